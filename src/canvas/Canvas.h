@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace quom {
+
+using ItemId = int;
+
+enum class ItemKind { Line, Rectangle, Oval, Polygon, Arc, Text, Image };
+
+// Where the anchor point lies on a text or image item.
+enum class Anchor { Center, N, NE, E, SE, S, SW, W, NW };
+
+struct Rect {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double width() const { return x2 - x1; }
+    double height() const { return y2 - y1; }
+    bool intersects(const Rect& o) const { return x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2; }
+    bool operator==(const Rect&) const = default;
+};
+
+// A font as the drawing uses it: family, size in points (shown at 96 dpi),
+// bold. The family "Segoe UI" falls back to a fixed open font where it is not
+// installed (see canvas/Fonts.h).
+struct Font {
+    std::string family = "Segoe UI";
+    int size = 10;
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const Font&) const = default;
+};
+
+// Options of an item. Colours are "#rrggbb" texts; empty means none.
+// For lines `fill` is the line colour; for rectangles, ovals, polygons and
+// arcs `fill` is the inside and `outline` the border.
+struct ItemOptions {
+    std::string fill;
+    std::string outline;
+    double width = 1.0;
+    std::vector<int> dash;  // on/off lengths in canvas units; empty = solid
+    std::string text;
+    Font font;
+    Anchor anchor = Anchor::Center;
+    double wrap_width = 0;  // text: wrap at this width in canvas units; 0 = no wrap
+    QImage image;           // image items; a null image draws nothing
+    bool hidden = false;    // hidden items are neither drawn nor found by find_overlapping
+    double start = 0;       // arc: start angle in degrees, counter-clockwise from 3 o'clock
+    double extent = 90;     // arc: extent in degrees
+};
+
+struct Item {
+    ItemId id = 0;
+    ItemKind kind = ItemKind::Line;
+    std::vector<double> coords;  // x0, y0, x1, y1, ...
+    std::vector<std::string> tags;
+    ItemOptions options;
+    Rect bbox;            // cached bounding box in canvas units
+    std::uint64_t z = 0;  // stacking key: larger is higher
+    int rank = 0;         // position in the layering order, from the tags
+};
+
+// Retained-mode drawing area model: items with ids that are never reused,
+// ordered tags, a stacking order, hit tests, and a scrollable view.
+// It knows nothing of widgets; CanvasWidget paints it and feeds it the
+// viewport size, CanvasRenderer draws any rectangle of it.
+class Canvas {
+public:
+    Canvas();
+
+    // --- items -------------------------------------------------------------
+    ItemId create(ItemKind kind, std::vector<double> coords, ItemOptions options,
+                  std::vector<std::string> tags);
+    ItemId create_line(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags);
+    ItemId create_rectangle(double x1, double y1, double x2, double y2, ItemOptions options,
+                            std::vector<std::string> tags);
+    ItemId create_oval(double x1, double y1, double x2, double y2, ItemOptions options,
+                       std::vector<std::string> tags);
+    ItemId create_polygon(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags);
+    ItemId create_arc(double x1, double y1, double x2, double y2, ItemOptions options,
+                      std::vector<std::string> tags);
+    ItemId create_text(double x, double y, ItemOptions options, std::vector<std::string> tags);
+    ItemId create_image(double x, double y, ItemOptions options, std::vector<std::string> tags);
+
+    bool exists(ItemId id) const;
+    const Item* item(ItemId id) const;  // null when unknown
+    std::size_t size() const { return items_.size(); }
+
+    std::vector<double> coords(ItemId id) const;  // empty when unknown
+    void set_coords(ItemId id, std::vector<double> coords);
+    void move(ItemId id, double dx, double dy);
+    void move_tag(const std::string& tag, double dx, double dy);
+
+    const ItemOptions* options(ItemId id) const;
+    // Changes options through a callback; the bounding box is recomputed.
+    void configure(ItemId id, const std::function<void(ItemOptions&)>& change);
+    void configure_tag(const std::string& tag, const std::function<void(ItemOptions&)>& change);
+    void set_fill(ItemId id, const std::string& color);
+    void set_outline(ItemId id, const std::string& color);
+    void set_text(ItemId id, const std::string& text);
+    void set_hidden(ItemId id, bool hidden);
+    void set_image(ItemId id, const QImage& image);
+    std::string text(ItemId id) const;
+
+    const std::vector<std::string>& tags(ItemId id) const;  // empty when unknown
+    bool has_tag(ItemId id, const std::string& tag) const;
+    void add_tag(ItemId id, const std::string& tag);
+    void remove_tag(ItemId id, const std::string& tag);
+
+    void delete_item(ItemId id);
+    void delete_tag(const std::string& tag);
+    void clear();
+
+    // --- queries (results in stacking order, bottom first) -------------------
+    std::vector<ItemId> find_withtag(const std::string& tag) const;  // "all" gives every item
+    std::vector<ItemId> find_all() const;
+    // Items whose shape touches the rectangle: unfilled rectangles, ovals and
+    // polygons and all arcs only along their outline; lines within half their
+    // width; text and images by their bounding box. Hidden items are skipped.
+    std::vector<ItemId> find_overlapping(double x1, double y1, double x2, double y2) const;
+    std::optional<Rect> bbox(ItemId id) const;
+    std::optional<Rect> bbox_tag(const std::string& tag) const;  // union over the tag's items
+
+    // --- stacking ----------------------------------------------------------
+    void raise(ItemId id);                  // to the top
+    void raise_tag(const std::string& tag); // all to the top, keeping their order
+    void lower(ItemId id);                  // to the bottom
+    void lower_tag(const std::string& tag);
+    // Fixes the layering order: first every item tagged bottom_tag goes to the
+    // bottom, then each tag of `order` is raised in turn. Computed per item as
+    // a rank, so applying it is one stable sort when the stack is next read.
+    void set_layering_order(std::vector<std::string> order, std::string bottom_tag);
+    void apply_layering();
+
+    // --- view ----------------------------------------------------------------
+    void set_scroll_region(const Rect& region);
+    const Rect& scroll_region() const { return scroll_region_; }
+    void set_viewport_size(double width, double height);
+    double viewport_width() const { return viewport_w_; }
+    double viewport_height() const { return viewport_h_; }
+    double view_x() const { return view_x_; }  // canvas x at the window's left edge
+    double view_y() const { return view_y_; }
+    double canvasx(double window_x) const { return view_x_ + window_x; }
+    double canvasy(double window_y) const { return view_y_ + window_y; }
+    std::pair<double, double> xview() const;  // visible fractions of the scroll region
+    std::pair<double, double> yview() const;
+    void xview_moveto(double fraction);
+    void yview_moveto(double fraction);
+    void xview_scroll(int n, bool pages = false);  // a unit is a tenth of the visible width
+    void yview_scroll(int n, bool pages = false);
+    void scan_mark(double window_x, double window_y);
+    void scan_dragto(double window_x, double window_y, double gain = 10);
+
+    // Called after anything visible changed (items or view), for repainting.
+    std::function<void()> on_changed;
+    // Called after the view or the scroll region changed, for the scrollbars.
+    std::function<void()> on_view_changed;
+    // Counts every change; a painter can compare it to skip work.
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    // implementation state; see Canvas.cpp
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unordered_map<ItemId, Item> items_;
+    Rect scroll_region_;
+    double viewport_w_ = 1, viewport_h_ = 1;
+    double view_x_ = 0, view_y_ = 0;
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace quom

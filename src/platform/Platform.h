@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quom {
+
+// Answers of the three-button question boxes (close prompt, save prompts).
+enum class Answer { Yes, No, Cancel };
+
+struct FileType {
+    std::string label;    // "QUOM-Dateien"
+    std::string pattern;  // "*.quom"
+};
+
+struct FileDialogOptions {
+    std::string title;
+    std::string default_extension;  // ".quom"
+    std::vector<FileType> file_types;
+    std::string initial_dir;
+    std::string initial_file;
+};
+
+// Everything the core asks of the desktop. The core never touches widgets;
+// the Qt shell implements this with real dialogs, tests with ScriptedPlatform.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Modal message boxes; titles are German ("Fehler", "Warnung", "Hinweis", "Erfolg").
+    virtual void show_error(const std::string& title, const std::string& text) = 0;
+    virtual void show_warning(const std::string& title, const std::string& text) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+    // Yes/No/Cancel question box.
+    virtual Answer ask_yes_no_cancel(const std::string& title, const std::string& text) = 0;
+    // Yes/No question box; false for "Nein" and for closing the box.
+    virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
+
+    // The close prompt "Wertstrom speichern?" with "Ja", "Nein", "Abbrechen".
+    virtual Answer ask_save_before_close() = 0;
+
+    // File dialogs; an empty string means the user cancelled.
+    virtual std::string ask_open_filename(const FileDialogOptions& options) = 0;
+    virtual std::string ask_save_filename(const FileDialogOptions& options) = 0;
+
+    // Opens a document with the desktop's default viewer. Returns an error text
+    // on failure, nothing on success.
+    virtual std::optional<std::string> open_document(const std::string& path) = 0;
+
+    // Directory that holds Icons/, Symbole/, Fonts/, Beschreibungen/.
+    virtual std::string resource_dir() const = 0;
+};
+
+// resource_dir() joined with a relative path such as "Icons/Icon_Menu_small.png".
+std::string resource_path(const Platform& platform, const std::string& relative_path);
+
+// $APPDATA (or the home directory when unset) / "QUOM-Wertstrom-Tool" /
+// "QUOM-Benutzerdaten.json"; the directory is created with its parents.
+std::string get_user_data_path();
+
+// The resource directory of a build: beside the executable when the generated
+// resources are there, else the build tree the core was configured with.
+std::string default_resource_dir();
+
+}  // namespace quom

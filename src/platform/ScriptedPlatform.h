@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace quom {
+
+// Platform for tests: records everything shown and answers from queues.
+// An empty queue answers Cancel / "" / success.
+class ScriptedPlatform : public Platform {
+public:
+    struct Shown {
+        std::string kind;  // "error", "warning", "info", "question", "yesno", "close", "open", "save", "document"
+        std::string title;
+        std::string text;
+    };
+
+    std::vector<Shown> shown;
+    std::deque<Answer> answers;            // ask_yes_no_cancel and ask_save_before_close
+    std::deque<bool> yes_no_answers;       // ask_yes_no
+    std::deque<std::string> file_answers;  // ask_open_filename and ask_save_filename
+    std::deque<std::optional<std::string>> document_results;
+    std::vector<FileDialogOptions> file_dialogs;
+    std::string resources;
+
+    explicit ScriptedPlatform(std::string resource_directory = default_resource_dir())
+        : resources(std::move(resource_directory)) {}
+
+    void show_error(const std::string& title, const std::string& text) override;
+    void show_warning(const std::string& title, const std::string& text) override;
+    void show_info(const std::string& title, const std::string& text) override;
+    Answer ask_yes_no_cancel(const std::string& title, const std::string& text) override;
+    bool ask_yes_no(const std::string& title, const std::string& text) override;
+    Answer ask_save_before_close() override;
+    std::string ask_open_filename(const FileDialogOptions& options) override;
+    std::string ask_save_filename(const FileDialogOptions& options) override;
+    std::optional<std::string> open_document(const std::string& path) override;
+    std::string resource_dir() const override { return resources; }
+
+    // Number of shown entries of a kind, for terse assertions.
+    int count(const std::string& kind) const;
+    const Shown* last(const std::string& kind) const;
+};
+
+}  // namespace quom
