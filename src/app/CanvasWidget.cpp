@@ -1,0 +1,108 @@
+#include "app/CanvasWidget.h"
+
+#include "canvas/CanvasRenderer.h"
+#include "world/ValueStreamTool.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace quom {
+
+CanvasWidget::CanvasWidget(ValueStreamTool& tool, QWidget* parent) : QWidget(parent), tool_(tool) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+}
+
+static PointerEvent pointer_event(const QMouseEvent* e) {
+    PointerEvent p;
+    p.x = e->position().x();
+    p.y = e->position().y();
+    p.x_root = e->globalPosition().x();
+    p.y_root = e->globalPosition().y();
+    p.shift = e->modifiers() & Qt::ShiftModifier;
+    p.ctrl = e->modifiers() & Qt::ControlModifier;
+    return p;
+}
+
+void CanvasWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    const Canvas& c = tool_.canvas;
+    painter.translate(-c.view_x(), -c.view_y());
+    const QRectF r = QRectF(event->rect()).translated(c.view_x(), c.view_y());
+    render_canvas(c, painter, Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent*) { tool_.canvas.set_viewport_size(width(), height()); }
+
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) tool_._on_canvas_button_press(pointer_event(event));
+    else if (event->button() == Qt::RightButton) tool_._on_canvas_right_click(pointer_event(event));
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) tool_._on_canvas_motion(pointer_event(event));
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) tool_._on_canvas_button_release(pointer_event(event));
+}
+
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click goes to the double-click handler only.
+    if (event->button() == Qt::LeftButton) tool_._on_canvas_double_click(pointer_event(event));
+    else if (event->button() == Qt::RightButton) tool_._on_canvas_right_click(pointer_event(event));
+}
+
+void CanvasWidget::wheelEvent(QWheelEvent* event) {
+    // Touchpads send many small deltas; act once per whole notch.
+    wheel_accumulated_ += event->angleDelta();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    auto notches = [](int& acc) {
+        int n = acc / 120;
+        acc -= n * 120;
+        return n;
+    };
+    int ny = notches(wheel_accumulated_.ry());
+    int nx = notches(wheel_accumulated_.rx());
+    // Shift+wheel may arrive as a horizontal delta.
+    int n = ny != 0 ? ny : nx;
+    for (int i = 0; i < std::abs(n); ++i) {
+        WheelEvent w;
+        w.delta = n > 0 ? 120 : -120;
+        w.ctrl = ctrl;
+        w.shift = shift;
+        if (ctrl) tool_._on_ctrl_mousewheel_zoom(w);
+        else if (shift || (ny == 0 && nx != 0)) tool_._on_mousewheel_horizontal(w);
+        else tool_._on_mousewheel_vertical(w);
+    }
+    event->accept();
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) tool_._on_space_press();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) tool_._on_space_release();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CanvasWidget::focusOutEvent(QFocusEvent* event) {
+    // A space release that happens elsewhere never reaches us: end the pan now.
+    if (tool_.ui.spacebar_pressed || tool_.ui.canvas_pan_active) tool_._on_space_release();
+    QWidget::focusOutEvent(event);
+}
+
+}  // namespace quom

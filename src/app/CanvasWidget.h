@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quom {
+
+class ValueStreamTool;
+
+// Paints the core's canvas and turns Qt input into the core's events.
+class CanvasWidget : public QWidget {
+    Q_OBJECT
+public:
+    CanvasWidget(ValueStreamTool& tool, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    ValueStreamTool& tool_;
+    QPoint wheel_accumulated_;
+};
+
+}  // namespace quom

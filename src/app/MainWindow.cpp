@@ -1,0 +1,293 @@
+#include "app/MainWindow.h"
+
+#include "app/CanvasWidget.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <iostream>
+
+namespace quom {
+
+static QFont header_font(int size = 10, bool bold = false) {
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPointSize(size);
+    f.setBold(bold);
+    return f;
+}
+
+MainWindow::MainWindow() {
+    platform_.set_parent(this);
+    setObjectName("mainWindow");
+
+    // Window icon first; a missing or broken icon only costs a console note.
+    const std::string icon = resource_path(platform_, "Icons/QUOM-Desktop-Icon_V05_256x256.ico");
+    if (QFileInfo::exists(QString::fromStdString(icon))) {
+        QIcon i(QString::fromStdString(icon));
+        if (i.isNull()) std::cout << "Fehler beim Setzen des Icons: ungültige Datei" << std::endl;
+        else setWindowIcon(i);
+    } else {
+        std::cout << "Icon-Datei nicht gefunden: " << icon << std::endl;
+    }
+
+    tool_ = std::make_unique<ValueStreamTool>(platform_);
+    setWindowTitle(QString::fromStdString(tool_->window_title()));
+    resize(1600, 1000);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    _load_header_icons();
+    _build_header(root);
+    _build_main_area(root);
+
+    tool_->hooks.labels_changed = [this] { refresh_labels(); };
+    tool_->hooks.focus_canvas = [this] { canvas_widget_->setFocus(Qt::OtherFocusReason); };
+    tool_->hooks.set_cursor = [this](CursorShape s) {
+        canvas_widget_->setCursor(s == CursorShape::Move ? Qt::SizeAllCursor : Qt::ArrowCursor);
+    };
+    tool_->hooks.destroy_window = [this] {
+        allow_close_ = true;
+        close();
+    };
+    tool_->canvas.on_changed = [this] { canvas_widget_->update(); };
+    tool_->canvas.on_view_changed = [this] { refresh_scrollbars(); };
+
+    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    for (auto seq : {"Ctrl++", "Ctrl+="}) {
+        auto* in = new QShortcut(QKeySequence(QString::fromLatin1(seq)), this);
+        connect(in, &QShortcut::activated, this, [this] { tool_->_zoom_via_button(0.1); });
+    }
+    auto* out = new QShortcut(QKeySequence(QStringLiteral("Ctrl+-")), this);
+    connect(out, &QShortcut::activated, this, [this] { tool_->_zoom_via_button(-0.1); });
+
+    refresh_labels();
+    refresh_scrollbars();
+}
+
+MainWindow::~MainWindow() {
+    // The canvas outlives the widgets that its callbacks point at.
+    tool_->canvas.on_changed = nullptr;
+    tool_->canvas.on_view_changed = nullptr;
+    tool_->hooks = {};
+}
+
+void MainWindow::_load_header_icons() {
+    const std::pair<const char*, const char*> files[] = {
+        {"menu", "Icon_Menu_small.png"},   {"save", "Icon_Save_small.png"},
+        {"zoom_in", "Icon_Plus_small.png"}, {"zoom_out", "Icon_Minus_small.png"},
+        {"play", "Icon_Play_small.png"},   {"pause", "Icon_Pause_small.png"},
+        {"align_top", "Icon_AlignTop_small.png"}};
+    for (auto [key, file] : files) {
+        const std::string path = resource_path(platform_, std::string("Icons/") + file);
+        QPixmap pm(QString::fromStdString(path));
+        if (pm.isNull()) std::cerr << "Kopfleisten-Bild fehlt: " << path << std::endl;
+        header_icons_[key] = QIcon(pm);
+    }
+}
+
+QToolButton* MainWindow::image_button(const std::string& icon, const QString& fallback) {
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromStdString(icon) + "_button");
+    const QIcon& i = header_icons_[icon];
+    if (i.isNull()) b->setText(fallback);
+    else {
+        b->setIcon(i);
+        b->setIconSize(QSize(20, 20));
+    }
+    b->setToolTip(fallback);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(QFontMetrics(header_font()).horizontalAdvance(QLatin1Char('0')) * 3 + 8);
+    return b;
+}
+
+void MainWindow::_build_header(QVBoxLayout* root) {
+    auto* header = new QWidget;
+    header->setObjectName("header");
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(5, 5, 5, 5);
+    row->setSpacing(0);
+    const int ch = QFontMetrics(header_font()).horizontalAdvance(QLatin1Char('0'));
+
+    auto* title_box = new QWidget;
+    title_box->setFixedWidth(240);
+    auto* tl = new QHBoxLayout(title_box);
+    tl->setContentsMargins(0, 0, 25, 0);
+    auto* title = new QLabel(QStringLiteral("QUOM-Wertstrom-Tool"));
+    title->setFont(header_font(14, true));
+    tl->addWidget(title);
+    row->addWidget(title_box);
+
+    auto* search_label = new QLabel(QStringLiteral("Suche: "));
+    search_label->setFont(header_font(10, true));
+    row->addWidget(search_label);
+    row->addSpacing(5);
+    search_entry_ = new QLineEdit;
+    search_entry_->setObjectName("search_entry");
+    search_entry_->setFont(header_font());
+    search_entry_->setFixedWidth(ch * 24 + 8);
+    row->addWidget(search_entry_);
+    row->addSpacing(8);
+    search_toggle_button_ = image_button("play", QStringLiteral("Suche starten"));
+    row->addWidget(search_toggle_button_);
+    row->addSpacing(20 + 15);
+    auto* file_caption = new QLabel(QStringLiteral("Datei: "));
+    file_caption->setFont(header_font(10, true));
+    row->addWidget(file_caption);
+    row->addSpacing(5);
+    label_file_ = new QLabel;
+    label_file_->setObjectName("label_file");
+    label_file_->setFont(header_font());
+    label_file_->setFixedWidth(ch * 60);
+    label_file_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(label_file_);
+    row->addSpacing(20);
+    row->addStretch(1);
+
+    row->addSpacing(40);
+    menu_button_ = image_button("menu", QStringLiteral("Menü"));
+    row->addWidget(menu_button_);
+    row->addSpacing(5 + 25);
+    auto* save = image_button("save", QStringLiteral("Speichern"));
+    row->addWidget(save);
+    row->addSpacing(5 + 25);
+    auto* align = image_button("align_top", QStringLiteral("Oben ausrichten"));
+    row->addWidget(align);
+    row->addSpacing(25 + 5);
+    auto* zoom_out = image_button("zoom_out", QStringLiteral("Verkleinern"));
+    row->addWidget(zoom_out);
+    row->addSpacing(5 + 5);
+    auto* zoom_in = image_button("zoom_in", QStringLiteral("Vergrößern"));
+    row->addWidget(zoom_in);
+    row->addSpacing(5 + 5);
+    zoom_label_ = new QLabel;
+    zoom_label_->setObjectName("zoom_label");
+    zoom_label_->setFont(header_font());
+    zoom_label_->setFixedWidth(ch * 5);
+    zoom_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(zoom_label_);
+    row->addSpacing(10);
+    root->addWidget(header);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName("main_menu");
+    auto add = [this](const char* text, auto fn) {
+        menu_->addAction(QString::fromUtf8(text), this, fn);
+    };
+    add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });
+    add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
+    add("Bereich nach oben erweitern", [this] { tool_->_expand_world_top(); });
+    add("Bereich nach unten erweitern", [this] { tool_->_expand_world_bottom(); });
+    menu_->addSeparator();
+    add("Bedienungshinweise-PDF öffnen", [this] { tool_->_open_instructions(); });
+    add("Warum-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });
+    add("Nutzung/Datenschutz-PDF öffnen", [this] { tool_->_open_terms_of_use(); });
+
+    connect(menu_button_, &QToolButton::clicked, this, [this] {
+        tool_->_reset_armed_element_insert();
+        _show_main_menu_popup();
+    });
+    connect(save, &QToolButton::clicked, this, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->_save_state();
+    });
+    connect(align, &QToolButton::clicked, this, [this] { tool_->_reset_armed_element_insert(); });
+    connect(zoom_out, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(-0.1); });
+    connect(zoom_in, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(0.1); });
+    connect(search_toggle_button_, &QToolButton::clicked, this, [this] { tool_->_reset_armed_element_insert(); });
+    connect(search_entry_, &QLineEdit::textChanged, this,
+            [this](const QString& t) { tool_->search.search_text_var = t.toStdString(); });
+}
+
+void MainWindow::_show_main_menu_popup() {
+    menu_->popup(menu_button_->mapToGlobal(QPoint(0, menu_button_->height())));
+}
+
+void MainWindow::_build_main_area(QVBoxLayout* root) {
+    auto* main = new QWidget;
+    auto* row = new QHBoxLayout(main);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    element_frame_outer_ = new QScrollArea;
+    element_frame_outer_->setObjectName("element_frame_outer");
+    element_frame_outer_->setFixedWidth(240);
+    element_frame_outer_->setFrameShape(QFrame::NoFrame);
+    element_frame_outer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    element_frame_outer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    row->addWidget(element_frame_outer_);
+
+    auto* area = new QWidget;
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    canvas_widget_ = new CanvasWidget(*tool_);
+    canvas_widget_->setObjectName("canvas");
+    grid->addWidget(canvas_widget_, 0, 0);
+    vbar_ = new QScrollBar(Qt::Vertical);
+    grid->addWidget(vbar_, 0, 1, 2, 1);
+    hbar_ = new QScrollBar(Qt::Horizontal);
+    grid->addWidget(hbar_, 1, 0);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+    row->addWidget(area, 1);
+    root->addWidget(main, 1);
+
+    // Scrollbar values are canvas units; the core speaks in fractions.
+    connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (updating_bars_) return;
+        const Rect& r = tool_->canvas.scroll_region();
+        if (r.height() > 0) tool_->canvas.yview_moveto((v - r.y1) / r.height());
+    });
+    connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (updating_bars_) return;
+        const Rect& r = tool_->canvas.scroll_region();
+        if (r.width() > 0) tool_->_on_canvas_xscroll_moveto((v - r.x1) / r.width());
+    });
+}
+
+void MainWindow::refresh_scrollbars() {
+    if (!hbar_) return;
+    updating_bars_ = true;
+    const Canvas& c = tool_->canvas;
+    const Rect& r = c.scroll_region();
+    hbar_->setRange(int(r.x1), int(std::max(r.x1, r.x2 - c.viewport_width())));
+    hbar_->setPageStep(int(c.viewport_width()));
+    hbar_->setSingleStep(std::max(1, int(c.viewport_width() / 10)));
+    hbar_->setValue(int(std::lround(c.view_x())));
+    vbar_->setRange(int(r.y1), int(std::max(r.y1, r.y2 - c.viewport_height())));
+    vbar_->setPageStep(int(c.viewport_height()));
+    vbar_->setSingleStep(std::max(1, int(c.viewport_height() / 10)));
+    vbar_->setValue(int(std::lround(c.view_y())));
+    updating_bars_ = false;
+    canvas_widget_->update();
+}
+
+void MainWindow::refresh_labels() {
+    label_file_->setText(QString::fromStdString(tool_->shell.label_file));
+    zoom_label_->setText(QString::fromStdString(tool_->shell.zoom_label));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (allow_close_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    tool_->_on_close();
+}
+
+}  // namespace quom

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/QtPlatform.h"
+#include "world/ValueStreamTool.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QScrollBar;
+class QToolButton;
+
+namespace quom {
+
+class CanvasWidget;
+
+// The main window: header bar, palette column, drawing area with scrollbars.
+// All decisions are the core's; this class only wires widgets to it.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    ValueStreamTool& tool() { return *tool_; }
+    QMenu* main_menu() const { return menu_; }
+    QLabel* file_label() const { return label_file_; }
+    QLabel* zoom_label() const { return zoom_label_; }
+    CanvasWidget* canvas_widget() const { return canvas_widget_; }
+    QScrollArea* palette_column() const { return element_frame_outer_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _load_header_icons();
+    void _build_header(class QVBoxLayout* root);
+    void _build_main_area(class QVBoxLayout* root);
+    void _show_main_menu_popup();
+    void refresh_labels();
+    void refresh_scrollbars();
+    QToolButton* image_button(const std::string& icon, const QString& fallback);
+
+    QtPlatform platform_;
+    std::unique_ptr<ValueStreamTool> tool_;
+    std::map<std::string, QIcon> header_icons_;
+    QMenu* menu_ = nullptr;
+    QToolButton* menu_button_ = nullptr;
+    QLabel* label_file_ = nullptr;
+    QLabel* zoom_label_ = nullptr;
+    QLineEdit* search_entry_ = nullptr;
+    QToolButton* search_toggle_button_ = nullptr;
+    QScrollArea* element_frame_outer_ = nullptr;
+    CanvasWidget* canvas_widget_ = nullptr;
+    QScrollBar* hbar_ = nullptr;
+    QScrollBar* vbar_ = nullptr;
+    bool updating_bars_ = false;
+    bool allow_close_ = false;
+};
+
+}  // namespace quom

@@ -1,0 +1,73 @@
+#include "app/QtPlatform.h"
+
+#include "app/ClosePrompt.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace quom {
+
+static QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void QtPlatform::show_error(const std::string& title, const std::string& text) {
+    QMessageBox::critical(parent_, q(title), q(text));
+}
+
+void QtPlatform::show_warning(const std::string& title, const std::string& text) {
+    QMessageBox::warning(parent_, q(title), q(text));
+}
+
+void QtPlatform::show_info(const std::string& title, const std::string& text) {
+    QMessageBox::information(parent_, q(title), q(text));
+}
+
+Answer QtPlatform::ask_yes_no_cancel(const std::string& title, const std::string& text) {
+    auto r = QMessageBox::question(parent_, q(title), q(text),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                   QMessageBox::Yes);
+    if (r == QMessageBox::Yes) return Answer::Yes;
+    if (r == QMessageBox::No) return Answer::No;
+    return Answer::Cancel;
+}
+
+bool QtPlatform::ask_yes_no(const std::string& title, const std::string& text) {
+    return QMessageBox::question(parent_, q(title), q(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+Answer QtPlatform::ask_save_before_close() { return run_close_prompt(parent_); }
+
+static QString filter_of(const FileDialogOptions& o) {
+    QStringList parts;
+    for (const auto& t : o.file_types) parts << q(t.label) + " (" + q(t.pattern) + ")";
+    return parts.join(";;");
+}
+
+static QString initial_of(const FileDialogOptions& o) {
+    if (o.initial_dir.empty()) return q(o.initial_file);
+    return q(o.initial_dir) + "/" + q(o.initial_file);
+}
+
+std::string QtPlatform::ask_open_filename(const FileDialogOptions& options) {
+    return QFileDialog::getOpenFileName(parent_, q(options.title), initial_of(options), filter_of(options))
+        .toStdString();
+}
+
+std::string QtPlatform::ask_save_filename(const FileDialogOptions& options) {
+    QString name = QFileDialog::getSaveFileName(parent_, q(options.title), initial_of(options), filter_of(options));
+    if (!name.isEmpty() && !options.default_extension.empty() && QFileInfo(name).suffix().isEmpty())
+        name += q(options.default_extension);
+    return name.toStdString();
+}
+
+std::optional<std::string> QtPlatform::open_document(const std::string& path) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(q(path)))) return std::nullopt;
+    return std::string("Das Betriebssystem hat keinen Betrachter für diese Datei gestartet.");
+}
+
+std::string QtPlatform::resource_dir() const { return default_resource_dir(); }
+
+}  // namespace quom

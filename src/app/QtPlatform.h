@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+class QWidget;
+
+namespace quom {
+
+// The desktop's dialogs for the core, owned by (and centred on) the main window.
+class QtPlatform : public Platform {
+public:
+    void set_parent(QWidget* parent) { parent_ = parent; }
+
+    void show_error(const std::string& title, const std::string& text) override;
+    void show_warning(const std::string& title, const std::string& text) override;
+    void show_info(const std::string& title, const std::string& text) override;
+    Answer ask_yes_no_cancel(const std::string& title, const std::string& text) override;
+    bool ask_yes_no(const std::string& title, const std::string& text) override;
+    Answer ask_save_before_close() override;
+    std::string ask_open_filename(const FileDialogOptions& options) override;
+    std::string ask_save_filename(const FileDialogOptions& options) override;
+    std::optional<std::string> open_document(const std::string& path) override;
+    std::string resource_dir() const override;
+
+private:
+    QWidget* parent_ = nullptr;
+};
+
+}  // namespace quom

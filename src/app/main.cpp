@@ -1,0 +1,21 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QUOM-Wertstrom-Tool"));
+    // Standard dialogs and buttons speak German like the rest of the program.
+    QTranslator qt_de;
+    if (qt_de.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_de);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    quom::MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,78 @@
+#include "world/ValueStreamTool.h"
+
+#include "world/Constants.h"
+
+#include <QFileInfo>
+
+#include <iostream>
+
+namespace quom {
+
+ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
+    // The widgets come from the shell; the drawing world, registries and
+    // interaction fields are ready as soon as the owner exists.
+    canvas.set_layering_order(layering_order_tags(), "grid");
+    _build_main_area();
+}
+
+std::string ValueStreamTool::window_title() const {
+    return "QUOM-Wertstrom-Tool (Version " + shell.software_version + ")";
+}
+
+void ValueStreamTool::notify_labels() {
+    if (hooks.labels_changed) hooks.labels_changed();
+}
+
+void ValueStreamTool::_set_current_filename(const std::string& filename) {
+    shell.current_filename = filename;
+    shell.label_file = filename.empty() ? std::string() : QFileInfo(QString::fromStdString(filename)).fileName().toStdString();
+    notify_labels();
+}
+
+void ValueStreamTool::open_help_document(const std::string& file_name) {
+    const std::string path = resource_path(platform, "Beschreibungen/" + file_name);
+    if (!QFileInfo::exists(QString::fromStdString(path))) {
+        platform.show_error("Fehler", "PDF nicht gefunden:\n" + path);
+        return;
+    }
+    if (auto error = platform.open_document(path)) {
+        platform.show_error("Fehler",
+                            "PDF konnte nicht geöffnet werden.\nBitte stellen Sie sicher, dass ein "
+                            "PDF-Reader installiert ist. \nTechnischer Hinweis: " + *error);
+    }
+}
+
+void ValueStreamTool::_open_instructions() {
+    open_help_document("PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf");
+}
+
+void ValueStreamTool::_open_why_description() {
+    open_help_document("PDF - Warum-Wozu-Weshalb für 'QUOM-Wertstrom-Tool'.pdf");
+}
+
+void ValueStreamTool::_open_terms_of_use() {
+    open_help_document("PDF - Nutzungsbedingungen und Datenschutz für 'QUOM-Wertstrom-Tool'.pdf");
+}
+
+bool ValueStreamTool::_on_close() {
+    switch (platform.ask_save_before_close()) {
+    case Answer::Cancel:
+        return false;
+    case Answer::No:
+        break;
+    case Answer::Yes:
+        if (!_save_state_as()) return false;
+        break;
+    }
+    if (hooks.destroy_window) hooks.destroy_window();
+    return true;
+}
+
+void ValueStreamTool::_reset_armed_element_insert() {
+    if (!ui.armed_element_type && !ui.armed_element_button) return;
+    ui.armed_element_type.reset();
+    ui.armed_element_button.reset();
+    if (hooks.palette_changed) hooks.palette_changed();
+}
+
+}  // namespace quom

@@ -1,0 +1,111 @@
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace quom {
+
+void ValueStreamTool::_build_main_area() {
+    _draw_grid();
+    _set_scroll_region();
+    reg.port_links.clear();
+}
+
+void ValueStreamTool::_set_scroll_region() {
+    canvas.set_scroll_region({0, 0, world.canvas_width_log * world.zoom_level,
+                              world.canvas_height_log * world.zoom_level});
+}
+
+void ValueStreamTool::_draw_grid() {
+    canvas.delete_tag("grid");
+    double step = GRID_SIZE * world.zoom_level;
+    if (step < 4) step = 4;
+    const int istep = static_cast<int>(step);
+    const double w = world.canvas_width_log * world.zoom_level;
+    const double h = world.canvas_height_log * world.zoom_level;
+    const int wmax = static_cast<int>(w), hmax = static_cast<int>(h);
+    ItemOptions line;
+    line.fill = COLOR_GRID;
+    line.width = 1;
+    for (int x = 0; x <= wmax; x += istep) canvas.create_line({double(x), 0, double(x), h}, line, {"grid"});
+    for (int y = 0; y <= hmax; y += istep) canvas.create_line({0, double(y), w, double(y)}, line, {"grid"});
+    // New grid lines are created on top; the grid belongs at the bottom.
+    canvas.lower_tag("grid");
+}
+
+double ValueStreamTool::_snap_to_grid(double canvas_value) const {
+    // Halves go to the even multiple, as the rounding of the original file
+    // positions did; nearbyint under the default rounding mode does exactly that.
+    const double logical = canvas_value / world.zoom_level;
+    return std::nearbyint(logical / GRID_SIZE) * GRID_SIZE;
+}
+
+void ValueStreamTool::_expand_world_right(double delta) {
+    world.canvas_width_log += delta;
+    _redraw_after_world_change();
+}
+
+void ValueStreamTool::_expand_world_bottom(double delta) {
+    world.canvas_height_log += delta;
+    _redraw_after_world_change();
+}
+
+void ValueStreamTool::_expand_world_left(double delta) {
+    world.canvas_width_log += delta;
+    for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
+    for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_x += delta;
+    for (ItemId k : reg.connections.key_order()) {
+        auto* c = reg.connections.find(k);
+        c->log_x1 += delta;
+        c->log_x2 += delta;
+    }
+    for (ItemId k : reg.frames.key_order()) reg.frames.find(k)->log_x += delta;
+    for (int k : reg.meanders.key_order()) {
+        auto* m = reg.meanders.find(k);
+        m->dict_meander_log_x1 += delta;
+        m->dict_meander_log_x2 += delta;
+    }
+    for (int k : reg.meander_sums.key_order()) reg.meander_sums.find(k)->log_x += delta;
+    _redraw_after_world_change();
+}
+
+void ValueStreamTool::_expand_world_top(double delta) {
+    world.canvas_height_log += delta;
+    for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;
+    for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_y += delta;
+    for (ItemId k : reg.connections.key_order()) {
+        auto* c = reg.connections.find(k);
+        c->log_y1 += delta;
+        c->log_y2 += delta;
+    }
+    for (ItemId k : reg.frames.key_order()) reg.frames.find(k)->log_y += delta;
+    for (int k : reg.swimlanes.key_order()) reg.swimlanes.find(k)->dict_swimlane_log_y += delta;
+    for (int k : reg.meanders.key_order()) {
+        auto* m = reg.meanders.find(k);
+        m->dict_meander_log_y1 += delta;
+        m->dict_meander_log_y2 += delta;
+    }
+    for (int k : reg.meander_sums.key_order()) reg.meander_sums.find(k)->log_y += delta;
+    _redraw_after_world_change();
+}
+
+void ValueStreamTool::_update_all_element_geometry() {
+    for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
+    for (int k : reg.rhombs.keys()) _update_rhomb_canvas_geometry(k);
+    for (ItemId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
+    for (ItemId k : reg.frames.keys()) _update_frame_canvas_geometry(k);
+    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
+    for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
+    for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);
+}
+
+void ValueStreamTool::_redraw_after_world_change() {
+    _set_scroll_region();
+    _draw_grid();
+    _update_all_element_geometry();
+    _reconnect_all_connections_to_ports();
+    _ensure_layering_order();
+}
+
+}  // namespace quom

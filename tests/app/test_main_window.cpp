@@ -1,0 +1,80 @@
+#include "app/ClosePrompt.h"
+#include "app/MainWindow.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+// Acts on the modal dialog once it is shown; the nested loop of exec() runs it.
+void when_dialog_shows(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        act(*d);
+    });
+}
+
+void press(QWidget& w, int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &down);
+}
+
+}  // namespace
+
+TEST(MainWindow, ShowsTitleLabelsPaletteColumnAndMenu) {
+    test::TempAppData appdata;
+    MainWindow w;
+    EXPECT_EQ(w.windowTitle(), "QUOM-Wertstrom-Tool (Version 2.40)");
+    EXPECT_EQ(w.size(), QSize(1600, 1000));
+    EXPECT_EQ(w.file_label()->text(), "unbenannt.quom");
+    EXPECT_EQ(w.zoom_label()->text(), "100%");
+    EXPECT_EQ(w.palette_column()->width(), 240);
+    QStringList entries;
+    for (QAction* a : w.main_menu()->actions())
+        if (!a->isSeparator()) entries << a->text();
+    EXPECT_TRUE(entries.contains("Bereich nach links erweitern"));
+    EXPECT_TRUE(entries.contains("Nutzung/Datenschutz-PDF öffnen"));
+    w.tool()._zoom(0.1);
+    EXPECT_EQ(w.zoom_label()->text(), "110%");
+}
+
+TEST(ClosePrompt, ReturnMeansYesEscapeMeansCancelButtonsAnswerThemselves) {
+    when_dialog_shows([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Wertstrom speichern?");
+        press(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(run_close_prompt(nullptr), Answer::Yes);
+
+    when_dialog_shows([](QDialog& d) { press(d, Qt::Key_Escape); });
+    EXPECT_EQ(run_close_prompt(nullptr), Answer::Cancel);
+
+    when_dialog_shows([](QDialog& d) { d.findChild<QPushButton*>("Nein")->click(); });
+    EXPECT_EQ(run_close_prompt(nullptr), Answer::No);
+
+    when_dialog_shows([](QDialog& d) { d.reject(); });  // the title bar's close
+    EXPECT_EQ(run_close_prompt(nullptr), Answer::Cancel);
+}
+
+TEST(MainWindow, CloseRequestAnsweredNoClosesCancelKeepsRunning) {
+    test::TempAppData appdata;
+    MainWindow w;
+    w.show();
+    when_dialog_shows([](QDialog& d) { press(d, Qt::Key_Escape); });
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    when_dialog_shows([](QDialog& d) { d.findChild<QPushButton*>("Nein")->click(); });
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+}

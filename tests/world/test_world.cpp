@@ -1,0 +1,224 @@
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/ValueStreamTool.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quom;
+
+namespace {
+
+struct ToolFixture : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+};
+
+std::vector<ItemId> grid_lines(const ValueStreamTool& t, bool vertical) {
+    std::vector<ItemId> out;
+    for (ItemId id : t.canvas.find_withtag("grid")) {
+        auto c = t.canvas.coords(id);
+        if ((c[0] == c[2]) == vertical) out.push_back(id);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ToolFixture, StartsWithDefaultWorldLabelsAndTitle) {
+    EXPECT_EQ(tool.window_title(), "QUOM-Wertstrom-Tool (Version 2.40)");
+    EXPECT_EQ(tool.shell.label_file, "unbenannt.quom");
+    EXPECT_EQ(tool.shell.zoom_label, "100%");
+    EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 4400, 3100}));
+}
+
+TEST_F(ToolFixture, GridSnappingRoundsHalvesToEven) {
+    struct Case { double zoom, canvas, logical; };
+    const Case cases[] = {
+        {1.0, 10, 0},  {1.0, 50, 40},  {1.0, 30, 40},   {1.0, 70, 80},  {1.0, 130, 120},
+        {1.0, 7, 0},   {1.0, 9.99, 0}, {1.0, 10.01, 20}, {0.5, 130, 260}, {0.5, 300, 600},
+        {1.5, 45, 40}, {1.0, -10, 0},  {1.0, -30, -40},
+    };
+    for (const auto& c : cases) {
+        tool.world.zoom_level = c.zoom;
+        EXPECT_DOUBLE_EQ(tool._snap_to_grid(c.canvas), c.logical) << "zoom " << c.zoom << " canvas " << c.canvas;
+    }
+}
+
+TEST_F(ToolFixture, GridLineCountsFollowTheZoomWithAMinimumStep) {
+    struct Case { double zoom; double step; size_t vertical, horizontal; };
+    // Lines include both world edges; at 0.3 the step is 6 (not 4.0 truncated).
+    const Case cases[] = {
+        {1.0, 20, 221, 156},
+        {0.3, 6, size_t(4400 * 0.3) / 6 + 1, size_t(3100 * 0.3) / 6 + 1},
+        {1.5, 30, 221, 156},
+    };
+    for (const auto& c : cases) {
+        tool.world.zoom_level = c.zoom;
+        tool._draw_grid();
+        auto v = grid_lines(tool, true);
+        auto h = grid_lines(tool, false);
+        EXPECT_EQ(v.size(), c.vertical) << c.zoom;
+        EXPECT_EQ(h.size(), c.horizontal) << c.zoom;
+        EXPECT_DOUBLE_EQ(tool.canvas.coords(v[1])[0] - tool.canvas.coords(v[0])[0], c.step);
+    }
+}
+
+TEST_F(ToolFixture, GridStaysBelowEverythingAfterARedraw) {
+    ItemId box = tool.canvas.create_rectangle(10, 10, 100, 100, {.fill = "#ffffff"}, {"box", "box_1"});
+    tool._zoom(0.1);
+    auto stack = tool.canvas.find_all();
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(stack.back(), box);
+    for (size_t i = 0; i + 1 < stack.size(); ++i) EXPECT_TRUE(tool.canvas.has_tag(stack[i], "grid"));
+}
+
+TEST_F(ToolFixture, ZoomStepsClampAtBothLimits) {
+    const char* out[] = {"90%", "80%", "70%", "60%", "50%", "40%", "30%", "30%", "30%"};
+    for (const char* label : out) {
+        tool._zoom(-0.1);
+        EXPECT_EQ(tool.shell.zoom_label, label);
+    }
+    EXPECT_NEAR(tool.world.zoom_level, 0.3, 1e-9);
+    // At the limit nothing is redrawn: the grid keeps its item ids.
+    auto before = tool.canvas.find_withtag("grid");
+    tool._zoom(-0.1);
+    EXPECT_EQ(tool.canvas.find_withtag("grid"), before);
+
+    tool.world.zoom_level = 1.0;
+    for (int i = 0; i < 7; ++i) tool._zoom(0.1);
+    EXPECT_EQ(tool.shell.zoom_label, "150%");
+    EXPECT_NEAR(tool.world.zoom_level, 1.5, 1e-9);
+    EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 4400 * 1.5, 3100 * 1.5}));
+}
+
+TEST_F(ToolFixture, CtrlWheelZoomsOneStepPerEventAndPlainWheelScrolls) {
+    tool.canvas.set_viewport_size(1000, 500);
+    tool._on_ctrl_mousewheel_zoom({.delta = 480, .ctrl = true});
+    EXPECT_EQ(tool.shell.zoom_label, "110%");
+    tool._on_ctrl_mousewheel_zoom({.delta = -120, .ctrl = false});  // no Ctrl: ignored
+    EXPECT_EQ(tool.shell.zoom_label, "110%");
+    tool._on_ctrl_mousewheel_zoom({.num = 5, .ctrl = true});
+    EXPECT_EQ(tool.shell.zoom_label, "100%");
+
+    tool._on_mousewheel_vertical({.delta = -120});
+    EXPECT_DOUBLE_EQ(tool.canvas.view_y(), 50);  // a tenth of the visible height
+    tool._on_mousewheel_vertical({.num = 4});
+    EXPECT_DOUBLE_EQ(tool.canvas.view_y(), 0);
+    tool._on_mousewheel_horizontal({.delta = -120});
+    EXPECT_DOUBLE_EQ(tool.canvas.view_x(), 100);
+    EXPECT_DOUBLE_EQ(tool.canvas.view_y(), 0);
+}
+
+TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
+    tool.canvas.set_viewport_size(800, 600);
+    tool.canvas.xview_moveto(0.1);
+    tool.canvas.yview_moveto(0.1);
+    const double x0 = tool.canvas.view_x(), y0 = tool.canvas.view_y();
+    tool.ui.armed_element_type = "produktion";
+    tool._on_space_press();
+    tool._on_canvas_button_press({.x = 300, .y = 300});
+    EXPECT_TRUE(tool.ui.canvas_pan_active);
+    tool._on_canvas_motion({.x = 250, .y = 320});
+    EXPECT_DOUBLE_EQ(tool.canvas.view_x(), x0 + 50);
+    EXPECT_DOUBLE_EQ(tool.canvas.view_y(), y0 - 20);
+    tool._on_canvas_button_release({.x = 250, .y = 320});
+    EXPECT_FALSE(tool.ui.canvas_pan_active);
+    EXPECT_EQ(tool.ui.armed_element_type, "produktion");  // the pan never inserted it
+    EXPECT_TRUE(tool.reg.boxes.empty());
+
+    tool._on_canvas_button_press({.x = 10, .y = 10});
+    tool._on_space_release();  // releasing space ends an active pan too
+    EXPECT_FALSE(tool.ui.canvas_pan_active);
+    EXPECT_FALSE(tool.ui.spacebar_pressed);
+}
+
+TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) {
+    tool.reg.boxes.insert(7, BoxRecord{.id = 1, .type = "produktion", .log_x = 100, .log_y = 200});
+    tool.reg.connections.insert(9, ConnectionRecord{.id = 1, .log_x1 = 10, .log_y1 = 20, .log_x2 = 30, .log_y2 = 40});
+    tool.reg.swimlanes.insert(1, SwimlaneRecord{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
+    tool.reg.meanders.insert(1, MeanderRecord{1, 0, 50, 200, 50});
+
+    tool._expand_world_right();
+    tool._expand_world_bottom();
+    EXPECT_EQ(tool.reg.boxes.find(7)->log_x, 100);
+    EXPECT_EQ(tool.world.canvas_width_log, 4800);
+    EXPECT_EQ(tool.world.canvas_height_log, 3500);
+
+    tool._expand_world_top();
+    EXPECT_EQ(tool.world.canvas_height_log, 3900);
+    EXPECT_EQ(tool.reg.boxes.find(7)->log_y, 600);
+    EXPECT_EQ(tool.reg.connections.find(9)->log_y1, 420);
+    EXPECT_EQ(tool.reg.connections.find(9)->log_y2, 440);
+    EXPECT_EQ(tool.reg.swimlanes.find(1)->dict_swimlane_log_y, 700);
+    EXPECT_EQ(tool.reg.meanders.find(1)->dict_meander_log_y2, 450);
+
+    tool._expand_world_left();
+    EXPECT_EQ(tool.world.canvas_width_log, 5200);
+    EXPECT_EQ(tool.reg.boxes.find(7)->log_x, 500);
+    EXPECT_EQ(tool.reg.connections.find(9)->log_x2, 430);
+    EXPECT_EQ(tool.reg.swimlanes.find(1)->dict_swimlane_log_x, 20);  // swimlanes keep their x
+    EXPECT_EQ(tool.reg.meanders.find(1)->dict_meander_log_x1, 400);
+    EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 5200, 3900}));
+    auto v = grid_lines(tool, true);
+    EXPECT_EQ(v.size(), 5200u / 20 + 1);
+}
+
+TEST(UserDataPath, FallsBackToTheHomeDirectoryAndCreatesTheFolder) {
+    QTemporaryDir home;
+    const QByteArray old_home = qgetenv("HOME"), old_appdata = qgetenv("APPDATA");
+    const bool had_appdata = qEnvironmentVariableIsSet("APPDATA");
+    qunsetenv("APPDATA");
+    qputenv("HOME", home.path().toUtf8());
+    const std::string path = get_user_data_path();
+    qputenv("HOME", old_home);
+    if (had_appdata) qputenv("APPDATA", old_appdata);
+    EXPECT_EQ(path, QDir(home.path()).filePath("QUOM-Wertstrom-Tool/QUOM-Benutzerdaten.json").toStdString());
+    EXPECT_TRUE(QFileInfo(QDir(home.path()).filePath("QUOM-Wertstrom-Tool")).isDir());
+}
+
+TEST_F(ToolFixture, MissingHelpDocumentIsReportedWithItsPath) {
+    platform.resources = appdata.path();  // an empty resource directory
+    tool._open_instructions();
+    const auto* e = platform.last("error");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->title, "Fehler");
+    EXPECT_EQ(e->text, "PDF nicht gefunden:\n" + appdata.path() +
+                           "/Beschreibungen/PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf");
+    EXPECT_EQ(platform.count("document"), 0);
+}
+
+TEST_F(ToolFixture, HelpDocumentThatCannotBeOpenedNamesTheReason) {
+    QDir(QString::fromStdString(appdata.path())).mkpath("Beschreibungen");
+    QFile f(QString::fromStdString(appdata.file("Beschreibungen/PDF - Warum-Wozu-Weshalb für 'QUOM-Wertstrom-Tool'.pdf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    platform.resources = appdata.path();
+    platform.document_results.push_back(std::string("kein Programm"));
+    tool._open_why_description();
+    ASSERT_NE(platform.last("error"), nullptr);
+    EXPECT_EQ(platform.last("error")->text,
+              "PDF konnte nicht geöffnet werden.\nBitte stellen Sie sicher, dass ein PDF-Reader installiert ist. "
+              "\nTechnischer Hinweis: kein Programm");
+}
+
+TEST_F(ToolFixture, ClosePromptAnswers) {
+    int destroyed = 0;
+    tool.hooks.destroy_window = [&] { ++destroyed; };
+    platform.answers = {Answer::Cancel};
+    EXPECT_FALSE(tool._on_close());
+    EXPECT_EQ(destroyed, 0);
+
+    // "Ja" runs save-as; when nothing was written the program keeps running.
+    platform.answers = {Answer::Yes};
+    EXPECT_FALSE(tool._on_close());
+    EXPECT_EQ(destroyed, 0);
+
+    platform.answers = {Answer::No};
+    EXPECT_TRUE(tool._on_close());
+    EXPECT_EQ(destroyed, 1);
+}
