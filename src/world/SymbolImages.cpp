@@ -1,0 +1,74 @@
+#include "world/SymbolImages.h"
+
+#include "world/SymbolCatalog.h"
+
+#include <QDir>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace quom {
+
+bool SymbolImages::load(const std::string& symbol_dir) {
+    entries_.clear();
+    failed_keys_.clear();
+    const QDir dir(QString::fromStdString(symbol_dir));
+    for (const SymbolEntry& symbol : symbol_catalog()) {
+        const QString path = dir.filePath(QString::fromStdString(symbol.file_name));
+        QImageReader reader(path);
+        QImage image = reader.read();
+        Entry& entry = entries_[symbol.key];
+        entry.by_bucket.clear();
+        if (image.isNull()) {
+            failed_keys_.push_back(symbol.key);
+            std::cerr << "Symbolbild konnte nicht geladen werden: " << path.toStdString() << " ("
+                      << reader.errorString().toStdString() << ")\n";
+            continue;
+        }
+        entry.master = image.convertToFormat(QImage::Format_RGBA8888);
+    }
+    return failed_keys_.empty();
+}
+
+const QImage* SymbolImages::master(const std::string& key) const {
+    const auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.master.isNull()) return nullptr;
+    return &it->second.master;
+}
+
+int SymbolImages::bucket_for_width(double target_width_px) {
+    // Guard the conversion: NaN or huge widths must not overflow the int.
+    if (!(target_width_px >= 8.0)) return 4;
+    const double capped = std::min(target_width_px, 1.0e6);
+    return std::max(4, static_cast<int>(std::trunc(capped / 4.0)) * 4);
+}
+
+QImage SymbolImages::scaled(const std::string& key, double target_width_px) {
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return {};
+    Entry& entry = it->second;
+    const int bucket = bucket_for_width(target_width_px);
+    if (const auto hit = entry.by_bucket.find(bucket); hit != entry.by_bucket.end()) return hit->second;
+    const QImage& master = entry.master;
+    if (master.width() == 0) return {};
+
+    const double factor = static_cast<double>(bucket) / master.width();
+    const int width = std::max(1, static_cast<int>(master.width() * factor));
+    const int height = std::max(1, static_cast<int>(master.height() * factor));
+    // Qt's smooth transformation averages over the source area when shrinking,
+    // which keeps the thin strokes of the pictograms from aliasing.
+    QImage image = master.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ++resample_count_;
+    entry.by_bucket.emplace(bucket, image);
+    return image;
+}
+
+std::string switch_push_pull_key(const std::string& key) {
+    if (key.rfind("push_", 0) == 0) return "pull_" + key.substr(5);
+    if (key.rfind("pull_", 0) == 0) return "push_" + key.substr(5);
+    return key;
+}
+
+}  // namespace quom
