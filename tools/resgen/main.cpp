@@ -299,7 +299,8 @@ bool write_documents(const QString& source_dir, const QString& dir) {
         {
         QPdfWriter writer(pdf_path);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter);
+        // QTextDocument::print adds its own 2 cm margins and the page numbers.
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("QUOM-Wertstrom-Tool: ") + doc.title);
         writer.setCreator(QStringLiteral("QUOM-Wertstrom-Tool"));
