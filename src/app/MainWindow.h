@@ -15,10 +15,12 @@ class QMenu;
 class QScrollArea;
 class QScrollBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quom {
 
 class CanvasWidget;
+class ElementPalette;
 
 // The main window: header bar, palette column, drawing area with scrollbars.
 // All decisions are the core's; this class only wires widgets to it.
@@ -34,14 +36,15 @@ public:
     QLabel* zoom_label() const { return zoom_label_; }
     CanvasWidget* canvas_widget() const { return canvas_widget_; }
     QScrollArea* palette_column() const { return element_frame_outer_; }
+    ElementPalette* palette() const { return palette_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void _load_header_icons();
-    void _build_header(class QVBoxLayout* root);
-    void _build_main_area(class QVBoxLayout* root);
+    void _build_header(QVBoxLayout* root);
+    void _build_main_area(QVBoxLayout* root);
     void _show_main_menu_popup();
     void refresh_labels();
     void refresh_scrollbars();
@@ -57,6 +60,7 @@ private:
     QLineEdit* search_entry_ = nullptr;
     QToolButton* search_toggle_button_ = nullptr;
     QScrollArea* element_frame_outer_ = nullptr;
+    ElementPalette* palette_ = nullptr;
     CanvasWidget* canvas_widget_ = nullptr;
     QScrollBar* hbar_ = nullptr;
     QScrollBar* vbar_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "fields/FieldDefinitions.h"
 
 #include <optional>
 #include <string>
@@ -12,11 +13,18 @@
 // format; each element kind grows its record as it is built.
 namespace quom {
 
+// Rectangular boxes and circleboxes share this record and the `boxes` registry.
 struct BoxRecord {
     int id = 0;
     std::string type;
+    ItemId rect = 0;   // main shape, also the registry key
+    ItemId title = 0;  // empty title text above the box
+    std::vector<ItemId> ports;  // top, right, bottom, left
     double log_x = 0, log_y = 0;
-    double log_w = 0, log_h = 0;
+    double log_width = 0, log_height = 0;
+    FieldTextMap data;          // field name -> text
+    FieldTextMap field_values;  // field id -> text
+    std::vector<std::pair<ItemId, ItemId>> field_items;  // (label, value) as drawn
 };
 
 struct RhombRecord {
@@ -35,7 +43,7 @@ struct ConnectionRecord {
 struct FrameRecord {
     int id = 0;
     double log_x = 0, log_y = 0;
-    double log_w = 0, log_h = 0;
+    double log_width = 0, log_height = 0;
 };
 
 struct SwimlaneRecord {

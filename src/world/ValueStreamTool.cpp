@@ -1,5 +1,7 @@
 #include "world/ValueStreamTool.h"
 
+#include "fields/FieldMerge.h"
+#include "fields/UserDataFile.h"
 #include "world/Constants.h"
 
 #include <QFileInfo>
@@ -11,6 +13,7 @@ namespace quom {
 ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
     // The widgets come from the shell; the drawing world, registries and
     // interaction fields are ready as soon as the owner exists.
+    initialize_fields_state(fields, _load_user_box_field_definitions());
     canvas.set_layering_order(layering_order_tags(), "grid");
     _build_main_area();
 }
@@ -66,13 +69,6 @@ bool ValueStreamTool::_on_close() {
     }
     if (hooks.destroy_window) hooks.destroy_window();
     return true;
-}
-
-void ValueStreamTool::_reset_armed_element_insert() {
-    if (!ui.armed_element_type && !ui.armed_element_button) return;
-    ui.armed_element_type.reset();
-    ui.armed_element_button.reset();
-    if (hooks.palette_changed) hooks.palette_changed();
 }
 
 }  // namespace quom

@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
+#include "fields/FieldsState.h"
 #include "platform/Platform.h"
 
 #include <functional>
@@ -42,6 +43,8 @@ struct ShellHooks {
     std::function<void()> focus_canvas;
     std::function<void()> destroy_window;
     std::function<void()> palette_changed;  // armed button changed
+    // The drawing area's rectangle on the screen (left, top, right, bottom).
+    std::function<Rect()> canvas_screen_rect;
 };
 
 struct ShellState {
@@ -76,10 +79,21 @@ struct ElementRegistries {
     std::map<ItemId, PortLink> port_links;
 };
 
+// `drag_data` keys beyond the first four; which are set depends on `type`.
+struct DragExtra {
+    std::optional<double> start_mouse_log_x, start_mouse_log_y;
+    std::optional<double> start_log_x, start_log_y, start_log_width, start_log_height;
+    std::optional<double> start_log_x1, start_log_y1, start_log_x2, start_log_y2;
+    std::optional<int> box_id, rhomb_id, meander_id, meander_sum_id;
+    std::optional<ItemId> line_id;
+    std::optional<std::string> handle_role, end_role;
+};
+
 struct DragData {
     std::optional<ItemId> item;
     std::optional<std::string> type;
     std::optional<double> press_canvas_x, press_canvas_y;
+    DragExtra extra;
 };
 
 struct InteractionState {
@@ -99,8 +113,9 @@ struct InteractionState {
     double arrow_length = 14, arrow_width = 7;
     std::set<ItemId> selected_items;
     std::optional<ItemId> selection_rect_id;
-    std::optional<std::pair<double, double>> selection_rect_start, group_drag_last;
+    std::optional<std::pair<double, double>> selection_rect_start, group_drag_start, group_drag_last;
     bool group_drag_active = false;
+    double group_drag_total_dx = 0, group_drag_total_dy = 0;
     std::optional<ItemId> _context_box_rect_id, _context_rhomb_id, _context_conn_line_id,
         _context_frame_rect_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
 };
@@ -127,6 +142,7 @@ public:
     ElementRegistries reg;
     InteractionState ui;
     SearchState search;
+    FieldsState fields;
 
     // --- shell (window title, help documents, close prompt) ---------------
     std::string window_title() const;
@@ -171,7 +187,56 @@ public:
     void _on_canvas_right_click(const PointerEvent& event);
 
     // --- palette insertion ------------------------------------------------
+    // Palette buttons are identified by their index in palette_buttons().
+    void _on_element_drag_start(int button, double root_x, double root_y);
+    void _on_global_drag_move(double root_x, double root_y);
+    void _on_global_drag_end(double root_x, double root_y);
+    std::pair<double, double> _get_preview_size_log(const std::string& element_type) const;
+    void _draw_element_preview_at_canvas(double canvas_x, double canvas_y, const std::string& element_type);
+    void _reset_element_preview();
+    void _set_armed_element_button(std::optional<int> button);
     void _reset_armed_element_insert();
+    bool _create_armed_element_at_canvas(double canvas_x, double canvas_y);
+
+    // --- selection and group moves ----------------------------------------
+    void _clear_selection();
+    void _add_to_selection(ItemId item);
+    void _set_selection(const std::vector<ItemId>& items);
+    void _unhighlight_single_item(ItemId item);
+    std::vector<ItemId> _get_element_core_items(ItemId item) const;
+    bool _is_ignored_for_selection(ItemId item) const;
+    void _align_selected_boxes_top();
+    void _start_rubber_band(double canvas_x, double canvas_y);
+    void _update_rubber_band(double canvas_x, double canvas_y);
+    void _finish_rubber_band(double canvas_x, double canvas_y);
+    void _toggle_selection_of(ItemId top_item);
+    void _start_group_move(double canvas_x, double canvas_y);
+    void _group_move_step(double canvas_x, double canvas_y, bool shift);
+    void _finish_group_move();
+    // Beyond the mouse: arrow keys move the selection by one grid step.
+    void _move_selection_by_grid(int dx_steps, int dy_steps);
+    // Escape: cancels an armed insertion and a rubber band.
+    void _on_escape();
+
+    // --- boxes ------------------------------------------------------------
+    void _create_box(const std::string& box_type, double canvas_x, double canvas_y);
+    void _layout_box_fields(ItemId rect_id);
+    // Moves the connector ends docked at these ports onto the ports' centres.
+    void _update_all_connected_connections(const std::vector<ItemId>& ports);
+    void _refresh_search_after_geometry_update();
+    // The box whose main shape carries this element tag ("box_" + id).
+    std::optional<ItemId> box_rect_for_element_tag(const std::string& element_tag) const;
+
+    // --- kinds built later (stubs until then) -------------------------------
+    std::optional<ItemId> _create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
+    void _update_circlebox_canvas_geometry(ItemId rect_id);
+    void _auto_create_boxconnector_for_new_box(ItemId rect_id);
+    void _rebuild_fixation_points_for_target(const std::string& target_type, int target_id);
+    bool _process_connector_interaction_on_press(double canvas_x, double canvas_y);
+    bool _process_connector_interaction_on_motion(double canvas_x, double canvas_y);
+    bool _process_connector_interaction_on_release(double canvas_x, double canvas_y);
+    void _connector_reset_state();
+    bool _is_fixatable_marker_circlebox(ItemId rect_id) const;
 
     // --- geometry updates, one per element kind ---------------------------
     void _update_box_canvas_geometry(ItemId rect_id);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quom {
+
+// Fixed look of a box type: display name, fill colour and width in logical
+// units (0 for the round types, which are drawn as circleboxes).
+struct BoxTypeInfo {
+    const char* key;
+    const char* display_name;
+    const char* color;
+    double width;
+};
+
+// The fifteen box types in table order.
+const std::vector<BoxTypeInfo>& box_types();
+const BoxTypeInfo* find_box_type(const std::string& key);
+bool is_circlebox_type(const std::string& key);
+std::string box_type_display_name(const std::string& key);
+
+// Text sizes at a zoom level: normal max(3, trunc(10z)), small max(3, trunc(7z)).
+int normal_text_size(double zoom);
+int small_text_size(double zoom);
+
+}  // namespace quom

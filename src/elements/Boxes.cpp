@@ -1,0 +1,173 @@
+#include "elements/BoxTypes.h"
+#include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+std::vector<double> diamond(double cx, double cy, double h) {
+    return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h};
+}
+
+// Port centres of a rectangular box: top, right, bottom, left; the side
+// ports stay 80 units below the top edge whatever the height.
+std::array<std::pair<double, double>, 4> port_centres(double x, double y, double w, double h, double z) {
+    return {{{x + w / 2, y}, {x + w, y + 80 * z}, {x + w / 2, y + h}, {x, y + 80 * z}}};
+}
+
+}  // namespace
+
+void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, double canvas_y) {
+    if (is_circlebox_type(box_type)) {
+        _create_circlebox(box_type, canvas_x, canvas_y);
+        return;
+    }
+    const int id = reg.next_box_id++;
+    const BoxTypeInfo* info = find_box_type(box_type);
+    const double width = info ? info->width : BOX_DEFAULT_WIDTH;
+    const std::string fill = info ? info->color : "#ffffff";
+    const double z = world.zoom_level;
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double x = log_x * z, y = log_y * z, w = width * z, h = BOX_DEFAULT_HEIGHT * z;
+    const std::string tag = "box_" + std::to_string(id);
+
+    BoxRecord box;
+    box.id = id;
+    box.type = box_type;
+    box.rect = canvas.create_rectangle(x, y, x + w, y + h,
+                                       {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
+                                       {"box", tag, box_type, "box_rect"});
+    ItemOptions title;
+    title.fill = COLOR_TEXT_1;
+    title.font = Font{"Segoe UI", small_text_size(z), false, true};
+    title.anchor = Anchor::NW;
+    box.title = canvas.create_text(x + static_cast<int>(10 * z), y - static_cast<int>(15 * z), title,
+                                   {"box", tag, box_type, "box_title"});
+    for (auto [px, py] : port_centres(x, y, w, h, z)) {
+        ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z),
+                                            {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
+                                            {"box", tag, box_type, "box_port"});
+        box.ports.push_back(port);
+        reg.port_links[port] = PortLink{.box_rect = box.rect};
+    }
+    box.log_x = log_x;
+    box.log_y = log_y;
+    box.log_width = width;
+    box.log_height = BOX_DEFAULT_HEIGHT;
+    box.field_values = placeholder_field_values(fields, box_type);
+    box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
+    const ItemId key = box.rect;
+    reg.boxes.insert(key, std::move(box));
+    std::cout << "Box erstellt: " << box_type << " (ID=" << id << ")" << std::endl;
+
+    _layout_box_fields(key);
+    _update_box_canvas_geometry(key);
+    if (box_type == "problem" || box_type == "hinweis") _auto_create_boxconnector_for_new_box(key);
+}
+
+void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
+    BoxRecord* box = reg.boxes.find(rect_id);
+    if (!box) return;
+    for (auto [label, value] : box->field_items) {
+        canvas.delete_item(label);
+        canvas.delete_item(value);
+    }
+    box->field_items.clear();
+
+    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    if (box->field_values.empty()) box->field_values = _build_field_values_from_legacy_data(fields, box->type, box->data);
+    if (defs.empty()) return;
+
+    const double z = world.zoom_level;
+    const double X = box->log_x * z, Y = box->log_y * z, W = box->log_width * z;
+    const int pad = static_cast<int>(10 * z);
+    const int bottom_pad = static_cast<int>(10 * z);
+    const int spacing = static_cast<int>(4 * z);
+    const int min_block = static_cast<int>(20 * z);
+    const int normal = normal_text_size(z), small = small_text_size(z);
+    const bool heading = box->type == "ueberschrift";
+    const std::string tag = "box_" + std::to_string(box->id);
+    const std::vector<std::string> field_tags = {"rect_id=" + std::to_string(rect_id),
+                                                 "box_id=" + std::to_string(box->id), "field_items"};
+    auto tags_for = [&] {
+        std::vector<std::string> t = {"box", tag};
+        t.insert(t.end(), field_tags.begin(), field_tags.end());
+        return t;
+    };
+
+    double current_y = Y + 8 * z;
+    double lowest = current_y;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const auto& def = defs[i];
+        std::string value;
+        if (const std::string* v = box->field_values.get(def.field_id)) value = *v;
+        else if (const std::string* d = box->data.get(def.field_name)) value = *d;
+        const std::string rule = field_visibility_rule(fields, box->type, def.field_id);
+        const bool first = i == 0;
+        if (!is_field_shown_in_box(rule, is_field_value_empty(value), first)) continue;
+
+        ItemOptions label;
+        label.text = first ? def.field_name + "  (ID=" + std::to_string(box->id) + ")" : def.field_name;
+        label.fill = COLOR_TEXT_2;
+        label.anchor = Anchor::NW;
+        label.font = Font{"Segoe UI", small, false, false};
+        ItemId label_id = canvas.create_text(X + pad, current_y, label, tags_for());
+
+        ItemOptions text;
+        text.text = value;
+        text.fill = COLOR_TEXT_1;
+        text.anchor = Anchor::NW;
+        text.wrap_width = W - 2 * pad;
+        if (heading) text.font = Font{"Segoe UI", first ? 2 * normal : normal, true, false};
+        else text.font = Font{"Segoe UI", normal, first, false};
+        const double value_y = current_y + normal;
+        ItemId value_id = canvas.create_text(X + pad, value_y, text, tags_for());
+
+        double block_height = min_block, block_bottom = value_y + min_block;
+        if (auto bb = canvas.bbox(value_id)) {
+            block_height = std::max<double>(min_block, bb->height());
+            block_bottom = bb->y2;
+        }
+        current_y = value_y + block_height + spacing;
+        lowest = std::max(lowest, block_bottom);
+        box->field_items.emplace_back(label_id, value_id);
+    }
+
+    const double needed = std::max(lowest + bottom_pad - Y, BOX_DEFAULT_HEIGHT * z);
+    box->log_height = needed / z;
+    canvas.set_coords(box->rect, {X, Y, X + W, Y + needed});
+    auto centres = port_centres(X, Y, W, needed, z);
+    for (size_t i = 0; i < box->ports.size() && i < 4; ++i)
+        canvas.set_coords(box->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
+}
+
+void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
+    BoxRecord* box = reg.boxes.find(rect_id);
+    if (!box) return;
+    if (is_circlebox_type(box->type)) {
+        _update_circlebox_canvas_geometry(rect_id);
+        return;
+    }
+    const double z = world.zoom_level;
+    const double X = box->log_x * z, Y = box->log_y * z;
+    canvas.set_coords(box->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
+    canvas.set_coords(box->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
+    canvas.configure(box->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", small_text_size(z), false, true}; });
+    _layout_box_fields(rect_id);
+    _ensure_layering_order();
+    _rebuild_fixation_points_for_target("box", box->id);
+}
+
+std::optional<ItemId> ValueStreamTool::box_rect_for_element_tag(const std::string& element_tag) const {
+    for (ItemId id : canvas.find_withtag(element_tag))
+        if (reg.boxes.contains(id)) return id;
+    return std::nullopt;
+}
+
+}  // namespace quom

@@ -1,0 +1,292 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace quom {
+
+namespace {
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The first tag with the prefix; the element tag always comes second, so
+// role tags that share the prefix ("box_port") are never reached first.
+std::optional<std::string> element_tag(const Canvas& canvas, ItemId item, const std::string& prefix) {
+    for (const auto& t : canvas.tags(item))
+        if (starts_with(t, prefix)) return t;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ValueStreamTool::_is_ignored_for_selection(ItemId item) const {
+    static const char* ignored[] = {"box_port",    "rhomb_port",           "connection_dot",  "frame_handle",
+                                    "meander_handle_start", "meander_handle_end", "connection_arrow"};
+    for (const char* t : ignored)
+        if (canvas.has_tag(item, t)) return true;
+    return false;
+}
+
+std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const {
+    if (canvas.has_tag(item, "box")) {
+        if (auto tag = element_tag(canvas, item, "box_"))
+            if (auto rect = box_rect_for_element_tag(*tag)) return {*rect};
+    }
+    for (const auto& t : canvas.tags(item)) {
+        if (!starts_with(t, "rect_id=")) continue;
+        try {
+            ItemId rect = std::stoi(t.substr(8));
+            if (reg.boxes.contains(rect)) return {rect};
+        } catch (...) {
+        }
+    }
+    // Rhombs, frames, meanders, meander sums and connectors add their rows
+    // here as those kinds are built.
+    return {item};
+}
+
+void ValueStreamTool::_add_to_selection(ItemId item) {
+    if (ui.selected_items.count(item) || _is_ignored_for_selection(item)) return;
+    const Item* it = canvas.item(item);
+    if (!it) return;
+    ui.selected_items.insert(item);
+    switch (it->kind) {
+    case ItemKind::Line:
+        canvas.configure(item, [](ItemOptions& o) {
+            o.fill = COLOR_SELECTION;
+            o.width = 2;
+        });
+        break;
+    case ItemKind::Rectangle:
+    case ItemKind::Oval:
+    case ItemKind::Polygon:
+    case ItemKind::Arc:
+        if (canvas.has_tag(item, "meander_sum_field_border")) break;
+        canvas.configure(item, [](ItemOptions& o) {
+            o.outline = COLOR_SELECTION;
+            o.width = 2;
+        });
+        break;
+    case ItemKind::Text:
+        canvas.set_fill(item, COLOR_TEXT_1);
+        break;
+    case ItemKind::Image:
+        break;
+    }
+}
+
+void ValueStreamTool::_unhighlight_single_item(ItemId item) {
+    const Item* it = canvas.item(item);
+    if (!it) return;
+    auto has = [&](const char* t) { return canvas.has_tag(item, t); };
+    auto outline = [&](const char* color, double width) {
+        canvas.configure(item, [&](ItemOptions& o) {
+            o.outline = color;
+            o.width = width;
+        });
+    };
+    auto line = [&](const char* color, double width) {
+        canvas.configure(item, [&](ItemOptions& o) {
+            o.fill = color;
+            o.width = width;
+        });
+    };
+    const ItemKind k = it->kind;
+    if ((k == ItemKind::Rectangle || k == ItemKind::Oval) && has("box")) outline(COLOR_BOX_FRAME, 1);
+    else if (k == ItemKind::Polygon && has("rhomb")) outline(COLOR_BOX_FRAME, 1);
+    else if (k == ItemKind::Rectangle && has("frame")) outline(COLOR_FRAME_LINES, 2);
+    else if (k == ItemKind::Line && has("meander")) line(COLOR_MEANDER_LINES, 2);
+    else if (k == ItemKind::Arc && has("meander")) outline(COLOR_MEANDER_LINES, 2);
+    else if (k == ItemKind::Text && has("meander")) canvas.set_fill(item, COLOR_TEXT_1);
+    else if (k == ItemKind::Rectangle && has("meander_sum")) outline(COLOR_MEANDER_LINES, 1);
+    else if (k == ItemKind::Line && (has("pushmaterialconnector") || has("pullmaterialconnector")))
+        line(COLOR_MATERIALCONNECTOR_LINES, 5);
+    else if (k == ItemKind::Line && (has("pushinfoconnector") || has("pullinfoconnector")))
+        line(COLOR_INFOCONNECTOR_LINES, 2);
+    else if (k == ItemKind::Line && has("boxconnector")) line(COLOR_BOXCONNECTOR_LINES, 2);
+}
+
+void ValueStreamTool::_clear_selection() {
+    for (ItemId item : ui.selected_items) _unhighlight_single_item(item);
+    ui.selected_items.clear();
+}
+
+void ValueStreamTool::_set_selection(const std::vector<ItemId>& items) {
+    _clear_selection();
+    for (ItemId item : items) _add_to_selection(item);
+}
+
+void ValueStreamTool::_start_rubber_band(double cx, double cy) {
+    if (ui.selection_rect_id) canvas.delete_item(*ui.selection_rect_id);
+    ui.selection_rect_start = {cx, cy};
+    ui.selection_rect_id =
+        canvas.create_rectangle(cx, cy, cx, cy, {.outline = COLOR_SELECTION, .width = 1, .dash = {4, 2}}, {});
+}
+
+void ValueStreamTool::_update_rubber_band(double cx, double cy) {
+    if (!ui.selection_rect_id || !ui.selection_rect_start) return;
+    auto [sx, sy] = *ui.selection_rect_start;
+    canvas.set_coords(*ui.selection_rect_id, {sx, sy, cx, cy});
+}
+
+void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
+    auto [sx, sy] = ui.selection_rect_start.value_or(std::make_pair(cx, cy));
+    const double xmin = std::min(sx, cx), xmax = std::max(sx, cx);
+    const double ymin = std::min(sy, cy), ymax = std::max(sy, cy);
+    if (ui.selection_rect_id) canvas.delete_item(*ui.selection_rect_id);
+    ui.selection_rect_id.reset();
+    ui.selection_rect_start.reset();
+    if (xmax - xmin < 3 && ymax - ymin < 3) {
+        _clear_selection();
+        return;
+    }
+    auto inside = [&](ItemId id) {
+        auto bb = canvas.bbox(id);
+        return bb && bb->x1 >= xmin && bb->y1 >= ymin && bb->x2 <= xmax && bb->y2 <= ymax;
+    };
+    std::vector<ItemId> picked;
+    for (ItemId rect : reg.boxes.key_order())
+        if (inside(rect)) picked.push_back(rect);
+    // Rhombs, frames, meanders, meander sums and connectors follow here.
+    _set_selection(picked);
+}
+
+void ValueStreamTool::_toggle_selection_of(ItemId top_item) {
+    if (canvas.has_tag(top_item, "grid")) return;
+    std::vector<ItemId> core;
+    for (ItemId c : _get_element_core_items(top_item))
+        if (!_is_ignored_for_selection(c)) core.push_back(c);
+    if (core.empty()) return;
+    const bool any_selected =
+        std::any_of(core.begin(), core.end(), [&](ItemId c) { return ui.selected_items.count(c) != 0; });
+    if (any_selected) {
+        for (ItemId c : core) {
+            if (!ui.selected_items.count(c)) continue;
+            _unhighlight_single_item(c);
+            ui.selected_items.erase(c);
+        }
+    } else {
+        for (ItemId c : core) _add_to_selection(c);
+    }
+}
+
+void ValueStreamTool::_start_group_move(double cx, double cy) {
+    ui.group_drag_active = true;
+    ui.group_drag_start = {cx, cy};
+    ui.group_drag_last = {cx, cy};
+}
+
+void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
+    if (!ui.group_drag_last || !ui.group_drag_start) return;
+    double step_x = cx - ui.group_drag_last->first, step_y = cy - ui.group_drag_last->second;
+    if (shift) {
+        double total_x = cx - ui.group_drag_start->first, total_y = cy - ui.group_drag_start->second;
+        if (std::fabs(total_x) > std::fabs(total_y)) total_y = 0;
+        else total_x = 0;
+        step_x = total_x - ui.group_drag_total_dx;
+        step_y = total_y - ui.group_drag_total_dy;
+    }
+    if (step_x == 0 && step_y == 0) return;
+
+    // Each element once, in the order of the kinds.
+    std::vector<ItemId> boxes;
+    std::set<ItemId> seen;
+    for (ItemId selected : ui.selected_items) {
+        for (ItemId core : _get_element_core_items(selected)) {
+            if (canvas.has_tag(core, "box") && reg.boxes.contains(core) && seen.insert(core).second)
+                boxes.push_back(core);
+        }
+    }
+    const double z = world.zoom_level;
+    const double dx = z == 0 ? 0 : step_x / z, dy = z == 0 ? 0 : step_y / z;
+    std::vector<ItemId> ports;
+    for (ItemId rect : boxes) {
+        BoxRecord* box = reg.boxes.find(rect);
+        box->log_x += dx;
+        box->log_y += dy;
+        _update_box_canvas_geometry(rect);
+        ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+    }
+    if (!ports.empty()) _update_all_connected_connections(ports);
+    _refresh_search_after_geometry_update();
+    ui.group_drag_total_dx += step_x;
+    ui.group_drag_total_dy += step_y;
+    ui.group_drag_last = {cx, cy};
+}
+
+void ValueStreamTool::_finish_group_move() {
+    std::vector<ItemId> ports;
+    const std::vector<ItemId> selected(ui.selected_items.begin(), ui.selected_items.end());
+    for (ItemId item : selected) {
+        if (BoxRecord* box = reg.boxes.find(item)) {
+            box->log_x = std::nearbyint(box->log_x / GRID_SIZE) * GRID_SIZE;
+            box->log_y = std::nearbyint(box->log_y / GRID_SIZE) * GRID_SIZE;
+            _update_box_canvas_geometry(item);
+            ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+        }
+    }
+    if (!ports.empty()) _update_all_connected_connections(ports);
+    ui.group_drag_active = false;
+    ui.group_drag_last.reset();
+    ui.group_drag_start.reset();
+    ui.group_drag_total_dx = ui.group_drag_total_dy = 0;
+    _refresh_search_after_geometry_update();
+    _clear_selection();
+    ui.dragging = false;
+}
+
+void ValueStreamTool::_align_selected_boxes_top() {
+    if (ui.selected_items.empty()) return;
+    std::vector<ItemId> boxes;
+    std::set<ItemId> seen;
+    for (ItemId selected : ui.selected_items)
+        for (ItemId core : _get_element_core_items(selected))
+            if (canvas.has_tag(core, "box") && reg.boxes.contains(core) && seen.insert(core).second)
+                boxes.push_back(core);
+    if (boxes.size() < 2) return;
+    std::optional<double> target;
+    for (ItemId rect : boxes) {
+        const BoxRecord* b = reg.boxes.find(rect);
+        if (!is_circlebox_type(b->type) && b->log_width > 0 && b->log_height > 0)
+            target = target ? std::min(*target, b->log_y) : b->log_y;
+    }
+    if (!target) return;
+    for (ItemId rect : boxes) {
+        BoxRecord* b = reg.boxes.find(rect);
+        if (is_circlebox_type(b->type) || b->log_y == *target) continue;
+        b->log_y = *target;
+        _update_box_canvas_geometry(rect);
+        _update_all_connected_connections(b->ports);
+    }
+    _refresh_search_after_geometry_update();
+    _ensure_layering_order();
+    _clear_selection();
+}
+
+void ValueStreamTool::_move_selection_by_grid(int dx_steps, int dy_steps) {
+    std::vector<ItemId> ports;
+    for (ItemId item : ui.selected_items) {
+        BoxRecord* box = reg.boxes.find(item);
+        if (!box) continue;
+        box->log_x = std::max<double>(GRID_SIZE, box->log_x + dx_steps * GRID_SIZE);
+        box->log_y = std::max<double>(GRID_SIZE, box->log_y + dy_steps * GRID_SIZE);
+        _update_box_canvas_geometry(item);
+        ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+    }
+    if (!ports.empty()) _update_all_connected_connections(ports);
+    _refresh_search_after_geometry_update();
+}
+
+void ValueStreamTool::_on_escape() {
+    _reset_armed_element_insert();
+    if (ui.selection_rect_id) {
+        canvas.delete_item(*ui.selection_rect_id);
+        ui.selection_rect_id.reset();
+        ui.selection_rect_start.reset();
+    }
+}
+
+}  // namespace quom
