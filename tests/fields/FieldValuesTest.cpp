@@ -1,0 +1,151 @@
+#include "fields/FieldValues.h"
+#include "fields/FieldsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quom {
+namespace {
+
+using test::J;
+
+// Stands in for a box record: the operations only touch these three members.
+struct Box {
+    std::string type;
+    FieldTextMap field_values;
+    FieldTextMap data;
+};
+
+const char* kDiagramExtra = R"({"hinweis": [{"field_id": "extra", "field_name": "Extra"}]})";
+
+TEST(FieldValueConversions, CoverExactlyTheActiveFieldsAndFillPlaceholders) {
+    const FieldsState state = test::fields_state(J("{}"), J(kDiagramExtra));
+    const FieldTextMap by_id = _build_field_values_from_legacy_data(
+        state, "hinweis", FieldTextMap{{"Hinweis/Frage", "Warum?"}, {"Fremd", "weg"}});
+    EXPECT_EQ(by_id, (FieldTextMap{{"hinweis_frage", "Warum?"}, {"extra", "???"}}));
+
+    const FieldTextMap by_name = _build_legacy_data_from_field_values(
+        state, "hinweis", FieldTextMap{{"extra", "x"}, {"fremd", "weg"}});
+    EXPECT_EQ(by_name, (FieldTextMap{{"Hinweis/Frage", "???"}, {"Extra", "x"}}));
+
+    EXPECT_EQ(placeholder_field_values(state, "hinweis"), (FieldTextMap{{"hinweis_frage", "???"}, {"extra", "???"}}));
+    EXPECT_TRUE(placeholder_field_values(state, "engpass").empty());
+}
+
+TEST(FieldValueConversions, LaterFieldWinsWhenTwoActiveFieldsShareAName) {
+    const FieldsState state =
+        test::fields_state(J("{}"), J(R"({"hinweis": [{"field_id": "zweite", "field_name": "Hinweis/Frage"}]})"));
+    const FieldTextMap by_name = _build_legacy_data_from_field_values(
+        state, "hinweis", FieldTextMap{{"hinweis_frage", "erste"}, {"zweite", "zweite"}});
+    EXPECT_EQ(by_name, (FieldTextMap{{"Hinweis/Frage", "zweite"}}));
+}
+
+TEST(FieldValueConversions, CompletesStoredValuesFromDataByName) {
+    const FieldsState state = test::fields_state(J("{}"), J(kDiagramExtra));
+    const FieldTextMap values = complete_field_values_from_data(
+        state, "hinweis", FieldTextMap{{"inaktiv", "bleibt"}}, FieldTextMap{{"Extra", "aus data"}});
+    EXPECT_EQ(values, (FieldTextMap{{"inaktiv", "bleibt"}, {"hinweis_frage", "???"}, {"extra", "aus data"}}));
+}
+
+TEST(FieldValueEmptiness, PlaceholderAndBlanksCountAsEmpty) {
+    for (const char* empty : {"", "   ", "???", " ??? \n"}) EXPECT_TRUE(is_field_value_empty(empty)) << empty;
+    for (const char* filled : {"0", "????", "a ???"}) EXPECT_FALSE(is_field_value_empty(filled)) << filled;
+}
+
+TEST(Synchronize, KeepsValuesByIdFallsBackToOldNamesAndHonoursAllowedIds) {
+    FieldsState state = test::fields_state(J("{}"), J(R"({"hinweis": [
+        {"field_id": "extra", "field_name": "Extra"},
+        {"field_id": "alt", "field_name": "Alt"}
+    ]})"));
+    const MergedBoxFieldDefinitions before = state.box_field_definitions;
+
+    // Rename "extra" and "alt", add "neu".
+    state.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(J(R"({"hinweis": [
+        {"field_id": "extra", "field_name": "Extra neu"},
+        {"field_id": "alt", "field_name": "Alt neu"},
+        {"field_id": "neu", "field_name": "Neu"}
+    ]})"), FIELD_SOURCE_STATE);
+    _merge_box_field_definitions_from_sources(state);
+
+    std::vector<Box> boxes = {
+        // by id; "alt" only under its old name in data
+        {"hinweis", FieldTextMap{{"hinweis_frage", "F"}, {"extra", "E"}}, FieldTextMap{{"Alt", "A"}}},
+        // no values by id at all: everything by name
+        {"hinweis", FieldTextMap{}, FieldTextMap{{"Hinweis/Frage", "F2"}, {"Extra neu", "E2"}, {"Alt", "A2"}}},
+        {"engpass", FieldTextMap{}, FieldTextMap{}},
+    };
+    _synchronize_box_field_data_after_definition_change(state, boxes, before);
+
+    EXPECT_EQ(boxes[0].field_values,
+              (FieldTextMap{{"hinweis_frage", "F"}, {"extra", "E"}, {"alt", "A"}, {"neu", "???"}}));
+    EXPECT_EQ(boxes[0].data, (FieldTextMap{{"Hinweis/Frage", "F"}, {"Extra neu", "E"}, {"Alt neu", "A"}, {"Neu", "???"}}));
+    // Without values by id they are first built from `data` with the new
+    // names; a field found under none of them already holds "???" then, so
+    // its old name is not consulted.
+    EXPECT_EQ(boxes[1].field_values,
+              (FieldTextMap{{"hinweis_frage", "F2"}, {"extra", "E2"}, {"alt", "???"}, {"neu", "???"}}));
+    EXPECT_TRUE(boxes[2].field_values.empty());
+
+    // Registries keyed by item id work the same; an allowed set drops the rest.
+    std::map<int, Box> registry = {{7, {"hinweis", FieldTextMap{{"extra", "E"}, {"alt", "A"}}, FieldTextMap{}}}};
+    AllowedFieldIdsByType allowed;
+    allowed["hinweis"] = {"hinweis_frage", "extra"};
+    _synchronize_box_field_data_after_definition_change(state, registry, state.box_field_definitions, allowed);
+    EXPECT_EQ(registry.at(7).field_values, (FieldTextMap{{"hinweis_frage", "???"}, {"extra", "E"}}));
+    EXPECT_EQ(registry.at(7).data, (FieldTextMap{{"Hinweis/Frage", "???"}, {"Extra neu", "E"}, {"Alt neu", "???"}, {"Neu", "???"}}));
+}
+
+TEST(RemoveUncheckedStateFields, KeepsStandardAndStillTickedIds) {
+    const FieldsState state = test::fields_state();
+    std::vector<Box> boxes = {
+        {"hinweis", FieldTextMap{{"hinweis_frage", "F"}, {"bleibt", "B"}, {"weg", "W"}}, FieldTextMap{}},
+        {"problem", FieldTextMap{{"dauer", "D"}, {"bleibt", "B"}}, FieldTextMap{}},
+    };
+    AllowedFieldIdsByType allowed;
+    allowed["hinweis"] = {"bleibt"};
+    _remove_unchecked_state_fields_from_boxes(state, boxes, allowed);
+    EXPECT_EQ(boxes[0].field_values, (FieldTextMap{{"hinweis_frage", "F"}, {"bleibt", "B"}}));
+    EXPECT_EQ(boxes[1].field_values, (FieldTextMap{{"dauer", "D"}}));  // no ticked ids for its type
+}
+
+TEST(RebuildStateDefinitions, CarriesActiveNonStandardFieldsInDisplayOrder) {
+    FieldsState state = test::fields_state(
+        J(R"({"hinweis": [{"field_id": "nur_benutzer", "field_name": "Nur Benutzer"}]})"),
+        J(R"({"hinweis": [{"field_id": "b", "field_name": "B", "order_index": 1},
+                          {"field_id": "a", "field_name": "A", "order_index": 2}]})"),
+        J(R"({"hinweis": ["a", "b"]})"));
+    const std::vector<Box> boxes = {
+        {"hinweis", FieldTextMap{{"hinweis_frage", "F"}, {"nur_benutzer", "x"}, {"a", "A"}}, FieldTextMap{}},
+    };
+    _rebuild_state_box_field_definitions_from_boxes(state, boxes);
+
+    EXPECT_EQ(state.state_box_field_definitions.keys(), standard_box_types());
+    const FieldDefinitionList& hinweis = state.state_box_field_definitions.at("hinweis");
+    ASSERT_EQ(hinweis.size(), 2u);
+    EXPECT_EQ(hinweis[0].field_id, "a");
+    EXPECT_EQ(hinweis[0].order_index, 1);
+    EXPECT_EQ(hinweis[1].field_id, "b");
+    EXPECT_EQ(hinweis[1].order_index, 2);
+    EXPECT_EQ(hinweis[1].is_primary, false);
+    EXPECT_EQ(hinweis[1].source_state, true);
+    EXPECT_FALSE(hinweis[1].source.has_value());
+    EXPECT_TRUE(state.state_box_field_definitions.at("problem").empty());
+}
+
+TEST(NewFieldId, FirstFreeCandidateAmongTheRowsOfOneType) {
+    struct Case {
+        std::vector<std::string> rows;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "neues_textfeld"},
+        {{"sonstiges", "neues_textfeld_2"}, "neues_textfeld"},
+        {{" neues_textfeld "}, "neues_textfeld_2"},
+        {{"neues_textfeld", "neues_textfeld_2", "neues_textfeld_3"}, "neues_textfeld_4"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(_generate_new_field_id(c.rows), c.expected);
+}
+
+}  // namespace
+}  // namespace quom
