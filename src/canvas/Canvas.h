@@ -75,6 +75,9 @@ struct Item {
 class Canvas {
 public:
     Canvas();
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
 
     // --- items -------------------------------------------------------------
     ItemId create(ItemKind kind, std::vector<double> coords, ItemOptions options,
@@ -126,8 +129,13 @@ public:
     // polygons and all arcs only along their outline; lines within half their
     // width; text and images by their bounding box. Hidden items are skipped.
     std::vector<ItemId> find_overlapping(double x1, double y1, double x2, double y2) const;
+    // Outline-inclusive box; none for unknown and hidden items and for items
+    // that cover no area (an empty text, an image item without image).
     std::optional<Rect> bbox(ItemId id) const;
     std::optional<Rect> bbox_tag(const std::string& tag) const;  // union over the tag's items
+    // The visible items whose bounding box touches `area`, bottom first: what
+    // a painter of that area has to draw.
+    std::vector<const Item*> items_in_area(const Rect& area) const;
 
     // --- stacking ----------------------------------------------------------
     void raise(ItemId id);                  // to the top
@@ -137,6 +145,8 @@ public:
     // Fixes the layering order: first every item tagged bottom_tag goes to the
     // bottom, then each tag of `order` is raised in turn. Computed per item as
     // a rank, so applying it is one stable sort when the stack is next read.
+    // An item with several tags of `order` ends where the raise of its last
+    // such tag put it, among equals as the earlier raises left them.
     void set_layering_order(std::vector<std::string> order, std::string bottom_tag);
     void apply_layering();
 
@@ -175,6 +185,12 @@ private:
     double viewport_w_ = 1, viewport_h_ = 1;
     double view_x_ = 0, view_y_ = 0;
     std::uint64_t revision_ = 0;
+
+    Item* find_item(ItemId id);
+    void refresh_geometry(Item& item, bool relayout_text);
+    void retag(Item& item, std::vector<std::string> tags);
+    void item_changed();
+    void set_view(double x, double y, bool force_notify = false);
 };
 
 }  // namespace quom

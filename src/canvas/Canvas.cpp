@@ -1,0 +1,1068 @@
+#include "canvas/Canvas.h"
+
+#include "canvas/Fonts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+namespace quom {
+
+namespace {
+
+// Side of one cell of the spatial index in canvas units.
+constexpr double kCellSize = 256.0;
+// Items that would cover more cells than this (huge frames, very long lines at
+// high zoom) are kept in one list that every query checks instead.
+constexpr long long kMaxCellsPerItem = 1024;
+// Stacking keys start in the middle of the range so that lowering can count
+// down as freely as raising counts up.
+constexpr std::uint64_t kZBase = std::uint64_t(1) << 62;
+// Per-id data lives in pages, so that the storage of long-deleted ids is
+// given back although ids are never reused.
+constexpr int kPageBits = 12;
+constexpr ItemId kPageSize = ItemId(1) << kPageBits;
+// Layering keys are bit masks; the lowest bit tells "not bottom".
+constexpr std::size_t kMaxLayerTags = 63;
+
+struct CellRange {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    bool operator==(const CellRange&) const = default;
+    long long count() const {
+        if (x2 < x1 || y2 < y1) return 0;
+        return (static_cast<long long>(x2) - x1 + 1) * (static_cast<long long>(y2) - y1 + 1);
+    }
+};
+
+int cell_of(double v) {
+    double c = std::floor(v / kCellSize);
+    if (!(c > -1e9)) return -1000000000;  // also catches NaN
+    if (c > 1e9) return 1000000000;
+    return static_cast<int>(c);
+}
+
+CellRange cells_of(const Rect& r) {
+    return CellRange{cell_of(r.x1), cell_of(r.y1), cell_of(r.x2), cell_of(r.y2)};
+}
+
+std::uint64_t cell_key(int cx, int cy) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
+}
+
+Rect normalized(double x1, double y1, double x2, double y2) {
+    return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+Rect expanded(const Rect& r, double d) { return Rect{r.x1 - d, r.y1 - d, r.x2 + d, r.y2 + d}; }
+
+bool degenerate(const Rect& r) { return !(r.x1 < r.x2) || !(r.y1 < r.y2); }
+
+Rect coords_rect(const std::vector<double>& c) {
+    if (c.size() < 4) return c.size() >= 2 ? Rect{c[0], c[1], c[0], c[1]} : Rect{};
+    return normalized(c[0], c[1], c[2], c[3]);
+}
+
+Rect anchored(double x, double y, double w, double h, Anchor a) {
+    double left = x - w / 2, top = y - h / 2;
+    switch (a) {
+    case Anchor::Center: break;
+    case Anchor::N: top = y; break;
+    case Anchor::NE: left = x - w; top = y; break;
+    case Anchor::E: left = x - w; break;
+    case Anchor::SE: left = x - w; top = y - h; break;
+    case Anchor::S: top = y - h; break;
+    case Anchor::SW: left = x; top = y - h; break;
+    case Anchor::W: left = x; break;
+    case Anchor::NW: left = x; top = y; break;
+    }
+    return Rect{left, top, left + w, top + h};
+}
+
+// Half the width of the band that counts as an outline or a line: never
+// thinner than a pixel, so that a hairline can still be hit.
+double half_width(double width) { return std::max(width / 2, 0.5); }
+
+// Half outline width of closed shapes; a shape without outline colour has none.
+double outline_half(const ItemOptions& o) { return o.outline.empty() ? 0.0 : half_width(o.width); }
+
+// A closed shape without fill is hit only on its border, unless it has no
+// outline either: then the area is all there is to hit.
+bool area_hit(const ItemOptions& o) { return !o.fill.empty() || o.outline.empty(); }
+
+double point_rect_dist(double px, double py, const Rect& r) {
+    double dx = std::max({r.x1 - px, 0.0, px - r.x2});
+    double dy = std::max({r.y1 - py, 0.0, py - r.y2});
+    return std::hypot(dx, dy);
+}
+
+double point_segment_dist(double px, double py, double ax, double ay, double bx, double by) {
+    double vx = bx - ax, vy = by - ay;
+    double len2 = vx * vx + vy * vy;
+    double t = len2 > 0 ? std::clamp(((px - ax) * vx + (py - ay) * vy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (ax + t * vx), py - (ay + t * vy));
+}
+
+// Liang-Barsky clipping: does the segment touch the closed rectangle?
+bool segment_touches_rect(double ax, double ay, double bx, double by, const Rect& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const std::array<double, 4> p{-dx, dx, -dy, dy};
+    const std::array<double, 4> q{ax - r.x1, r.x2 - ax, ay - r.y1, r.y2 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+        } else {
+            double t = q[i] / p[i];
+            if (p[i] < 0) {
+                if (t > t1) return false;
+                t0 = std::max(t0, t);
+            } else {
+                if (t < t0) return false;
+                t1 = std::min(t1, t);
+            }
+        }
+    }
+    return true;
+}
+
+double segment_rect_dist(double ax, double ay, double bx, double by, const Rect& r) {
+    if (segment_touches_rect(ax, ay, bx, by, r)) return 0;
+    return std::min({point_rect_dist(ax, ay, r), point_rect_dist(bx, by, r),
+                     point_segment_dist(r.x1, r.y1, ax, ay, bx, by), point_segment_dist(r.x2, r.y1, ax, ay, bx, by),
+                     point_segment_dist(r.x1, r.y2, ax, ay, bx, by), point_segment_dist(r.x2, r.y2, ax, ay, bx, by)});
+}
+
+// Distance from the polyline through pts (x, y pairs) to the rectangle.
+double polyline_rect_dist(const double* pts, std::size_t n, bool closed, const Rect& r) {
+    if (n < 2) return std::numeric_limits<double>::infinity();
+    if (n < 4) return point_rect_dist(pts[0], pts[1], r);
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 3 < n; i += 2) {
+        best = std::min(best, segment_rect_dist(pts[i], pts[i + 1], pts[i + 2], pts[i + 3], r));
+        if (best == 0) return 0;
+    }
+    if (closed && n >= 6) best = std::min(best, segment_rect_dist(pts[n - 2], pts[n - 1], pts[0], pts[1], r));
+    return best;
+}
+
+bool point_in_polygon(const std::vector<double>& c, double px, double py) {
+    bool inside = false;
+    const std::size_t n = c.size() / 2;
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        double xi = c[2 * i], yi = c[2 * i + 1], xj = c[2 * j], yj = c[2 * j + 1];
+        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+    }
+    return inside;
+}
+
+// Does the rectangle touch the axis-parallel ellipse? Scaling each axis by its
+// radius turns the ellipse into the unit circle and keeps the rectangle a
+// rectangle, so the nearest point is found by clamping.
+bool rect_touches_ellipse(double cx, double cy, double a, double b, const Rect& r) {
+    a = std::max(a, 1e-9);
+    b = std::max(b, 1e-9);
+    double nx = (std::clamp(cx, r.x1, r.x2) - cx) / a;
+    double ny = (std::clamp(cy, r.y1, r.y2) - cy) / b;
+    return nx * nx + ny * ny <= 1.0;
+}
+
+bool point_strictly_in_ellipse(double px, double py, double cx, double cy, double a, double b) {
+    double nx = (px - cx) / a, ny = (py - cy) / b;
+    return nx * nx + ny * ny < 1.0;
+}
+
+// The arc's outline as a polyline. Angles are the visible angles from the
+// centre, counter-clockwise from 3 o'clock, as the painter draws them.
+void arc_points(const Item& it, std::vector<double>& out) {
+    out.clear();
+    Rect r = coords_rect(it.coords);
+    double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+    double a = r.width() / 2, b = r.height() / 2;
+    double extent = std::clamp(it.options.extent, -360.0, 360.0);
+    int steps = std::max(4, static_cast<int>(std::ceil(std::abs(extent) / 3.0)));
+    for (int i = 0; i <= steps; ++i) {
+        double deg = it.options.start + extent * i / steps;
+        double th = deg * std::numbers::pi / 180.0;
+        double t = std::atan2(a * std::sin(th), b * std::cos(th));
+        out.push_back(cx + a * std::cos(t));
+        out.push_back(cy - b * std::sin(t));
+    }
+}
+
+Rect arc_bbox(const Item& it) {
+    Rect r = coords_rect(it.coords);
+    double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+    double a = r.width() / 2, b = r.height() / 2;
+    double start = it.options.start;
+    double extent = std::clamp(it.options.extent, -360.0, 360.0);
+    double lo = std::min(start, start + extent), hi = std::max(start, start + extent);
+    auto point = [&](double deg) {
+        // The axis points exactly, so that a quarter arc's box has whole edges.
+        double q = std::fmod(deg, 360.0);
+        if (q < 0) q += 360.0;
+        if (q == 0) return std::pair<double, double>{cx + a, cy};
+        if (q == 90) return std::pair<double, double>{cx, cy - b};
+        if (q == 180) return std::pair<double, double>{cx - a, cy};
+        if (q == 270) return std::pair<double, double>{cx, cy + b};
+        double th = deg * std::numbers::pi / 180.0;
+        double t = std::atan2(a * std::sin(th), b * std::cos(th));
+        return std::pair<double, double>{cx + a * std::cos(t), cy - b * std::sin(t)};
+    };
+    auto [x0, y0] = point(lo);
+    Rect box{x0, y0, x0, y0};
+    auto include = [&box](std::pair<double, double> p) {
+        box.x1 = std::min(box.x1, p.first);
+        box.x2 = std::max(box.x2, p.first);
+        box.y1 = std::min(box.y1, p.second);
+        box.y2 = std::max(box.y2, p.second);
+    };
+    include(point(hi));
+    // The axis extremes the sweep passes.
+    for (double q = std::ceil(lo / 90.0) * 90.0; q < hi; q += 90.0) include(point(q));
+    return box;
+}
+
+Rect image_box(const Item& it) {
+    const QImage& img = it.options.image;
+    double x = it.coords.size() >= 2 ? it.coords[0] : 0, y = it.coords.size() >= 2 ? it.coords[1] : 0;
+    if (img.isNull()) return Rect{x, y, x, y};
+    double dpr = img.devicePixelRatio() > 0 ? img.devicePixelRatio() : 1.0;
+    return anchored(x, y, img.width() / dpr, img.height() / dpr, it.options.anchor);
+}
+
+// Exact shape test of one visible item against a query rectangle whose
+// bounding-box overlap is already known.
+bool shape_touches(const Item& it, const Rect& q, std::vector<double>& scratch) {
+    const ItemOptions& o = it.options;
+    switch (it.kind) {
+    case ItemKind::Line:
+        return polyline_rect_dist(it.coords.data(), it.coords.size(), false, q) <= half_width(o.width);
+    case ItemKind::Rectangle: {
+        Rect r = coords_rect(it.coords);
+        double hw = outline_half(o);
+        if (!expanded(r, hw).intersects(q)) return false;
+        if (area_hit(o)) return true;
+        Rect in = expanded(r, -hw);
+        bool inside_hole = in.x1 < q.x1 && q.x2 < in.x2 && in.y1 < q.y1 && q.y2 < in.y2;
+        return !inside_hole;
+    }
+    case ItemKind::Oval: {
+        Rect r = coords_rect(it.coords);
+        double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+        double a = r.width() / 2, b = r.height() / 2;
+        double hw = outline_half(o);
+        if (!rect_touches_ellipse(cx, cy, a + hw, b + hw, q)) return false;
+        if (area_hit(o)) return true;
+        double ia = a - hw, ib = b - hw;
+        if (ia <= 0 || ib <= 0) return true;
+        bool inside_hole = point_strictly_in_ellipse(q.x1, q.y1, cx, cy, ia, ib) &&
+                           point_strictly_in_ellipse(q.x2, q.y1, cx, cy, ia, ib) &&
+                           point_strictly_in_ellipse(q.x1, q.y2, cx, cy, ia, ib) &&
+                           point_strictly_in_ellipse(q.x2, q.y2, cx, cy, ia, ib);
+        return !inside_hole;
+    }
+    case ItemKind::Polygon: {
+        const auto& c = it.coords;
+        double border = polyline_rect_dist(c.data(), c.size(), true, q);
+        if (border <= outline_half(o)) return true;
+        // The query does not cross the border here, so it lies either wholly
+        // inside or wholly outside: one of its corners tells which.
+        return area_hit(o) && c.size() >= 6 && point_in_polygon(c, q.x1, q.y1);
+    }
+    case ItemKind::Arc:
+        arc_points(it, scratch);
+        return polyline_rect_dist(scratch.data(), scratch.size(), false, q) <= half_width(o.width);
+    case ItemKind::Text:
+    case ItemKind::Image:
+        return !degenerate(it.bbox);
+    }
+    return false;
+}
+
+struct Slot {
+    Item* item = nullptr;
+    std::uint64_t key = 1;  // layering key, see layer_key()
+    CellRange cells;
+    std::uint32_t stamp = 0;
+    bool big = false;
+    bool indexed = false;
+};
+
+struct Page {
+    std::array<Slot, kPageSize> entries;
+    int live = 0;
+};
+
+const std::vector<std::string> kNoTags;
+
+}  // namespace
+
+struct Canvas::Impl {
+    std::vector<std::unique_ptr<Page>> pages;
+    ItemId next_id = 1;
+
+    std::unordered_map<std::string, std::unordered_set<ItemId>> tag_index;
+    std::unordered_map<std::uint64_t, std::vector<ItemId>> cells;
+    std::vector<ItemId> big;
+    std::uint32_t stamp = 0;
+
+    // Stacking: `order` lists the ids bottom first; deleted ids stay in it
+    // until the next compaction. Every item's z agrees with `order`.
+    std::vector<ItemId> order;
+    std::size_t dead = 0;
+    std::uint64_t top = kZBase, bottom = kZBase;
+
+    // Layering: a pending restoration covers the items whose z is at most
+    // `mark`; everything created later stays above them in creation order.
+    std::vector<std::string> layer_tags;
+    std::unordered_map<std::string, int> layer_index;
+    std::string bottom_tag;
+    bool stack_dirty = false;
+    bool pending = false;
+    std::uint64_t mark = 0;
+
+    // Reused buffers of the hot paths.
+    std::vector<ItemId> scratch_ids;
+    std::vector<std::uint64_t> scratch_keys;
+    std::vector<std::uint32_t> scratch_buckets;
+    std::vector<std::size_t> scratch_counts;
+    std::vector<double> scratch_points;
+
+    double scan_x = 0, scan_y = 0, scan_view_x = 0, scan_view_y = 0;
+
+    Slot* slot(ItemId id) {
+        if (id <= 0) return nullptr;
+        std::size_t p = static_cast<std::size_t>(id >> kPageBits);
+        if (p >= pages.size() || !pages[p]) return nullptr;
+        Slot& s = pages[p]->entries[static_cast<std::size_t>(id & (kPageSize - 1))];
+        return s.item ? &s : nullptr;
+    }
+    Item* get(ItemId id) {
+        Slot* s = slot(id);
+        return s ? s->item : nullptr;
+    }
+
+    Slot& new_slot(ItemId id, Item* item) {
+        std::size_t p = static_cast<std::size_t>(id >> kPageBits);
+        if (p >= pages.size()) pages.resize(p + 1);
+        if (!pages[p]) pages[p] = std::make_unique<Page>();
+        ++pages[p]->live;
+        Slot& s = pages[p]->entries[static_cast<std::size_t>(id & (kPageSize - 1))];
+        s = Slot{};
+        s.item = item;
+        return s;
+    }
+
+    void free_slot(ItemId id) {
+        std::size_t p = static_cast<std::size_t>(id >> kPageBits);
+        Page& page = *pages[p];
+        page.entries[static_cast<std::size_t>(id & (kPageSize - 1))].item = nullptr;
+        // A page whose ids are all handed out and all deleted is never used again.
+        if (--page.live == 0 && (static_cast<ItemId>(p + 1) << kPageBits) <= next_id) pages[p].reset();
+    }
+
+    std::uint32_t next_stamp() {
+        if (++stamp == 0) {
+            for (auto& page : pages)
+                if (page)
+                    for (Slot& s : page->entries) s.stamp = 0;
+            stamp = 1;
+        }
+        return stamp;
+    }
+
+    // --- spatial index ---------------------------------------------------------
+    void grid_remove(ItemId id, Slot& s) {
+        if (!s.indexed) return;
+        s.indexed = false;
+        auto drop = [id](std::vector<ItemId>& v) {
+            auto it = std::find(v.begin(), v.end(), id);
+            if (it != v.end()) {
+                *it = v.back();
+                v.pop_back();
+            }
+        };
+        if (s.big) {
+            drop(big);
+            return;
+        }
+        for (int cx = s.cells.x1; cx <= s.cells.x2; ++cx)
+            for (int cy = s.cells.y1; cy <= s.cells.y2; ++cy) {
+                auto it = cells.find(cell_key(cx, cy));
+                if (it != cells.end()) drop(it->second);
+            }
+    }
+
+    void grid_update(ItemId id, Slot& s) {
+        CellRange range = cells_of(s.item->bbox);
+        bool is_big = range.count() > kMaxCellsPerItem;
+        if (s.indexed && s.big == is_big && (is_big || range == s.cells)) return;
+        grid_remove(id, s);
+        s.indexed = true;
+        s.big = is_big;
+        s.cells = range;
+        if (is_big) {
+            big.push_back(id);
+            return;
+        }
+        for (int cx = range.x1; cx <= range.x2; ++cx)
+            for (int cy = range.y1; cy <= range.y2; ++cy) cells[cell_key(cx, cy)].push_back(id);
+    }
+
+    // Calls f(id, slot) once for every item whose cell could touch r.
+    template <typename F>
+    void for_candidates(const Rect& r, F&& f) {
+        std::uint32_t st = next_stamp();
+        auto visit = [&](ItemId id) {
+            Slot* s = slot(id);
+            if (!s || s->stamp == st) return;
+            s->stamp = st;
+            f(id, *s);
+        };
+        CellRange range = cells_of(r);
+        if (range.count() > static_cast<long long>(cells.size()) + 16) {
+            // Wider than the populated cells: looking at every item is cheaper.
+            for (ItemId id : order) visit(id);
+            return;
+        }
+        for (int cx = range.x1; cx <= range.x2; ++cx)
+            for (int cy = range.y1; cy <= range.y2; ++cy) {
+                auto it = cells.find(cell_key(cx, cy));
+                if (it == cells.end()) continue;
+                for (ItemId id : it->second) visit(id);
+            }
+        for (ItemId id : big) visit(id);
+    }
+
+    // --- stacking ---------------------------------------------------------------
+    void compact() {
+        if (dead == 0) return;
+        std::erase_if(order, [this](ItemId id) { return slot(id) == nullptr; });
+        dead = 0;
+    }
+
+    void sort_by_z(std::vector<ItemId>& ids) {
+        std::sort(ids.begin(), ids.end(), [this](ItemId a, ItemId b) { return get(a)->z < get(b)->z; });
+    }
+
+    std::uint64_t layer_key(const Item& it, int* rank_out) const {
+        if (layer_tags.empty() && bottom_tag.empty()) {
+            *rank_out = 0;
+            return 1;
+        }
+        std::uint64_t mask = 0;
+        int highest = -1;
+        bool is_bottom = false;
+        for (const std::string& t : it.tags) {
+            if (!bottom_tag.empty() && t == bottom_tag) is_bottom = true;
+            auto f = layer_index.find(t);
+            if (f == layer_index.end()) continue;
+            mask |= std::uint64_t(1) << f->second;
+            highest = std::max(highest, f->second);
+        }
+        *rank_out = highest >= 0 ? highest + 1 : (is_bottom ? -1 : 0);
+        return (mask << 1) | (is_bottom ? 0 : 1);
+    }
+
+    // Runs a pending layering restoration: one stable bucket sort of the items
+    // it covers by their layering key.
+    void flush() {
+        if (!pending) return;
+        // stack_dirty stays as it is: it tells of changes after the mark.
+        pending = false;
+        compact();
+        const std::size_t n = order.size();
+        std::size_t covered = n;
+        while (covered > 0 && get(order[covered - 1])->z > mark) --covered;
+
+        auto& keys = scratch_keys;
+        keys.clear();
+        for (std::size_t i = 0; i < covered; ++i) {
+            std::uint64_t k = slot(order[i])->key;
+            auto pos = std::lower_bound(keys.begin(), keys.end(), k);
+            if (pos == keys.end() || *pos != k) keys.insert(pos, k);
+        }
+        if (keys.size() > 1) {
+            auto& buckets = scratch_buckets;
+            auto& counts = scratch_counts;
+            buckets.resize(covered);
+            counts.assign(keys.size() + 1, 0);
+            for (std::size_t i = 0; i < covered; ++i) {
+                auto b = static_cast<std::uint32_t>(
+                    std::lower_bound(keys.begin(), keys.end(), slot(order[i])->key) - keys.begin());
+                buckets[i] = b;
+                ++counts[b + 1];
+            }
+            for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+            scratch_ids.resize(covered);
+            for (std::size_t i = 0; i < covered; ++i) scratch_ids[counts[buckets[i]]++] = order[i];
+            std::copy(scratch_ids.begin(), scratch_ids.end(), order.begin());
+        }
+        renumber();
+    }
+
+    void renumber() {
+        for (std::size_t i = 0; i < order.size(); ++i) get(order[i])->z = kZBase + i;
+        top = kZBase + (order.empty() ? 0 : order.size() - 1);
+        bottom = kZBase;
+    }
+
+    // Moves the ids marked with stamp `st` to the top (or bottom), keeping the
+    // order among them and among the rest.
+    void move_marked(std::uint32_t st, bool to_top) {
+        compact();
+        auto& moved = scratch_ids;
+        moved.clear();
+        std::size_t w = 0;
+        for (ItemId id : order) {
+            if (slot(id)->stamp == st)
+                moved.push_back(id);
+            else
+                order[w++] = id;
+        }
+        if (moved.empty()) return;
+        order.resize(w);
+        if (to_top) {
+            for (ItemId id : moved) get(id)->z = ++top;
+            order.insert(order.end(), moved.begin(), moved.end());
+        } else {
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) get(*it)->z = --bottom;
+            order.insert(order.begin(), moved.begin(), moved.end());
+        }
+        stack_dirty = true;
+    }
+};
+
+// ============================================================================
+
+Canvas::Canvas() : impl_(std::make_unique<Impl>()) {}
+Canvas::~Canvas() = default;
+
+Item* Canvas::find_item(ItemId id) { return impl_->get(id); }
+
+void Canvas::item_changed() {
+    ++revision_;
+    if (on_changed) on_changed();
+}
+
+void Canvas::refresh_geometry(Item& it, bool relayout_text) {
+    const ItemOptions& o = it.options;
+    const auto& c = it.coords;
+    Rect box;
+    switch (it.kind) {
+    case ItemKind::Line:
+    case ItemKind::Polygon: {
+        if (c.size() < 2) break;
+        box = Rect{c[0], c[1], c[0], c[1]};
+        for (std::size_t i = 0; i + 1 < c.size(); i += 2) {
+            box.x1 = std::min(box.x1, c[i]);
+            box.x2 = std::max(box.x2, c[i]);
+            box.y1 = std::min(box.y1, c[i + 1]);
+            box.y2 = std::max(box.y2, c[i + 1]);
+        }
+        box = expanded(box, it.kind == ItemKind::Line ? half_width(o.width) : outline_half(o));
+        break;
+    }
+    case ItemKind::Rectangle:
+    case ItemKind::Oval:
+        box = expanded(coords_rect(c), outline_half(o));
+        break;
+    case ItemKind::Arc:
+        box = expanded(arc_bbox(it), half_width(o.width));
+        break;
+    case ItemKind::Text: {
+        double w = it.bbox.width(), h = it.bbox.height();
+        if (relayout_text) {
+            TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
+            w = layout.width;
+            h = layout.height;
+        }
+        double x = c.size() >= 2 ? c[0] : 0, y = c.size() >= 2 ? c[1] : 0;
+        box = anchored(x, y, w, h, o.anchor);
+        break;
+    }
+    case ItemKind::Image:
+        box = image_box(it);
+        break;
+    }
+    it.bbox = box;
+    impl_->grid_update(it.id, *impl_->slot(it.id));
+}
+
+// --- items -------------------------------------------------------------------
+
+ItemId Canvas::create(ItemKind kind, std::vector<double> coords, ItemOptions options,
+                      std::vector<std::string> tags) {
+    Impl& d = *impl_;
+    const ItemId id = d.next_id++;
+    Item& it = items_[id];
+    it.id = id;
+    it.kind = kind;
+    it.coords = std::move(coords);
+    it.options = std::move(options);
+    it.z = ++d.top;
+    d.new_slot(id, &it);
+    d.order.push_back(id);
+    d.stack_dirty = true;
+    retag(it, std::move(tags));
+    refresh_geometry(it, true);
+    item_changed();
+    return id;
+}
+
+ItemId Canvas::create_line(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags) {
+    return create(ItemKind::Line, std::move(coords), std::move(options), std::move(tags));
+}
+ItemId Canvas::create_rectangle(double x1, double y1, double x2, double y2, ItemOptions options,
+                                std::vector<std::string> tags) {
+    return create(ItemKind::Rectangle, {x1, y1, x2, y2}, std::move(options), std::move(tags));
+}
+ItemId Canvas::create_oval(double x1, double y1, double x2, double y2, ItemOptions options,
+                           std::vector<std::string> tags) {
+    return create(ItemKind::Oval, {x1, y1, x2, y2}, std::move(options), std::move(tags));
+}
+ItemId Canvas::create_polygon(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags) {
+    return create(ItemKind::Polygon, std::move(coords), std::move(options), std::move(tags));
+}
+ItemId Canvas::create_arc(double x1, double y1, double x2, double y2, ItemOptions options,
+                          std::vector<std::string> tags) {
+    return create(ItemKind::Arc, {x1, y1, x2, y2}, std::move(options), std::move(tags));
+}
+ItemId Canvas::create_text(double x, double y, ItemOptions options, std::vector<std::string> tags) {
+    return create(ItemKind::Text, {x, y}, std::move(options), std::move(tags));
+}
+ItemId Canvas::create_image(double x, double y, ItemOptions options, std::vector<std::string> tags) {
+    return create(ItemKind::Image, {x, y}, std::move(options), std::move(tags));
+}
+
+bool Canvas::exists(ItemId id) const { return impl_->slot(id) != nullptr; }
+
+const Item* Canvas::item(ItemId id) const {
+    impl_->flush();  // so that z is current
+    return impl_->get(id);
+}
+
+std::vector<double> Canvas::coords(ItemId id) const {
+    const Item* it = impl_->get(id);
+    return it ? it->coords : std::vector<double>{};
+}
+
+void Canvas::set_coords(ItemId id, std::vector<double> coords) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->coords = std::move(coords);
+    refresh_geometry(*it, false);
+    item_changed();
+}
+
+void Canvas::move(ItemId id, double dx, double dy) {
+    Item* it = find_item(id);
+    if (!it) return;
+    for (std::size_t i = 0; i + 1 < it->coords.size(); i += 2) {
+        it->coords[i] += dx;
+        it->coords[i + 1] += dy;
+    }
+    it->bbox = Rect{it->bbox.x1 + dx, it->bbox.y1 + dy, it->bbox.x2 + dx, it->bbox.y2 + dy};
+    impl_->grid_update(id, *impl_->slot(id));
+    item_changed();
+}
+
+void Canvas::move_tag(const std::string& tag, double dx, double dy) {
+    for (ItemId id : find_withtag(tag)) move(id, dx, dy);
+}
+
+const ItemOptions* Canvas::options(ItemId id) const {
+    const Item* it = impl_->get(id);
+    return it ? &it->options : nullptr;
+}
+
+void Canvas::configure(ItemId id, const std::function<void(ItemOptions&)>& change) {
+    Item* it = find_item(id);
+    if (!it) return;
+    change(it->options);
+    refresh_geometry(*it, true);
+    item_changed();
+}
+
+void Canvas::configure_tag(const std::string& tag, const std::function<void(ItemOptions&)>& change) {
+    for (ItemId id : find_withtag(tag)) configure(id, change);
+}
+
+void Canvas::set_fill(ItemId id, const std::string& color) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->options.fill = color;
+    refresh_geometry(*it, false);
+    item_changed();
+}
+
+void Canvas::set_outline(ItemId id, const std::string& color) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->options.outline = color;
+    refresh_geometry(*it, false);
+    item_changed();
+}
+
+void Canvas::set_text(ItemId id, const std::string& text) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->options.text = text;
+    refresh_geometry(*it, true);
+    item_changed();
+}
+
+void Canvas::set_hidden(ItemId id, bool hidden) {
+    Item* it = find_item(id);
+    if (!it || it->options.hidden == hidden) return;
+    it->options.hidden = hidden;
+    item_changed();
+}
+
+void Canvas::set_image(ItemId id, const QImage& image) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->options.image = image;
+    refresh_geometry(*it, false);
+    item_changed();
+}
+
+std::string Canvas::text(ItemId id) const {
+    const Item* it = impl_->get(id);
+    return it ? it->options.text : std::string{};
+}
+
+// --- tags --------------------------------------------------------------------
+
+const std::vector<std::string>& Canvas::tags(ItemId id) const {
+    const Item* it = impl_->get(id);
+    return it ? it->tags : kNoTags;
+}
+
+bool Canvas::has_tag(ItemId id, const std::string& tag) const {
+    const Item* it = impl_->get(id);
+    if (!it) return false;
+    return tag == "all" || std::find(it->tags.begin(), it->tags.end(), tag) != it->tags.end();
+}
+
+// Sets the item's tags (duplicates dropped, order kept) and keeps the tag
+// index and the layering key in step.
+void Canvas::retag(Item& it, std::vector<std::string> tags) {
+    Impl& d = *impl_;
+    for (const std::string& t : it.tags) {
+        auto f = d.tag_index.find(t);
+        if (f == d.tag_index.end()) continue;
+        f->second.erase(it.id);
+        if (f->second.empty()) d.tag_index.erase(f);
+    }
+    it.tags.clear();
+    for (std::string& t : tags) {
+        if (t == "all" || std::find(it.tags.begin(), it.tags.end(), t) != it.tags.end()) continue;
+        d.tag_index[t].insert(it.id);
+        it.tags.push_back(std::move(t));
+    }
+    Slot& s = *d.slot(it.id);
+    int rank = 0;
+    std::uint64_t key = d.layer_key(it, &rank);
+    it.rank = rank;
+    if (key != s.key) {
+        s.key = key;
+        d.stack_dirty = true;
+    }
+}
+
+void Canvas::add_tag(ItemId id, const std::string& tag) {
+    Item* it = find_item(id);
+    if (!it || has_tag(id, tag)) return;
+    impl_->flush();  // a waiting restoration sees the tags as they were
+    std::vector<std::string> t = it->tags;
+    t.push_back(tag);
+    retag(*it, std::move(t));
+    item_changed();
+}
+
+void Canvas::remove_tag(ItemId id, const std::string& tag) {
+    Item* it = find_item(id);
+    if (!it || tag == "all" || !has_tag(id, tag)) return;
+    impl_->flush();
+    std::vector<std::string> t = it->tags;
+    std::erase(t, tag);
+    retag(*it, std::move(t));
+    item_changed();
+}
+
+// --- deletion ------------------------------------------------------------------
+
+void Canvas::delete_item(ItemId id) {
+    Impl& d = *impl_;
+    Slot* s = d.slot(id);
+    if (!s) return;
+    for (const std::string& t : s->item->tags) {
+        auto f = d.tag_index.find(t);
+        if (f == d.tag_index.end()) continue;
+        f->second.erase(id);
+        if (f->second.empty()) d.tag_index.erase(f);
+    }
+    d.grid_remove(id, *s);
+    d.free_slot(id);
+    ++d.dead;
+    if (d.dead > 1024 && d.dead * 2 > d.order.size()) d.compact();
+    items_.erase(id);
+    item_changed();
+}
+
+void Canvas::delete_tag(const std::string& tag) {
+    if (tag == "all") {
+        clear();
+        return;
+    }
+    for (ItemId id : find_withtag(tag)) delete_item(id);
+}
+
+void Canvas::clear() {
+    Impl& d = *impl_;
+    for (ItemId id : d.order)
+        if (d.slot(id)) d.free_slot(id);
+    items_.clear();
+    d.tag_index.clear();
+    d.cells.clear();
+    d.big.clear();
+    d.order.clear();
+    d.dead = 0;
+    d.top = d.bottom = kZBase;
+    d.pending = false;
+    d.stack_dirty = false;
+    item_changed();
+}
+
+// --- queries -------------------------------------------------------------------
+
+std::vector<ItemId> Canvas::find_withtag(const std::string& tag) const {
+    Impl& d = *impl_;
+    d.flush();
+    if (tag == "all") return find_all();
+    std::vector<ItemId> ids;
+    auto f = d.tag_index.find(tag);
+    if (f == d.tag_index.end()) return ids;
+    ids.assign(f->second.begin(), f->second.end());
+    d.sort_by_z(ids);
+    return ids;
+}
+
+std::vector<ItemId> Canvas::find_all() const {
+    Impl& d = *impl_;
+    d.flush();
+    d.compact();
+    return d.order;
+}
+
+std::vector<ItemId> Canvas::find_overlapping(double x1, double y1, double x2, double y2) const {
+    Impl& d = *impl_;
+    d.flush();
+    const Rect q = normalized(x1, y1, x2, y2);
+    std::vector<ItemId> ids;
+    d.for_candidates(q, [&](ItemId id, Slot& s) {
+        const Item& it = *s.item;
+        if (it.options.hidden || !it.bbox.intersects(q)) return;
+        if (shape_touches(it, q, d.scratch_points)) ids.push_back(id);
+    });
+    d.sort_by_z(ids);
+    return ids;
+}
+
+std::vector<const Item*> Canvas::items_in_area(const Rect& area) const {
+    Impl& d = *impl_;
+    d.flush();
+    const Rect q = normalized(area.x1, area.y1, area.x2, area.y2);
+    std::vector<const Item*> items;
+    d.for_candidates(q, [&](ItemId, Slot& s) {
+        if (!s.item->options.hidden && s.item->bbox.intersects(q)) items.push_back(s.item);
+    });
+    std::sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->z < b->z; });
+    return items;
+}
+
+std::optional<Rect> Canvas::bbox(ItemId id) const {
+    const Item* it = impl_->get(id);
+    if (!it || it->options.hidden || degenerate(it->bbox)) return std::nullopt;
+    return it->bbox;
+}
+
+std::optional<Rect> Canvas::bbox_tag(const std::string& tag) const {
+    std::optional<Rect> all;
+    for (ItemId id : find_withtag(tag)) {
+        std::optional<Rect> b = bbox(id);
+        if (!b) continue;
+        if (!all)
+            all = b;
+        else
+            all = Rect{std::min(all->x1, b->x1), std::min(all->y1, b->y1), std::max(all->x2, b->x2),
+                       std::max(all->y2, b->y2)};
+    }
+    return all;
+}
+
+// --- stacking ------------------------------------------------------------------
+
+void Canvas::raise(ItemId id) {
+    Impl& d = *impl_;
+    Item* it = d.get(id);
+    if (!it) return;
+    d.flush();
+    d.stack_dirty = true;
+    if (it->z == d.top) return;
+    auto pos = std::find(d.order.rbegin(), d.order.rend(), id);
+    d.order.erase(std::next(pos).base());
+    d.order.push_back(id);
+    it->z = ++d.top;
+    item_changed();
+}
+
+void Canvas::lower(ItemId id) {
+    Impl& d = *impl_;
+    Item* it = d.get(id);
+    if (!it) return;
+    d.flush();
+    d.stack_dirty = true;
+    if (it->z == d.bottom) return;
+    d.order.erase(std::find(d.order.begin(), d.order.end(), id));
+    d.order.insert(d.order.begin(), id);
+    it->z = --d.bottom;
+    item_changed();
+}
+
+void Canvas::raise_tag(const std::string& tag) {
+    Impl& d = *impl_;
+    d.flush();
+    if (tag == "all") return;  // everything to the top keeps the stack as it is
+    auto f = d.tag_index.find(tag);
+    if (f == d.tag_index.end()) return;
+    std::uint32_t st = d.next_stamp();
+    for (ItemId id : f->second) d.slot(id)->stamp = st;
+    d.move_marked(st, true);
+    item_changed();
+}
+
+void Canvas::lower_tag(const std::string& tag) {
+    Impl& d = *impl_;
+    d.flush();
+    if (tag == "all") return;
+    auto f = d.tag_index.find(tag);
+    if (f == d.tag_index.end()) return;
+    std::uint32_t st = d.next_stamp();
+    for (ItemId id : f->second) d.slot(id)->stamp = st;
+    d.move_marked(st, false);
+    item_changed();
+}
+
+void Canvas::set_layering_order(std::vector<std::string> order, std::string bottom_tag) {
+    Impl& d = *impl_;
+    d.flush();
+    if (order.size() > kMaxLayerTags) {
+        std::fprintf(stderr, "canvas: layering order has %zu tags, only the first %zu are used\n", order.size(),
+                     kMaxLayerTags);
+        order.resize(kMaxLayerTags);
+    }
+    d.layer_tags = std::move(order);
+    d.bottom_tag = std::move(bottom_tag);
+    d.layer_index.clear();
+    // A tag listed twice counts where it was raised last.
+    for (std::size_t i = 0; i < d.layer_tags.size(); ++i) d.layer_index[d.layer_tags[i]] = static_cast<int>(i);
+    for (ItemId id : d.order) {
+        Slot* s = d.slot(id);
+        if (!s) continue;
+        s->key = d.layer_key(*s->item, &s->item->rank);
+    }
+    d.stack_dirty = true;
+}
+
+void Canvas::apply_layering() {
+    Impl& d = *impl_;
+    // Nothing moved since the last restoration (or the waiting one covers
+    // every change): the stack is already in order.
+    if (!d.stack_dirty) return;
+    d.pending = true;
+    d.mark = d.top;
+    d.stack_dirty = false;
+    item_changed();
+}
+
+// --- view ----------------------------------------------------------------------
+
+namespace {
+
+double clamp_axis(double v, double r1, double r2, double visible) {
+    if (visible >= r2 - r1) return r1;
+    return std::clamp(v, r1, r2 - visible);
+}
+
+std::pair<double, double> fractions(double view, double r1, double r2, double visible) {
+    double span = r2 - r1;
+    if (span <= 0) return {0.0, 1.0};
+    return {std::clamp((view - r1) / span, 0.0, 1.0), std::clamp((view + visible - r1) / span, 0.0, 1.0)};
+}
+
+}  // namespace
+
+void Canvas::set_view(double x, double y, bool force_notify) {
+    x = clamp_axis(x, scroll_region_.x1, scroll_region_.x2, viewport_w_);
+    y = clamp_axis(y, scroll_region_.y1, scroll_region_.y2, viewport_h_);
+    if (x == view_x_ && y == view_y_ && !force_notify) return;
+    view_x_ = x;
+    view_y_ = y;
+    ++revision_;
+    if (on_view_changed) on_view_changed();
+    if (on_changed) on_changed();
+}
+
+void Canvas::set_scroll_region(const Rect& region) {
+    scroll_region_ = normalized(region.x1, region.y1, region.x2, region.y2);
+    set_view(view_x_, view_y_, true);
+}
+
+void Canvas::set_viewport_size(double width, double height) {
+    viewport_w_ = std::max(width, 1.0);
+    viewport_h_ = std::max(height, 1.0);
+    set_view(view_x_, view_y_, true);
+}
+
+std::pair<double, double> Canvas::xview() const {
+    return fractions(view_x_, scroll_region_.x1, scroll_region_.x2, viewport_w_);
+}
+
+std::pair<double, double> Canvas::yview() const {
+    return fractions(view_y_, scroll_region_.y1, scroll_region_.y2, viewport_h_);
+}
+
+void Canvas::xview_moveto(double fraction) {
+    set_view(scroll_region_.x1 + fraction * scroll_region_.width(), view_y_);
+}
+
+void Canvas::yview_moveto(double fraction) {
+    set_view(view_x_, scroll_region_.y1 + fraction * scroll_region_.height());
+}
+
+void Canvas::xview_scroll(int n, bool pages) {
+    set_view(view_x_ + (pages ? n * viewport_w_ * 0.9 : n * viewport_w_ / 10.0), view_y_);
+}
+
+void Canvas::yview_scroll(int n, bool pages) {
+    set_view(view_x_, view_y_ + (pages ? n * viewport_h_ * 0.9 : n * viewport_h_ / 10.0));
+}
+
+void Canvas::scan_mark(double window_x, double window_y) {
+    impl_->scan_x = window_x;
+    impl_->scan_y = window_y;
+    impl_->scan_view_x = view_x_;
+    impl_->scan_view_y = view_y_;
+}
+
+void Canvas::scan_dragto(double window_x, double window_y, double gain) {
+    const Impl& d = *impl_;
+    set_view(d.scan_view_x - gain * (window_x - d.scan_x), d.scan_view_y - gain * (window_y - d.scan_y));
+}
+
+}  // namespace quom

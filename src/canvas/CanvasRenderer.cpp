@@ -1,0 +1,144 @@
+#include "canvas/CanvasRenderer.h"
+
+#include "canvas/Fonts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+
+namespace quom {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "#rrggbb" is by far the most common form and parsed directly; anything
+// else (a colour name, "#rgb") goes through QColor. Empty or invalid: none.
+QColor parse_color(const std::string& s) {
+    if (s.size() == 7 && s[0] == '#') {
+        int v[6];
+        bool ok = true;
+        for (int i = 0; i < 6; ++i) ok = ok && (v[i] = hex_digit(s[static_cast<std::size_t>(i) + 1])) >= 0;
+        if (ok) return QColor(v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]);
+    }
+    if (s.empty()) return QColor();
+    return QColor(QString::fromStdString(s));
+}
+
+QPen make_pen(const std::string& color, const ItemOptions& o) {
+    QColor c = parse_color(color);
+    if (!c.isValid()) return QPen(Qt::NoPen);
+    QPen pen(c);
+    pen.setWidthF(std::max(o.width, 0.0));
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    if (!o.dash.empty()) {
+        // QPen measures dashes in pen widths, the canvas in units.
+        const double unit = o.width > 0 ? o.width : 1.0;
+        QList<qreal> pattern;
+        bool usable = true;
+        for (int d : o.dash) {
+            usable = usable && d > 0;
+            pattern.push_back(d / unit);
+        }
+        if (pattern.size() % 2 == 1) pattern.append(pattern);  // an odd list repeats
+        if (usable) pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+QBrush make_brush(const std::string& color) {
+    QColor c = parse_color(color);
+    return c.isValid() ? QBrush(c) : QBrush(Qt::NoBrush);
+}
+
+QRectF coords_rectf(const std::vector<double>& c) {
+    if (c.size() < 4) return QRectF();
+    return QRectF(QPointF(std::min(c[0], c[2]), std::min(c[1], c[3])),
+                  QPointF(std::max(c[0], c[2]), std::max(c[1], c[3])));
+}
+
+QPolygonF polygon_of(const std::vector<double>& c) {
+    QPolygonF poly;
+    poly.reserve(static_cast<qsizetype>(c.size() / 2));
+    for (std::size_t i = 0; i + 1 < c.size(); i += 2) poly.append(QPointF(c[i], c[i + 1]));
+    return poly;
+}
+
+}  // namespace
+
+void render_item(const Item& it, QPainter& painter) {
+    const ItemOptions& o = it.options;
+    switch (it.kind) {
+    case ItemKind::Line: {
+        if (it.coords.size() < 4) return;
+        QPen pen = make_pen(o.fill, o);
+        if (pen.style() == Qt::NoPen) return;
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(polygon_of(it.coords));
+        return;
+    }
+    case ItemKind::Rectangle:
+        painter.setPen(make_pen(o.outline, o));
+        painter.setBrush(make_brush(o.fill));
+        painter.drawRect(coords_rectf(it.coords));
+        return;
+    case ItemKind::Oval:
+        painter.setPen(make_pen(o.outline, o));
+        painter.setBrush(make_brush(o.fill));
+        painter.drawEllipse(coords_rectf(it.coords));
+        return;
+    case ItemKind::Polygon:
+        if (it.coords.size() < 4) return;
+        painter.setPen(make_pen(o.outline, o));
+        painter.setBrush(make_brush(o.fill));
+        painter.drawPolygon(polygon_of(it.coords));
+        return;
+    case ItemKind::Arc: {
+        // Only the curve is drawn; its colour is the outline, else the fill.
+        QPen pen = make_pen(o.outline.empty() ? o.fill : o.outline, o);
+        if (pen.style() == Qt::NoPen) return;
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(coords_rectf(it.coords), static_cast<int>(std::lround(o.start * 16)),
+                        static_cast<int>(std::lround(o.extent * 16)));
+        return;
+    }
+    case ItemKind::Text: {
+        QColor color = parse_color(o.fill);
+        if (!color.isValid() || o.text.empty()) return;
+        TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
+        painter.setPen(QPen(color));
+        painter.setFont(to_qfont(o.font));
+        double y = it.bbox.y1 + layout.ascent;
+        for (const QString& line : layout.lines) {
+            painter.drawText(QPointF(it.bbox.x1, y), line);
+            y += layout.line_spacing;
+        }
+        return;
+    }
+    case ItemKind::Image:
+        if (o.image.isNull()) return;
+        painter.drawImage(QRectF(it.bbox.x1, it.bbox.y1, it.bbox.width(), it.bbox.height()), o.image);
+        return;
+    }
+}
+
+void render_canvas(const Canvas& canvas, QPainter& painter, const Rect& area) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const Item* it : canvas.items_in_area(area)) render_item(*it, painter);
+    painter.restore();
+}
+
+}  // namespace quom

@@ -1,0 +1,106 @@
+#include "canvas/Fonts.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+
+namespace quom {
+
+namespace {
+
+const char* const kFallbackFamily = "DejaVu Sans";
+
+// Metrics objects are costly to build and a drawing uses few fonts, so one
+// per font is kept for the whole run (everything runs on the GUI thread).
+const QFontMetricsF& metrics_for(const Font& font) {
+    using Key = std::tuple<std::string, int, bool, bool>;
+    static std::map<Key, std::unique_ptr<QFontMetricsF>> cache;
+    Key key{font.family, font.size, font.bold, font.italic};
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, std::make_unique<QFontMetricsF>(to_qfont(font))).first;
+    return *it->second;
+}
+
+// Appends the lines of one paragraph (no newlines inside) wrapped at `wrap`.
+void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wrap,
+                    std::vector<QString>& out) {
+    if (wrap <= 0 || fm.horizontalAdvance(paragraph) <= wrap) {
+        out.push_back(paragraph);
+        return;
+    }
+    QString line;
+    const QStringList words = paragraph.split(QLatin1Char(' '));
+    for (const QString& word : words) {
+        QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fm.horizontalAdvance(candidate) <= wrap) {
+            line = std::move(candidate);
+            continue;
+        }
+        if (!line.isEmpty()) {
+            out.push_back(line);
+            line.clear();
+        }
+        if (fm.horizontalAdvance(word) <= wrap) {
+            line = word;
+            continue;
+        }
+        // A word wider than the line: break between characters, at least one
+        // character per line so that a very narrow wrap still terminates.
+        for (qsizetype i = 0; i < word.size();) {
+            qsizetype n = 1;
+            if (word[i].isHighSurrogate() && i + 1 < word.size()) n = 2;
+            QString next = line + word.mid(i, n);
+            if (!line.isEmpty() && fm.horizontalAdvance(next) > wrap) {
+                out.push_back(line);
+                line = word.mid(i, n);
+            } else {
+                line = std::move(next);
+            }
+            i += n;
+        }
+    }
+    out.push_back(line);
+}
+
+}  // namespace
+
+QString resolved_family(const std::string& family) {
+    static std::unordered_map<std::string, QString> cache;
+    auto it = cache.find(family);
+    if (it != cache.end()) return it->second;
+    QString name = QString::fromStdString(family);
+    QString resolved = QFontDatabase::hasFamily(name) ? name : QString::fromLatin1(kFallbackFamily);
+    cache.emplace(family, resolved);
+    return resolved;
+}
+
+QFont to_qfont(const Font& font) {
+    QFont f(resolved_family(font.family));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(std::abs(font.size) * 96.0 / 72.0))));
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    // Unhinted metrics scale linearly, so measuring and painting under a
+    // scaling transform (the PNG export) agree.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+TextLayout layout_text(const std::string& text, const Font& font, double wrap_width) {
+    const QFontMetricsF& fm = metrics_for(font);
+    TextLayout layout;
+    layout.line_spacing = fm.lineSpacing();
+    layout.ascent = fm.ascent();
+    const QStringList paragraphs = QString::fromStdString(text).split(QLatin1Char('\n'));
+    for (const QString& paragraph : paragraphs) wrap_paragraph(paragraph, fm, wrap_width, layout.lines);
+    for (const QString& line : layout.lines) layout.width = std::max(layout.width, fm.horizontalAdvance(line));
+    layout.height = static_cast<double>(layout.lines.size()) * layout.line_spacing;
+    return layout;
+}
+
+}  // namespace quom

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "canvas/Canvas.h"
+
+#include <QFont>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace quom {
+
+// The family actually used for `family`: the family itself when the machine
+// has it, otherwise the fixed open fallback "DejaVu Sans", so that text
+// metrics are the same on every machine without the original font.
+QString resolved_family(const std::string& family);
+
+// A QFont for a drawing font. The pixel size is round(points * 96 / 72), so
+// text sizes do not depend on the screen's resolution.
+QFont to_qfont(const Font& font);
+
+// A text broken into lines as the drawing shows it. Both the bounding box and
+// the painter use this, so what is drawn is what was measured.
+struct TextLayout {
+    std::vector<QString> lines;
+    double width = 0;         // widest line
+    double height = 0;        // lines.size() * line_spacing
+    double line_spacing = 0;  // distance between two baselines
+    double ascent = 0;        // top of a line to its baseline
+};
+
+// Breaks `text` at explicit newlines and, when wrap_width > 0, at word
+// boundaries so that no line is wider than wrap_width (a word that alone is
+// wider breaks between characters). An empty text is one empty line.
+TextLayout layout_text(const std::string& text, const Font& font, double wrap_width);
+
+}  // namespace quom

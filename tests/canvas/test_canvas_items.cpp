@@ -1,0 +1,222 @@
+#include "canvas/Canvas.h"
+
+#include <gtest/gtest.h>
+
+namespace quom {
+namespace {
+
+ItemOptions filled(const std::string& color) {
+    ItemOptions o;
+    o.fill = color;
+    return o;
+}
+
+ItemOptions text_options(const std::string& text, Anchor anchor = Anchor::Center) {
+    ItemOptions o;
+    o.fill = "#000000";
+    o.text = text;
+    o.anchor = anchor;
+    return o;
+}
+
+ItemOptions outlined(double width = 1) {
+    ItemOptions o;
+    o.outline = "#000000";
+    o.width = width;
+    return o;
+}
+
+TEST(CanvasStacking, QueriesFollowCreateRaiseAndLower) {
+    Canvas c;
+    ItemId a = c.create_rectangle(0, 0, 100, 100, filled("#ff0000"), {"shape", "a"});
+    ItemId b = c.create_rectangle(10, 10, 90, 90, filled("#00ff00"), {"shape", "b"});
+    ItemId t = c.create_text(50, 50, text_options("x"), {"label"});
+    ItemId d = c.create_oval(20, 20, 80, 80, filled("#0000ff"), {"shape", "d"});
+
+    EXPECT_EQ(c.find_overlapping(50, 50, 50, 50), (std::vector<ItemId>{a, b, t, d}));
+    EXPECT_EQ(c.find_withtag("shape"), (std::vector<ItemId>{a, b, d}));
+
+    c.raise(a);
+    EXPECT_EQ(c.find_overlapping(50, 50, 50, 50), (std::vector<ItemId>{b, t, d, a}));
+    c.lower(d);
+    EXPECT_EQ(c.find_all(), (std::vector<ItemId>{d, b, t, a}));
+    EXPECT_EQ(c.find_withtag("all"), c.find_all());
+
+    // Tag moves keep the order among the moved items and among the rest.
+    c.raise_tag("shape");
+    EXPECT_EQ(c.find_all(), (std::vector<ItemId>{t, d, b, a}));
+    c.lower_tag("shape");
+    EXPECT_EQ(c.find_all(), (std::vector<ItemId>{d, b, a, t}));
+    EXPECT_LT(c.item(d)->z, c.item(b)->z);
+}
+
+TEST(CanvasItems, IdsAreNeverReusedAndTagsStayIndexed) {
+    Canvas c;
+    ItemId a = c.create_line({0, 0, 10, 10}, filled("#000000"), {"connector", "connector_1"});
+    ItemId b = c.create_line({0, 0, 10, 10}, filled("#000000"), {"connector", "connector_2"});
+    ItemId e = c.create_rectangle(0, 0, 5, 5, filled("#000000"), {"box", "box_1", "box"});
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(c.tags(e), (std::vector<std::string>{"box", "box_1"}));  // duplicates dropped
+
+    c.delete_item(b);
+    EXPECT_FALSE(c.exists(b));
+    EXPECT_EQ(c.bbox(b), std::nullopt);
+    EXPECT_TRUE(c.coords(b).empty());
+    ItemId f = c.create_line({0, 0, 1, 1}, filled("#000000"), {"connector"});
+    EXPECT_GT(f, e);
+
+    c.delete_tag("connector");
+    EXPECT_EQ(c.find_all(), std::vector<ItemId>{e});
+    EXPECT_TRUE(c.find_withtag("connector").empty());
+
+    c.add_tag(e, "selected");
+    c.add_tag(e, "selected");
+    EXPECT_EQ(c.tags(e), (std::vector<std::string>{"box", "box_1", "selected"}));
+    EXPECT_EQ(c.find_withtag("selected"), std::vector<ItemId>{e});
+    c.remove_tag(e, "box");
+    EXPECT_TRUE(c.find_withtag("box").empty());
+    EXPECT_FALSE(c.has_tag(e, "box"));
+
+    c.clear();
+    EXPECT_EQ(c.size(), 0u);
+    EXPECT_GT(c.create_line({0, 0, 1, 1}, {}, {}), f);
+}
+
+TEST(CanvasItems, MovedItemsAreFoundAtTheirNewPlaceOnly) {
+    Canvas c;
+    ItemId r = c.create_rectangle(0, 0, 20, 20, filled("#000000"), {"box_1"});
+    ItemId t = c.create_text(10, 10, text_options("Text"), {"box_1"});
+    c.move_tag("box_1", 1000, 500);
+    EXPECT_TRUE(c.find_overlapping(10, 10, 10, 10).empty());
+    EXPECT_EQ(c.find_overlapping(1010, 510, 1010, 510), (std::vector<ItemId>{r, t}));
+    EXPECT_EQ(c.coords(r), (std::vector<double>{1000, 500, 1020, 520}));
+
+    c.set_coords(r, {-3000, -3000, -2990, -2990});  // far away, negative cells
+    EXPECT_EQ(c.find_overlapping(-2995, -2995, -2995, -2995), std::vector<ItemId>{r});
+    EXPECT_EQ(c.find_overlapping(1010, 510, 1010, 510), std::vector<ItemId>{t});
+
+    // A huge item is found everywhere it covers.
+    ItemId big = c.create_line({-100000, 7, 100000, 7}, filled("#000000"), {});
+    EXPECT_EQ(c.find_overlapping(77777, 7, 77777, 7), std::vector<ItemId>{big});
+}
+
+struct HitCase {
+    const char* name;
+    ItemKind kind;
+    std::vector<double> coords;
+    ItemOptions options;
+    Rect query;
+    bool hit;
+};
+
+// Shapes of 100 x 100 at the origin unless noted.
+std::vector<HitCase> hit_cases() {
+    ItemOptions arc = outlined(2);
+    arc.start = 0;
+    arc.extent = 90;  // the upper right quarter
+    ItemOptions wide_line = filled("#000000");
+    wide_line.width = 10;
+    ItemOptions hidden = filled("#000000");
+    hidden.hidden = true;
+    std::vector<double> square{0, 0, 100, 100};
+    std::vector<double> diamond{50, 0, 100, 50, 50, 100, 0, 50};
+    return {
+        {"unfilled rectangle inside", ItemKind::Rectangle, square, outlined(), {50, 50, 50, 50}, false},
+        {"unfilled rectangle on border", ItemKind::Rectangle, square, outlined(), {100, 40, 100, 40}, true},
+        {"unfilled rectangle within half width", ItemKind::Rectangle, square, outlined(4), {98.5, 40, 98.5, 40}, true},
+        {"unfilled rectangle outside", ItemKind::Rectangle, square, outlined(), {102, 40, 102, 40}, false},
+        {"unfilled rectangle inside query box", ItemKind::Rectangle, square, outlined(), {45, 45, 55, 55}, false},
+        {"query box covering unfilled rectangle", ItemKind::Rectangle, square, outlined(), {-5, -5, 105, 105}, true},
+        {"filled rectangle inside", ItemKind::Rectangle, square, filled("#ffffff"), {50, 50, 50, 50}, true},
+        {"unfilled oval centre", ItemKind::Oval, square, outlined(), {50, 50, 50, 50}, false},
+        {"unfilled oval border", ItemKind::Oval, square, outlined(), {0, 50, 0, 50}, true},
+        {"filled oval centre", ItemKind::Oval, square, filled("#ffffff"), {50, 50, 50, 50}, true},
+        {"filled oval bbox corner", ItemKind::Oval, square, filled("#ffffff"), {3, 3, 3, 3}, false},
+        {"unfilled polygon centre", ItemKind::Polygon, diamond, outlined(), {50, 50, 50, 50}, false},
+        {"unfilled polygon edge", ItemKind::Polygon, diamond, outlined(), {75, 25, 75, 25}, true},
+        {"filled polygon centre", ItemKind::Polygon, diamond, filled("#ffffff"), {50, 50, 50, 50}, true},
+        {"filled polygon bbox corner", ItemKind::Polygon, diamond, filled("#ffffff"), {5, 5, 5, 5}, false},
+        {"line within half width", ItemKind::Line, {0, 0, 100, 0}, wide_line, {50, 4.9, 50, 4.9}, true},
+        {"line beyond half width", ItemKind::Line, {0, 0, 100, 0}, wide_line, {50, 5.5, 50, 5.5}, false},
+        {"line crossing query box", ItemKind::Line, {0, 0, 100, 100}, filled("#000000"), {40, 60, 60, 40}, true},
+        {"arc on its curve", ItemKind::Arc, square, arc, {50 + 50 * 0.7071, 50 - 50 * 0.7071, 85.36, 14.64}, true},
+        {"arc centre", ItemKind::Arc, square, arc, {50, 50, 50, 50}, false},
+        {"arc outside its extent", ItemKind::Arc, square, arc, {0, 50, 0, 50}, false},
+        {"filled arc still by outline", ItemKind::Arc, square, [] {
+             ItemOptions o = outlined(2);
+             o.fill = "#ffffff";
+             return o;
+         }(), {60, 40, 60, 40}, false},
+        {"hidden filled rectangle", ItemKind::Rectangle, square, hidden, {50, 50, 50, 50}, false},
+    };
+}
+
+TEST(CanvasHitTest, ShapesAreHitByOutlineOrArea) {
+    for (const HitCase& hc : hit_cases()) {
+        Canvas c;
+        ItemId id = c.create(hc.kind, hc.coords, hc.options, {});
+        std::vector<ItemId> found = c.find_overlapping(hc.query.x1, hc.query.y1, hc.query.x2, hc.query.y2);
+        EXPECT_EQ(found == std::vector<ItemId>{id}, hc.hit) << hc.name;
+    }
+}
+
+TEST(CanvasHitTest, TextAndImageAreHitByTheirBox) {
+    Canvas c;
+    ItemId t = c.create_text(0, 0, text_options("Hallo Welt", Anchor::NW), {});
+    Rect b = *c.bbox(t);
+    EXPECT_EQ(c.find_overlapping(b.x2 - 1, b.y2 - 1, b.x2 - 1, b.y2 - 1), std::vector<ItemId>{t});
+    EXPECT_TRUE(c.find_overlapping(b.x2 + 1, 1, b.x2 + 1, 1).empty());
+
+    ItemOptions io;
+    io.image = QImage(40, 20, QImage::Format_ARGB32);
+    io.image.fill(Qt::transparent);  // transparent pixels are still hit
+    io.anchor = Anchor::Center;
+    ItemId img = c.create_image(500, 500, io, {});
+    EXPECT_EQ(c.bbox(img), (Rect{480, 490, 520, 510}));
+    EXPECT_EQ(c.find_overlapping(481, 491, 481, 491), std::vector<ItemId>{img});
+
+    ItemId empty = c.create_image(700, 700, {}, {});
+    EXPECT_EQ(c.bbox(empty), std::nullopt);
+    EXPECT_TRUE(c.find_overlapping(700, 700, 700, 700).empty());
+}
+
+TEST(CanvasGeometry, BoundingBoxesIncludeTheOutline) {
+    Canvas c;
+    ItemId r = c.create_rectangle(10, 20, 110, 70, outlined(4), {"g"});
+    EXPECT_EQ(c.bbox(r), (Rect{8, 18, 112, 72}));
+    ItemId plain = c.create_rectangle(0, 0, 10, 10, filled("#ffffff"), {"g"});
+    EXPECT_EQ(c.bbox(plain), (Rect{0, 0, 10, 10}));
+    ItemOptions line = filled("#000000");
+    line.width = 2;
+    ItemId l = c.create_line({300, 5, 200, 50, 250, 0}, line, {"g"});
+    EXPECT_EQ(c.bbox(l), (Rect{199, -1, 301, 51}));
+    EXPECT_EQ(c.bbox_tag("g"), (Rect{0, -1, 301, 72}));
+
+    // The arc's box covers only the swept part of the circle.
+    ItemOptions arc = outlined(2);
+    arc.start = 90;
+    arc.extent = 90;
+    ItemId a = c.create_arc(0, 0, 100, 100, arc, {});
+    EXPECT_EQ(c.bbox(a), (Rect{-1, -1, 51, 51}));
+
+    c.set_hidden(plain, true);
+    EXPECT_EQ(c.bbox(plain), std::nullopt);
+    EXPECT_EQ(c.bbox(9999), std::nullopt);
+}
+
+TEST(CanvasItems, EveryChangeIsReported) {
+    Canvas c;
+    int changes = 0;
+    c.on_changed = [&] { ++changes; };
+    ItemId r = c.create_rectangle(0, 0, 10, 10, {}, {});
+    std::uint64_t rev = c.revision();
+    c.move(r, 5, 5);
+    c.set_fill(r, "#ff0000");
+    c.configure(r, [](ItemOptions& o) { o.width = 3; });
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(c.revision(), rev + 3);
+    EXPECT_EQ(c.options(r)->width, 3);
+}
+
+}  // namespace
+}  // namespace quom

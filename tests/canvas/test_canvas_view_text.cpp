@@ -1,0 +1,174 @@
+#include "canvas/Canvas.h"
+#include "canvas/CanvasRenderer.h"
+#include "canvas/Fonts.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace quom {
+namespace {
+
+class View : public ::testing::Test {
+protected:
+    View() {
+        canvas.set_scroll_region({0, 0, 1000, 800});
+        canvas.set_viewport_size(200, 100);
+        canvas.on_view_changed = [this] { ++view_changes; };
+    }
+    Canvas canvas;
+    int view_changes = 0;
+};
+
+TEST_F(View, MovetoAndFractionsStayInsideTheRegion) {
+    canvas.xview_moveto(0.5);
+    EXPECT_EQ(canvas.view_x(), 500);
+    EXPECT_EQ(canvas.xview(), (std::pair<double, double>{0.5, 0.7}));
+    EXPECT_EQ(canvas.canvasx(15), 515);
+    canvas.xview_moveto(1.0);
+    EXPECT_EQ(canvas.view_x(), 800);
+    canvas.yview_moveto(-0.3);
+    EXPECT_EQ(canvas.view_y(), 0);
+    EXPECT_EQ(canvas.yview(), (std::pair<double, double>{0.0, 0.125}));
+    EXPECT_EQ(view_changes, 2);  // the clamped y move changed nothing
+
+    // A viewport larger than the region puts the view at the region's origin.
+    canvas.set_scroll_region({-50, -40, 100, 60});
+    canvas.set_viewport_size(400, 300);
+    canvas.xview_moveto(0.7);
+    EXPECT_EQ(canvas.view_x(), -50);
+    EXPECT_EQ(canvas.view_y(), -40);
+    EXPECT_EQ(canvas.xview(), (std::pair<double, double>{0.0, 1.0}));
+}
+
+TEST_F(View, ScrollByUnitsPagesAndScanDrag) {
+    canvas.xview_scroll(3);
+    EXPECT_EQ(canvas.view_x(), 60);  // a unit is a tenth of 200
+    canvas.yview_scroll(2, true);
+    EXPECT_EQ(canvas.view_y(), 180);  // a page is 0.9 of 100
+    canvas.xview_scroll(-100);
+    EXPECT_EQ(canvas.view_x(), 0);
+
+    canvas.scan_mark(100, 100);
+    canvas.scan_dragto(90, 95);
+    EXPECT_EQ(canvas.view_x(), 100);
+    EXPECT_EQ(canvas.view_y(), 230);
+    canvas.scan_dragto(97, 100, 1);  // relative to the mark, not to the last drag
+    EXPECT_EQ(canvas.view_x(), 3);
+    EXPECT_EQ(canvas.view_y(), 180);
+    canvas.scan_dragto(-1000, -1000);
+    EXPECT_EQ(canvas.view_x(), 800);
+    EXPECT_EQ(canvas.view_y(), 700);
+}
+
+TEST(Fonts, MissingFamilyFallsBackAndSizesIgnoreTheScreen) {
+    if (!QFontDatabase::hasFamily("Segoe UI")) {
+        EXPECT_EQ(resolved_family("Segoe UI"), "DejaVu Sans");
+    }
+    EXPECT_EQ(resolved_family("DejaVu Sans Mono"), "DejaVu Sans Mono");
+    Font f;
+    f.size = 10;
+    f.bold = true;
+    QFont q = to_qfont(f);
+    EXPECT_EQ(q.pixelSize(), 13);
+    EXPECT_TRUE(q.bold());
+    f.size = 7;
+    EXPECT_EQ(to_qfont(f).pixelSize(), 9);
+}
+
+TEST(Fonts, TextBoxGrowsByWholeLinesWhenWrapped) {
+    Font f;
+    const double spacing = QFontMetricsF(to_qfont(f)).lineSpacing();
+    Canvas c;
+    ItemOptions o;
+    o.text = "Durchlaufzeit Produktion";
+    o.anchor = Anchor::NW;
+    ItemId one = c.create_text(10, 20, o, {});
+    Rect b1 = *c.bbox(one);
+    EXPECT_DOUBLE_EQ(b1.x1, 10);
+    EXPECT_DOUBLE_EQ(b1.y1, 20);
+    EXPECT_DOUBLE_EQ(b1.height(), spacing);
+
+    o.wrap_width = b1.width() * 0.7;  // room for the first word only
+    ItemId two = c.create_text(10, 20, o, {});
+    Rect b2 = *c.bbox(two);
+    EXPECT_DOUBLE_EQ(b2.height(), 2 * spacing);
+    EXPECT_LE(b2.width(), o.wrap_width);
+
+    // A word wider than the wrap breaks between characters.
+    o.text = "Wertstromanalyse";
+    o.wrap_width = 30;
+    EXPECT_GE(layout_text(o.text, f, 30).lines.size(), 3u);
+    for (const QString& line : layout_text(o.text, f, 30).lines) EXPECT_FALSE(line.isEmpty());
+
+    // Explicit newlines count, and the anchor places the whole block.
+    o.text = "a\nb\nc";
+    o.wrap_width = 0;
+    o.anchor = Anchor::S;
+    ItemId three = c.create_text(100, 100, o, {});
+    Rect b3 = *c.bbox(three);
+    EXPECT_DOUBLE_EQ(b3.height(), 3 * spacing);
+    EXPECT_DOUBLE_EQ(b3.y2, 100);
+    EXPECT_DOUBLE_EQ((b3.x1 + b3.x2) / 2, 100);
+
+    c.set_text(three, "");
+    EXPECT_EQ(c.bbox(three), std::nullopt);
+    c.set_text(three, "a");
+    c.move(three, 5, 0);
+    EXPECT_DOUBLE_EQ(c.bbox(three)->height(), spacing);
+}
+
+TEST(Renderer, DrawsVisibleItemsInStackingOrder) {
+    Canvas c;
+    ItemOptions red;
+    red.fill = "#ff0000";
+    ItemOptions blue;
+    blue.fill = "#0000FF";
+    ItemOptions hidden_green;
+    hidden_green.fill = "#00ff00";
+    hidden_green.hidden = true;
+    ItemOptions dashed;
+    dashed.fill = "#000000";
+    dashed.width = 2;
+    dashed.dash = {5, 5};
+    ItemOptions ring;
+    ring.outline = "#000000";
+    ring.width = 1;
+    ring.extent = 180;
+    ItemOptions label;
+    label.fill = "#000000";
+    label.text = "Kunde";
+    ItemId bottom = c.create_rectangle(10, 10, 60, 60, red, {});
+    c.create_rectangle(30, 30, 90, 90, blue, {});
+    c.create_rectangle(0, 0, 100, 100, hidden_green, {});
+    c.create_line({0, 95, 100, 95}, dashed, {});
+    c.create_arc(20, 20, 80, 80, ring, {});
+    c.create_text(50, 5, label, {});
+
+    QImage img(100, 100, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        render_canvas(c, p, {0, 0, 100, 100});
+    }
+    EXPECT_EQ(img.pixelColor(15, 40), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(45, 45), QColor(0, 0, 255));  // blue is above red
+    EXPECT_EQ(img.pixelColor(85, 15), QColor(Qt::white));  // hidden green not drawn
+
+    c.raise(bottom);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        render_canvas(c, p, {0, 0, 100, 100});
+    }
+    EXPECT_EQ(img.pixelColor(45, 45), QColor(255, 0, 0));
+    // The dash pattern is in canvas units: 5 on, 5 off along the line.
+    EXPECT_EQ(img.pixelColor(2, 95), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(7, 95), QColor(Qt::white));
+}
+
+}  // namespace
+}  // namespace quom
