@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/CanvasWidget.h"
+#include "app/Palette.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -61,6 +62,12 @@ MainWindow::MainWindow() {
     tool_->hooks.destroy_window = [this] {
         allow_close_ = true;
         close();
+    };
+    tool_->hooks.palette_changed = [this] { palette_->refresh_armed(); };
+    tool_->hooks.canvas_screen_rect = [this] {
+        const QPoint tl = canvas_widget_->mapToGlobal(QPoint(0, 0));
+        return Rect{double(tl.x()), double(tl.y()), double(tl.x() + canvas_widget_->width()),
+                    double(tl.y() + canvas_widget_->height())};
     };
     tool_->canvas.on_changed = [this] { canvas_widget_->update(); };
     tool_->canvas.on_view_changed = [this] { refresh_scrollbars(); };
@@ -229,6 +236,7 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     element_frame_outer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     element_frame_outer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     row->addWidget(element_frame_outer_);
+    palette_ = _build_element_column(element_frame_outer_, *tool_);
 
     auto* area = new QWidget;
     auto* grid = new QGridLayout(area);

@@ -1,0 +1,77 @@
+#include "app/CanvasWidget.h"
+#include "app/MainWindow.h"
+#include "app/Palette.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+// Qt keeps delivering motion and release to the widget that got the press,
+// so every event goes to the button, with the pointer's screen position.
+void send_mouse(QWidget* target, QEvent::Type type, QPoint global, Qt::MouseButton button,
+                Qt::MouseButtons buttons) {
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+TEST(Palette, DragFromAButtonOntoTheDrawingAreaCreatesABoxAndClearsTheRedBorder) {
+    test::TempAppData appdata;
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ElementPalette* palette = w.palette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->button_count(), 27);
+    EXPECT_EQ(palette->button(0)->text(), "Wertstrom-Überschrift");
+    EXPECT_EQ(palette->button(26)->text(), "DLZ-Summen-Box");
+
+    PaletteButton* produktion = palette->button(2);
+    ASSERT_EQ(produktion->text(), "Produktion");
+    EXPECT_EQ(palette->border_color(2), QColor("#555555"));
+
+    const QPoint press = produktion->mapToGlobal(produktion->rect().center());
+    send_mouse(produktion, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(palette->border_color(2), QColor("#FF0000"));
+    EXPECT_EQ(palette->border_color(3), QColor("#555555"));
+
+    const QPoint drop = w.canvas_widget()->mapToGlobal(QPoint(130, 7));
+    send_mouse(produktion, QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(w.tool().ui.element_preview_ids.empty());
+    send_mouse(produktion, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+
+    auto& boxes = w.tool().reg.boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    const BoxRecord& box = *boxes.find(boxes.key_order().front());
+    EXPECT_EQ(box.type, "produktion");
+    EXPECT_DOUBLE_EQ(box.log_x, 120);
+    EXPECT_DOUBLE_EQ(box.log_y, 20);
+    EXPECT_TRUE(w.tool().ui.element_preview_ids.empty());
+    EXPECT_EQ(palette->border_color(2), QColor("#555555"));
+}
+
+TEST(Palette, ScrollsWithItsScrollbarWhenTheWindowIsLow) {
+    test::TempAppData appdata;
+    MainWindow w;
+    w.resize(1600, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QScrollBar* bar = w.palette_column()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int top_before = w.palette()->button(26)->mapTo(&w, QPoint(0, 0)).y();
+    bar->setValue(bar->maximum());
+    EXPECT_LT(w.palette()->button(26)->mapTo(&w, QPoint(0, 0)).y(), top_before);
+    // The last button is reachable: it lies inside the column once scrolled down.
+    const QRect shown = w.palette_column()->viewport()->rect();
+    const QPoint last = w.palette()->button(26)->mapTo(w.palette_column()->viewport(), QPoint(0, 0));
+    EXPECT_TRUE(shown.contains(last));
+}
