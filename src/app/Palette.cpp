@@ -95,8 +95,8 @@ ElementPalette::ElementPalette(ValueStreamTool& tool, QWidget* parent) : QWidget
             section = spec.section;
             column->addWidget(section_heading(QString::fromStdString(section), i == 0));
         }
-        column->addWidget(_create_element_button(this, static_cast<int>(i), QString::fromStdString(spec.text),
-                                                 QColor(QString::fromStdString(spec.color))));
+        _create_element_button(this, static_cast<int>(i), QString::fromStdString(spec.text),
+                               QColor(QString::fromStdString(spec.color)));
     }
     column->addWidget(separator());
     column->addStretch(1);
@@ -119,6 +119,7 @@ PaletteButton* ElementPalette::_create_element_button(QWidget* parent, int index
     inner->addWidget(button);
     outer->addWidget(border);
     button->set_border(border);
+    parent->layout()->addWidget(holder);
     buttons_.push_back(button);
     return button;
 }

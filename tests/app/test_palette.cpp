@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +39,9 @@ TEST(Palette, DragFromAButtonOntoTheDrawingAreaCreatesABoxAndClearsTheRedBorder)
     PaletteButton* produktion = palette->button(2);
     ASSERT_EQ(produktion->text(), "Produktion");
     EXPECT_EQ(palette->border_color(2), QColor("#555555"));
+    // The border frame shows as a 1-pixel line around the button.
+    ASSERT_EQ(produktion->parentWidget(), produktion->border());
+    EXPECT_EQ(produktion->geometry(), produktion->border()->rect().adjusted(1, 1, -1, -1));
 
     const QPoint press = produktion->mapToGlobal(produktion->rect().center());
     send_mouse(produktion, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
