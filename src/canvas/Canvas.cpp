@@ -284,6 +284,10 @@ bool shape_touches(const Item& it, const Rect& q, std::vector<double>& scratch) 
 
 struct Slot {
     Item* item = nullptr;
+    // Stacking key. Kept here rather than in the item, so that reordering
+    // touches only this dense array; Item::z is brought up to date when an
+    // item is handed out.
+    std::uint64_t z = 0;
     std::uint64_t key = 1;  // layering key, see layer_key()
     CellRange cells;
     std::uint32_t stamp = 0;
@@ -327,6 +331,7 @@ struct Canvas::Impl {
     // Reused buffers of the hot paths.
     std::vector<ItemId> scratch_ids;
     std::vector<std::uint64_t> scratch_keys;
+    std::vector<std::uint64_t> scratch_pos_keys;
     std::vector<std::uint32_t> scratch_buckets;
     std::vector<std::size_t> scratch_counts;
     std::vector<double> scratch_points;
@@ -339,6 +344,10 @@ struct Canvas::Impl {
         if (p >= pages.size() || !pages[p]) return nullptr;
         Slot& s = pages[p]->entries[static_cast<std::size_t>(id & (kPageSize - 1))];
         return s.item ? &s : nullptr;
+    }
+    // For ids known to be alive.
+    Slot& at(ItemId id) {
+        return pages[static_cast<std::size_t>(id >> kPageBits)]->entries[static_cast<std::size_t>(id & (kPageSize - 1))];
     }
     Item* get(ItemId id) {
         Slot* s = slot(id);
@@ -445,7 +454,7 @@ struct Canvas::Impl {
     }
 
     void sort_by_z(std::vector<ItemId>& ids) {
-        std::sort(ids.begin(), ids.end(), [this](ItemId a, ItemId b) { return get(a)->z < get(b)->z; });
+        std::sort(ids.begin(), ids.end(), [this](ItemId a, ItemId b) { return at(a).z < at(b).z; });
     }
 
     std::uint64_t layer_key(const Item& it, int* rank_out) const {
@@ -468,7 +477,8 @@ struct Canvas::Impl {
     }
 
     // Runs a pending layering restoration: one stable bucket sort of the items
-    // it covers by their layering key.
+    // it covers by their layering key. The stack is mostly in order already,
+    // so runs of equal keys are long and a sorted stack is left as it is.
     void flush() {
         if (!pending) return;
         // stack_dirty stays as it is: it tells of changes after the mark.
@@ -476,27 +486,36 @@ struct Canvas::Impl {
         compact();
         const std::size_t n = order.size();
         std::size_t covered = n;
-        while (covered > 0 && get(order[covered - 1])->z > mark) --covered;
+        while (covered > 0 && at(order[covered - 1]).z > mark) --covered;
 
-        auto& keys = scratch_keys;
-        keys.clear();
+        auto& pos_keys = scratch_pos_keys;
+        pos_keys.resize(covered);
+        bool sorted = true;
         for (std::size_t i = 0; i < covered; ++i) {
-            std::uint64_t k = slot(order[i])->key;
-            auto pos = std::lower_bound(keys.begin(), keys.end(), k);
-            if (pos == keys.end() || *pos != k) keys.insert(pos, k);
+            pos_keys[i] = at(order[i]).key;
+            if (i > 0 && pos_keys[i] < pos_keys[i - 1]) sorted = false;
         }
-        if (keys.size() > 1) {
+        if (!sorted) {
+            auto& keys = scratch_keys;
+            keys.clear();
+            for (std::size_t i = 0; i < covered; ++i) {
+                if (i > 0 && pos_keys[i] == pos_keys[i - 1]) continue;
+                auto pos = std::lower_bound(keys.begin(), keys.end(), pos_keys[i]);
+                if (pos == keys.end() || *pos != pos_keys[i]) keys.insert(pos, pos_keys[i]);
+            }
             auto& buckets = scratch_buckets;
             auto& counts = scratch_counts;
             buckets.resize(covered);
             counts.assign(keys.size() + 1, 0);
+            std::uint32_t b = 0;
             for (std::size_t i = 0; i < covered; ++i) {
-                auto b = static_cast<std::uint32_t>(
-                    std::lower_bound(keys.begin(), keys.end(), slot(order[i])->key) - keys.begin());
+                if (i == 0 || pos_keys[i] != pos_keys[i - 1])
+                    b = static_cast<std::uint32_t>(std::lower_bound(keys.begin(), keys.end(), pos_keys[i]) -
+                                                   keys.begin());
                 buckets[i] = b;
                 ++counts[b + 1];
             }
-            for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+            for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
             scratch_ids.resize(covered);
             for (std::size_t i = 0; i < covered; ++i) scratch_ids[counts[buckets[i]]++] = order[i];
             std::copy(scratch_ids.begin(), scratch_ids.end(), order.begin());
@@ -505,7 +524,7 @@ struct Canvas::Impl {
     }
 
     void renumber() {
-        for (std::size_t i = 0; i < order.size(); ++i) get(order[i])->z = kZBase + i;
+        for (std::size_t i = 0; i < order.size(); ++i) at(order[i]).z = kZBase + i;
         top = kZBase + (order.empty() ? 0 : order.size() - 1);
         bottom = kZBase;
     }
@@ -526,10 +545,10 @@ struct Canvas::Impl {
         if (moved.empty()) return;
         order.resize(w);
         if (to_top) {
-            for (ItemId id : moved) get(id)->z = ++top;
+            for (ItemId id : moved) slot(id)->z = ++top;
             order.insert(order.end(), moved.begin(), moved.end());
         } else {
-            for (auto it = moved.rbegin(); it != moved.rend(); ++it) get(*it)->z = --bottom;
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it) slot(*it)->z = --bottom;
             order.insert(order.begin(), moved.begin(), moved.end());
         }
         stack_dirty = true;
@@ -604,7 +623,7 @@ ItemId Canvas::create(ItemKind kind, std::vector<double> coords, ItemOptions opt
     it.coords = std::move(coords);
     it.options = std::move(options);
     it.z = ++d.top;
-    d.new_slot(id, &it);
+    d.new_slot(id, &it).z = it.z;
     d.order.push_back(id);
     d.stack_dirty = true;
     retag(it, std::move(tags));
@@ -641,8 +660,11 @@ ItemId Canvas::create_image(double x, double y, ItemOptions options, std::vector
 bool Canvas::exists(ItemId id) const { return impl_->slot(id) != nullptr; }
 
 const Item* Canvas::item(ItemId id) const {
-    impl_->flush();  // so that z is current
-    return impl_->get(id);
+    impl_->flush();
+    Slot* s = impl_->slot(id);
+    if (!s) return nullptr;
+    s->item->z = s->z;
+    return s->item;
 }
 
 std::vector<double> Canvas::coords(ItemId id) const {
@@ -879,7 +901,9 @@ std::vector<const Item*> Canvas::items_in_area(const Rect& area) const {
     const Rect q = normalized(area.x1, area.y1, area.x2, area.y2);
     std::vector<const Item*> items;
     d.for_candidates(q, [&](ItemId, Slot& s) {
-        if (!s.item->options.hidden && s.item->bbox.intersects(q)) items.push_back(s.item);
+        if (s.item->options.hidden || !s.item->bbox.intersects(q)) return;
+        s.item->z = s.z;
+        items.push_back(s.item);
     });
     std::sort(items.begin(), items.end(), [](const Item* a, const Item* b) { return a->z < b->z; });
     return items;
@@ -909,28 +933,28 @@ std::optional<Rect> Canvas::bbox_tag(const std::string& tag) const {
 
 void Canvas::raise(ItemId id) {
     Impl& d = *impl_;
-    Item* it = d.get(id);
-    if (!it) return;
+    Slot* s = d.slot(id);
+    if (!s) return;
     d.flush();
     d.stack_dirty = true;
-    if (it->z == d.top) return;
+    if (s->z == d.top) return;
     auto pos = std::find(d.order.rbegin(), d.order.rend(), id);
     d.order.erase(std::next(pos).base());
     d.order.push_back(id);
-    it->z = ++d.top;
+    s->z = ++d.top;
     item_changed();
 }
 
 void Canvas::lower(ItemId id) {
     Impl& d = *impl_;
-    Item* it = d.get(id);
-    if (!it) return;
+    Slot* s = d.slot(id);
+    if (!s) return;
     d.flush();
     d.stack_dirty = true;
-    if (it->z == d.bottom) return;
+    if (s->z == d.bottom) return;
     d.order.erase(std::find(d.order.begin(), d.order.end(), id));
     d.order.insert(d.order.begin(), id);
-    it->z = --d.bottom;
+    s->z = --d.bottom;
     item_changed();
 }
 
