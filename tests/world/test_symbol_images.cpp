@@ -185,7 +185,7 @@ TEST(GeneratedResources, IconsAndHelpDocumentsArePresentAndReadable) {
     }
 
     const QDir docs(QDir(resource_dir()).filePath(QStringLiteral("Beschreibungen")));
-    for (const QString name : {QStringLiteral(u"PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf"),
+    for (const QString& name : {QStringLiteral(u"PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf"),
                                QStringLiteral(u"PDF - Warum-Wozu-Weshalb für 'QUOM-Wertstrom-Tool'.pdf"),
                                QStringLiteral(u"PDF - Nutzungsbedingungen und Datenschutz für 'QUOM-Wertstrom-Tool'.pdf")}) {
         QFile pdf(docs.filePath(name));
