@@ -61,7 +61,7 @@ MainWindow::MainWindow() {
     };
     tool_->hooks.destroy_window = [this] {
         allow_close_ = true;
-        close();
+        if (!in_close_event_) close();
     };
     tool_->hooks.palette_changed = [this] { palette_->refresh_armed(); };
     tool_->hooks.canvas_screen_rect = [this] {
@@ -130,7 +130,8 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     const int ch = QFontMetrics(header_font()).horizontalAdvance(QLatin1Char('0'));
 
     auto* title_box = new QWidget;
-    title_box->setFixedWidth(240);
+    // 240 wide like the palette; wider only where the fallback font needs it.
+    title_box->setMinimumWidth(240);
     auto* tl = new QHBoxLayout(title_box);
     tl->setContentsMargins(0, 0, 25, 0);
     auto* title = new QLabel(QStringLiteral("QUOM-Wertstrom-Tool"));
@@ -294,8 +295,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    event->ignore();
+    // The prompt runs inside this event; Qt ignores a nested close(), so the
+    // answer decides this event instead.
+    in_close_event_ = true;
     tool_->_on_close();
+    in_close_event_ = false;
+    if (allow_close_) event->accept();
+    else event->ignore();
 }
 
 }  // namespace quom

@@ -66,6 +66,7 @@ private:
     QScrollBar* vbar_ = nullptr;
     bool updating_bars_ = false;
     bool allow_close_ = false;
+    bool in_close_event_ = false;
 };
 
 }  // namespace quom

@@ -1,0 +1,168 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+struct Pointer : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+
+    Pointer() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        // Only the first field is shown, so every box is 100 units high.
+        for (const char* type : {"steuerung", "produktion"}) {
+            auto defs = _get_box_field_definitions(tool.fields, type);
+            for (size_t i = 1; i < defs.size(); ++i) tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
+        }
+    }
+
+    ItemId create(const std::string& type, double x, double y) {
+        tool._create_box(type, x, y);
+        return tool.reg.boxes.key_order().back();
+    }
+    const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
+
+    // A press at one point, motion through the others, release at the last.
+    void drag(std::vector<std::pair<double, double>> path, bool shift = false, bool ctrl = false) {
+        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second, .ctrl = ctrl});
+        for (size_t i = 1; i < path.size(); ++i)
+            tool._on_canvas_motion({.x = path[i].first, .y = path[i].second, .shift = shift});
+        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second, .shift = shift});
+    }
+};
+
+}  // namespace
+
+TEST_F(Pointer, ABoxMovesOnlyPastTheThresholdAndSnapsWhileMoving) {
+    ItemId rect = create("produktion", 100, 100);
+    tool._on_canvas_button_press({.x = 150, .y = 120});
+    tool._on_canvas_motion({.x = 169, .y = 139});
+    EXPECT_EQ(box(rect).log_x, 100);
+    EXPECT_FALSE(tool.ui.dragging);
+    struct Step { double pointer_x, expected_x; };
+    for (Step s : {Step{179, 120}, Step{180, 120}, Step{200, 160}}) {
+        tool._on_canvas_motion({.x = s.pointer_x, .y = 120});
+        EXPECT_EQ(box(rect).log_x, s.expected_x) << s.pointer_x;
+    }
+    tool._on_canvas_button_release({.x = 200, .y = 120});
+    EXPECT_EQ(box(rect).log_x, 160);
+    EXPECT_FALSE(tool.ui.drag_data.type.has_value());
+}
+
+TEST_F(Pointer, ShiftKeepsTheDominantAxisAndTiesMoveVertically) {
+    ItemId rect = create("produktion", 200, 200);
+    drag({{250, 220}, {310, 250}}, /*shift=*/true);
+    EXPECT_EQ(box(rect).log_x, 260);
+    EXPECT_EQ(box(rect).log_y, 200);
+    drag({{300, 220}, {340, 260}}, true);
+    EXPECT_EQ(box(rect).log_x, 260);
+    EXPECT_EQ(box(rect).log_y, 240);
+}
+
+TEST_F(Pointer, BoxesStayOffTheTopLeftEdge) {
+    ItemId rect = create("produktion", 100, 100);
+    drag({{120, 120}, {60, 60}, {-200, -300}});
+    EXPECT_EQ(box(rect).log_x, 20);
+    EXPECT_EQ(box(rect).log_y, 20);
+}
+
+TEST_F(Pointer, RubberBandSelectsWhollyCoveredBoxesAndAClickClears) {
+    ItemId a = create("steuerung", 100, 100);
+    ItemId b = create("steuerung", 400, 100);
+    ItemId c = create("steuerung", 100, 600);
+    drag({{60, 60}, {700, 400}});
+    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{a, b}));
+    EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_SELECTION);
+    EXPECT_FALSE(tool.ui.selection_rect_id.has_value());
+
+    drag({{60, 560}, {200, 700}});  // only part of c
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_BOX_FRAME);
+    (void)c;
+
+    drag({{60, 60}, {700, 400}});
+    drag({{1000, 900}, {1001, 901}});  // a click on empty space
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+}
+
+TEST_F(Pointer, CtrlClickTogglesAndPortsCountAsTheBox) {
+    ItemId a = create("steuerung", 100, 100);
+    tool._on_canvas_button_press({.x = 150, .y = 150, .ctrl = true});
+    tool._on_canvas_button_release({.x = 150, .y = 150});
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});
+    // The left port's centre lies at (100, 180).
+    tool._on_canvas_button_press({.x = 100, .y = 180, .ctrl = true});
+    tool._on_canvas_button_release({.x = 100, .y = 180});
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+}
+
+TEST_F(Pointer, TheSelectionMovesTogetherUnsnappedThenSnapsEachAndClears) {
+    ItemId a = create("steuerung", 100, 100);
+    ItemId b = create("steuerung", 400, 200);
+    drag({{60, 60}, {700, 500}});
+    ASSERT_EQ(tool.ui.selected_items.size(), 2u);
+    tool._on_canvas_button_press({.x = 150, .y = 150});
+    EXPECT_TRUE(tool.ui.group_drag_active);
+    tool._on_canvas_motion({.x = 183, .y = 157});
+    EXPECT_EQ(box(a).log_x, 133);
+    EXPECT_EQ(box(b).log_x, 433);
+    EXPECT_EQ(box(b).log_y, 207);
+    tool._on_canvas_button_release({.x = 183, .y = 157});
+    EXPECT_EQ(box(a).log_x, 140);
+    EXPECT_EQ(box(a).log_y, 100);
+    EXPECT_EQ(box(b).log_x, 440);
+    EXPECT_EQ(box(b).log_y, 200);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    EXPECT_FALSE(tool.ui.group_drag_active);
+}
+
+TEST_F(Pointer, ShiftDuringAGroupMoveReturnsToTheDominantAxis) {
+    ItemId a = create("steuerung", 100, 100);
+    create("steuerung", 400, 100);
+    drag({{60, 60}, {700, 400}});
+    tool._on_canvas_button_press({.x = 150, .y = 150});
+    tool._on_canvas_motion({.x = 200, .y = 180});  // free: 50 right, 30 down
+    EXPECT_EQ(box(a).log_y, 130);
+    tool._on_canvas_motion({.x = 200, .y = 180, .shift = true});
+    EXPECT_EQ(box(a).log_x, 150);
+    EXPECT_EQ(box(a).log_y, 100);
+    tool._on_canvas_button_release({.x = 200, .y = 180});
+}
+
+TEST_F(Pointer, AlignTopMovesRectangularBoxesToTheHighest) {
+    ItemId a = create("produktion", 100, 100);
+    ItemId b = create("produktion", 400, 160);
+    tool._set_selection({a, b});
+    tool._align_selected_boxes_top();
+    EXPECT_EQ(box(b).log_y, 100);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+
+    tool._set_selection({b});
+    tool._align_selected_boxes_top();  // one box: nothing to align
+    EXPECT_EQ(box(b).log_y, 100);
+}
+
+TEST_F(Pointer, ArrowKeysAndEscape) {
+    ItemId a = create("produktion", 100, 100);
+    tool._set_selection({a});
+    tool._move_selection_by_grid(1, -1);
+    EXPECT_EQ(box(a).log_x, 120);
+    EXPECT_EQ(box(a).log_y, 80);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});
+
+    tool._on_canvas_button_press({.x = 900, .y = 900});
+    tool._on_canvas_motion({.x = 950, .y = 950});
+    ASSERT_TRUE(tool.ui.selection_rect_id.has_value());
+    tool._on_escape();
+    EXPECT_FALSE(tool.ui.selection_rect_id.has_value());
+    tool._on_canvas_button_release({.x = 950, .y = 950});
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});  // an escaped band selects nothing new
+}
