@@ -161,7 +161,8 @@ void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
     canvas.configure(box->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", small_text_size(z), false, true}; });
     _layout_box_fields(rect_id);
     _ensure_layering_order();
-    _rebuild_fixation_points_for_target("box", box->id);
+    _rebuild_box_fixation_points(rect_id);
+    _update_fixed_markers_for_target("box", box->id);
 }
 
 std::optional<ItemId> ValueStreamTool::box_rect_for_element_tag(const std::string& element_tag) const {

@@ -25,41 +25,160 @@ struct BoxRecord {
     FieldTextMap data;          // field name -> text
     FieldTextMap field_values;  // field id -> text
     std::vector<std::pair<ItemId, ItemId>> field_items;  // (label, value) as drawn
+    // Circleboxes only: no width or height (both 0 here), a radius, a ring,
+    // and for the five marker types the fixation fields.
+    std::optional<ItemId> circle_ring;
+    std::optional<double> log_radius_circlebox;
+    bool is_marker_fixated = false;
+    std::optional<std::string> fixated_target_type;
+    std::optional<long long> fixated_target_id;
+    std::optional<std::string> fixpoint_key;
+    std::optional<int> fixated_target_persistent_id;
 };
 
 struct RhombRecord {
     int dict_rhomb_id = 0;
     std::string dict_rhomb_type;
-    double dict_rhomb_log_x = 0, dict_rhomb_log_y = 0;
+    ItemId dict_rhomb_poly_id = 0;
+    double dict_rhomb_log_x = 0, dict_rhomb_log_y = 0;  // centre
+    double dict_rhomb_log_size = 40;                      // half-diagonal
+    std::vector<ItemId> dict_rhomb_ports;                 // left, top, right, bottom
+    ItemId dict_rhomb_symbol_id = 0;
+    std::string dict_rhomb_symbol_key;
+    ItemId dict_rhomb_label_text_id = 0;  // the label's text lives in this item
 };
 
+// A position beside a box, rhomb or flow connector where a marker can be fixed.
+struct FixationPoint {
+    std::string fixpoint_key;
+    std::string target_type;  // "box", "rhomb", "connection"
+    long long target_id = 0;
+    std::optional<double> marker_log_x, marker_log_y;
+    bool is_occupied = false;
+    std::optional<ItemId> occupied_by_marker_rect_id;
+};
+
+// A connector: a line between two ends, each free or docked at a port.
+// `log_x2`, `log_y2` is the arrow end.
 struct ConnectionRecord {
     int id = 0;
+    ItemId line = 0;  // also the registry key
     std::string type;
     double log_x1 = 0, log_y1 = 0, log_x2 = 0, log_y2 = 0;
+    std::optional<double> circle_radius_log;  // middle circle; 25 when absent
+    ItemId mid_circle = 0;
+    std::optional<ItemId> symbol;
+    std::string symbol_key;
+    // Label texts; null where the type has no such label. The last one is
+    // the record key "häufigkeit_text".
+    std::optional<ItemId> top_text, fifo_text, menge_text, haeufigkeit_text;
+    std::vector<ItemId> conn_ports;  // [top, bottom] for material flows
+    ItemId start_dot = 0, end_dot = 0;
     std::optional<ItemId> start_port, end_port;
+    std::optional<ItemId> arrow;  // none for box connectors
+    double line_width = 2;
+    std::optional<std::pair<double, double>> dash;
+    // The box (persistent id) and port index an end is docked at; null for
+    // free ends and for rhomb and connector ports.
+    std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
 };
 
+// Connector interaction state (`connector_ui`).
+struct PendingDotPress {
+    ItemId line_id = 0;
+    std::string end;  // "start" | "end"
+    double press_x = 0, press_y = 0;
+    std::optional<ItemId> origin_port_id;
+};
+
+struct DotDragOrigin {
+    ItemId line_id = 0;
+    std::string end;
+    std::optional<ItemId> old_port_id;
+    double old_log_x = 0, old_log_y = 0;
+};
+
+struct PendingMidPress {
+    ItemId line_id = 0;
+    double press_canvas_x = 0, press_canvas_y = 0;
+    double start_log_x1 = 0, start_log_y1 = 0, start_log_x2 = 0, start_log_y2 = 0;
+};
+
+struct ConnectorUi {
+    std::string mode = "idle";  // "idle" | "connector_selected" | "end_selected"
+    std::optional<ItemId> connection_id;
+    std::optional<std::string> selected_end;
+    // "mid_circle", "dot", "release", "port_cycle" or "new_connection"
+    std::optional<std::string> activation_source;
+    std::optional<ItemId> cycle_port_id;
+    int cycle_index = -1;
+    std::optional<PendingDotPress> pending_dot_press;
+    bool dot_drag_active = false;
+    std::optional<DotDragOrigin> drag_origin;
+    std::optional<PendingMidPress> pending_mid_press;
+    bool mid_drag_active = false;
+    std::optional<PendingMidPress> mid_drag_origin;
+};
+
+// The label text of a frame lives only in its text item.
 struct FrameRecord {
     int id = 0;
+    ItemId frame_rect_id = 0;  // also the registry key
+    ItemId frame_box_id = 0;
+    ItemId frame_text_id = 0;
+    std::vector<ItemId> handles;  // tl, tr, bl, br
     double log_x = 0, log_y = 0;
     double log_width = 0, log_height = 0;
 };
 
 struct SwimlaneRecord {
     int dict_swimlane_id = 0;
-    double dict_swimlane_log_x = 0, dict_swimlane_log_y = 0;
+    std::string dict_swimlane_type = "swimlane";
+    ItemId dict_swimlane_rect_id = 0;
+    ItemId dict_swimlane_topline_id = 0;
+    std::string dict_swimlane_text;
+    ItemId dict_swimlane_textimage_id = 0;
+    QImage dict_swimlane_tkimage;  // the image the text item shows right now
+    ItemId dict_swimlane_handle_id = 0;
+    double dict_swimlane_log_x = 20, dict_swimlane_log_y = 0;
+    double dict_swimlane_log_width = 60, dict_swimlane_log_height = 240;
 };
 
+// The meander's text lives only in its text item.
 struct MeanderRecord {
     int dict_meander_id = 0;
+    std::string dict_meander_type;  // "meander_up"; anything else is a lower arc
     double dict_meander_log_x1 = 0, dict_meander_log_y1 = 0;
     double dict_meander_log_x2 = 0, dict_meander_log_y2 = 0;
+    ItemId dict_meander_horizontal_line_id = 0;
+    ItemId dict_meander_vertical_line_left_id = 0, dict_meander_vertical_line_right_id = 0;
+    ItemId dict_meander_arc_left_id = 0, dict_meander_arc_right_id = 0;
+    ItemId dict_meander_handle_start_id = 0, dict_meander_handle_end_id = 0;
+    ItemId dict_meander_text_id = 0;
 };
 
+// One of the five fields of a sum box: "left_top", "left_bottom", "mid",
+// "right_top", "right_bottom".
+struct MeanderSumField {
+    std::string field_name;
+    ItemId text_id = 0;
+    ItemId border_id = 0;
+};
+
+// Files may name `field_items` also `fields`; both are read into field_items.
+// The title text lives only in its text item.
 struct MeanderSumRecord {
     int id = 0;
+    std::string type = "meander_sum";
     double log_x = 0, log_y = 0;
+    double log_width = 200, log_height = 80;
+    ItemId fill_rect = 0, frame_rect = 0, title = 0;
+    std::vector<MeanderSumField> field_items;
+    std::vector<ItemId> border_items;
+    std::string manual_top_value, manual_bottom_value;
+    std::string auto_top_value, auto_bottom_value;
+    std::vector<int> auto_top_meander_ids, auto_bottom_meander_ids;
+    std::string display_top_mode = "auto", display_bottom_mode = "auto";
 };
 
 // One record per port item: who owns the port and which connector ends are

@@ -66,7 +66,8 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         if (!canvas.has_tag(top, "grid")) _toggle_selection_of(top);
         return;
     }
-    // A waiting meander sum window takes presses on meanders here.
+    // A waiting meander sum window takes presses on meanders.
+    if (_meander_sum_pick(top)) return;
     if (ui.selected_items.count(clicked)) {
         _start_group_move(cx, cy);
         return;
@@ -92,10 +93,133 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
             ui.drag_data.extra.box_id = box.id;
             ui.drag_data.extra.start_log_x = box.log_x;
             ui.drag_data.extra.start_log_y = box.log_y;
+            // A fixed marker stays fixed through a plain click; the first
+            // real drag step frees it.
+            if (_is_fixatable_marker_circlebox(*rect)) _show_fixation_point_debug_overlay();
             return;
         }
     }
-    // Rhombs, connectors, frames, swimlanes, meanders and sums add their rows here.
+    if (canvas.has_tag(top, "rhomb")) {
+        auto tag = first_tag_with_prefix(canvas, top, "rhomb_");
+        std::optional<int> id;
+        if (tag) {
+            try {
+                id = std::stoi(tag->substr(6));
+            } catch (...) {
+            }
+        }
+        if (const RhombRecord* r = id ? reg.rhombs.find(*id) : nullptr) {
+            grab(*id, "rhomb");
+            ui.drag_data.extra.rhomb_id = *id;
+            ui.drag_data.extra.start_log_x = r->dict_rhomb_log_x;
+            ui.drag_data.extra.start_log_y = r->dict_rhomb_log_y;
+            return;
+        }
+    }
+    if (canvas.has_tag(top, "connection")) {
+        // Only a connector with both ends free moves as a whole.
+        const auto line = _connector_resolve_line_id_from_tags(canvas.tags(top));
+        const ConnectionRecord* c = line ? reg.connections.find(*line) : nullptr;
+        if (c && !c->start_port && !c->end_port) {
+            const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
+            if (connector_ui.mode != "idle") _connector_reset_state();
+            grab(*line, "connection");
+            ui.drag_data.extra.line_id = *line;
+            ui.drag_data.extra.start_log_x = mid_x;
+            ui.drag_data.extra.start_log_y = mid_y;
+            return;
+        }
+        if (c) std::cout << "Verbinder ist angedockt und wird nicht als Ganzes verschoben." << std::endl;
+    }
+    // Resize handles first: they carry their element's kind tag as well.
+    if (canvas.has_tag(top, "frame_handle")) {
+        std::optional<std::string> role;
+        for (const char* r : {"tl", "tr", "bl", "br"})
+            if (canvas.has_tag(top, std::string("handle_") + r)) role = r;
+        auto tag = first_tag_with_prefix(canvas, top, "frame_");
+        auto rect = tag ? frame_for_element_tag(*tag) : std::nullopt;
+        if (role && rect) {
+            const FrameRecord& f = *reg.frames.find(*rect);
+            grab(*rect, "frame_resize");
+            ui.drag_data.extra.handle_role = *role;
+            ui.drag_data.extra.start_log_x = f.log_x;
+            ui.drag_data.extra.start_log_y = f.log_y;
+            ui.drag_data.extra.start_log_width = f.log_width;
+            ui.drag_data.extra.start_log_height = f.log_height;
+            return;
+        }
+    }
+    if (canvas.has_tag(top, "swimlane_handle")) {
+        auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
+        if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt) {
+            const SwimlaneRecord& sl = *reg.swimlanes.find(*id);
+            grab(*id, "swimlane_resize");
+            ui.drag_data.extra.start_mouse_log_x.reset();
+            ui.drag_data.extra.start_log_y = sl.dict_swimlane_log_y;
+            ui.drag_data.extra.start_log_height = sl.dict_swimlane_log_height;
+            return;
+        }
+    }
+    const bool meander_handle = canvas.has_tag(top, "meander_handle_start") || canvas.has_tag(top, "meander_handle_end");
+    auto grabbed_meander = [&]() -> const MeanderRecord* {
+        auto tag = first_tag_with_prefix(canvas, top, "meander_");
+        auto id = tag ? meander_for_element_tag(*tag) : std::nullopt;
+        return id ? reg.meanders.find(*id) : nullptr;
+    };
+    auto record_base_points = [&](const MeanderRecord& m) {
+        ui.drag_data.extra.start_log_x1 = m.dict_meander_log_x1;
+        ui.drag_data.extra.start_log_y1 = m.dict_meander_log_y1;
+        ui.drag_data.extra.start_log_x2 = m.dict_meander_log_x2;
+        ui.drag_data.extra.start_log_y2 = m.dict_meander_log_y2;
+    };
+    if (meander_handle) {
+        if (const MeanderRecord* m = grabbed_meander()) {
+            grab(m->dict_meander_id, "meander_resize");
+            ui.drag_data.extra.end_role = canvas.has_tag(top, "meander_handle_start") ? "start" : "end";
+            record_base_points(*m);
+            return;
+        }
+    }
+    if (canvas.has_tag(top, "frame") && !canvas.has_tag(top, "frame_handle")) {
+        auto tag = first_tag_with_prefix(canvas, top, "frame_");
+        if (auto rect = tag ? frame_for_element_tag(*tag) : std::nullopt) {
+            const FrameRecord& f = *reg.frames.find(*rect);
+            grab(*rect, "frame");
+            ui.drag_data.extra.start_log_x = f.log_x;
+            ui.drag_data.extra.start_log_y = f.log_y;
+            return;
+        }
+    }
+    if (canvas.has_tag(top, "swimlane")) {
+        auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
+        if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt) {
+            const SwimlaneRecord& sl = *reg.swimlanes.find(*id);
+            grab(*id, "swimlane");
+            ui.drag_data.extra.start_log_x = sl.dict_swimlane_log_x;
+            ui.drag_data.extra.start_log_y = sl.dict_swimlane_log_y;
+            return;
+        }
+    }
+    if (canvas.has_tag(top, "meander") && !meander_handle && !canvas.has_tag(top, "meander_sum")) {
+        if (const MeanderRecord* m = grabbed_meander()) {
+            grab(m->dict_meander_horizontal_line_id, "meander");
+            ui.drag_data.extra.meander_id = m->dict_meander_id;
+            record_base_points(*m);
+            return;
+        }
+    }
+    if (canvas.has_tag(top, "meander_sum")) {
+        auto tag = first_tag_with_prefix(canvas, top, "meander_sum_");
+        if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
+            const MeanderSumRecord& sum = *reg.meander_sums.find(*id);
+            grab(*id, "meander_sum");
+            ui.drag_data.extra.meander_sum_id = *id;
+            ui.drag_data.extra.start_log_x = sum.log_x;
+            ui.drag_data.extra.start_log_y = sum.log_y;
+            return;
+        }
+    }
+    // Connectors add their row here.
     _ensure_layering_order();
 }
 
@@ -148,13 +272,139 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         BoxRecord* box = reg.boxes.find(*ui.drag_data.item);
         if (!box) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(box->log_x), d.start_log_y.value_or(box->log_y), 20, 20);
-        // Fixable markers look for a fixation point here.
+        const ItemId rect = *ui.drag_data.item;
+        ui.drag_data.extra.preview_fixation_point.reset();
+        if (_is_fixatable_marker_circlebox(rect)) {
+            if (box->is_marker_fixated) release_marker_fixation(rect);
+            if (const FixationPoint* p = _find_nearest_fixation_point_for_marker(nx, ny, rect)) {
+                ui.drag_data.extra.preview_fixation_point = FixationKey{p->target_type, p->target_id, p->fixpoint_key};
+                nx = *p->marker_log_x;
+                ny = *p->marker_log_y;
+            }
+        }
         box->log_x = nx;
         box->log_y = ny;
         const std::vector<ItemId> ports = box->ports;
-        _update_box_canvas_geometry(*ui.drag_data.item);
+        _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
         _refresh_search_after_geometry_update();
+    } else if (type == "rhomb") {
+        RhombRecord* r = reg.rhombs.find(static_cast<int>(*ui.drag_data.item));
+        if (!r) return;
+        auto [nx, ny] = moved(d.start_log_x.value_or(r->dict_rhomb_log_x), d.start_log_y.value_or(r->dict_rhomb_log_y), 60, 60);
+        r->dict_rhomb_log_x = nx;
+        r->dict_rhomb_log_y = ny;
+        const std::vector<ItemId> ports = r->dict_rhomb_ports;
+        _update_rhomb_canvas_geometry(r->dict_rhomb_id);
+        _update_all_connected_connections(ports);
+        _refresh_search_after_geometry_update();
+    } else if (type == "connection") {
+        ConnectionRecord* c = reg.connections.find(*ui.drag_data.item);
+        if (!c) return;
+        // The midpoint follows the common rule; both ends keep their offsets.
+        const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
+        auto [nx, ny] = moved(d.start_log_x.value_or(mid_x), d.start_log_y.value_or(mid_y), 20, 20);
+        c->log_x1 += nx - mid_x;
+        c->log_x2 += nx - mid_x;
+        c->log_y1 += ny - mid_y;
+        c->log_y2 += ny - mid_y;
+        const ItemId line = *ui.drag_data.item;
+        const std::vector<ItemId> ports = c->conn_ports;
+        _update_connector_canvas_geometry(line);
+        _connector_paint_connection_idle(line);
+        _update_all_connected_connections(ports);
+        _refresh_search_after_geometry_update();
+    }
+
+    // Frames, swimlanes, meanders and sum boxes; every step reads the record afresh.
+    const ItemId item = *ui.drag_data.item;
+    if (type == "frame") {
+        FrameRecord* f = reg.frames.find(item);
+        if (!f) return;
+        std::tie(f->log_x, f->log_y) = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
+        _update_frame_canvas_geometry(item);
+        _refresh_search_after_geometry_update();
+    } else if (type == "swimlane") {
+        SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(item));
+        if (!sl) return;
+        sl->dict_swimlane_log_y = snap_logical(d.start_log_y.value_or(sl->dict_swimlane_log_y) + log_y -
+                                               d.start_mouse_log_y.value_or(log_y));
+        _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
+    } else if (type == "meander") {
+        MeanderRecord* m = d.meander_id ? reg.meanders.find(*d.meander_id) : nullptr;
+        if (!m) return;
+        _show_meander_alignment_guides();
+        auto [nx, ny] = moved(d.start_log_x1.value_or(m->dict_meander_log_x1), d.start_log_y1.value_or(m->dict_meander_log_y1),
+                              20, -1e300);
+        // Neither base point may rise above y 40.
+        const double dy = m->dict_meander_log_y1 - m->dict_meander_log_y2;
+        ny = std::max(ny, dy >= 0 ? 40 + dy : 40.0);
+        const double w = m->dict_meander_log_x2 - m->dict_meander_log_x1;
+        const double h = m->dict_meander_log_y2 - m->dict_meander_log_y1;
+        m->dict_meander_log_x1 = nx;
+        m->dict_meander_log_y1 = ny;
+        m->dict_meander_log_x2 = nx + w;
+        m->dict_meander_log_y2 = ny + h;
+        _update_meander_canvas_geometry(m->dict_meander_id);
+        _refresh_search_after_geometry_update();
+    } else if (type == "meander_sum") {
+        MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(item));
+        if (!sum) return;
+        std::tie(sum->log_x, sum->log_y) =
+            moved(d.start_log_x.value_or(sum->log_x), d.start_log_y.value_or(sum->log_y), 20, 20);
+        _update_meander_sum_canvas_geometry(sum->id);
+    } else if (type == "frame_resize") {
+        FrameRecord* f = reg.frames.find(item);
+        if (!f) return;
+        double left = d.start_log_x.value_or(f->log_x), top = d.start_log_y.value_or(f->log_y);
+        double right = left + d.start_log_width.value_or(f->log_width);
+        double bottom = top + d.start_log_height.value_or(f->log_height);
+        const std::string role = d.handle_role.value_or("br");
+        const bool moves_left = role == "tl" || role == "bl", moves_top = role == "tl" || role == "tr";
+        (moves_left ? left : right) = log_x;
+        (moves_top ? top : bottom) = log_y;
+        left = snap_logical(left), right = snap_logical(right), top = snap_logical(top), bottom = snap_logical(bottom);
+        if (right - left < FRAME_DEFAULT_WIDTH) {
+            if (moves_left) left = right - FRAME_DEFAULT_WIDTH;
+            else right = left + FRAME_DEFAULT_WIDTH;
+        }
+        if (bottom - top < FRAME_DEFAULT_HEIGHT) {
+            if (moves_top) top = bottom - FRAME_DEFAULT_HEIGHT;
+            else bottom = top + FRAME_DEFAULT_HEIGHT;
+        }
+        f->log_x = std::min(left, right);
+        f->log_y = std::min(top, bottom);
+        f->log_width = std::fabs(right - left);
+        f->log_height = std::fabs(bottom - top);
+        _update_frame_canvas_geometry(item);
+    } else if (type == "swimlane_resize") {
+        SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(item));
+        if (!sl) return;
+        const double h = d.start_log_height.value_or(sl->dict_swimlane_log_height) + log_y -
+                         d.start_mouse_log_y.value_or(log_y);
+        sl->dict_swimlane_log_height = snap_logical(std::clamp(h, 200.0, 600.0));
+        _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
+    } else if (type == "meander_resize") {
+        MeanderRecord* m = reg.meanders.find(static_cast<int>(item));
+        if (!m) return;
+        _show_meander_alignment_guides();
+        double x1 = d.start_log_x1.value_or(m->dict_meander_log_x1), y1 = d.start_log_y1.value_or(m->dict_meander_log_y1);
+        double x2 = d.start_log_x2.value_or(m->dict_meander_log_x2), y2 = d.start_log_y2.value_or(m->dict_meander_log_y2);
+        const bool start = d.end_role.value_or("end") == "start";
+        (start ? x1 : x2) = log_x;
+        (start ? y1 : y2) = log_y;
+        x1 = snap_logical(x1), y1 = snap_logical(y1), x2 = snap_logical(x2), y2 = snap_logical(y2);
+        // The grabbed point gives way, so the meander keeps 80 units of width.
+        const double min_width = GRID_SIZE * 4;
+        for (int pass = 0; pass < 2 && x2 - x1 < min_width; ++pass) {
+            if (start) x1 = x2 - min_width;
+            else x2 = x1 + min_width;
+        }
+        m->dict_meander_log_x1 = x1;
+        m->dict_meander_log_y1 = y1;
+        m->dict_meander_log_x2 = x2;
+        m->dict_meander_log_y2 = y2;
+        _update_meander_canvas_geometry(m->dict_meander_id);
     }
 }
 
@@ -166,7 +416,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         if (hooks.set_cursor) hooks.set_cursor(CursorShape::Normal);
         return;
     }
-    // Meander alignment guides are removed here.
+    _hide_meander_alignment_guides();
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - 1, cy - 1, cx + 1, cy + 1);
     if (ui.selection_rect_id) {
         _finish_rubber_band(cx, cy);
@@ -188,17 +438,56 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         ui.drag_data.type.reset();
         ui.drag_data.extra = DragExtra{};
     };
+    const bool marker_grab = ui.drag_data.type == std::string("box") && ui.drag_data.item &&
+                             _is_fixatable_marker_circlebox(*ui.drag_data.item);
     if (!was_dragging) {
         if (pick.empty()) {
+            // A marker grab always ends with its finishing step, so the
+            // overlay never outlives the gesture.
+            if (marker_grab) finish_marker_drag(*ui.drag_data.item, false);
             clear_drag();
             return;
         }
-        // A click on a connector's line or symbol selects it here.
+        // A click on a connector's line or symbol (de)selects the connector.
+        const std::vector<std::string> tags = canvas.tags(pick.back());
+        auto has = [&](const char* t) { return std::find(tags.begin(), tags.end(), t) != tags.end(); };
+        if ((has("connection_line") || has("connection_symbol")) && !has("connection_dot")) {
+            if (const auto line = _connector_resolve_line_id_from_tags(tags)) {
+                const bool own = connector_ui.connection_id == *line;
+                if (own && connector_ui.mode == "connector_selected") _connector_reset_state();
+                else _connector_activate_connection(*line, "release");
+                clear_drag();
+                return;
+            }
+        }
     }
     if (ui.drag_data.type && ui.drag_data.item) {
         const std::string type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
-        if (type == "box") {
+        if (type == "box" && marker_grab) {
+            finish_marker_drag(item, was_dragging);
+        } else if (type == "rhomb") {
+            if (RhombRecord* r = reg.rhombs.find(static_cast<int>(item))) {
+                r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
+                r->dict_rhomb_log_y = snap_logical(r->dict_rhomb_log_y);
+                const std::vector<ItemId> ports = r->dict_rhomb_ports;
+                _update_rhomb_canvas_geometry(r->dict_rhomb_id);
+                _refresh_search_after_geometry_update();
+                _update_all_connected_connections(ports);
+            }
+        } else if (type == "connection") {
+            ConnectionRecord* c = reg.connections.find(item);
+            if (c && !c->start_port && !c->end_port) {
+                c->log_x1 = snap_logical(c->log_x1);
+                c->log_y1 = snap_logical(c->log_y1);
+                c->log_x2 = snap_logical(c->log_x2);
+                c->log_y2 = snap_logical(c->log_y2);
+                const std::vector<ItemId> ports = c->conn_ports;
+                _update_connector_canvas_geometry(item);
+                _update_all_connected_connections(ports);
+                _refresh_search_after_geometry_update();
+            }
+        } else if (type == "box") {
             if (BoxRecord* box = reg.boxes.find(item)) {
                 box->log_x = snap_logical(box->log_x);
                 box->log_y = snap_logical(box->log_y);
@@ -206,6 +495,36 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 _update_box_canvas_geometry(item);
                 _refresh_search_after_geometry_update();
                 _update_all_connected_connections(ports);
+            }
+            _hide_fixation_point_debug_overlay();
+        }
+    }
+    if (ui.drag_data.type && ui.drag_data.item) {
+        // Swimlanes and the resize kinds were already snapped while moving.
+        const std::string type = *ui.drag_data.type;
+        const ItemId item = *ui.drag_data.item;
+        if (type == "frame") {
+            if (FrameRecord* f = reg.frames.find(item)) {
+                f->log_x = snap_logical(f->log_x);
+                f->log_y = snap_logical(f->log_y);
+                _update_frame_canvas_geometry(item);
+                _refresh_search_after_geometry_update();
+            }
+        } else if (type == "meander") {
+            const auto id = ui.drag_data.extra.meander_id;
+            if (MeanderRecord* m = id ? reg.meanders.find(*id) : nullptr) {
+                m->dict_meander_log_x1 = snap_logical(m->dict_meander_log_x1);
+                m->dict_meander_log_y1 = snap_logical(m->dict_meander_log_y1);
+                m->dict_meander_log_x2 = snap_logical(m->dict_meander_log_x2);
+                m->dict_meander_log_y2 = snap_logical(m->dict_meander_log_y2);
+                _update_meander_canvas_geometry(*id);
+                _refresh_search_after_geometry_update();
+            }
+        } else if (type == "meander_sum") {
+            if (MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(item))) {
+                sum->log_x = snap_logical(sum->log_x);
+                sum->log_y = snap_logical(sum->log_y);
+                _update_meander_sum_canvas_geometry(sum->id);
             }
         }
     }
@@ -218,6 +537,13 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - r, cy - r, cx + r, cy + r);
     if (pick.empty()) return;
     // The element dialogs open at (x_root + 25, y_root) once they exist.
+    const ItemId top = pick.back();
+    if (canvas.has_tag(top, "meander_sum")) {
+        auto tag = first_tag_with_prefix(canvas, top, "meander_sum_");
+        if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt)
+            _edit_text_field_meander_sum(*id, event.x_root, event.y_root);
+        return;
+    }
     _ensure_layering_order();
 }
 

@@ -43,8 +43,38 @@ std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const 
         } catch (...) {
         }
     }
-    // Rhombs, frames, meanders, meander sums and connectors add their rows
-    // here as those kinds are built.
+    if (canvas.has_tag(item, "rhomb")) {
+        if (auto tag = element_tag(canvas, item, "rhomb_")) return canvas.find_withtag(*tag);
+    }
+    // Frames, meanders, meander sums and connectors add their rows here as
+    // those kinds are built.
+    if (canvas.has_tag(item, "connection") || canvas.has_tag(item, "connection_mid") ||
+        canvas.has_tag(item, "connection_dot")) {
+        if (auto line = _connector_resolve_line_id_from_tags(canvas.tags(item))) return {*line};
+    }
+    if (canvas.has_tag(item, "frame") || canvas.has_tag(item, "frame_handle")) {
+        if (auto tag = element_tag(canvas, item, "frame_"))
+            if (auto rect = frame_for_element_tag(*tag)) return {*rect};
+    }
+    if (canvas.has_tag(item, "meander") && !canvas.has_tag(item, "meander_sum")) {
+        if (auto tag = element_tag(canvas, item, "meander_"); tag && meander_for_element_tag(*tag)) {
+            std::vector<ItemId> core;
+            for (ItemId id : canvas.find_withtag(*tag))
+                if (!canvas.has_tag(id, "meander_handle_start") && !canvas.has_tag(id, "meander_handle_end"))
+                    core.push_back(id);
+            return core;
+        }
+    }
+    if (canvas.has_tag(item, "meander_sum")) {
+        auto tag = element_tag(canvas, item, "meander_sum_");
+        if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
+            const MeanderSumRecord& sum = *reg.meander_sums.find(*id);
+            std::vector<ItemId> core = {sum.frame_rect, sum.fill_rect, sum.title};
+            for (ItemId other : canvas.find_withtag(*tag))
+                if (other != sum.frame_rect && other != sum.fill_rect && other != sum.title) core.push_back(other);
+            return core;
+        }
+    }
     return {item};
 }
 
@@ -109,6 +139,19 @@ void ValueStreamTool::_unhighlight_single_item(ItemId item) {
     else if (k == ItemKind::Line && has("boxconnector")) line(COLOR_BOXCONNECTOR_LINES, 2);
 }
 
+std::optional<int> ValueStreamTool::rhomb_of_diamond(ItemId item) const {
+    if (!canvas.has_tag(item, "rhomb")) return std::nullopt;
+    auto tag = element_tag(canvas, item, "rhomb_");
+    if (!tag) return std::nullopt;
+    try {
+        int id = std::stoi(tag->substr(6));
+        const RhombRecord* r = reg.rhombs.find(id);
+        if (r && r->dict_rhomb_poly_id == item) return id;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 void ValueStreamTool::_clear_selection() {
     for (ItemId item : ui.selected_items) _unhighlight_single_item(item);
     ui.selected_items.clear();
@@ -150,7 +193,20 @@ void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
     std::vector<ItemId> picked;
     for (ItemId rect : reg.boxes.key_order())
         if (inside(rect)) picked.push_back(rect);
+    for (int id : reg.rhombs.key_order())
+        if (ItemId poly = reg.rhombs.find(id)->dict_rhomb_poly_id; inside(poly)) picked.push_back(poly);
+    for (ItemId rect : reg.frames.key_order())
+        if (inside(rect)) picked.push_back(rect);
+    for (int id : reg.meanders.key_order()) {
+        const ItemId line = reg.meanders.find(id)->dict_meander_horizontal_line_id;
+        if (!inside(line)) continue;
+        for (ItemId core : _get_element_core_items(line)) picked.push_back(core);
+    }
+    for (int id : reg.meander_sums.key_order())
+        if (ItemId frame = reg.meander_sums.find(id)->frame_rect; inside(frame)) picked.push_back(frame);
     // Rhombs, frames, meanders, meander sums and connectors follow here.
+    for (ItemId line : reg.connections.key_order())
+        if (inside(line)) picked.push_back(line);
     _set_selection(picked);
 }
 
@@ -193,11 +249,31 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
 
     // Each element once, in the order of the kinds.
     std::vector<ItemId> boxes;
+    std::vector<int> rhombs;
     std::set<ItemId> seen;
     for (ItemId selected : ui.selected_items) {
         for (ItemId core : _get_element_core_items(selected)) {
             if (canvas.has_tag(core, "box") && reg.boxes.contains(core) && seen.insert(core).second)
                 boxes.push_back(core);
+            if (auto rhomb = rhomb_of_diamond(core); rhomb && seen.insert(core).second) rhombs.push_back(*rhomb);
+        }
+    }
+    std::vector<ItemId> frames;
+    std::vector<int> meanders, meander_sums;
+    std::set<int> seen_meanders, seen_sums;
+    for (ItemId selected : ui.selected_items) {
+        for (ItemId core : _get_element_core_items(selected)) {
+            if (canvas.has_tag(core, "frame") && reg.frames.contains(core) && seen.insert(core).second)
+                frames.push_back(core);
+            if (canvas.has_tag(core, "meander_sum")) {
+                auto tag = element_tag(canvas, core, "meander_sum_");
+                if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt; id && seen_sums.insert(*id).second)
+                    meander_sums.push_back(*id);
+            } else if (canvas.has_tag(core, "meander")) {
+                auto tag = element_tag(canvas, core, "meander_");
+                if (auto id = tag ? meander_for_element_tag(*tag) : std::nullopt; id && seen_meanders.insert(*id).second)
+                    meanders.push_back(*id);
+            }
         }
     }
     const double z = world.zoom_level;
@@ -209,6 +285,43 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
         box->log_y += dy;
         _update_box_canvas_geometry(rect);
         ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+    }
+    for (int id : rhombs) {
+        RhombRecord* r = reg.rhombs.find(id);
+        r->dict_rhomb_log_x += dx;
+        r->dict_rhomb_log_y += dy;
+        _update_rhomb_canvas_geometry(id);
+        ports.insert(ports.end(), r->dict_rhomb_ports.begin(), r->dict_rhomb_ports.end());
+    }
+    // Docked connectors stay: their ends follow the moved ports below.
+    for (ItemId line : selected_free_connectors()) {
+        ConnectionRecord* c = reg.connections.find(line);
+        c->log_x1 += dx;
+        c->log_y1 += dy;
+        c->log_x2 += dx;
+        c->log_y2 += dy;
+        _update_connector_canvas_geometry(line);
+        ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
+    }
+    for (ItemId rect : frames) {
+        FrameRecord* f = reg.frames.find(rect);
+        f->log_x += dx;
+        f->log_y += dy;
+        _update_frame_canvas_geometry(rect);
+    }
+    for (int id : meanders) {
+        MeanderRecord* m = reg.meanders.find(id);
+        m->dict_meander_log_x1 += dx;
+        m->dict_meander_log_y1 += dy;
+        m->dict_meander_log_x2 += dx;
+        m->dict_meander_log_y2 += dy;
+        _update_meander_canvas_geometry(id);
+    }
+    for (int id : meander_sums) {
+        MeanderSumRecord* sum = reg.meander_sums.find(id);
+        sum->log_x += dx;
+        sum->log_y += dy;
+        _update_meander_sum_canvas_geometry(id);
     }
     if (!ports.empty()) _update_all_connected_connections(ports);
     _refresh_search_after_geometry_update();
@@ -226,6 +339,43 @@ void ValueStreamTool::_finish_group_move() {
             box->log_y = std::nearbyint(box->log_y / GRID_SIZE) * GRID_SIZE;
             _update_box_canvas_geometry(item);
             ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+        } else if (auto id = rhomb_of_diamond(item)) {
+            RhombRecord* r = reg.rhombs.find(*id);
+            r->dict_rhomb_log_x = std::nearbyint(r->dict_rhomb_log_x / GRID_SIZE) * GRID_SIZE;
+            r->dict_rhomb_log_y = std::nearbyint(r->dict_rhomb_log_y / GRID_SIZE) * GRID_SIZE;
+            _update_rhomb_canvas_geometry(*id);
+            ports.insert(ports.end(), r->dict_rhomb_ports.begin(), r->dict_rhomb_ports.end());
+        }
+    }
+    for (ItemId line : selected_free_connectors()) {
+        ConnectionRecord* c = reg.connections.find(line);
+        for (double* v : {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2}) *v = std::nearbyint(*v / GRID_SIZE) * GRID_SIZE;
+        _update_connector_canvas_geometry(line);
+        ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
+    }
+    auto snap = [](double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; };
+    for (ItemId item : selected) {
+        if (FrameRecord* f = reg.frames.find(item)) {
+            f->log_x = snap(f->log_x);
+            f->log_y = snap(f->log_y);
+            _update_frame_canvas_geometry(item);
+            continue;
+        }
+        for (int id : reg.meanders.key_order()) {
+            MeanderRecord* m = reg.meanders.find(id);
+            if (m->dict_meander_horizontal_line_id != item) continue;
+            m->dict_meander_log_x1 = snap(m->dict_meander_log_x1);
+            m->dict_meander_log_y1 = snap(m->dict_meander_log_y1);
+            m->dict_meander_log_x2 = snap(m->dict_meander_log_x2);
+            m->dict_meander_log_y2 = snap(m->dict_meander_log_y2);
+            _update_meander_canvas_geometry(id);
+        }
+        for (int id : reg.meander_sums.key_order()) {
+            MeanderSumRecord* sum = reg.meander_sums.find(id);
+            if (sum->frame_rect != item) continue;
+            sum->log_x = snap(sum->log_x);
+            sum->log_y = snap(sum->log_y);
+            _update_meander_sum_canvas_geometry(id);
         }
     }
     if (!ports.empty()) _update_all_connected_connections(ports);

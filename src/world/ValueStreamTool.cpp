@@ -16,6 +16,7 @@ ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
     initialize_fields_state(fields, _load_user_box_field_definitions());
     canvas.set_layering_order(layering_order_tags(), "grid");
     _build_main_area();
+    _load_connector_symbols();
 }
 
 std::string ValueStreamTool::window_title() const {

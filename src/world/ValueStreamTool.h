@@ -1,10 +1,12 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "editing/MeanderSumEditing.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
 #include "fields/FieldsState.h"
 #include "platform/Platform.h"
+#include "world/SymbolImages.h"
 
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace quom {
@@ -45,6 +48,9 @@ struct ShellHooks {
     std::function<void()> palette_changed;  // armed button changed
     // The drawing area's rectangle on the screen (left, top, right, bottom).
     std::function<Rect()> canvas_screen_rect;
+    // Opens the non-modal meander sum window for a sum box with its top-left
+    // corner at a screen position; returns the window (null when none opens).
+    std::function<MeanderSumPopup*(int meander_sum_id, double screen_x, double screen_y)> open_meander_sum_window;
 };
 
 struct ShellState {
@@ -87,6 +93,8 @@ struct DragExtra {
     std::optional<int> box_id, rhomb_id, meander_id, meander_sum_id;
     std::optional<ItemId> line_id;
     std::optional<std::string> handle_role, end_role;
+    // (target type, target id, key) of the fixation point a dragged marker sits on.
+    std::optional<std::tuple<std::string, long long, std::string>> preview_fixation_point;
 };
 
 struct DragData {
@@ -120,6 +128,58 @@ struct InteractionState {
         _context_frame_rect_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
 };
 
+// Fixation points keyed by (target type, target id, key). A sequence number
+// keeps insertion order (ties of the nearest-point search go to the older
+// point) without an order list that every rebuild would have to search.
+using FixationKey = std::tuple<std::string, long long, std::string>;
+struct FixationKeyHash {
+    std::size_t operator()(const FixationKey& k) const {
+        return std::hash<std::string>()(std::get<0>(k)) * 31 ^ std::hash<long long>()(std::get<1>(k)) * 17 ^
+               std::hash<std::string>()(std::get<2>(k));
+    }
+};
+struct FixationState {
+    struct Entry {
+        std::uint64_t seq = 0;
+        FixationPoint point;
+    };
+    std::unordered_map<FixationKey, Entry, FixationKeyHash> fixation_points;
+    std::uint64_t next_seq = 0;
+    std::vector<ItemId> _fixation_debug_item_ids;
+
+    const FixationPoint* find(const FixationKey& key) const {
+        auto it = fixation_points.find(key);
+        return it == fixation_points.end() ? nullptr : &it->second.point;
+    }
+    FixationPoint* find(const FixationKey& key) {
+        auto it = fixation_points.find(key);
+        return it == fixation_points.end() ? nullptr : &it->second.point;
+    }
+    // Every point in insertion order.
+    std::vector<const FixationPoint*> ordered() const;
+};
+
+// Rendered vertical swimlane texts, so that scroll and drag steps reuse the
+// image instead of rendering it again.
+struct AreasState {
+    using TextImageKey = std::tuple<std::string, double, std::string, double, double>;
+    std::map<TextImageKey, QImage> vertical_text_images;
+    std::optional<std::string> swimlane_font_family;  // empty once the font file failed
+};
+
+// What a press on the drawing area hit, as the connector state machine sees it.
+struct ConnectorHit {
+    double canvas_x = 0, canvas_y = 0;
+    std::vector<ItemId> items;  // the pick square, bottom first
+    std::optional<ItemId> top_item;
+    std::vector<std::string> tags;  // of the top item
+    std::string clicked_part = "other";  // "dot", "mid_circle", "line", "symbol", "port", "other"
+    std::optional<ItemId> clicked_line_id;
+    std::optional<std::string> clicked_end;
+    std::optional<ItemId> nearest_port;
+    std::vector<std::pair<ItemId, std::string>> port_connections;
+};
+
 struct SearchState {
     bool search_highlight_active = false;
     std::string search_highlight_text;
@@ -143,6 +203,11 @@ public:
     InteractionState ui;
     SearchState search;
     FieldsState fields;
+    AreasState areas;
+    MeanderSumWindowState sums;
+    SymbolImages symbols;  // conn_symbol_master / conn_symbol_images
+    ConnectorUi connector_ui;
+    FixationState fixation;
 
     // --- shell (window title, help documents, close prompt) ---------------
     std::string window_title() const;
@@ -204,6 +269,8 @@ public:
     void _set_selection(const std::vector<ItemId>& items);
     void _unhighlight_single_item(ItemId item);
     std::vector<ItemId> _get_element_core_items(ItemId item) const;
+    // The rhomb whose diamond this item is.
+    std::optional<int> rhomb_of_diamond(ItemId item) const;
     bool _is_ignored_for_selection(ItemId item) const;
     void _align_selected_boxes_top();
     void _start_rubber_band(double canvas_x, double canvas_y);
@@ -227,16 +294,128 @@ public:
     // The box whose main shape carries this element tag ("box_" + id).
     std::optional<ItemId> box_rect_for_element_tag(const std::string& element_tag) const;
 
-    // --- kinds built later (stubs until then) -------------------------------
+    // --- rhombs and circleboxes --------------------------------------------
+    int _create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y);
     std::optional<ItemId> _create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
     void _update_circlebox_canvas_geometry(ItemId rect_id);
-    void _auto_create_boxconnector_for_new_box(ItemId rect_id);
-    void _rebuild_fixation_points_for_target(const std::string& target_type, int target_id);
+    void _load_connector_symbols();
+    QImage _get_scaled_symbol_image(const std::string& symbol_key, double target_width_px);
+
+    // --- fixation points and fixed markers --------------------------------
+    void _set_fixation_point(const std::string& target_type, long long target_id, const std::string& fixpoint_key,
+                             double marker_log_x, double marker_log_y);
+    void _remove_fixation_points_for_target(const std::string& target_type, long long target_id);
+    void _rebuild_box_fixation_points(ItemId rect_id);
+    void _rebuild_rhomb_fixation_points(int rhomb_id);
+    void _rebuild_connection_fixation_points(ItemId line_id);
+    void _update_fixed_markers_for_target(const std::string& target_type, long long target_id);
+    void _rebuild_all_fixation_points();
+    bool _is_fixatable_marker_circlebox(ItemId rect_id) const;
+    const FixationPoint* _get_fixation_point_for_marker(ItemId rect_id) const;
+    const FixationPoint* _find_nearest_fixation_point_for_marker(double log_x, double log_y,
+                                                                 std::optional<ItemId> current_marker_rect_id,
+                                                                 double max_distance_log = 60);
+    void _show_fixation_point_debug_overlay();
+    void _hide_fixation_point_debug_overlay();
+    // Press, motion and release steps of a marker drag.
+    void release_marker_fixation(ItemId rect_id);
+    void finish_marker_drag(ItemId rect_id, bool dragged);
+
+    // --- connectors -----------------------------------------------------------
+    // Returns the persistent id; the new connector is active with its end
+    // selected and a pending press on that end's dot.
+    int _create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1, double canvas_x2,
+                          double canvas_y2);
+    void _update_arrowhead(ItemId line_id);
+    // A new "problem" or "hinweis" box gets a box connector docked at its top port.
+    bool _auto_create_boxconnector_for_new_box(ItemId rect_id);
+    // Canvas centre of a port (mean of its diamond's vertices); null when gone.
+    std::optional<std::pair<double, double>> port_centre(ItemId port_id) const;
+
+    // Connector state machine; each returns true when it took the event.
     bool _process_connector_interaction_on_press(double canvas_x, double canvas_y);
     bool _process_connector_interaction_on_motion(double canvas_x, double canvas_y);
     bool _process_connector_interaction_on_release(double canvas_x, double canvas_y);
+    ConnectorHit _connector_build_hit(double canvas_x, double canvas_y) const;
     void _connector_reset_state();
-    bool _is_fixatable_marker_circlebox(ItemId rect_id) const;
+    void _connector_activate_connection(ItemId line_id, const std::string& source = "mid_circle");
+    void _connector_select_end(ItemId line_id, const std::string& end, const std::optional<std::string>& source);
+    void _connector_begin_pending_dot_press(double canvas_x, double canvas_y);
+    void _connector_begin_pending_mid_press(double canvas_x, double canvas_y, ItemId line_id);
+    bool _connector_begin_mid_drag_from_pending();
+    void _connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y);
+    void _connector_move_dragged_connection_to_canvas(double canvas_x, double canvas_y);
+    void _connector_finalize_pending_dot_click();
+    void _connector_paint_connection_active(ItemId line_id);
+    void _connector_paint_connection_idle(ItemId line_id);
+    void _connector_paint_dot_active(ItemId line_id, const std::string& end);
+    void _connector_paint_dot_idle(ItemId line_id, const std::string& end);
+    std::optional<ItemId> _connector_get_dot_id(ItemId line_id, const std::string& end) const;
+    std::optional<ItemId> _connector_get_end_port(ItemId line_id, const std::string& end) const;
+    std::optional<ItemId> _connector_resolve_line_id_from_tags(const std::vector<std::string>& tags) const;
+    // Lines of the selected connectors whose ends are both free: the ones a
+    // group move carries along.
+    std::vector<ItemId> selected_free_connectors() const;
+    static std::optional<std::string> _connector_resolve_end_from_tags(const std::vector<std::string>& tags);
+
+    // Docking of connector ends and port cycling.
+    std::optional<ItemId> _find_nearest_port(double x, double y, double radius) const;
+    bool _connector_is_valid_drop_port(ItemId line_id, std::optional<ItemId> port_id) const;
+    void _connector_register_end_at_port(ItemId line_id, const std::string& end, ItemId port_id);
+    void _connector_unregister_end_from_port(ItemId line_id, const std::string& end, std::optional<ItemId> port_id);
+    void _connector_set_end_port_fields(ItemId line_id, const std::string& end, ItemId port_id);
+    void _connector_clear_end_port_fields(ItemId line_id, const std::string& end);
+    // (box persistent id, port index) of the box owning the port, or nulls.
+    std::pair<std::optional<int>, std::optional<int>> _connector_find_box_and_port_index_for_port(ItemId port_id) const;
+    bool _connector_snap_selected_end_to_port(ItemId port_id);
+    void _move_connection_end_to_port(ItemId line_id, const std::string& end, ItemId port_id);
+    bool _connector_begin_dot_drag_from_pending();
+    bool _connector_finish_dot_drag(double canvas_x, double canvas_y);
+    void _connector_cycle_port(ItemId port_id);
+    void _connector_paint_port_used(ItemId port_id);
+    void _connector_paint_port_idle_if_unused(ItemId port_id);
+
+    // --- frames, swimlanes, meanders --------------------------------------
+    void _create_frame(double canvas_x, double canvas_y);
+    int _create_swimlane(double canvas_x, double canvas_y);
+    QImage _create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
+                                      double max_image_height, double max_image_width);
+    int _create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1);
+    int _create_meander_sum(double canvas_x, double canvas_y);
+    void _show_meander_alignment_guides();
+    void _hide_meander_alignment_guides();
+    // Elements behind an element tag, through their main item.
+    std::optional<ItemId> frame_for_element_tag(const std::string& element_tag) const;
+    std::optional<int> swimlane_for_element_tag(const std::string& element_tag) const;
+    std::optional<int> meander_for_element_tag(const std::string& element_tag) const;
+    std::optional<int> meander_sum_for_element_tag(const std::string& element_tag) const;
+    // The text a sum box field shows; empty for unknown boxes and fields.
+    std::string meander_sum_field_text(int meander_sum_id, const std::string& field_name) const;
+
+    // --- meander sum window and automatic sums ----------------------------
+    void _edit_text_field_meander_sum(int meander_sum_id, double screen_x = 0, double screen_y = 0);
+    void _recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field);
+    void _refresh_meander_sum_display_fields(int meander_sum_id);
+    void _update_meander_sum_fields(int meander_sum_id);
+    void _refresh_meander_sum_selection_highlights(int meander_sum_id);
+    void _clear_all_meander_sum_selection_highlights();
+    void _refresh_active_meander_sum_popup_auto_entries();
+    void _refresh_meander_sum_auto_values_for_meander(int meander_id);
+    void _remove_meander_from_all_meander_sum_references(int meander_id);
+    // A press on a meander while the window waits for picks; true when taken.
+    bool _meander_sum_pick(ItemId top_item);
+    // Window events: a click into an automatic entry, a display radio button,
+    // a key released in a manual entry, "OK", "Abbrechen" (also Escape and
+    // closing the window).
+    void _set_meander_sum_target_field(const std::string& target_field);
+    void _meander_sum_window_display_changed(const MeanderSumEntries& entries);
+    void _meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom);
+    void _meander_sum_window_ok(const MeanderSumEntries& entries);
+    void _meander_sum_window_cancel();
+    // New, open and deleting the edited sum box call these, so the window
+    // never writes into an element that is gone.
+    void _cancel_active_meander_sum_window();
+    void _on_meander_sum_deleted(int meander_sum_id);
 
     // --- geometry updates, one per element kind ---------------------------
     void _update_box_canvas_geometry(ItemId rect_id);

@@ -1,0 +1,104 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+struct CircleboxLook {
+    const char* letter;
+    const char* fill;
+};
+
+CircleboxLook circlebox_look(const std::string& type) {
+    if (type == "schrittmacher") return {"S", "#FFFF66"};
+    if (type == "zeitspreizung") return {"Z", "#F6C6AD"};
+    if (type == "wartezeit") return {"W", "#F1A077"};
+    if (type == "engpass") return {"E", "#E59EDD"};
+    if (type == "prioritaet") return {"P", "#FF6D6D"};
+    return {"", "#E6E6E6"};
+}
+
+std::vector<double> diamond(double cx, double cy, double h) { return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h}; }
+
+int letter_size(double z) { return std::max(3, static_cast<int>(2 * TEXT_FONT_SIZE * z)); }
+
+}  // namespace
+
+std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double z = world.zoom_level, radius = GRID_SIZE, R = radius * z;
+    const double cx = log_x * z, cy = log_y * z;
+    const CircleboxLook look = circlebox_look(type);
+    const int id = reg.next_box_id++;
+    const std::string tag = "box_" + std::to_string(id);
+    auto tags = [&](const char* role) { return std::vector<std::string>{"box", tag, "circlebox", type, role}; };
+
+    BoxRecord b;
+    b.id = id;
+    b.type = type;
+    b.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = look.fill}, tags("box_rect"));
+    b.circle_ring = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.outline = COLOR_CIRCLEBOX_RING, .width = 1},
+                                       tags("box_ring"));
+    ItemOptions letter;
+    letter.text = look.letter;
+    letter.fill = "#000000";
+    letter.font = Font{"Segoe UI", 2 * normal_text_size(z), true, false};
+    letter.anchor = Anchor::Center;
+    b.title = canvas.create_text(cx, cy, letter, tags("box_title"));
+    const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
+    for (auto [px, py] : centres) {
+        ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
+                                            tags("box_port"));
+        b.ports.push_back(port);
+        reg.port_links[port] = PortLink{.box_rect = b.rect};
+    }
+    b.log_x = log_x;
+    b.log_y = log_y;
+    b.log_radius_circlebox = radius;
+    const ItemId key = b.rect;
+    canvas.raise(b.rect);
+    canvas.raise(*b.circle_ring);
+    canvas.raise(b.title);
+    for (ItemId p : b.ports) canvas.raise(p);
+    reg.boxes.insert(key, std::move(b));
+    std::cout << "Kreis-Element erstellt: " << type << " (ID=" << id << ")" << std::endl;
+    _ensure_layering_order();
+    return key;
+}
+
+void ValueStreamTool::_update_circlebox_canvas_geometry(ItemId rect_id) {
+    BoxRecord* b = reg.boxes.find(rect_id);
+    if (!b) return;
+    if (_is_fixatable_marker_circlebox(rect_id)) {
+        if (const FixationPoint* p = _get_fixation_point_for_marker(rect_id); p && p->marker_log_x && p->marker_log_y) {
+            b->log_x = *p->marker_log_x;
+            b->log_y = *p->marker_log_y;
+        }
+    }
+    const double z = world.zoom_level;
+    const double cx = b->log_x * z, cy = b->log_y * z, R = b->log_radius_circlebox.value_or(GRID_SIZE) * z;
+    canvas.set_coords(b->rect, {cx - R, cy - R, cx + R, cy + R});
+    if (b->circle_ring) {
+        canvas.set_coords(*b->circle_ring, {cx - R, cy - R, cx + R, cy + R});
+        const char* ring = b->is_marker_fixated ? COLOR_CIRCLEBOX_RING_FIX : COLOR_CIRCLEBOX_RING;
+        canvas.configure(*b->circle_ring, [&](ItemOptions& o) {
+            o.outline = ring;
+            o.width = 1;
+        });
+    }
+    canvas.set_coords(b->title, {cx, cy});
+    canvas.configure(b->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", letter_size(z), true, false}; });
+    if (b->ports.size() == 4) {
+        const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
+        for (size_t i = 0; i < 4; ++i)
+            canvas.set_coords(b->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
+    }
+    _ensure_layering_order();
+}
+
+}  // namespace quom

@@ -1,0 +1,98 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+std::vector<double> diamond(double cx, double cy, double h) { return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h}; }
+
+// Corners in port order: left, top, right, bottom.
+std::array<std::pair<double, double>, 4> rhomb_corners(double cx, double cy, double s) {
+    return {{{cx - s, cy}, {cx, cy - s}, {cx + s, cy}, {cx, cy + s}}};
+}
+
+}  // namespace
+
+void ValueStreamTool::_load_connector_symbols() { symbols.load(resource_path(platform, "Symbole")); }
+
+QImage ValueStreamTool::_get_scaled_symbol_image(const std::string& symbol_key, double target_width_px) {
+    return symbols.scaled(symbol_key, target_width_px);
+}
+
+int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y) {
+    std::string fill = "#E6E6E6", symbol_key = "unklar_blau";
+    if (rhomb_type == "raute_material") fill = COLOR_RHOMB_MATRIAL;
+    if (rhomb_type == "raute_information") {
+        fill = COLOR_RHOMB_INFORMATION;
+        symbol_key = "unklar_gelb";
+    }
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const int id = reg.next_rhomb_id++;
+    const double z = world.zoom_level, s = 2 * GRID_SIZE * z;
+    const double cx = log_x * z, cy = log_y * z;
+    const int n = normal_text_size(z);
+    const std::string tag = "rhomb_" + std::to_string(id);
+
+    RhombRecord r;
+    r.dict_rhomb_id = id;
+    r.dict_rhomb_type = rhomb_type;
+    r.dict_rhomb_poly_id = canvas.create_polygon(diamond(cx, cy, s), {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
+                                                 {"rhomb", tag});
+    canvas.add_tag(r.dict_rhomb_poly_id, "rhomb_poly_id=" + std::to_string(r.dict_rhomb_poly_id));
+    r.dict_rhomb_log_x = log_x;
+    r.dict_rhomb_log_y = log_y;
+    r.dict_rhomb_log_size = 2 * GRID_SIZE;
+    for (auto [px, py] : rhomb_corners(cx, cy, s)) {
+        ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
+                                            {"rhomb", tag, "rhomb_port", "connection_port"});
+        r.dict_rhomb_ports.push_back(port);
+        reg.port_links[port] = PortLink{.rhomb_id = id};
+    }
+    r.dict_rhomb_symbol_id = canvas.create_image(cx, cy, {.anchor = Anchor::Center}, {"rhomb", tag, "rhomb_symbol"});
+    r.dict_rhomb_symbol_key = symbol_key;
+    ItemOptions label;
+    label.text = "Name/Menge";
+    label.fill = COLOR_TEXT_2;
+    label.font = Font{"Segoe UI", n, false, false};
+    label.anchor = Anchor::Center;
+    r.dict_rhomb_label_text_id = canvas.create_text(cx, cy + s + 4 * z + n, label, {"rhomb", tag, "rhomb_label"});
+
+    canvas.raise(r.dict_rhomb_poly_id);
+    canvas.raise(r.dict_rhomb_symbol_id);
+    canvas.raise(r.dict_rhomb_label_text_id);
+    for (ItemId p : r.dict_rhomb_ports) canvas.raise(p);
+    reg.rhombs.insert(id, std::move(r));
+    std::cout << "Raute erstellt: " << rhomb_type << " (ID=" << id << ")" << std::endl;
+    _ensure_layering_order();
+    _update_rhomb_canvas_geometry(id);
+    return id;
+}
+
+void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
+    RhombRecord* r = reg.rhombs.find(rhomb_id);
+    if (!r) return;
+    const double z = world.zoom_level, s = r->dict_rhomb_log_size * z;
+    const double cx = r->dict_rhomb_log_x * z, cy = r->dict_rhomb_log_y * z;
+    const int n = normal_text_size(z);
+    canvas.set_coords(r->dict_rhomb_poly_id, diamond(cx, cy, s));
+    auto corners = rhomb_corners(cx, cy, s);
+    for (size_t i = 0; i < r->dict_rhomb_ports.size() && i < 4; ++i)
+        canvas.set_coords(r->dict_rhomb_ports[i], diamond(corners[i].first, corners[i].second, HANDLE_SIZE * z));
+    canvas.set_coords(r->dict_rhomb_symbol_id, {cx, cy});
+    QImage image = _get_scaled_symbol_image(r->dict_rhomb_symbol_key, s * SYMBOL_SIZE_FACTOR * 0.75);
+    if (!image.isNull()) canvas.set_image(r->dict_rhomb_symbol_id, image);
+    canvas.set_coords(r->dict_rhomb_label_text_id, {cx, cy + s + 4 * z + n});
+    canvas.configure(r->dict_rhomb_label_text_id, [&](ItemOptions& o) {
+        o.font.size = n;
+        o.fill = COLOR_TEXT_2;
+    });
+    _ensure_layering_order();
+    _rebuild_rhomb_fixation_points(rhomb_id);
+    _update_fixed_markers_for_target("rhomb", rhomb_id);
+}
+
+}  // namespace quom

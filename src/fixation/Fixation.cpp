@@ -1,0 +1,242 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quom {
+
+namespace {
+
+constexpr double CORNER_OFFSET = 0.7 * GRID_SIZE;  // 14
+
+bool is_marker_type(const std::string& type) {
+    return type == "schrittmacher" || type == "zeitspreizung" || type == "wartezeit" || type == "engpass" ||
+           type == "prioritaet";
+}
+
+bool is_flow_type(const std::string& type) {
+    return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
+           type == "pullinfoconnector";
+}
+
+}  // namespace
+
+std::vector<const FixationPoint*> FixationState::ordered() const {
+    std::vector<const Entry*> entries;
+    entries.reserve(fixation_points.size());
+    for (const auto& [key, e] : fixation_points) entries.push_back(&e);
+    std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->seq < b->seq; });
+    std::vector<const FixationPoint*> out;
+    out.reserve(entries.size());
+    for (const Entry* e : entries) out.push_back(&e->point);
+    return out;
+}
+
+void ValueStreamTool::_set_fixation_point(const std::string& target_type, long long target_id,
+                                          const std::string& fixpoint_key, double marker_log_x, double marker_log_y) {
+    const FixationKey key{target_type, target_id, fixpoint_key};
+    auto it = fixation.fixation_points.find(key);
+    if (it != fixation.fixation_points.end()) {
+        FixationPoint& p = it->second.point;
+        p.marker_log_x = marker_log_x;
+        p.marker_log_y = marker_log_y;
+        p.is_occupied = p.occupied_by_marker_rect_id.has_value();
+        return;
+    }
+    FixationState::Entry e;
+    e.seq = ++fixation.next_seq;
+    e.point = FixationPoint{fixpoint_key, target_type, target_id, marker_log_x, marker_log_y, false, std::nullopt};
+    fixation.fixation_points.emplace(key, std::move(e));
+}
+
+void ValueStreamTool::_remove_fixation_points_for_target(const std::string& target_type, long long target_id) {
+    // Every target has its points under these keys only, so no scan is needed.
+    for (const char* k : {"NW", "NE", "SW", "SE", "W", "E"})
+        fixation.fixation_points.erase(FixationKey{target_type, target_id, k});
+}
+
+void ValueStreamTool::_rebuild_box_fixation_points(ItemId rect_id) {
+    const BoxRecord* b = reg.boxes.find(rect_id);
+    if (!b || b->log_width <= 0 || b->log_height <= 0) return;
+    _remove_fixation_points_for_target("box", b->id);
+    const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
+    _set_fixation_point("box", b->id, "NW", x - o, y - o);
+    _set_fixation_point("box", b->id, "NE", x + w + o, y - o);
+    _set_fixation_point("box", b->id, "SW", x - o, y + h + o);
+    _set_fixation_point("box", b->id, "SE", x + w + o, y + h + o);
+}
+
+void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
+    const RhombRecord* r = reg.rhombs.find(rhomb_id);
+    if (!r) return;
+    _remove_fixation_points_for_target("rhomb", rhomb_id);
+    const double cx = r->dict_rhomb_log_x, cy = r->dict_rhomb_log_y, d = r->dict_rhomb_log_size / 2 + CORNER_OFFSET;
+    _set_fixation_point("rhomb", rhomb_id, "NW", cx - d, cy - d);
+    _set_fixation_point("rhomb", rhomb_id, "NE", cx + d, cy - d);
+    _set_fixation_point("rhomb", rhomb_id, "SW", cx - d, cy + d);
+    _set_fixation_point("rhomb", rhomb_id, "SE", cx + d, cy + d);
+}
+
+void ValueStreamTool::_rebuild_connection_fixation_points(ItemId line_id) {
+    const ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c || !is_flow_type(c->type)) return;
+    _remove_fixation_points_for_target("connection", line_id);
+    const double mx = (c->log_x1 + c->log_x2) / 2, my = (c->log_y1 + c->log_y2) / 2;
+    const double d = c->circle_radius_log.value_or(CONNECTOR_CIRCLE_RADIUS) + GRID_SIZE;
+    _set_fixation_point("connection", line_id, "W", mx - d, my);
+    _set_fixation_point("connection", line_id, "E", mx + d, my);
+}
+
+bool ValueStreamTool::_is_fixatable_marker_circlebox(ItemId rect_id) const {
+    const BoxRecord* b = reg.boxes.find(rect_id);
+    return b && is_marker_type(b->type) && b->log_width <= 0 && b->log_height <= 0;
+}
+
+const FixationPoint* ValueStreamTool::_get_fixation_point_for_marker(ItemId rect_id) const {
+    const BoxRecord* b = reg.boxes.find(rect_id);
+    if (!b || !_is_fixatable_marker_circlebox(rect_id) || !b->is_marker_fixated) return nullptr;
+    if (!b->fixated_target_type || !b->fixated_target_id || !b->fixpoint_key) return nullptr;
+    return fixation.find(FixationKey{*b->fixated_target_type, *b->fixated_target_id, *b->fixpoint_key});
+}
+
+const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
+    double log_x, double log_y, std::optional<ItemId> current_marker_rect_id, double max_distance_log) {
+    const FixationState::Entry* best = nullptr;
+    double best_distance = 0;
+    for (const auto& [key, e] : fixation.fixation_points) {
+        const FixationPoint& p = e.point;
+        if (!p.marker_log_x || !p.marker_log_y) continue;
+        if (p.is_occupied && p.occupied_by_marker_rect_id != current_marker_rect_id) continue;
+        const double d = std::hypot(*p.marker_log_x - log_x, *p.marker_log_y - log_y);
+        if (d > max_distance_log) continue;
+        if (!best || d < best_distance || (d == best_distance && e.seq < best->seq)) {
+            best = &e;
+            best_distance = d;
+        }
+    }
+    return best ? &best->point : nullptr;
+}
+
+void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target_type, long long target_id) {
+    for (ItemId rect : reg.boxes.key_order()) {
+        BoxRecord* m = reg.boxes.find(rect);
+        if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
+        if (m->fixated_target_type != target_type || m->fixated_target_id != target_id || !m->fixpoint_key) continue;
+        FixationPoint* p = fixation.find(FixationKey{target_type, target_id, *m->fixpoint_key});
+        if (!p || !p->marker_log_x || !p->marker_log_y) continue;
+        m->log_x = *p->marker_log_x;
+        m->log_y = *p->marker_log_y;
+        p->is_occupied = true;
+        p->occupied_by_marker_rect_id = rect;
+        const std::vector<ItemId> ports = m->ports;
+        _update_box_canvas_geometry(rect);
+        if (m->circle_ring)
+            canvas.configure(*m->circle_ring, [](ItemOptions& o) {
+                o.outline = COLOR_CIRCLEBOX_RING_FIX;
+                o.width = 1;
+            });
+        _update_all_connected_connections(ports);
+    }
+}
+
+void ValueStreamTool::_rebuild_all_fixation_points() {
+    fixation.fixation_points.clear();
+    for (ItemId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
+    for (int id : reg.rhombs.key_order()) _rebuild_rhomb_fixation_points(id);
+    for (ItemId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);
+    for (ItemId rect : reg.boxes.keys()) {
+        BoxRecord* m = reg.boxes.find(rect);
+        if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
+        if (m->fixated_target_type == std::string("connection") && m->fixated_target_persistent_id) {
+            for (ItemId line : reg.connections.key_order())
+                if (reg.connections.find(line)->id == *m->fixated_target_persistent_id) m->fixated_target_id = line;
+        }
+        if (!m->fixated_target_type || !m->fixated_target_id || !m->fixpoint_key) continue;
+        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});
+        if (!p || !p->marker_log_x || !p->marker_log_y) continue;
+        m->log_x = *p->marker_log_x;
+        m->log_y = *p->marker_log_y;
+        p->is_occupied = true;
+        p->occupied_by_marker_rect_id = rect;
+        const std::vector<ItemId> ports = m->ports;
+        _update_box_canvas_geometry(rect);
+        _update_all_connected_connections(ports);
+    }
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_show_fixation_point_debug_overlay() {
+    _hide_fixation_point_debug_overlay();
+    const double z = world.zoom_level;
+    const double r = std::max(4.0, std::floor(GRID_SIZE * z));
+    for (const FixationPoint* p : fixation.ordered()) {
+        if (!p->marker_log_x || !p->marker_log_y) continue;
+        const double x = *p->marker_log_x * z, y = *p->marker_log_y * z;
+        fixation._fixation_debug_item_ids.push_back(
+            canvas.create_oval(x - r, y - r, x + r, y + r, {.outline = COLOR_FIXATION_RING, .width = 1, .dash = {2, 2}}, {}));
+    }
+}
+
+void ValueStreamTool::_hide_fixation_point_debug_overlay() {
+    for (ItemId id : fixation._fixation_debug_item_ids) canvas.delete_item(id);
+    fixation._fixation_debug_item_ids.clear();
+}
+
+void ValueStreamTool::release_marker_fixation(ItemId rect_id) {
+    BoxRecord* m = reg.boxes.find(rect_id);
+    if (!m || !_is_fixatable_marker_circlebox(rect_id)) return;
+    if (m->fixated_target_type && m->fixated_target_id && m->fixpoint_key) {
+        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});
+        if (p && p->occupied_by_marker_rect_id == rect_id) {
+            p->is_occupied = false;
+            p->occupied_by_marker_rect_id.reset();
+        }
+    }
+    m->is_marker_fixated = false;
+    m->fixated_target_type.reset();
+    m->fixated_target_id.reset();
+    m->fixpoint_key.reset();
+    m->fixated_target_persistent_id.reset();
+    if (m->circle_ring)
+        canvas.configure(*m->circle_ring, [](ItemOptions& o) {
+            o.outline = COLOR_CIRCLEBOX_RING;
+            o.width = 1;
+        });
+}
+
+void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
+    BoxRecord* m = reg.boxes.find(rect_id);
+    if (m && _is_fixatable_marker_circlebox(rect_id)) {
+        const std::optional<FixationKey> preview = ui.drag_data.extra.preview_fixation_point;
+        FixationPoint* p = preview ? fixation.find(*preview) : nullptr;
+        if (p && p->marker_log_x && p->marker_log_y) {
+            release_marker_fixation(rect_id);
+            m->log_x = *p->marker_log_x;
+            m->log_y = *p->marker_log_y;
+            m->is_marker_fixated = true;
+            m->fixated_target_type = p->target_type;
+            m->fixated_target_id = p->target_id;
+            m->fixpoint_key = p->fixpoint_key;
+            if (p->target_type == "connection")
+                if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(p->target_id)))
+                    m->fixated_target_persistent_id = c->id;
+            p->is_occupied = true;
+            p->occupied_by_marker_rect_id = rect_id;
+        } else if (!dragged && m->is_marker_fixated) {
+            // A plain click leaves a fixed marker where it is; only a drag frees it.
+        } else {
+            release_marker_fixation(rect_id);
+            m->log_x = std::nearbyint(m->log_x / GRID_SIZE) * GRID_SIZE;
+            m->log_y = std::nearbyint(m->log_y / GRID_SIZE) * GRID_SIZE;
+        }
+        const std::vector<ItemId> ports = m->ports;
+        _update_box_canvas_geometry(rect_id);
+        _refresh_search_after_geometry_update();
+        _update_all_connected_connections(ports);
+    }
+    _hide_fixation_point_debug_overlay();
+}
+
+}  // namespace quom

@@ -1,0 +1,78 @@
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+struct RoundElements : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+
+    std::pair<double, double> centre(ItemId poly) {
+        auto c = tool.canvas.coords(poly);
+        double x = 0, y = 0;
+        for (size_t i = 0; i < c.size(); i += 2) x += c[i], y += c[i + 1];
+        return {x / (c.size() / 2), y / (c.size() / 2)};
+    }
+};
+
+}  // namespace
+
+TEST_F(RoundElements, BoxesAndCircleboxesShareTheCounterRhombsHaveTheirOwn) {
+    tool._create_box("produktion", 100, 100);
+    auto circle = tool._create_circlebox("schrittmacher", 500, 500);
+    int rhomb = tool._create_rhomb("raute_material", 700, 700);
+    tool._create_box("knotenpunkt", 800, 800);  // handed over to the circlebox creation
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(tool.reg.boxes.find(*circle)->id, 2);
+    EXPECT_EQ(tool.reg.boxes.find(tool.reg.boxes.key_order().back())->id, 3);
+    EXPECT_EQ(rhomb, 1);
+    EXPECT_TRUE(tool.reg.rhombs.contains(1));
+}
+
+TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
+    int id = tool._create_rhomb("raute_material", 110, 230);
+    const RhombRecord& r = *tool.reg.rhombs.find(id);
+    EXPECT_EQ(r.dict_rhomb_log_x, 120);
+    EXPECT_EQ(r.dict_rhomb_log_y, 240);
+    EXPECT_EQ(r.dict_rhomb_symbol_key, "unklar_blau");
+    auto bb = tool.canvas.bbox(r.dict_rhomb_poly_id);
+    ASSERT_TRUE(bb);
+    EXPECT_NEAR(bb->width(), 80, 2);
+    EXPECT_EQ(tool.canvas.coords(r.dict_rhomb_label_text_id), (std::vector<double>{120, 240 + 54}));
+    EXPECT_EQ(tool.canvas.text(r.dict_rhomb_label_text_id), "Name/Menge");
+    EXPECT_EQ(tool.canvas.options(r.dict_rhomb_symbol_id)->image.width(), 52);
+    // Ports in the order left, top, right, bottom, each known as a rhomb port.
+    EXPECT_EQ(centre(r.dict_rhomb_ports[0]), std::make_pair(80.0, 240.0));
+    EXPECT_EQ(centre(r.dict_rhomb_ports[1]), std::make_pair(120.0, 200.0));
+    EXPECT_EQ(tool.reg.port_links.at(r.dict_rhomb_ports[1]).rhomb_id, id);
+
+    tool._zoom(-0.5);
+    EXPECT_EQ(tool.canvas.options(r.dict_rhomb_symbol_id)->image.width(), 24);  // asked for 27
+    EXPECT_EQ(centre(r.dict_rhomb_ports[2]), std::make_pair(80.0, 120.0));
+
+    int info = tool._create_rhomb("raute_information", 300, 300);
+    EXPECT_EQ(tool.reg.rhombs.find(info)->dict_rhomb_symbol_key, "unklar_gelb");
+}
+
+TEST_F(RoundElements, CircleboxLookAndZoom) {
+    ItemId s = *tool._create_circlebox("schrittmacher", 210, 190);
+    const BoxRecord& b = *tool.reg.boxes.find(s);
+    EXPECT_EQ(b.log_x, 200);  // 10.5 and 9.5 grid steps both go to the even 10
+    EXPECT_EQ(b.log_y, 200);
+    EXPECT_EQ(tool.canvas.text(b.title), "S");
+    EXPECT_TRUE(tool.canvas.options(b.title)->font.bold);
+    EXPECT_EQ(tool.canvas.options(s)->fill, "#FFFF66");
+    EXPECT_EQ(tool.canvas.options(*b.circle_ring)->outline, COLOR_CIRCLEBOX_RING);
+    EXPECT_EQ(tool.canvas.text(tool.reg.boxes.find(*tool._create_circlebox("knotenpunkt", 400, 400))->title), "");
+    tool._zoom(-0.7);  // 30 %
+    EXPECT_EQ(tool.canvas.options(b.title)->font.size, 6);
+    EXPECT_EQ(centre(b.ports[0]), std::make_pair(200 * 0.3, (200 - 20) * 0.3));
+    EXPECT_TRUE(tool._is_fixatable_marker_circlebox(s));
+}

@@ -1,0 +1,139 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quom;
+
+namespace {
+
+struct Fixation : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+    ItemId box = 0;
+
+    Fixation() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        // One shown field keeps the box at 200 x 100.
+        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        for (size_t i = 1; i < defs.size(); ++i)
+            tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
+        tool._create_box("produktion", 100, 100);
+        box = tool.reg.boxes.key_order().back();
+    }
+    const BoxRecord& rec(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const FixationPoint* point(const std::string& type, long long id, const std::string& key) {
+        return tool.fixation.find(FixationKey{type, id, key});
+    }
+    // Drags a marker by its centre: press, a motion per point, release.
+    void drag_marker(ItemId marker, std::vector<std::pair<double, double>> to) {
+        const double z = tool.world.zoom_level;
+        tool._on_canvas_button_press({.x = rec(marker).log_x * z, .y = rec(marker).log_y * z});
+        for (auto [x, y] : to) tool._on_canvas_motion({.x = x, .y = y});
+        tool._on_canvas_button_release({.x = to.back().first, .y = to.back().second});
+    }
+    std::string ring(ItemId marker) { return tool.canvas.options(*rec(marker).circle_ring)->outline; }
+};
+
+}  // namespace
+
+TEST_F(Fixation, PointsBesideBoxesRhombsAndTheirPositions) {
+    ASSERT_EQ(rec(box).log_height, 100);
+    struct Case { const char* key; double x, y; };
+    for (Case c : {Case{"NW", 86, 86}, Case{"NE", 314, 86}, Case{"SW", 86, 214}, Case{"SE", 314, 214}}) {
+        const FixationPoint* p = point("box", 1, c.key);
+        ASSERT_NE(p, nullptr) << c.key;
+        EXPECT_EQ(*p->marker_log_x, c.x) << c.key;
+        EXPECT_EQ(*p->marker_log_y, c.y) << c.key;
+    }
+    int r = tool._create_rhomb("raute_material", 200, 200);
+    EXPECT_EQ(*point("rhomb", r, "NW")->marker_log_x, 166);
+    EXPECT_EQ(*point("rhomb", r, "SE")->marker_log_y, 234);
+}
+
+TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
+    ItemId m = *tool._create_circlebox("engpass", 600, 600);
+    // To the snapped position (140, 100): 55.8 from NW (86, 86), so it snaps.
+    drag_marker(m, {{620, 580}, {140, 100}});
+    EXPECT_EQ(rec(m).log_x, 86);
+    EXPECT_EQ(rec(m).log_y, 86);
+    EXPECT_TRUE(rec(m).is_marker_fixated);
+    EXPECT_EQ(rec(m).fixpoint_key, "NW");
+    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
+    EXPECT_TRUE(point("box", 1, "NW")->is_occupied);
+    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+
+    // The box moves, the marker follows; a zoom keeps it on its point.
+    tool._on_canvas_button_press({.x = 200, .y = 150});
+    tool._on_canvas_motion({.x = 300, .y = 250});
+    tool._on_canvas_button_release({.x = 300, .y = 250});
+    EXPECT_EQ(rec(box).log_x, 200);
+    EXPECT_EQ(rec(m).log_x, 186);
+    EXPECT_EQ(rec(m).log_y, 186);
+    tool._zoom(-0.5);
+    tool._zoom(0.5);
+    EXPECT_EQ(rec(m).log_x, 186);
+    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
+
+    // A plain click leaves it fixed where it is.
+    tool._on_canvas_button_press({.x = 186, .y = 186});
+    tool._on_canvas_button_release({.x = 186, .y = 186});
+    EXPECT_TRUE(rec(m).is_marker_fixated);
+    EXPECT_EQ(rec(m).log_x, 186);
+    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+
+    // Dragged far away it is free again, with a black ring, and the point too.
+    drag_marker(m, {{220, 220}, {700, 700}});
+    EXPECT_FALSE(rec(m).is_marker_fixated);
+    EXPECT_EQ(rec(m).log_x, 700);
+    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING);
+    EXPECT_FALSE(point("box", 1, "NW")->is_occupied);
+}
+
+TEST_F(Fixation, BeyondReachNoSnapAndOccupiedPointsRepelOthers) {
+    ItemId m = *tool._create_circlebox("wartezeit", 600, 600);
+    drag_marker(m, {{620, 580}, {140, 120}});  // 63.8 from NW
+    EXPECT_FALSE(rec(m).is_marker_fixated);
+    EXPECT_EQ(rec(m).log_x, 140);
+    EXPECT_EQ(rec(m).log_y, 120);
+
+    drag_marker(m, {{160, 120}, {80, 80}});
+    ASSERT_EQ(rec(m).fixpoint_key, "NW");
+    ItemId other = *tool._create_circlebox("prioritaet", 600, 600);
+    drag_marker(other, {{620, 580}, {80, 80}});
+    EXPECT_FALSE(rec(other).is_marker_fixated);
+    EXPECT_EQ(rec(other).log_x, 80);
+}
+
+TEST_F(Fixation, ANodeNeverFixes) {
+    ItemId n = *tool._create_circlebox("knotenpunkt", 600, 600);
+    EXPECT_FALSE(tool._is_fixatable_marker_circlebox(n));
+    drag_marker(n, {{620, 580}, {80, 80}});
+    EXPECT_FALSE(rec(n).is_marker_fixated);
+    EXPECT_EQ(rec(n).log_x, 80);
+}
+
+TEST_F(Fixation, OverlayShowsEveryPointWhileAMarkerIsHeld) {
+    ItemId m = *tool._create_circlebox("engpass", 600, 600);
+    tool._on_canvas_button_press({.x = 600, .y = 600});
+    ASSERT_EQ(tool.fixation._fixation_debug_item_ids.size(), 4u);
+    auto bb = tool.canvas.coords(tool.fixation._fixation_debug_item_ids[0]);
+    EXPECT_EQ(bb[2] - bb[0], 40);
+    tool._on_canvas_button_release({.x = 600, .y = 600});
+    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+
+    tool._zoom(-0.7);
+    tool._on_canvas_button_press({.x = 600 * 0.3, .y = 600 * 0.3});
+    ASSERT_FALSE(tool.fixation._fixation_debug_item_ids.empty());
+    bb = tool.canvas.coords(tool.fixation._fixation_debug_item_ids[0]);
+    EXPECT_EQ(bb[2] - bb[0], 12);
+    tool._on_canvas_button_release({.x = 900, .y = 900});  // nothing under the pointer
+    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    (void)m;
+}
