@@ -282,10 +282,10 @@ bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double ca
     case PaletteKind::Circlebox: return false;   // _create_circlebox(type, x, y)
     case PaletteKind::Rhomb: return false;       // _create_rhomb(type, x, y)
     case PaletteKind::Connector: return false;   // _create_connector(type, x, y, x + 160z, y + 40z)
-    case PaletteKind::Frame: return false;       // _create_frame(x, y)
-    case PaletteKind::Swimlane: return false;    // _create_swimlane(visible left + 20z, y)
-    case PaletteKind::Meander: return false;     // _create_meander(type, x, y)
-    case PaletteKind::MeanderSum: return false;  // _create_meander_sum(x, y)
+    case PaletteKind::Frame: _create_frame(x, y); break;
+    case PaletteKind::Swimlane: _create_swimlane(canvas.canvasx(0) + 20 * world.zoom_level, y); break;
+    case PaletteKind::Meander: _create_meander(type, x, y); break;
+    case PaletteKind::MeanderSum: _create_meander_sum(x, y); break;
     }
 
     _reset_armed_element_insert();

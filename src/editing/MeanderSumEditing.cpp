@@ -1,0 +1,391 @@
+#include "editing/MeanderSumEditing.h"
+
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Optional sign, digits with an optional point (digits may be missing on one
+// side, not both), optional exponent; nothing else.
+bool is_decimal_number(const std::string& s) {
+    std::size_t i = 0, n = s.size();
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t int_digits = 0, frac_digits = 0;
+    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++int_digits;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++frac_digits;
+    }
+    if (int_digits + frac_digits == 0) return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exp_digits = 0;
+        while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exp_digits;
+        if (exp_digits == 0) return false;
+    }
+    return i == n;
+}
+
+std::string to_fixed1(double value) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 1);
+    if (ec != std::errc()) return {};
+    return std::string(buf, end);
+}
+
+std::string comma(std::string s) {
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+}  // namespace
+
+std::optional<double> parse_lead_time(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && is_blank(text[b])) ++b;
+    while (e > b && is_blank(text[e - 1])) --e;
+    std::string s = text.substr(b, e - b);
+    if (s.empty() || s == "???") return std::nullopt;
+    std::replace(s.begin(), s.end(), ',', '.');
+    if (!is_decimal_number(s)) return std::nullopt;
+    // from_chars reads the C format whatever the locale, but takes no '+'.
+    const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(first, s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string format_auto_sum(double value) { return comma(to_fixed1(value)); }
+
+std::string format_total(double value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    if (ec != std::errc()) return {};
+    return std::string(buf, end);
+}
+
+std::string format_share(double percent) { return comma(to_fixed1(percent)) + "%"; }
+
+// --- sum box fields ----------------------------------------------------------
+
+namespace {
+
+void set_field(Canvas& canvas, const MeanderSumRecord& rec, const std::string& name, const std::string& text) {
+    for (const auto& f : rec.field_items)
+        if (f.field_name == name) canvas.set_text(f.text_id, text);
+}
+
+std::vector<int>* id_list(MeanderSumRecord& rec, const std::string& target) {
+    if (target == "auto_top") return &rec.auto_top_meander_ids;
+    if (target == "auto_bottom") return &rec.auto_bottom_meander_ids;
+    return nullptr;
+}
+
+std::string normalised_mode(const std::string& mode) { return mode == "manual" ? "manual" : "auto"; }
+
+// The automatic value of a list: the sum of the meander texts that are
+// numbers, or empty when none is.
+std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& ids) {
+    double sum = 0;
+    bool any = false;
+    for (int id : ids) {
+        const MeanderRecord* m = tool.reg.meanders.find(id);
+        if (!m || !tool.canvas.exists(m->dict_meander_text_id)) continue;
+        if (auto v = parse_lead_time(tool.canvas.text(m->dict_meander_text_id))) {
+            sum += *v;
+            any = true;
+        }
+    }
+    return any ? format_auto_sum(sum) : std::string();
+}
+
+}  // namespace
+
+void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
+    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return;
+    // A missing mode counts as manual.
+    set_field(canvas, *rec, "left_top", rec->display_top_mode == "auto" ? rec->auto_top_value : rec->manual_top_value);
+    set_field(canvas, *rec, "left_bottom",
+              rec->display_bottom_mode == "auto" ? rec->auto_bottom_value : rec->manual_bottom_value);
+}
+
+void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
+    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return;
+    const auto top = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
+    const auto bottom = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_bottom"));
+    std::string mid = "unklar", right_top = "unklar", right_bottom = "unklar";
+    if (top && bottom) {
+        const double total = *top + *bottom;
+        if (total > 0 && std::isfinite(total)) {
+            mid = format_total(total);
+            right_top = format_share(*top / total * 100);
+            right_bottom = format_share(*bottom / total * 100);
+        }
+    }
+    set_field(canvas, *rec, "mid", mid);
+    set_field(canvas, *rec, "right_top", right_top);
+    set_field(canvas, *rec, "right_bottom", right_bottom);
+}
+
+void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
+    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return;
+    const std::vector<int>* ids = id_list(*rec, target_field);
+    if (!ids) return;
+    (target_field == "auto_top" ? rec->auto_top_value : rec->auto_bottom_value) = auto_value_of(*this, *ids);
+}
+
+// --- highlight of picked meanders -------------------------------------------
+
+void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
+    const int s = normal_text_size(world.zoom_level);
+    for (int id : reg.meanders.key_order()) {
+        const MeanderRecord* m = reg.meanders.find(id);
+        canvas.configure(m->dict_meander_text_id, [&](ItemOptions& o) {
+            o.fill = COLOR_TEXT_1;
+            o.font = Font{"Segoe UI", s, false, false};
+        });
+        for (ItemId line : {m->dict_meander_horizontal_line_id, m->dict_meander_vertical_line_left_id,
+                            m->dict_meander_vertical_line_right_id})
+            canvas.set_fill(line, COLOR_MEANDER_LINES);
+        canvas.set_outline(m->dict_meander_arc_left_id, COLOR_MEANDER_LINES);
+        canvas.set_outline(m->dict_meander_arc_right_id, COLOR_MEANDER_LINES);
+    }
+}
+
+void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_id) {
+    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return;
+    _clear_all_meander_sum_selection_highlights();
+    const std::vector<int>* ids = id_list(*rec, sums.active_meander_sum_target_field.value_or(""));
+    if (!ids) return;
+    const int s = normal_text_size(world.zoom_level);
+    for (int id : *ids) {
+        const MeanderRecord* m = reg.meanders.find(id);
+        if (!m) continue;
+        canvas.configure(m->dict_meander_text_id, [&](ItemOptions& o) {
+            o.fill = COLOR_SELECTION;
+            o.font = Font{"Segoe UI", s, true, false};
+        });
+        for (ItemId line : {m->dict_meander_horizontal_line_id, m->dict_meander_vertical_line_left_id,
+                            m->dict_meander_vertical_line_right_id})
+            canvas.set_fill(line, COLOR_SELECTION);
+        canvas.set_outline(m->dict_meander_arc_left_id, COLOR_SELECTION);
+        canvas.set_outline(m->dict_meander_arc_right_id, COLOR_SELECTION);
+    }
+}
+
+// --- keeping automatic sums in line with their meanders ------------------------
+
+void ValueStreamTool::_refresh_active_meander_sum_popup_auto_entries() {
+    if (!sums.active_meander_sum_popup || !sums.active_meander_sum_id) return;
+    const MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id);
+    if (!rec) return;
+    sums.active_meander_sum_popup->set_auto_entries(rec->auto_top_value, rec->auto_bottom_value);
+}
+
+void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_id) {
+    for (int sum_id : reg.meander_sums.key_order()) {
+        MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+        auto contains = [&](const std::vector<int>& ids) {
+            return std::find(ids.begin(), ids.end(), meander_id) != ids.end();
+        };
+        const bool top = contains(rec->auto_top_meander_ids), bottom = contains(rec->auto_bottom_meander_ids);
+        if (!top && !bottom) continue;
+        if (top) _recalculate_meander_sum_auto_value(sum_id, "auto_top");
+        if (bottom) _recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
+        _refresh_meander_sum_display_fields(sum_id);
+        _update_meander_sum_fields(sum_id);
+        if (sums.active_meander_sum_id == sum_id) _refresh_active_meander_sum_popup_auto_entries();
+    }
+}
+
+void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meander_id) {
+    for (int sum_id : reg.meander_sums.key_order()) {
+        MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+        auto remove = [&](std::vector<int>& ids) {
+            const auto before = ids.size();
+            ids.erase(std::remove(ids.begin(), ids.end(), meander_id), ids.end());
+            return ids.size() != before;
+        };
+        const bool top = remove(rec->auto_top_meander_ids);
+        const bool bottom = remove(rec->auto_bottom_meander_ids);
+        if (!top && !bottom) continue;
+        _recalculate_meander_sum_auto_value(sum_id, "auto_top");
+        _recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
+        _refresh_meander_sum_display_fields(sum_id);
+        _update_meander_sum_fields(sum_id);
+        if (sums.active_meander_sum_id == sum_id) _refresh_active_meander_sum_popup_auto_entries();
+    }
+    // "Abbrechen" must not bring a deleted meander back into a list, nor
+    // its time back into a sum.
+    auto drop = [&](std::vector<int>& ids, std::string& value) {
+        const auto before = ids.size();
+        ids.erase(std::remove(ids.begin(), ids.end(), meander_id), ids.end());
+        if (ids.size() != before) value = auto_value_of(*this, ids);
+    };
+    drop(sums.opened_top_ids, sums.opened_values.auto_top);
+    drop(sums.opened_bottom_ids, sums.opened_values.auto_bottom);
+}
+
+// --- the sum window ------------------------------------------------------------
+
+void ValueStreamTool::_edit_text_field_meander_sum(int meander_sum_id, double screen_x, double screen_y) {
+    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return;
+    // One window at a time: an open one is cancelled first, so no two
+    // windows ever write into the same or another box.
+    _cancel_active_meander_sum_window();
+    rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return;
+
+    MeanderSumEntries& v = sums.opened_values;
+    v.title = canvas.text(rec->title);
+    v.manual_top = rec->manual_top_value;
+    v.manual_bottom = rec->manual_bottom_value;
+    v.auto_top = rec->auto_top_value;
+    v.auto_bottom = rec->auto_bottom_value;
+    v.display_top_mode = normalised_mode(rec->display_top_mode);
+    v.display_bottom_mode = normalised_mode(rec->display_bottom_mode);
+    sums.opened_top_ids = rec->auto_top_meander_ids;
+    sums.opened_bottom_ids = rec->auto_bottom_meander_ids;
+    sums.active_meander_sum_id = meander_sum_id;
+    sums.active_meander_sum_target_field.reset();
+    sums.active_meander_sum_popup =
+        hooks.open_meander_sum_window ? hooks.open_meander_sum_window(meander_sum_id, screen_x + 180, screen_y) : nullptr;
+
+    _refresh_active_meander_sum_popup_auto_entries();
+    _set_meander_sum_target_field("auto_top");
+    _refresh_meander_sum_display_fields(meander_sum_id);
+    _update_meander_sum_fields(meander_sum_id);
+}
+
+void ValueStreamTool::_set_meander_sum_target_field(const std::string& target_field) {
+    if (!sums.active_meander_sum_id) return;
+    sums.active_meander_sum_target_field = target_field;
+    if (sums.active_meander_sum_popup) sums.active_meander_sum_popup->show_active_target(target_field);
+    _refresh_meander_sum_selection_highlights(*sums.active_meander_sum_id);
+}
+
+bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
+    if (!sums.active_meander_sum_popup || !sums.active_meander_sum_target_field || !sums.active_meander_sum_id)
+        return false;
+    if (!canvas.has_tag(top_item, "meander") || canvas.has_tag(top_item, "meander_handle_start") ||
+        canvas.has_tag(top_item, "meander_handle_end") || canvas.has_tag(top_item, "meander_sum")) {
+        std::cout << "Kein Meanderbogen angeklickt" << std::endl;
+        return false;
+    }
+    std::optional<int> meander;
+    for (const auto& t : canvas.tags(top_item))
+        if (t.rfind("meander_", 0) == 0) {
+            meander = meander_for_element_tag(t);
+            break;
+        }
+    const int sum_id = *sums.active_meander_sum_id;
+    MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+    const std::string target = *sums.active_meander_sum_target_field;
+    std::vector<int>* ids = rec ? id_list(*rec, target) : nullptr;
+    if (!meander || !ids) return false;
+    auto it = std::find(ids->begin(), ids->end(), *meander);
+    if (it != ids->end()) ids->erase(it);
+    else ids->push_back(*meander);
+    _recalculate_meander_sum_auto_value(sum_id, target);
+    _refresh_active_meander_sum_popup_auto_entries();
+    _refresh_meander_sum_display_fields(sum_id);
+    _refresh_meander_sum_selection_highlights(sum_id);
+    _update_meander_sum_fields(sum_id);
+    return true;
+}
+
+void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntries& entries) {
+    if (!sums.active_meander_sum_id) return;
+    MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id);
+    if (!rec) return;
+    rec->auto_top_value = entries.auto_top;
+    rec->auto_bottom_value = entries.auto_bottom;
+    rec->manual_top_value = entries.manual_top;
+    rec->manual_bottom_value = entries.manual_bottom;
+    rec->display_top_mode = normalised_mode(entries.display_top_mode);
+    rec->display_bottom_mode = normalised_mode(entries.display_bottom_mode);
+    _refresh_meander_sum_display_fields(rec->id);
+    _update_meander_sum_fields(rec->id);
+}
+
+void ValueStreamTool::_meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom) {
+    if (!sums.active_meander_sum_id) return;
+    MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id);
+    if (!rec) return;
+    rec->manual_top_value = manual_top;
+    rec->manual_bottom_value = manual_bottom;
+    _refresh_meander_sum_display_fields(rec->id);
+    _update_meander_sum_fields(rec->id);
+}
+
+namespace {
+
+// Ends the window's state and lets the window go; the window itself never
+// calls back once it is told to close.
+void end_session(MeanderSumWindowState& sums) {
+    MeanderSumPopup* popup = sums.active_meander_sum_popup;
+    sums.active_meander_sum_popup = nullptr;
+    sums.active_meander_sum_id.reset();
+    sums.active_meander_sum_target_field.reset();
+    sums.opened_top_ids.clear();
+    sums.opened_bottom_ids.clear();
+    if (popup) popup->close_popup();
+}
+
+}  // namespace
+
+void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
+    if (!sums.active_meander_sum_id) return;
+    if (MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id)) {
+        canvas.set_text(rec->title, entries.title);
+        _meander_sum_window_display_changed(entries);
+    }
+    _clear_all_meander_sum_selection_highlights();
+    end_session(sums);
+}
+
+void ValueStreamTool::_meander_sum_window_cancel() {
+    if (!sums.active_meander_sum_id && !sums.active_meander_sum_popup) return;
+    if (MeanderSumRecord* rec = sums.active_meander_sum_id ? reg.meander_sums.find(*sums.active_meander_sum_id) : nullptr) {
+        const MeanderSumEntries& v = sums.opened_values;
+        rec->manual_top_value = v.manual_top;
+        rec->manual_bottom_value = v.manual_bottom;
+        rec->auto_top_value = v.auto_top;
+        rec->auto_bottom_value = v.auto_bottom;
+        rec->display_top_mode = v.display_top_mode;
+        rec->display_bottom_mode = v.display_bottom_mode;
+        // The lists go back with the values, so shown sums and lists agree.
+        rec->auto_top_meander_ids = sums.opened_top_ids;
+        rec->auto_bottom_meander_ids = sums.opened_bottom_ids;
+        _refresh_meander_sum_display_fields(rec->id);
+        _update_meander_sum_fields(rec->id);
+    }
+    _clear_all_meander_sum_selection_highlights();
+    end_session(sums);
+}
+
+void ValueStreamTool::_cancel_active_meander_sum_window() { _meander_sum_window_cancel(); }
+
+void ValueStreamTool::_on_meander_sum_deleted(int meander_sum_id) {
+    if (sums.active_meander_sum_id == meander_sum_id) _meander_sum_window_cancel();
+}
+
+}  // namespace quom

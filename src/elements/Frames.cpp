@@ -1,0 +1,87 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+std::vector<double> handle_square(double cx, double cy, double z) {
+    const double h = HANDLE_SIZE * z;
+    return {cx - h, cy - h, cx + h, cy + h};
+}
+
+}  // namespace
+
+void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
+    const double z = world.zoom_level;
+    const int s = normal_text_size(z);
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double x = log_x * z, y = log_y * z;
+    const double W = FRAME_DEFAULT_WIDTH * z, H = FRAME_DEFAULT_HEIGHT * z;
+    const int id = reg.next_frame_id++;
+    const std::string tag = "frame_" + std::to_string(id);
+
+    FrameRecord f;
+    f.id = id;
+    f.frame_rect_id = canvas.create_rectangle(x, y, x + W, y + H, {.outline = COLOR_FRAME_LINES, .width = 2},
+                                              {"frame", tag, "frame_square"});
+    // At creation the label bar follows the text size; the update uses the
+    // fixed 22z bar, which is the same at 100 %.
+    const double half = s / 2 + 6 * z;
+    f.frame_box_id = canvas.create_rectangle(x + 20 * z, y + H - half, x + 220 * z, y + H + half,
+                                             {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
+                                             {"frame", tag, "frame_box"});
+    ItemOptions text;
+    text.text = "Rahmen-Beschriftung";
+    text.fill = COLOR_TEXT_1;
+    text.anchor = Anchor::W;
+    text.font = Font{"Segoe UI", s, false, false};
+    f.frame_text_id = canvas.create_text(x + 30 * z, y + H - s / 2 + 4 * z, text, {"frame", tag, "frame_text"});
+    const std::pair<const char*, std::pair<double, double>> corners[] = {
+        {"handle_tl", {x, y}}, {"handle_tr", {x + W, y}}, {"handle_bl", {x, y + H}}, {"handle_br", {x + W, y + H}}};
+    for (const auto& [role, c] : corners) {
+        auto q = handle_square(c.first, c.second, z);
+        ItemId h = canvas.create_rectangle(q[0], q[1], q[2], q[3],
+                                           {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
+                                           {"frame", tag, "frame_handle", role});
+        canvas.raise(h);
+        f.handles.push_back(h);
+    }
+    f.log_x = log_x;
+    f.log_y = log_y;
+    f.log_width = FRAME_DEFAULT_WIDTH;
+    f.log_height = FRAME_DEFAULT_HEIGHT;
+    const ItemId key = f.frame_rect_id;
+    reg.frames.insert(key, std::move(f));
+    std::cout << "Rahmen erstellt (ID=" << id << ")" << std::endl;
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_update_frame_canvas_geometry(ItemId rect_id) {
+    FrameRecord* f = reg.frames.find(rect_id);
+    if (!f) return;
+    const double z = world.zoom_level;
+    const double x = f->log_x * z, y = f->log_y * z, W = f->log_width * z, H = f->log_height * z;
+    canvas.set_coords(f->frame_rect_id, {x, y, x + W, y + H});
+    canvas.set_coords(f->frame_box_id, {x + 20 * z, y + H - 11 * z, x + 220 * z, y + H + 11 * z});
+    canvas.set_coords(f->frame_text_id, {x + 30 * z, y + H - z});
+    canvas.configure(f->frame_text_id, [&](ItemOptions& o) { o.font = Font{"Segoe UI", normal_text_size(z), false, false}; });
+    const std::pair<double, double> corners[] = {{x, y}, {x + W, y}, {x, y + H}, {x + W, y + H}};
+    for (std::size_t i = 0; i < f->handles.size() && i < 4; ++i) {
+        canvas.set_coords(f->handles[i], handle_square(corners[i].first, corners[i].second, z));
+        canvas.raise(f->handles[i]);
+    }
+    _ensure_layering_order();
+}
+
+std::optional<ItemId> ValueStreamTool::frame_for_element_tag(const std::string& element_tag) const {
+    for (ItemId id : canvas.find_withtag(element_tag))
+        if (reg.frames.contains(id)) return id;
+    return std::nullopt;
+}
+
+}  // namespace quom

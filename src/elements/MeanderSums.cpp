@@ -1,0 +1,129 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+const char* const SUM_FIELD_NAMES[] = {"left_top", "left_bottom", "mid", "right_top", "right_bottom"};
+
+struct FieldPlace {
+    double cx, cy, w, h;
+};
+
+// Three equal columns below the title; the left and right ones split in two.
+std::optional<FieldPlace> field_place(const std::string& name, double x1, double y1, double x2, double y2, double z,
+                                      int s) {
+    const double t = y1 + 5 * z + s + 12 * z, b = y2;
+    const double c = (x2 - x1) / 3, m = (t + b) / 2, half = (b - t) / 2;
+    if (name == "left_top") return FieldPlace{x1 + c / 2, (t + m) / 2, c, half};
+    if (name == "left_bottom") return FieldPlace{x1 + c / 2, (m + b) / 2, c, half};
+    if (name == "mid") return FieldPlace{x1 + 3 * c / 2, (t + b) / 2, c, b - t};
+    if (name == "right_top") return FieldPlace{x1 + 5 * c / 2, (t + m) / 2, c, half};
+    if (name == "right_bottom") return FieldPlace{x1 + 5 * c / 2, (m + b) / 2, c, half};
+    return std::nullopt;
+}
+
+std::vector<double> place_rect(const FieldPlace& p) {
+    return {p.cx - p.w / 2, p.cy - p.h / 2, p.cx + p.w / 2, p.cy + p.h / 2};
+}
+
+}  // namespace
+
+int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
+    const double z = world.zoom_level;
+    const int s = normal_text_size(z);
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double x1 = log_x * z, y1 = log_y * z;
+    const double x2 = x1 + MEANDER_SUM_DEFAULT_WIDTH * z, y2 = y1 + MEANDER_SUM_DEFAULT_HEIGHT * z;
+    const int id = reg.next_meander_sum_id++;
+    const std::string tag = "meander_sum_" + std::to_string(id);
+
+    MeanderSumRecord rec;
+    rec.id = id;
+    rec.log_x = log_x;
+    rec.log_y = log_y;
+    rec.log_width = MEANDER_SUM_DEFAULT_WIDTH;
+    rec.log_height = MEANDER_SUM_DEFAULT_HEIGHT;
+    rec.fill_rect = canvas.create_rectangle(x1, y1, x2, y2, {.fill = COLOR_MEANDER_BOXES},
+                                            {"meander_sum", tag, "meander_sum_bg"});
+    rec.frame_rect = canvas.create_rectangle(x1, y1, x2, y2, {.outline = COLOR_MEANDER_LINES, .width = 1},
+                                             {"meander_sum", tag, "meander_sum_frame"});
+    ItemOptions title;
+    title.text = "DLZ-Meander Summen";
+    title.fill = COLOR_TEXT_1;
+    title.anchor = Anchor::N;
+    title.font = Font{"Segoe UI", s, true, false};
+    rec.title = canvas.create_text((x1 + x2) / 2, y1 + 5 * z, title, {"meander_sum", tag, "meander_sum_title"});
+    for (const char* name : SUM_FIELD_NAMES) {
+        const FieldPlace p = *field_place(name, x1, y1, x2, y2, z, s);
+        const std::string name_tag = std::string("field_name=") + name;
+        auto r = place_rect(p);
+        MeanderSumField field;
+        field.field_name = name;
+        field.border_id = canvas.create_rectangle(r[0], r[1], r[2], r[3], {.outline = COLOR_MEANDER_LINES, .width = 1},
+                                                  {"meander_sum", tag, "meander_sum_field_border", name_tag});
+        ItemOptions text;
+        text.text = (field.field_name == "left_top" || field.field_name == "left_bottom") ? "???" : "unklar";
+        text.fill = COLOR_TEXT_1;
+        text.font = Font{"Segoe UI", s, false, false};
+        field.text_id = canvas.create_text(p.cx, p.cy, text, {"meander_sum", tag, "meander_sum_field", name_tag});
+        rec.field_items.push_back(field);
+    }
+    rec.border_items = {rec.frame_rect};
+    // Field borders just above the background; title, texts and border on top.
+    for (const auto& f : rec.field_items) canvas.raise(f.border_id);
+    canvas.raise(rec.title);
+    for (const auto& f : rec.field_items) canvas.raise(f.text_id);
+    canvas.raise(rec.frame_rect);
+    reg.meander_sums.insert(id, std::move(rec));
+    std::cout << "DLZ-Summen-Box erstellt (ID=" << id << ")" << std::endl;
+    _refresh_meander_sum_display_fields(id);
+    return id;
+}
+
+void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
+    const MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+    if (!rec) return;
+    const double z = world.zoom_level;
+    const int s = normal_text_size(z);
+    const double x1 = rec->log_x * z, y1 = rec->log_y * z;
+    const double x2 = (rec->log_x + rec->log_width) * z, y2 = (rec->log_y + rec->log_height) * z;
+    canvas.set_coords(rec->fill_rect, {x1, y1, x2, y2});
+    canvas.set_coords(rec->frame_rect, {x1, y1, x2, y2});
+    canvas.set_coords(rec->title, {(x1 + x2) / 2, y1 + 5 * z});
+    canvas.configure(rec->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", s, true, false}; });
+    for (const auto& f : rec->field_items) {
+        auto p = field_place(f.field_name, x1, y1, x2, y2, z, s);
+        if (!p) continue;
+        canvas.set_coords(f.border_id, place_rect(*p));
+        canvas.set_coords(f.text_id, {p->cx, p->cy});
+        canvas.configure(f.text_id, [&](ItemOptions& o) { o.font = Font{"Segoe UI", s, false, false}; });
+    }
+    for (const auto& f : rec->field_items) {
+        canvas.raise(f.border_id);
+        canvas.raise(f.text_id);
+    }
+    canvas.raise(rec->title);
+    canvas.raise(rec->frame_rect);
+    _ensure_layering_order();
+}
+
+std::optional<int> ValueStreamTool::meander_sum_for_element_tag(const std::string& element_tag) const {
+    for (int id : reg.meander_sums.key_order())
+        if (canvas.has_tag(reg.meander_sums.find(id)->frame_rect, element_tag)) return id;
+    return std::nullopt;
+}
+
+std::string ValueStreamTool::meander_sum_field_text(int meander_sum_id, const std::string& field_name) const {
+    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    if (!rec) return {};
+    for (const auto& f : rec->field_items)
+        if (f.field_name == field_name) return canvas.text(f.text_id);
+    return {};
+}
+
+}  // namespace quom
