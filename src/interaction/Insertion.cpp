@@ -281,7 +281,10 @@ bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double ca
     case PaletteKind::Box: _create_box(type, x, y); break;
     case PaletteKind::Circlebox: return false;   // _create_circlebox(type, x, y)
     case PaletteKind::Rhomb: return false;       // _create_rhomb(type, x, y)
-    case PaletteKind::Connector: return false;   // _create_connector(type, x, y, x + 160z, y + 40z)
+    case PaletteKind::Connector:
+        _create_connector(type, x, y, x + CONNECTOR_DEFAULT_WIDTH * world.zoom_level,
+                          y + CONNECTOR_DEFAULT_HEIGHT * world.zoom_level);
+        break;
     case PaletteKind::Frame: _create_frame(x, y); break;
     case PaletteKind::Swimlane: _create_swimlane(canvas.canvasx(0) + 20 * world.zoom_level, y); break;
     case PaletteKind::Meander: _create_meander(type, x, y); break;

@@ -1,0 +1,29 @@
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+
+namespace quom {
+
+bool ValueStreamTool::_auto_create_boxconnector_for_new_box(ItemId rect_id) {
+    const BoxRecord* box = reg.boxes.find(rect_id);
+    if (!box || (box->type != "problem" && box->type != "hinweis") || box->ports.empty()) return false;
+    const double z = world.zoom_level;
+    const ItemId top_port = box->ports.front();
+    const double port_x = (box->log_x + box->log_width / 2) * z, port_y = box->log_y * z;
+    // The free end goes up and to the left, but never closer than one grid
+    // step to the world's edge, so that it can always be grabbed.
+    const double offset = 4 * GRID_SIZE * z, margin = GRID_SIZE * z;
+    const double start_x = std::max(margin, port_x - offset), start_y = std::max(margin, port_y - offset);
+
+    const int conn_id = _create_connector("boxconnector", start_x, start_y, port_x, port_y);
+    std::optional<ItemId> line;
+    const auto& lines = reg.connections.key_order();
+    for (auto it = lines.rbegin(); it != lines.rend() && !line; ++it)
+        if (reg.connections.find(*it)->id == conn_id) line = *it;
+    if (!line) return false;
+    // Creation selected the end "end"; docking it selects the free start.
+    return connector_ui.connection_id == *line && _connector_snap_selected_end_to_port(top_port);
+}
+
+}  // namespace quom

@@ -1,0 +1,295 @@
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <cmath>
+#include <iostream>
+#include <set>
+
+namespace quom {
+
+namespace {
+
+// Look of a connector type. Unknown types (only possible from a file) look
+// like box connectors, but red and with an arrowhead, so they stand out.
+struct ConnectorStyle {
+    double base_width = 2;
+    double circle_radius = CONNECTOR_CIRCLE_RADIUS - 10;
+    std::string line_colour = COLOR_BOXCONNECTOR_LINES;
+    std::string circle_fill = COLOR_ELEMENT_INFORMATION;
+    std::string symbol_key = "verbinder";
+    bool dashed = false;
+    bool material = false;
+    bool info = false;
+    bool arrow = false;
+};
+
+ConnectorStyle connector_style(const std::string& type) {
+    ConnectorStyle s;
+    const bool push_material = type == "pushmaterialconnector", pull_material = type == "pullmaterialconnector";
+    const bool push_info = type == "pushinfoconnector", pull_info = type == "pullinfoconnector";
+    if (push_material || pull_material) {
+        s.base_width = 5;
+        s.circle_radius = CONNECTOR_CIRCLE_RADIUS;
+        s.line_colour = COLOR_MATERIALCONNECTOR_LINES;
+        s.circle_fill = COLOR_ELEMENT_LOGISTIC;
+        s.symbol_key = "unklar_blau";
+        s.dashed = push_material;
+        s.material = true;
+        s.arrow = true;
+    } else if (push_info || pull_info) {
+        s.base_width = 2;
+        s.circle_radius = CONNECTOR_CIRCLE_RADIUS;
+        s.line_colour = COLOR_INFOCONNECTOR_LINES;
+        s.circle_fill = COLOR_ELEMENT_STEERING;
+        s.symbol_key = "unklar_gelb";
+        s.dashed = push_info;
+        s.info = true;
+        s.arrow = true;
+    } else if (type != "boxconnector") {
+        s.line_colour = COLOR_SELECTION;
+        s.circle_fill = COLOR_SELECTION;
+        s.arrow = true;
+    }
+    return s;
+}
+
+std::vector<double> diamond(double cx, double cy, double h) { return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h}; }
+
+std::vector<double> circle(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
+
+// Options are only rewritten when they change: a configure re-measures the
+// item, and a motion step redraws many connectors.
+void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vector<int>& dash) {
+    const ItemOptions* o = canvas.options(id);
+    if (!o || (o->width == width && o->dash == dash)) return;
+    canvas.configure(id, [&](ItemOptions& opt) {
+        opt.width = width;
+        opt.dash = dash;
+    });
+}
+
+void set_font_size(Canvas& canvas, ItemId id, int size) {
+    const ItemOptions* o = canvas.options(id);
+    if (!o || o->font.size == size) return;
+    canvas.configure(id, [&](ItemOptions& opt) { opt.font.size = size; });
+}
+
+}  // namespace
+
+int ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
+                                       double canvas_x2, double canvas_y2) {
+    const double z = world.zoom_level;
+    const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
+    const double lx2 = _snap_to_grid(canvas_x2), ly2 = _snap_to_grid(canvas_y2);
+    const double x1 = lx1 * z, y1 = ly1 * z, x2 = lx2 * z, y2 = ly2 * z;
+    const ConnectorStyle style = connector_style(conn_type);
+    const int id = reg.next_conn_id++;
+    const std::string tag = "conn_" + std::to_string(id);
+    const double r = HANDLE_SIZE * z;
+    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
+    auto tags = [&](std::initializer_list<std::string> roles) {
+        std::vector<std::string> t = {"connection", tag};
+        t.insert(t.end(), roles);
+        return t;
+    };
+
+    ConnectionRecord c;
+    c.id = id;
+    c.type = conn_type;
+    c.log_x1 = lx1;
+    c.log_y1 = ly1;
+    c.log_x2 = lx2;
+    c.log_y2 = ly2;
+    c.circle_radius_log = style.circle_radius;
+    c.line_width = style.base_width;
+    if (style.dashed) c.dash = std::make_pair(5.0, 5.0);
+    c.symbol_key = style.symbol_key;
+
+    std::vector<int> dash;
+    if (style.dashed) dash = {5, 5};
+    c.line = canvas.create_line({x1, y1, x2, y2}, {.fill = style.line_colour, .width = style.base_width, .dash = dash},
+                                tags({"connection_line", conn_type}));
+    const ItemOptions dot{.fill = COLOR_DOTS_BLACK, .outline = COLOR_DOTS_BLACK, .width = 1};
+    c.start_dot = canvas.create_oval(x1 - r, y1 - r, x1 + r, y1 + r, dot, tags({"connection_dot", "connection_start"}));
+    c.end_dot = canvas.create_oval(x2 - r, y2 - r, x2 + r, y2 + r, dot, tags({"connection_dot", "connection_end"}));
+    if (style.arrow)
+        c.arrow = canvas.create_polygon({0, 0, 0, 0, 0, 0}, {.fill = "#000000"}, tags({"connection_arrow"}));
+    c.mid_circle = canvas.create_oval(mx - R, my - R, mx + R, my + R,
+                                      {.fill = style.circle_fill, .outline = COLOR_CONNECTOR_CIRCLES, .width = 1},
+                                      tags({"connection_mid", "connection_circle"}));
+    ItemOptions symbol;
+    symbol.anchor = Anchor::Center;
+    c.symbol = canvas.create_image(mx, my, symbol, tags({"connection_mid", "connection_symbol"}));
+
+    const int n = normal_text_size(z);
+    auto label = [&](const char* text, const char* role) {
+        ItemOptions o;
+        o.text = text;
+        o.fill = COLOR_TEXT_2;
+        o.font = Font{"Segoe UI", n, false, false};
+        o.anchor = Anchor::Center;
+        return canvas.create_text(mx, my, o, tags({"connection_label", role}));
+    };
+    if (style.material || style.info) c.top_text = label("Bedingung", "connection_label_top");
+    if (style.material) {
+        c.fifo_text = label("mit/ohne FIFO", "connection_label_fifo");
+        c.menge_text = label("T&B-Mengen", "connection_label_menge");
+    }
+    if (style.material || style.info) c.haeufigkeit_text = label("Häufigkeit", "connection_label_häufigkeit");
+    if (style.material) {
+        const ItemOptions port{.fill = COLOR_PORTS, .outline = COLOR_PORTS};
+        c.conn_ports.push_back(
+            canvas.create_polygon(diamond(mx, my - R - 20 * z, r), port, tags({"connection_port", "connection_port_top"})));
+        c.conn_ports.push_back(canvas.create_polygon(diamond(mx, my + R + 50 * z, r), port,
+                                                     tags({"connection_port", "connection_port_bottom"})));
+    }
+
+    const ItemId line = c.line;
+    for (ItemId port : c.conn_ports) reg.port_links[port] = PortLink{.conn_line = line};
+    reg.connections.insert(line, std::move(c));
+    std::cout << "Verbinder erstellt: " << conn_type << " (ID=" << id << ")" << std::endl;
+
+    _update_arrowhead(line);
+    _update_connector_canvas_geometry(line);
+
+    // Ready for the user: the end is selected and a drag that follows this
+    // press moves it.
+    _connector_activate_connection(line, "new_connection");
+    _connector_select_end(line, "end", "new_connection");
+    _connector_begin_pending_dot_press(x2, y2);
+    _ensure_layering_order();
+    return id;
+}
+
+void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
+    ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c) return;
+    const double z = world.zoom_level;
+    const int n = normal_text_size(z);
+    const double r = HANDLE_SIZE * z;
+    const double x1 = c->log_x1 * z, y1 = c->log_y1 * z, x2 = c->log_x2 * z, y2 = c->log_y2 * z;
+    const ConnectorStyle style = connector_style(c->type);
+
+    // The width always comes from the type; the record's line_width is for files.
+    const double width = std::max(1.0, std::trunc(style.base_width * z));
+    std::vector<int> dash;
+    if (c->dash) {
+        // Never 0: a zero dash length would not draw at all.
+        dash = {std::max(1, static_cast<int>(c->dash->first * z)), std::max(1, static_cast<int>(c->dash->second * z))};
+    }
+    set_width_and_dash(canvas, c->line, width, dash);
+    canvas.set_coords(c->line, {x1, y1, x2, y2});
+    canvas.set_coords(c->start_dot, circle(x1, y1, r));
+    canvas.set_coords(c->end_dot, circle(x2, y2, r));
+
+    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
+    canvas.set_coords(c->mid_circle, circle(mx, my, R));
+    if (c->symbol && !c->symbol_key.empty()) {
+        canvas.set_coords(*c->symbol, {mx, my});
+        const QImage image = _get_scaled_symbol_image(c->symbol_key, R * SYMBOL_SIZE_FACTOR);
+        const ItemOptions* o = canvas.options(*c->symbol);
+        if (!image.isNull() && o && o->image.cacheKey() != image.cacheKey()) canvas.set_image(*c->symbol, image);
+    }
+
+    auto place_label = [&](const std::optional<ItemId>& item, double y) {
+        if (!item) return;
+        canvas.set_coords(*item, {mx, y});
+        set_font_size(canvas, *item, n);
+    };
+    const double gap = 4 * z;
+    place_label(c->top_text, my - (R + n));
+    place_label(c->fifo_text, my + R + n);
+    place_label(c->menge_text, my + R + n + gap + n);
+    if (style.material) place_label(c->haeufigkeit_text, my + R + n + gap + n + gap + n);
+    else if (style.info) place_label(c->haeufigkeit_text, my + R + n);
+
+    if (style.material && c->conn_ports.size() == 2) {
+        canvas.set_coords(c->conn_ports[0], diamond(mx, my - R - 20 * z, r));
+        canvas.set_coords(c->conn_ports[1], diamond(mx, my + R + 50 * z, r));
+    }
+    if (c->arrow) _update_arrowhead(line_id);
+    _ensure_layering_order();
+    _rebuild_connection_fixation_points(line_id);
+    _update_fixed_markers_for_target("connection", line_id);
+}
+
+void ValueStreamTool::_update_arrowhead(ItemId line_id) {
+    const ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c || !c->arrow) return;
+    const std::vector<double> p = canvas.coords(c->line);
+    if (p.size() < 4) return;
+    const double dx = p[2] - p[0], dy = p[3] - p[1];
+    const double length = std::hypot(dx, dy);
+    // Coinciding ends have no direction: keep the previous arrowhead.
+    if (length == 0) return;
+    const double ux = dx / length, uy = dy / length;
+    const double vx = -uy, vy = ux;
+    const double z = world.zoom_level;
+    const double h = ui.arrow_length * z, w = ui.arrow_width * z;
+    const double tip_x = p[2], tip_y = p[3];
+    const double base_x = tip_x - ux * h, base_y = tip_y - uy * h;
+    canvas.set_coords(*c->arrow,
+                      {tip_x, tip_y, base_x + vx * w, base_y + vy * w, base_x - vx * w, base_y - vy * w});
+}
+
+void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports) {
+    // Ends docked on a moved connector's own ports follow in turn; the visited
+    // set ends chains that lead back to a port already handled.
+    std::set<ItemId> visited;
+    std::vector<ItemId> stack(start_ports.begin(), start_ports.end());
+    while (!stack.empty()) {
+        const ItemId port = stack.back();
+        stack.pop_back();
+        if (!visited.insert(port).second) continue;
+        const auto link = reg.port_links.find(port);
+        if (link == reg.port_links.end()) continue;
+        const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
+        for (const auto& [line, end] : docked) {
+            if (!reg.connections.contains(line)) continue;
+            _move_connection_end_to_port(line, end, port);
+            const ConnectionRecord* c = reg.connections.find(line);
+            if (!c) continue;
+            for (ItemId own : c->conn_ports)
+                if (!visited.count(own)) stack.push_back(own);
+        }
+    }
+}
+
+void ValueStreamTool::_reconnect_all_connections_to_ports() {
+    const double z = world.zoom_level;
+    if (z == 0) return;
+    for (const auto& [port, link] : reg.port_links) {
+        if (link.connections.empty()) continue;
+        const auto centre = port_centre(port);
+        if (!centre) continue;
+        const double lx = centre->first / z, ly = centre->second / z;
+        const std::vector<std::pair<ItemId, std::string>> docked = link.connections;
+        for (const auto& [line, end] : docked) {
+            ConnectionRecord* c = reg.connections.find(line);
+            if (!c) continue;
+            if (end == "start") {
+                c->log_x1 = lx;
+                c->log_y1 = ly;
+            } else if (end == "end") {
+                c->log_x2 = lx;
+                c->log_y2 = ly;
+            }
+            _update_connector_canvas_geometry(line);
+        }
+    }
+}
+
+std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {
+    const Item* item = canvas.item(port_id);
+    if (!item || item->coords.size() < 2) return std::nullopt;
+    double sx = 0, sy = 0;
+    const std::size_t n = item->coords.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        sx += item->coords[2 * i];
+        sy += item->coords[2 * i + 1];
+    }
+    return std::make_pair(sx / n, sy / n);
+}
+
+}  // namespace quom

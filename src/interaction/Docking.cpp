@@ -1,0 +1,296 @@
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// Docking keeps one invariant: an end is docked exactly when its port field
+// is set, and then its pair is listed at that port and at no other.
+namespace quom {
+
+namespace {
+
+const char* other_end(const std::string& end) { return end == "start" ? "end" : "start"; }
+
+}  // namespace
+
+std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, double radius) const {
+    std::optional<ItemId> best;
+    double best_distance = std::numeric_limits<double>::infinity();
+    for (ItemId id : canvas.find_overlapping(x - radius, y - radius, x + radius, y + radius)) {
+        if (!reg.port_links.count(id)) continue;
+        const auto centre = port_centre(id);
+        if (!centre) continue;
+        const double d = std::hypot(centre->first - x, centre->second - y);
+        // Strictly nearer only: on a tie the lower port, found first, wins.
+        if (d < best_distance) {
+            best = id;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+bool ValueStreamTool::_connector_is_valid_drop_port(ItemId line_id, std::optional<ItemId> port_id) const {
+    const ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c || !port_id) return false;
+    if (std::find(c->conn_ports.begin(), c->conn_ports.end(), *port_id) != c->conn_ports.end()) return false;
+    if (connector_ui.selected_end) {
+        const auto other = _connector_get_end_port(line_id, other_end(*connector_ui.selected_end));
+        if (other == port_id) return false;
+    }
+    return true;
+}
+
+void ValueStreamTool::_connector_register_end_at_port(ItemId line_id, const std::string& end, ItemId port_id) {
+    PortLink& link = reg.port_links[port_id];  // a port without a record gets an empty one
+    const std::pair<ItemId, std::string> pair{line_id, end};
+    if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end())
+        link.connections.push_back(pair);
+}
+
+void ValueStreamTool::_connector_unregister_end_from_port(ItemId line_id, const std::string& end,
+                                                          std::optional<ItemId> port_id) {
+    if (!port_id) return;
+    const auto link = reg.port_links.find(*port_id);
+    if (link == reg.port_links.end()) return;
+    std::erase(link->second.connections, std::pair<ItemId, std::string>{line_id, end});
+    if (link->second.connections.empty()) _connector_paint_port_idle_if_unused(*port_id);
+}
+
+std::pair<std::optional<int>, std::optional<int>>
+ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) const {
+    auto index_in = [&](const BoxRecord& box) -> std::optional<int> {
+        const auto it = std::find(box.ports.begin(), box.ports.end(), port_id);
+        if (it == box.ports.end()) return std::nullopt;
+        return static_cast<int>(it - box.ports.begin());
+    };
+    // The port's own record names its box; walking all boxes is only needed
+    // for a port whose record says nothing about its owner.
+    const auto link = reg.port_links.find(port_id);
+    if (link != reg.port_links.end()) {
+        if (link->second.box_rect)
+            if (const BoxRecord* box = reg.boxes.find(*link->second.box_rect))
+                if (auto index = index_in(*box)) return {box->id, index};
+        if (link->second.conn_line || link->second.rhomb_id) return {std::nullopt, std::nullopt};
+    }
+    for (ItemId rect : reg.boxes.key_order()) {
+        const BoxRecord* box = reg.boxes.find(rect);
+        if (auto index = index_in(*box)) return {box->id, index};
+    }
+    return {std::nullopt, std::nullopt};
+}
+
+void ValueStreamTool::_connector_set_end_port_fields(ItemId line_id, const std::string& end, ItemId port_id) {
+    ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c) return;
+    const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
+    if (end == "start") {
+        c->start_port = port_id;
+        c->start_box_id = box_id;
+        c->start_port_index = index;
+    } else if (end == "end") {
+        c->end_port = port_id;
+        c->end_box_id = box_id;
+        c->end_port_index = index;
+    }
+}
+
+void ValueStreamTool::_connector_clear_end_port_fields(ItemId line_id, const std::string& end) {
+    ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c) return;
+    if (end == "start") {
+        c->start_port.reset();
+        c->start_box_id.reset();
+        c->start_port_index.reset();
+    } else if (end == "end") {
+        c->end_port.reset();
+        c->end_box_id.reset();
+        c->end_port_index.reset();
+    }
+}
+
+void ValueStreamTool::_connector_paint_port_used(ItemId port_id) {
+    if (!canvas.exists(port_id)) return;
+    canvas.configure(port_id, [](ItemOptions& o) {
+        o.fill = COLOR_DOTS_GREEN;
+        o.outline = COLOR_DOTS_GREEN;
+    });
+}
+
+void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
+    const auto link = reg.port_links.find(port_id);
+    if (link != reg.port_links.end() && !link->second.connections.empty()) return;
+    if (!canvas.exists(port_id)) return;
+    canvas.configure(port_id, [](ItemOptions& o) {
+        o.fill = COLOR_PORTS;
+        o.outline = COLOR_PORTS;
+    });
+}
+
+void ValueStreamTool::_move_connection_end_to_port(ItemId line_id, const std::string& end, ItemId port_id) {
+    ConnectionRecord* c = reg.connections.find(line_id);
+    const double z = world.zoom_level;
+    if (!c || z == 0 || (end != "start" && end != "end")) return;
+    const auto centre = port_centre(port_id);
+    if (!centre) return;
+    const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
+    ItemId dot = 0;
+    if (end == "start") {
+        c->log_x1 = centre->first / z;
+        c->log_y1 = centre->second / z;
+        c->start_box_id = box_id;
+        c->start_port_index = index;
+        c->start_port = port_id;
+        dot = c->start_dot;
+    } else {
+        c->log_x2 = centre->first / z;
+        c->log_y2 = centre->second / z;
+        c->end_box_id = box_id;
+        c->end_port_index = index;
+        c->end_port = port_id;
+        dot = c->end_dot;
+    }
+    if (canvas.exists(dot)) {
+        const ItemOptions* o = canvas.options(dot);
+        if (o->fill != COLOR_DOTS_GREEN || o->outline != COLOR_DOTS_GREEN || o->width != 1)
+            canvas.configure(dot, [](ItemOptions& opt) {
+                opt.fill = COLOR_DOTS_GREEN;
+                opt.outline = COLOR_DOTS_GREEN;
+                opt.width = 1;
+            });
+    }
+    // The geometry update also moves the markers fixed to the connector.
+    _update_connector_canvas_geometry(line_id);
+}
+
+bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
+    ConnectorUi& s = connector_ui;
+    if (!s.connection_id || !s.selected_end || !reg.connections.contains(*s.connection_id)) return false;
+    const ItemId line = *s.connection_id;
+    const std::string end = *s.selected_end;
+    if (!_connector_is_valid_drop_port(line, port_id)) return false;
+
+    const auto old_port = _connector_get_end_port(line, end);
+    if (old_port && *old_port != port_id) {
+        _connector_unregister_end_from_port(line, end, old_port);
+        _connector_clear_end_port_fields(line, end);
+    }
+    _connector_register_end_at_port(line, end, port_id);
+    _connector_set_end_port_fields(line, end, port_id);
+    _move_connection_end_to_port(line, end, port_id);
+    _update_all_connected_connections({port_id});
+
+    if (auto dot = _connector_get_dot_id(line, end); dot && canvas.exists(*dot))
+        canvas.configure(*dot, [](ItemOptions& o) {
+            o.fill = COLOR_DOTS_GREEN;
+            o.outline = COLOR_DOTS_GREEN;
+            o.width = 1;
+        });
+    _connector_paint_port_used(port_id);
+
+    s.pending_dot_press.reset();
+    s.dot_drag_active = false;
+    s.drag_origin.reset();
+    // The other end, while free, is next: a click on a port docks it too.
+    const std::string other = other_end(end);
+    if (!_connector_get_end_port(line, other)) _connector_select_end(line, other, "dot");
+    else _connector_reset_state();
+    return true;
+}
+
+bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
+    ConnectorUi& s = connector_ui;
+    if (!s.pending_dot_press) return false;
+    const PendingDotPress p = *s.pending_dot_press;
+    const ConnectionRecord* c = reg.connections.find(p.line_id);
+    if (!c || (p.end != "start" && p.end != "end")) {
+        s.pending_dot_press.reset();
+        return false;
+    }
+    const bool start = p.end == "start";
+    s.drag_origin = DotDragOrigin{p.line_id, p.end, p.origin_port_id, start ? c->log_x1 : c->log_x2,
+                                  start ? c->log_y1 : c->log_y2};
+    if (const auto port = _connector_get_end_port(p.line_id, p.end)) {
+        _connector_unregister_end_from_port(p.line_id, p.end, port);
+        _connector_clear_end_port_fields(p.line_id, p.end);
+    }
+    s.dot_drag_active = true;
+    s.pending_dot_press.reset();
+    return true;
+}
+
+bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_y) {
+    ConnectorUi& s = connector_ui;
+    if (!s.dot_drag_active) return false;
+    if (!s.connection_id || !s.selected_end || !reg.connections.contains(*s.connection_id)) {
+        s.dot_drag_active = false;
+        s.drag_origin.reset();
+        return false;
+    }
+    const ItemId line = *s.connection_id;
+    const std::string end = *s.selected_end;
+    const auto port = _find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
+    if (_connector_is_valid_drop_port(line, port)) {
+        s.dot_drag_active = false;
+        return _connector_snap_selected_end_to_port(*port);
+    }
+
+    // A free end is never left where it was dropped: back to its old port or
+    // its old position.
+    if (s.drag_origin && s.drag_origin->old_port_id) {
+        const ItemId old_port = *s.drag_origin->old_port_id;
+        _connector_register_end_at_port(line, end, old_port);
+        _connector_set_end_port_fields(line, end, old_port);
+        _move_connection_end_to_port(line, end, old_port);
+        _update_all_connected_connections({old_port});
+        _connector_paint_port_used(old_port);
+    } else if (s.drag_origin) {
+        ConnectionRecord* c = reg.connections.find(line);
+        if (end == "start") {
+            c->log_x1 = s.drag_origin->old_log_x;
+            c->log_y1 = s.drag_origin->old_log_y;
+        } else {
+            c->log_x2 = s.drag_origin->old_log_x;
+            c->log_y2 = s.drag_origin->old_log_y;
+        }
+        _update_connector_canvas_geometry(line);
+    }
+    s.dot_drag_active = false;
+    s.drag_origin.reset();
+    _connector_select_end(line, end, "dot");
+    _ensure_layering_order();
+    return true;
+}
+
+void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
+    const auto link = reg.port_links.find(port_id);
+    if (link == reg.port_links.end()) return;
+    std::vector<std::pair<ItemId, std::string>> alive;
+    for (const auto& pair : link->second.connections)
+        if (reg.connections.contains(pair.first)) alive.push_back(pair);
+    if (alive.empty()) return;
+
+    ConnectorUi& s = connector_ui;
+    int current = -1;
+    if (s.connection_id && s.selected_end) {
+        const std::pair<ItemId, std::string> selected{*s.connection_id, *s.selected_end};
+        const auto it = std::find(alive.begin(), alive.end(), selected);
+        if (it != alive.end()) current = static_cast<int>(it - alive.begin());
+    }
+    const int n = static_cast<int>(alive.size());
+    int next = 0;
+    if (current >= 0) next = (current + 1) % n;
+    else if (s.cycle_port_id != port_id) next = 0;
+    else next = (s.cycle_index + 1) % n;
+    // A negative remainder cannot happen: cycle_index is at least -1.
+
+    const auto [line, end] = alive[static_cast<std::size_t>(next)];
+    _connector_activate_connection(line, "port_cycle");
+    _connector_select_end(line, end, "port_cycle");
+    s.cycle_port_id = port_id;
+    s.cycle_index = next;
+}
+
+}  // namespace quom
