@@ -1,0 +1,278 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quom;
+
+namespace {
+
+struct Connectors : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+
+    Connectors() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        // Only the first field is shown, so boxes are 100 units high.
+        for (const char* type : {"produktion", "problem", "hinweis", "steuerung"}) {
+            auto defs = _get_box_field_definitions(tool.fields, type);
+            for (size_t i = 1; i < defs.size(); ++i) tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
+        }
+    }
+
+    // A connector in logical units at the current zoom, nothing selected.
+    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+        const double z = tool.world.zoom_level;
+        tool._create_connector(type, x1 * z, y1 * z, x2 * z, y2 * z);
+        const ItemId line = tool.reg.connections.key_order().back();
+        tool._connector_reset_state();
+        return line;
+    }
+    ItemId box(const std::string& type, double x, double y) {
+        tool._create_box(type, x, y);
+        return tool.reg.boxes.key_order().back();
+    }
+    ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
+    const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
+    std::pair<double, double> centre(ItemId item) {
+        auto bb = tool.canvas.bbox(item);
+        return {(bb->x1 + bb->x2) / 2, (bb->y1 + bb->y2) / 2};
+    }
+    // Docks an end at a port the way a user click on the port does.
+    void dock(ItemId line, const std::string& end, ItemId port) {
+        tool._connector_select_end(line, end, "dot");
+        ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
+        tool._connector_reset_state();
+    }
+    void zoom_to(double z) {
+        tool.world.zoom_level = z;
+        tool._update_all_element_geometry();
+        tool._reconnect_all_connections_to_ports();
+    }
+};
+
+}  // namespace
+
+TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
+    struct Case {
+        const char* type;
+        double zoom;
+        double width;
+        std::vector<int> dash;
+        const char* line_colour;
+        double radius;
+        const char* circle_fill;
+        const char* symbol_key;
+        int symbol_px;
+        int labels;
+        size_t ports;
+        bool arrow;
+    };
+    const Case cases[] = {
+        {"pushmaterialconnector", 1, 5, {5, 5}, "#969696", 25, "#cfe8ff", "unklar_blau", 44, 4, 2, true},
+        {"pullmaterialconnector", 1, 5, {}, "#969696", 25, "#cfe8ff", "unklar_blau", 44, 4, 2, true},
+        {"pushinfoconnector", 1, 2, {5, 5}, "#969696", 25, "#fff7c7", "unklar_gelb", 44, 2, 0, true},
+        {"pullinfoconnector", 1, 2, {}, "#969696", 25, "#fff7c7", "unklar_gelb", 44, 2, 0, true},
+        {"boxconnector", 1, 2, {}, "#aaaaaa", 15, "#e6e6e6", "verbinder", 24, 0, 0, false},
+        // At 30 % the thick line is trunc(1.5) = 1 wide, the dashes 1 on 1 off.
+        {"pushmaterialconnector", 0.3, 1, {1, 1}, "#969696", 7.5, "#cfe8ff", "unklar_blau", 12, 4, 2, true},
+        {"pullmaterialconnector", 0.3, 1, {}, "#969696", 7.5, "#cfe8ff", "unklar_blau", 12, 4, 2, true},
+        {"pushinfoconnector", 0.3, 1, {1, 1}, "#969696", 7.5, "#fff7c7", "unklar_gelb", 12, 2, 0, true},
+        {"pullinfoconnector", 0.3, 1, {}, "#969696", 7.5, "#fff7c7", "unklar_gelb", 12, 2, 0, true},
+        {"boxconnector", 0.3, 1, {}, "#aaaaaa", 4.5, "#e6e6e6", "verbinder", 8, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.zoom));
+        tool.world.zoom_level = c.zoom;
+        const ItemId line = connector(c.type, 100, 100, 300, 200);
+        const ConnectionRecord& r = rec(line);
+        EXPECT_EQ(opt(line).width, c.width);
+        EXPECT_EQ(opt(line).dash, c.dash);
+        EXPECT_EQ(opt(line).fill, c.line_colour);
+        EXPECT_EQ(tool.canvas.coords(line), (std::vector<double>{100 * c.zoom, 100 * c.zoom, 300 * c.zoom, 200 * c.zoom}));
+        auto circle = tool.canvas.coords(r.mid_circle);
+        EXPECT_DOUBLE_EQ((circle[2] - circle[0]) / 2, c.radius);
+        EXPECT_EQ(opt(r.mid_circle).fill, c.circle_fill);
+        EXPECT_EQ(opt(r.mid_circle).outline, "#969696");
+        EXPECT_EQ(r.symbol_key, c.symbol_key);
+        ASSERT_TRUE(r.symbol);
+        EXPECT_EQ(opt(*r.symbol).image.width(), c.symbol_px);
+        int labels = 0;
+        for (auto t : {r.top_text, r.fifo_text, r.menge_text, r.haeufigkeit_text}) labels += t.has_value();
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(r.conn_ports.size(), c.ports);
+        EXPECT_EQ(r.arrow.has_value(), c.arrow);
+        // Tags: kind, element tag, role tags; the line also names its type.
+        const auto& tags = tool.canvas.tags(line);
+        EXPECT_EQ(tags, (std::vector<std::string>{"connection", "conn_" + std::to_string(r.id), "connection_line", c.type}));
+    }
+}
+
+TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
+    const ItemId line = connector("pushmaterialconnector", 100, 100, 300, 100);
+    const ConnectionRecord& r = rec(line);
+    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(r.line_width, 5);
+    ASSERT_TRUE(r.dash);
+    EXPECT_EQ(*r.dash, std::make_pair(5.0, 5.0));
+    EXPECT_EQ(tool.canvas.text(*r.top_text), "Bedingung");
+    EXPECT_EQ(tool.canvas.text(*r.fifo_text), "mit/ohne FIFO");
+    EXPECT_EQ(tool.canvas.text(*r.menge_text), "T&B-Mengen");
+    EXPECT_EQ(tool.canvas.text(*r.haeufigkeit_text), "Häufigkeit");
+    EXPECT_EQ(opt(*r.top_text).fill, "#555555");
+    // Midpoint (200, 100), R 25, N 10: labels at 65, 135, 149, 163.
+    EXPECT_EQ(tool.canvas.coords(*r.top_text), (std::vector<double>{200, 65}));
+    EXPECT_EQ(tool.canvas.coords(*r.fifo_text), (std::vector<double>{200, 135}));
+    EXPECT_EQ(tool.canvas.coords(*r.menge_text), (std::vector<double>{200, 149}));
+    EXPECT_EQ(tool.canvas.coords(*r.haeufigkeit_text), (std::vector<double>{200, 163}));
+    // Ports 45 above and 75 below the midpoint, black, with link records.
+    EXPECT_EQ(*tool.port_centre(r.conn_ports[0]), std::make_pair(200.0, 55.0));
+    EXPECT_EQ(*tool.port_centre(r.conn_ports[1]), std::make_pair(200.0, 175.0));
+    for (ItemId port : r.conn_ports) {
+        EXPECT_EQ(opt(port).fill, "#000000");
+        ASSERT_TRUE(tool.reg.port_links.count(port));
+        EXPECT_EQ(tool.reg.port_links[port].conn_line, line);
+        EXPECT_FALSE(tool.reg.port_links[port].box_rect);
+    }
+    // The information flow's only lower label sits right below the circle.
+    const ItemId info = connector("pullinfoconnector", 100, 300, 300, 300);
+    EXPECT_EQ(tool.canvas.coords(*rec(info).haeufigkeit_text), (std::vector<double>{200, 335}));
+    EXPECT_FALSE(rec(info).fifo_text);
+}
+
+TEST_F(Connectors, UnknownTypeIsDrawnRedWithAnArrowhead) {
+    const ItemId line = connector("wurmloch", 100, 100, 200, 100);
+    EXPECT_EQ(opt(line).fill, "#FF0000");
+    EXPECT_EQ(opt(rec(line).mid_circle).fill, "#FF0000");
+    EXPECT_TRUE(rec(line).arrow);
+    EXPECT_EQ(rec(line).circle_radius_log, 15);
+}
+
+TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
+    const ItemId line = connector("pullmaterialconnector", 100, 100, 300, 100);
+    const ItemId arrow = *rec(line).arrow;
+    EXPECT_EQ(tool.canvas.coords(arrow), (std::vector<double>{300, 100, 286, 107, 286, 93}));
+    zoom_to(0.5);
+    EXPECT_EQ(tool.canvas.coords(arrow), (std::vector<double>{150, 50, 143, 53.5, 143, 46.5}));
+
+    // Diagonal: tip on the end, base 14 back along the line, 14 wide.
+    zoom_to(1);
+    rec(line).log_x2 = 400;
+    rec(line).log_y2 = 400;
+    tool._update_connector_canvas_geometry(line);
+    auto p = tool.canvas.coords(arrow);
+    EXPECT_EQ(p[0], 400);
+    EXPECT_EQ(p[1], 400);
+    const double base_x = (p[2] + p[4]) / 2, base_y = (p[3] + p[5]) / 2;
+    EXPECT_NEAR(std::hypot(400 - base_x, 400 - base_y), 14, 1e-9);
+    EXPECT_NEAR(std::hypot(p[2] - p[4], p[3] - p[5]), 14, 1e-9);
+
+    // Coinciding ends: the arrowhead keeps its last shape.
+    rec(line).log_x1 = rec(line).log_x2;
+    rec(line).log_y1 = rec(line).log_y2;
+    tool._update_connector_canvas_geometry(line);
+    EXPECT_EQ(tool.canvas.coords(arrow), p);
+}
+
+TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
+    const ItemId rect = box("produktion", 100, 100);
+    const ItemId a = connector("pushmaterialconnector", 400, 400, 600, 400);
+    const ItemId b = connector("pullmaterialconnector", 700, 600, 900, 600);
+    const ItemId c = connector("pullinfoconnector", 700, 800, 900, 800);
+    dock(a, "start", tool.reg.boxes.find(rect)->ports[1]);  // the box's right port
+    dock(b, "end", rec(a).conn_ports[1]);                    // a's bottom port
+    dock(c, "start", rec(b).conn_ports[0]);                  // b's top port
+
+    BoxRecord& bx = *tool.reg.boxes.find(rect);
+    bx.log_x += 40;
+    bx.log_y += 20;
+    tool._update_box_canvas_geometry(rect);
+    tool._update_all_connected_connections(bx.ports);
+
+    EXPECT_EQ(rec(a).log_x1, 340);  // the box's right edge 140 + 200
+    EXPECT_EQ(rec(a).log_y1, 200);  // its top 120 + 80
+    const double z = tool.world.zoom_level;
+    auto on_port = [&](ItemId port, double x, double y) {
+        auto p = *tool.port_centre(port);
+        EXPECT_NEAR(p.first / z, x, 1e-9);
+        EXPECT_NEAR(p.second / z, y, 1e-9);
+    };
+    on_port(*rec(b).end_port, rec(b).log_x2, rec(b).log_y2);
+    on_port(*rec(c).start_port, rec(c).log_x1, rec(c).log_y1);
+    EXPECT_EQ(tool.canvas.coords(c)[0], rec(c).log_x1);  // redrawn, not only recorded
+}
+
+TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
+    const ItemId d = connector("pushmaterialconnector", 200, 200, 400, 200);
+    const ItemId e = connector("pushmaterialconnector", 200, 600, 400, 600);
+    dock(d, "start", rec(e).conn_ports[0]);
+    dock(e, "start", rec(d).conn_ports[1]);
+    dock(e, "end", rec(d).conn_ports[0]);
+    // Returns; the end moved last sits on its port.
+    tool._update_all_connected_connections(rec(d).conn_ports);
+    EXPECT_EQ(*tool.port_centre(rec(d).conn_ports[0]), std::make_pair(rec(e).log_x2, rec(e).log_y2));
+}
+
+TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
+    const ItemId rect = box("produktion", 100, 100);
+    const ItemId line = connector("pushinfoconnector", 500, 500, 600, 500);
+    dock(line, "end", tool.reg.boxes.find(rect)->ports[2]);
+    EXPECT_EQ(rec(line).log_x2, 200);
+    EXPECT_EQ(rec(line).log_y2, 200);
+    zoom_to(1.5);
+    EXPECT_EQ(tool.canvas.coords(line)[2], 300);
+    EXPECT_EQ(tool.canvas.coords(line)[3], 300);
+    EXPECT_EQ(opt(*rec(line).symbol).image.width(), 64);  // 67.5 -> bucket 64
+    zoom_to(0.3);
+    EXPECT_NEAR(rec(line).log_x2, 200, 1e-9);
+    EXPECT_NEAR(rec(line).log_y2, 200, 1e-9);
+}
+
+TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
+    const ItemId rect = box("problem", 200, 300);
+    ASSERT_EQ(tool.reg.connections.size(), 1u);
+    const ItemId line = tool.reg.connections.key_order().front();
+    const ConnectionRecord& r = rec(line);
+    const BoxRecord& b = *tool.reg.boxes.find(rect);
+    EXPECT_EQ(r.type, "boxconnector");
+    EXPECT_EQ(std::vector<double>({r.log_x1, r.log_y1, r.log_x2, r.log_y2}), (std::vector<double>{200, 220, 280, 300}));
+    EXPECT_EQ(r.end_port, b.ports[0]);
+    EXPECT_EQ(r.end_box_id, b.id);
+    EXPECT_EQ(r.end_port_index, 0);
+    EXPECT_FALSE(r.start_port);
+    EXPECT_EQ(opt(b.ports[0]).fill, "#00aa00");
+    EXPECT_EQ(opt(r.end_dot).fill, "#00aa00");
+    EXPECT_EQ(tool.connector_ui.mode, "end_selected");
+    EXPECT_EQ(tool.connector_ui.selected_end, "start");
+    EXPECT_EQ(opt(r.start_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(r.start_dot).width, 3);
+
+    box("hinweis", 600, 300);
+    EXPECT_EQ(tool.reg.connections.size(), 2u);
+    for (const char* other : {"produktion", "steuerung", "info"}) box(other, 900, 300);
+    EXPECT_EQ(tool.reg.connections.size(), 2u);
+}
+
+TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
+    const ItemId rect = box("hinweis", 20, 20);
+    const ConnectionRecord& r = rec(tool.reg.connections.key_order().front());
+    EXPECT_EQ(r.log_x1, 20);
+    EXPECT_EQ(r.log_y1, 20);
+    EXPECT_EQ(r.end_port, tool.reg.boxes.find(rect)->ports[0]);
+}
+
+TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
+    const ItemId line = connector("pushmaterialconnector", 100, 100, 300, 100);
+    const ConnectionRecord& r = rec(line);
+    for (ItemId item : {r.start_dot, r.end_dot, r.mid_circle, *r.symbol, *r.top_text, r.conn_ports[1], *r.arrow}) {
+        EXPECT_EQ(tool._connector_resolve_line_id_from_tags(tool.canvas.tags(item)), line) << item;
+        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{line}) << item;
+    }
+    EXPECT_FALSE(tool._connector_resolve_line_id_from_tags({"connection", "conn_99"}));
+}

@@ -1,0 +1,318 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quom;
+
+namespace {
+
+struct ConnectorGestures : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+    ItemId rect = 0;  // a "produktion" box at (100, 100), 200 x 100
+
+    ConnectorGestures() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        for (size_t i = 1; i < defs.size(); ++i)
+            tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
+        rect = box(100, 100);
+    }
+
+    ItemId box(double x, double y) {
+        tool._create_box("produktion", x, y);
+        return tool.reg.boxes.key_order().back();
+    }
+    ItemId port(int index, ItemId of = 0) { return tool.reg.boxes.find(of ? of : rect)->ports[index]; }
+    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+        tool._create_connector(type, x1, y1, x2, y2);
+        tool._connector_reset_state();
+        return tool.reg.connections.key_order().back();
+    }
+    ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
+    const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
+
+    void press(double x, double y) { tool._on_canvas_button_press({.x = x, .y = y}); }
+    void move(double x, double y) { tool._on_canvas_motion({.x = x, .y = y}); }
+    void release(double x, double y) { tool._on_canvas_button_release({.x = x, .y = y}); }
+    void click(double x, double y) {
+        press(x, y);
+        release(x, y);
+    }
+    void drag(std::pair<double, double> from, std::pair<double, double> to) {
+        press(from.first, from.second);
+        move((from.first + to.first) / 2, (from.second + to.second) / 2);
+        move(to.first, to.second);
+        release(to.first, to.second);
+    }
+
+    // An end is docked exactly when its port field is set, and then its pair
+    // is listed at that port and at no other.
+    void expect_docking_invariant() {
+        for (ItemId line : tool.reg.connections.key_order()) {
+            for (const char* end : {"start", "end"}) {
+                const auto field = tool._connector_get_end_port(line, end);
+                int listed = 0, listed_at_field = 0;
+                for (const auto& [port, link] : tool.reg.port_links) {
+                    const auto n = std::count(link.connections.begin(), link.connections.end(),
+                                              std::pair<ItemId, std::string>{line, end});
+                    listed += static_cast<int>(n);
+                    if (field && port == *field) listed_at_field += static_cast<int>(n);
+                }
+                SCOPED_TRACE(std::to_string(line) + " " + end);
+                EXPECT_EQ(listed, field ? 1 : 0);
+                EXPECT_EQ(listed_at_field, field ? 1 : 0);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherEnd) {
+    const ItemId line = connector("pushmaterialconnector", 400, 300, 560, 340);
+    drag({560, 340}, {202, 101});  // released within the top port at (200, 100)
+    const ConnectionRecord& r = rec(line);
+    EXPECT_EQ(r.end_port, port(0));
+    EXPECT_EQ(r.end_box_id, tool.reg.boxes.find(rect)->id);
+    EXPECT_EQ(r.end_port_index, 0);
+    EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(200.0, 100.0));
+    EXPECT_EQ(opt(r.end_dot).fill, "#00aa00");
+    EXPECT_EQ(opt(port(0)).fill, "#00aa00");
+    EXPECT_EQ(tool.connector_ui.mode, "end_selected");
+    EXPECT_EQ(tool.connector_ui.selected_end, "start");
+    EXPECT_EQ(opt(r.start_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(r.mid_circle).outline, "#FF0000");
+    expect_docking_invariant();
+
+    // A click on another port docks the selected start too; nothing stays selected.
+    click(300, 180);
+    EXPECT_EQ(r.start_port, port(1));
+    EXPECT_EQ(r.start_port_index, 1);
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(opt(r.start_dot).fill, "#00aa00");
+    EXPECT_EQ(opt(r.start_dot).width, 1);
+    expect_docking_invariant();
+
+    // Moving the box drags both ends along.
+    drag({150, 140}, {190, 160});
+    EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(240.0, 120.0));
+    EXPECT_EQ(std::make_pair(r.log_x1, r.log_y1), std::make_pair(340.0, 200.0));
+}
+
+TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
+    const ItemId line = connector("pullinfoconnector", 400, 300, 560, 340);
+    drag({560, 340}, {200, 100});
+    tool._connector_reset_state();
+    ASSERT_EQ(rec(line).end_port, port(0));
+
+    press(200, 100);
+    move(203, 104);  // 5 units
+    EXPECT_EQ(rec(line).end_port, port(0));
+    EXPECT_EQ(opt(port(0)).fill, "#00aa00");
+    move(200, 106);  // 6 units
+    EXPECT_FALSE(rec(line).end_port);
+    EXPECT_EQ(opt(port(0)).fill, "#000000");
+    EXPECT_EQ(rec(line).log_y2, 106);
+    expect_docking_invariant();
+    // Dropped on empty space: back onto the old port, which turns green again.
+    move(700, 700);
+    release(700, 700);
+    EXPECT_EQ(rec(line).end_port, port(0));
+    EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(200.0, 100.0));
+    EXPECT_EQ(opt(port(0)).fill, "#00aa00");
+    EXPECT_EQ(tool.connector_ui.selected_end, "end");
+    expect_docking_invariant();
+}
+
+TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
+    const ItemId line = connector("pushmaterialconnector", 400, 300, 560, 300);
+    // Start docked at the box's right port (300, 180).
+    drag({400, 300}, {300, 180});
+    tool._connector_reset_state();
+    const std::vector<std::pair<std::pair<double, double>, const char*>> drops = {
+        {{700, 700}, "empty space"},
+        {{300, 180}, "the port of the other end"},
+        // With the end at (300, 330) the midpoint is (300, 255) and the
+        // connector's own bottom port lies 75 below it, under the pointer.
+        {{300, 330}, "its own bottom port"},
+    };
+    for (const auto& [to, what] : drops) {
+        SCOPED_TRACE(what);
+        drag({560, 300}, to);
+        EXPECT_FALSE(rec(line).end_port);
+        EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(560.0, 300.0));
+        EXPECT_EQ(rec(line).start_port, port(1));
+        tool._connector_reset_state();
+        expect_docking_invariant();
+    }
+}
+
+TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
+    const ItemId a = connector("pullmaterialconnector", 400, 300, 560, 300);
+    const ItemId b = connector("pullinfoconnector", 400, 500, 560, 500);
+    drag({560, 300}, {200, 100});
+    tool._connector_reset_state();
+    drag({560, 500}, {200, 100});
+    tool._connector_reset_state();
+    auto& top = tool.reg.port_links[port(0)].connections;
+    EXPECT_EQ(top.size(), 2u);
+
+    // A's end: selected through its port, then a click on the bottom port re-docks it.
+    tool._connector_select_end(a, "end", "dot");
+    click(200, 200);
+    EXPECT_EQ(rec(a).end_port, port(2));
+    EXPECT_EQ(top, (std::vector<std::pair<ItemId, std::string>>{{b, "end"}}));
+    EXPECT_EQ(opt(port(0)).fill, "#00aa00");  // b is still there
+    expect_docking_invariant();
+
+    tool._connector_select_end(a, "end", "dot");
+    click(200, 100);
+    EXPECT_EQ(top, (std::vector<std::pair<ItemId, std::string>>{{b, "end"}, {a, "end"}}));
+    EXPECT_EQ(opt(port(2)).fill, "#000000");
+    expect_docking_invariant();
+}
+
+TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
+    std::vector<ItemId> lines;
+    for (double y : {300.0, 400.0, 500.0}) {
+        lines.push_back(connector("pushinfoconnector", 400, y, 560, y));
+        drag({560, y}, {200, 100});
+        tool._connector_reset_state();
+    }
+    expect_docking_invariant();
+    for (int i = 0; i < 4; ++i) {
+        click(200, 100);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tool.connector_ui.mode, "end_selected");
+        EXPECT_EQ(tool.connector_ui.connection_id, lines[static_cast<size_t>(i % 3)]);
+        EXPECT_EQ(tool.connector_ui.selected_end, "end");
+        // Selected and docked: green inside, red ring.
+        const ItemId dot = rec(lines[static_cast<size_t>(i % 3)]).end_dot;
+        EXPECT_EQ(opt(dot).fill, "#00aa00");
+        EXPECT_EQ(opt(dot).outline, "#FF0000");
+    }
+    expect_docking_invariant();
+}
+
+TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
+    const ItemId line = connector("pullmaterialconnector", 400, 300, 600, 300);
+    press(500, 300);
+    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(opt(rec(line).mid_circle).outline, "#FF0000");
+    EXPECT_EQ(opt(rec(line).mid_circle).width, 2);
+    move(519, 319);
+    EXPECT_EQ(rec(line).log_x1, 400);
+    move(520, 300);
+    EXPECT_EQ(rec(line).log_x1, 420);
+    move(533, 311);  // unsnapped while moving
+    EXPECT_EQ(std::make_pair(rec(line).log_x1, rec(line).log_y1), std::make_pair(433.0, 311.0));
+    release(533, 311);
+    EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
+              (std::vector<double>{440, 320, 640, 320}));
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(opt(rec(line).mid_circle).outline, "#969696");
+}
+
+TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
+    const ItemId line = connector("pullmaterialconnector", 400, 300, 600, 300);
+    drag({600, 300}, {300, 180});
+    tool._connector_reset_state();
+    const double x1 = rec(line).log_x1;
+    drag({350, 240}, {400, 300});  // middle circle
+    EXPECT_EQ(rec(line).log_x1, x1);
+    tool._connector_reset_state();
+    drag({390, 288}, {430, 330});  // line
+    EXPECT_EQ(rec(line).log_x1, x1);
+    EXPECT_FALSE(tool.ui.drag_data.type);
+}
+
+TEST_F(ConnectorGestures, ClicksOnCircleAndLineSelectAndDeselect) {
+    const ItemId free_line = connector("pullinfoconnector", 400, 600, 600, 600);
+    click(500, 600);
+    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    click(500, 600);  // again: still selected
+    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.connection_id, free_line);
+
+    const ItemId docked = connector("pullinfoconnector", 400, 300, 600, 300);
+    drag({600, 300}, {300, 180});
+    EXPECT_EQ(tool.connector_ui.selected_end, "start");
+    // With an end selected a click on the line keeps only the connector selected...
+    click(390, 288);
+    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.connection_id, docked);
+    EXPECT_EQ(opt(rec(docked).start_dot).fill, "#000000");
+    // ...and a second click deselects the docked connector.
+    click(390, 288);
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    // A free connector's line grabbed and clicked is selected.
+    click(420, 600);
+    EXPECT_EQ(tool.connector_ui.connection_id, free_line);
+    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+}
+
+TEST_F(ConnectorGestures, WithAConnectorSelectedAPressOnABoxPortChangesNothing) {
+    const ItemId line = connector("pullinfoconnector", 400, 300, 600, 300);
+    click(500, 300);
+    ASSERT_EQ(tool.connector_ui.mode, "connector_selected");
+    drag({200, 100}, {260, 160});
+    EXPECT_EQ(tool.reg.boxes.find(rect)->log_x, 100);
+    EXPECT_EQ(tool.connector_ui.connection_id, line);
+    EXPECT_FALSE(rec(line).start_port);
+    EXPECT_FALSE(rec(line).end_port);
+}
+
+TEST_F(ConnectorGestures, AFreeConnectorMovesByItsLineAndSnapsEachEnd) {
+    const ItemId line = connector("pullinfoconnector", 100, 400, 320, 400);  // 11 steps wide
+    press(150, 400);
+    move(171, 400);
+    // Midpoint 210 + 21 snaps to 240: both ends shift by 30.
+    EXPECT_EQ(std::make_pair(rec(line).log_x1, rec(line).log_x2), std::make_pair(130.0, 350.0));
+    release(171, 400);
+    EXPECT_EQ(std::make_pair(rec(line).log_x1, rec(line).log_x2), std::make_pair(120.0, 360.0));
+}
+
+TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
+    tool.ui.armed_element_type = "pushmaterialconnector";
+    press(400, 300);
+    ASSERT_EQ(tool.reg.connections.size(), 1u);
+    const ItemId line = tool.reg.connections.key_order().front();
+    EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
+              (std::vector<double>{400, 300, 560, 340}));
+    EXPECT_EQ(tool.connector_ui.selected_end, "end");
+    EXPECT_EQ(opt(rec(line).end_dot).fill, "#FF0000");
+    move(300, 200);
+    EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(300.0, 200.0));
+    move(201, 99);
+    release(201, 99);
+    EXPECT_EQ(rec(line).end_port, port(0));
+    expect_docking_invariant();
+}
+
+TEST_F(ConnectorGestures, GroupMovesCarryFreeConnectorsAndDockedEndsFollowPorts) {
+    const ItemId free_line = connector("pullinfoconnector", 400, 500, 600, 500);
+    const ItemId docked = connector("pullinfoconnector", 500, 300, 700, 300);
+    drag({500, 300}, {300, 180});
+    tool._connector_reset_state();
+    // Rubber band around the box and both connectors.
+    drag({60, 40}, {760, 560});
+    ASSERT_EQ(tool.ui.selected_items.count(free_line), 1u);
+    ASSERT_EQ(tool.ui.selected_items.count(docked), 1u);
+    EXPECT_EQ(opt(free_line).fill, "#FF0000");
+
+    drag({150, 150}, {183, 150});
+    EXPECT_EQ(std::make_pair(rec(free_line).log_x1, rec(free_line).log_x2), std::make_pair(440.0, 640.0));
+    // The docked connector moved only its docked end, with the box.
+    EXPECT_EQ(rec(docked).log_x1, 340);
+    EXPECT_EQ(rec(docked).log_x2, 700);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    EXPECT_EQ(opt(free_line).fill, "#969696");
+}
