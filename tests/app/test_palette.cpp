@@ -79,3 +79,26 @@ TEST(Palette, ScrollsWithItsScrollbarWhenTheWindowIsLow) {
     const QPoint last = w.palette()->button(26)->mapTo(w.palette_column()->viewport(), QPoint(0, 0));
     EXPECT_TRUE(shown.contains(last));
 }
+
+TEST(Palette, ClickArmsTheButtonAndAClickIntoTheDrawingAreaPlacesTheElement) {
+    test::TempAppData appdata;
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ElementPalette* palette = w.palette();
+    PaletteButton* logistik = palette->button(3);
+    const QPoint at = logistik->mapToGlobal(logistik->rect().center());
+    send_mouse(logistik, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send_mouse(logistik, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(palette->border_color(3), QColor("#FF0000"));
+    EXPECT_EQ(w.tool().reg.boxes.size(), 0u);
+
+    QTest::mouseClick(w.canvas_widget(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 150));
+    auto& boxes = w.tool().reg.boxes;
+    ASSERT_EQ(boxes.size(), 1u);
+    const BoxRecord& box = *boxes.find(boxes.key_order().front());
+    EXPECT_EQ(box.type, "logistik");
+    EXPECT_DOUBLE_EQ(box.log_x, 240);  // 12.5 grid steps round to the even 12
+    EXPECT_DOUBLE_EQ(box.log_y, 160);  // 7.5 round to 8
+    EXPECT_EQ(palette->border_color(3), QColor("#555555"));
+}
