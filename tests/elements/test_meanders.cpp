@@ -1,0 +1,215 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+using Coords = std::vector<double>;
+
+struct Meanders : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+
+    Meanders() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        // Only the first field shows, so every box is 100 high.
+        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        for (size_t i = 1; i < defs.size(); ++i)
+            tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
+    }
+
+    const MeanderRecord& meander(int id) { return *tool.reg.meanders.find(id); }
+    Coords coords(ItemId item) { return tool.canvas.coords(item); }
+    Coords base_points(int id) {
+        const MeanderRecord& m = meander(id);
+        return {m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2, m.dict_meander_log_y2};
+    }
+    void drag(std::vector<std::pair<double, double>> path) {
+        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second});
+        for (size_t i = 1; i < path.size(); ++i) tool._on_canvas_motion({.x = path[i].first, .y = path[i].second});
+        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second});
+    }
+    std::size_t guides() { return tool.canvas.find_withtag("meander_alignment_guide").size(); }
+};
+
+}  // namespace
+
+TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
+    struct Case {
+        const char* type;
+        double level, text_y;
+        Coords left_leg, arc_left, arc_right;
+        double arc_left_start, arc_left_extent;
+    };
+    const Case cases[] = {
+        {"meander_up", 180, 165, {100, 200, 100, 190}, {100, 180, 120, 200}, {280, 180, 300, 200}, 90, 90},
+        {"meander_down", 220, 205, {100, 200, 100, 210}, {100, 200, 120, 220}, {280, 200, 300, 220}, 270, -90},
+    };
+    for (const Case& c : cases) {
+        const int id = tool._create_meander(c.type, 105, 203);
+        const MeanderRecord& m = meander(id);
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(base_points(id), (Coords{100, 200, 300, 200}));
+        EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (Coords{110, c.level, 290, c.level}));
+        EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), c.left_leg);
+        EXPECT_EQ(coords(m.dict_meander_arc_left_id), c.arc_left);
+        EXPECT_EQ(coords(m.dict_meander_arc_right_id), c.arc_right);
+        EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->start, c.arc_left_start);
+        EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->extent, c.arc_left_extent);
+        EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_right_id)->extent, -c.arc_left_extent);
+        EXPECT_EQ(coords(m.dict_meander_text_id), (Coords{200, c.text_y}));
+        EXPECT_EQ(tool.canvas.text(m.dict_meander_text_id), "Durchlaufzeit");
+        EXPECT_EQ(coords(m.dict_meander_handle_end_id), (Coords{296, 196, 304, 204}));
+        EXPECT_EQ(tool.canvas.tags(m.dict_meander_handle_start_id),
+                  (std::vector<std::string>{"meander", "meander_" + std::to_string(id), "meander_handle_start"}));
+    }
+    EXPECT_EQ(tool.reg.next_meander_id, 3);
+}
+
+TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
+    const int id = tool._create_meander("meander_up", 100, 200);
+    MeanderRecord& m = *tool.reg.meanders.find(id);
+    m.dict_meander_log_y2 = 160;
+    tool._update_meander_canvas_geometry(id);
+    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id)[1], 140);
+    EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), (Coords{100, 200, 100, 150}));
+    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (Coords{300, 160, 300, 150}));
+    // A lower arc hangs below the lower point.
+    m.dict_meander_type = "meander_down";
+    tool._update_meander_canvas_geometry(id);
+    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id)[1], 220);
+    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (Coords{300, 160, 300, 210}));
+}
+
+TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
+    const int id = tool._create_meander("meander_up", 100, 200);
+    const MeanderRecord& m = meander(id);
+    tool.canvas.set_fill(m.dict_meander_horizontal_line_id, COLOR_SELECTION);
+    tool.canvas.configure(m.dict_meander_text_id, [](ItemOptions& o) {
+        o.fill = COLOR_SELECTION;
+        o.font.bold = true;
+    });
+    for (int i = 0; i < 7; ++i) tool._zoom(-0.1);
+    EXPECT_EQ(tool.canvas.options(m.dict_meander_text_id)->font.size, 3);
+    tool._zoom(1.2);
+    const ItemOptions& text = *tool.canvas.options(m.dict_meander_text_id);
+    EXPECT_EQ(text.font.size, 15);
+    EXPECT_FALSE(text.font.bold);
+    EXPECT_EQ(text.fill, COLOR_SELECTION);
+    EXPECT_EQ(tool.canvas.options(m.dict_meander_horizontal_line_id)->fill, COLOR_SELECTION);
+    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (Coords{165, 270, 435, 270}));
+}
+
+TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
+    const int id = tool._create_meander("meander_up", 100, 300);  // line at y 280
+    MeanderRecord& m = *tool.reg.meanders.find(id);
+    m.dict_meander_log_y2 = 260;  // the end point is the higher one
+    tool._update_meander_canvas_geometry(id);
+    drag({{200, 240}, {200, 210}, {-300, -900}});
+    EXPECT_EQ(base_points(id), (Coords{20, 80, 220, 40}));
+    // A plain drag keeps the offset between the points and snaps at the end.
+    drag({{120, 20}, {150, 60}, {161, 79}});
+    EXPECT_EQ(base_points(id), (Coords{60, 140, 260, 100}));
+}
+
+TEST_F(Meanders, DraggingABasePointKeepsEightyUnitsOfWidth) {
+    const int id = tool._create_meander("meander_down", 100, 300);
+    struct Step { double x, y; Coords expected; };
+    tool._on_canvas_button_press({.x = 300, .y = 300});
+    for (const Step& s : {Step{250, 300, {100, 300, 240, 300}}, Step{0, 300, {100, 300, 180, 300}},
+                          Step{512, 333, {100, 300, 520, 340}}}) {
+        tool._on_canvas_motion({.x = s.x, .y = s.y});
+        EXPECT_EQ(base_points(id), s.expected) << s.x;
+    }
+    tool._on_canvas_button_release({.x = 512, .y = 333});
+    // The start handle past the end: the start gives way.
+    drag({{100, 300}, {150, 300}, {700, 280}});
+    EXPECT_EQ(base_points(id), (Coords{440, 280, 520, 340}));
+}
+
+TEST_F(Meanders, GuidesRunFromBoxCornersDuringAMeanderDragOnly) {
+    tool._create_box("produktion", 100, 100);
+    tool._create_box("produktion", 300, 100);  // shares the edge at x 300
+    tool._create_box("produktion", 600, 3000);  // lower edge too close to the world's end
+    tool._create_meander("meander_up", 100, 400);
+    tool._on_canvas_button_press({.x = 200, .y = 380});
+    tool._on_canvas_motion({.x = 200, .y = 420});
+    ASSERT_EQ(guides(), 3u);
+    std::vector<Coords> lines;
+    for (ItemId g : tool.canvas.find_withtag("meander_alignment_guide")) {
+        lines.push_back(coords(g));
+        EXPECT_EQ(tool.canvas.options(g)->fill, COLOR_VERTICAL_LINES);
+        EXPECT_EQ(tool.canvas.options(g)->dash, (std::vector<int>{1, 3}));
+    }
+    EXPECT_EQ(lines, (std::vector<Coords>{{100, 200, 100, 3080}, {300, 200, 300, 3080}, {500, 200, 500, 3080}}));
+    tool._on_canvas_motion({.x = 200, .y = 460});
+    EXPECT_EQ(guides(), 3u);  // redrawn, not added
+    tool._on_canvas_button_release({.x = 200, .y = 460});
+    EXPECT_EQ(guides(), 0u);
+    // A box drag shows none.
+    tool._on_canvas_button_press({.x = 150, .y = 150});
+    tool._on_canvas_motion({.x = 150, .y = 190});
+    EXPECT_EQ(guides(), 0u);
+    tool._on_canvas_button_release({.x = 150, .y = 190});
+}
+
+TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesIt) {
+    const int id = tool._create_meander("meander_up", 100, 400);  // line y 380, legs to 400
+    tool._create_frame(500, 300);
+    const MeanderRecord& m = meander(id);
+    drag({{90, 340}, {310, 390}});
+    EXPECT_TRUE(tool.ui.selected_items.count(m.dict_meander_horizontal_line_id));
+    EXPECT_TRUE(tool.ui.selected_items.count(m.dict_meander_text_id));
+    EXPECT_FALSE(tool.ui.selected_items.count(m.dict_meander_handle_start_id));
+    EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->outline, COLOR_SELECTION);
+    // Ctrl adds the frame; dragging the meander moves both, snapped at the end.
+    tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
+    ASSERT_EQ(tool.ui.selected_items.count(tool.reg.frames.key_order().back()), 1u);
+    drag({{200, 380}, {233, 411}});
+    EXPECT_EQ(base_points(id), (Coords{140, 440, 340, 440}));
+    const FrameRecord& f = *tool.reg.frames.find(tool.reg.frames.key_order().back());
+    EXPECT_EQ(f.log_x, 540);
+    EXPECT_EQ(f.log_y, 340);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    EXPECT_EQ(tool.canvas.options(m.dict_meander_horizontal_line_id)->fill, COLOR_MEANDER_LINES);
+}
+
+TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
+    tool.ui.armed_element_type = "meandersum";
+    ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
+    const MeanderSumRecord& s = *tool.reg.meander_sums.find(1);
+    EXPECT_EQ((Coords{s.log_x, s.log_y, s.log_width, s.log_height}), (Coords{100, 200, 200, 80}));
+    EXPECT_EQ(tool.canvas.text(s.title), "DLZ-Meander Summen");
+    EXPECT_TRUE(tool.canvas.options(s.title)->font.bold);
+    EXPECT_EQ(coords(s.title), (Coords{200, 205}));
+    std::vector<std::string> names, texts;
+    for (const auto& f : s.field_items) {
+        names.push_back(f.field_name);
+        texts.push_back(tool.canvas.text(f.text_id));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"left_top", "left_bottom", "mid", "right_top", "right_bottom"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "", "unklar", "unklar", "unklar"}));
+    // Inner area from y 227 to 280; columns 66.7 wide.
+    const Coords mid = coords(s.field_items[2].border_id);
+    EXPECT_NEAR(mid[0], 100 + 200.0 / 3, 1e-9);
+    EXPECT_NEAR(mid[1], 227, 1e-9);
+    EXPECT_NEAR(mid[3], 280, 1e-9);
+    EXPECT_NEAR(coords(s.field_items[0].border_id)[3] - coords(s.field_items[0].border_id)[1], 26.5, 1e-9);
+    EXPECT_TRUE(tool.canvas.has_tag(s.field_items[4].text_id, "field_name=right_bottom"));
+    // Stacking inside the box: background, field borders, title, texts, border.
+    auto stack = tool.canvas.find_withtag("meander_sum_1");
+    EXPECT_EQ(stack.front(), s.fill_rect);
+    EXPECT_EQ(stack.back(), s.frame_rect);
+    EXPECT_EQ(stack[1], s.field_items[0].border_id);
+    // Any item moves the whole box, at least 20 from the edges.
+    drag({{200, 270}, {230, 270}, {-200, 271}});
+    EXPECT_EQ((Coords{s.log_x, s.log_y}), (Coords{20, 200}));
+    EXPECT_EQ(coords(s.frame_rect), (Coords{20, 200, 220, 280}));
+}
