@@ -46,7 +46,19 @@ struct Scene {
     // A press on the box, then motion steps alternating by 40 units, so every
     // step really moves the snapped box.
     void run(benchmark::State& state) {
-        const double px = 1010 - tool->canvas.view_x(), py = 1010 - tool->canvas.view_y();
+        // A point of the box that no connector covers, so the press grabs the box.
+        double px = 0, py = 0;
+        const BoxRecord* box = tool->reg.boxes.find(rect);
+        for (double y = box->log_y + 10; y < box->log_y + box->log_height && px == 0; y += 5)
+            for (double x = box->log_x + 10; x < box->log_x + box->log_width && px == 0; x += 5) {
+                bool free = true;
+                for (ItemId id : tool->canvas.find_overlapping(x - 6, y - 6, x + 6, y + 6))
+                    if (tool->canvas.has_tag(id, "connection")) free = false;
+                if (free) {
+                    px = x - tool->canvas.view_x();
+                    py = y - tool->canvas.view_y();
+                }
+            }
         tool->_on_canvas_button_press({.x = px, .y = py});
         tool->_on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
         if (tool->ui.drag_data.type != std::string("box")) {
