@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
 #include "app/CanvasWidget.h"
+#include "app/DialogPlacement.h"
+#include "app/MeanderSumWindow.h"
 #include "app/Palette.h"
 
 #include <QCloseEvent>
@@ -64,6 +66,14 @@ MainWindow::MainWindow() {
         if (!in_close_event_) close();
     };
     tool_->hooks.palette_changed = [this] { palette_->refresh_armed(); };
+    tool_->hooks.open_meander_sum_window = [this](int sum_id, double x, double y) -> MeanderSumPopup* {
+        auto* window = new MeanderSumWindow(this, *tool_, sum_id);
+        place_dialog(*window, static_cast<int>(x), static_cast<int>(y));
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return window;
+    };
     tool_->hooks.canvas_screen_rect = [this] {
         const QPoint tl = canvas_widget_->mapToGlobal(QPoint(0, 0));
         return Rect{double(tl.x()), double(tl.y()), double(tl.x() + canvas_widget_->width()),

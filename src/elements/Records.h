@@ -147,9 +147,9 @@ struct SwimlaneRecord {
 // The meander's text lives only in its text item.
 struct MeanderRecord {
     int dict_meander_id = 0;
-    std::string dict_meander_type;  // "meander_up"; anything else is a lower arc
     double dict_meander_log_x1 = 0, dict_meander_log_y1 = 0;
     double dict_meander_log_x2 = 0, dict_meander_log_y2 = 0;
+    std::string dict_meander_type;  // "meander_up"; anything else is a lower arc
     ItemId dict_meander_horizontal_line_id = 0;
     ItemId dict_meander_vertical_line_left_id = 0, dict_meander_vertical_line_right_id = 0;
     ItemId dict_meander_arc_left_id = 0, dict_meander_arc_right_id = 0;
