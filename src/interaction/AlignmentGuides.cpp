@@ -25,8 +25,14 @@ void ValueStreamTool::_show_meander_alignment_guides() {
         starts.insert({b->log_x * z, y});
         starts.insert({(b->log_x + b->log_width) * z, y});
     }
-    // Rhombs: the left and right corners of the diamond, (cx -/+ size, cy)
-    // in canvas units, when cy < bottom. Added here once rhombs exist.
+    // Rhombs: the left and right corners of the diamond.
+    for (int id : reg.rhombs.key_order()) {
+        const RhombRecord* r = reg.rhombs.find(id);
+        const double cx = r->dict_rhomb_log_x * z, cy = r->dict_rhomb_log_y * z, size = r->dict_rhomb_log_size * z;
+        if (cy >= bottom) continue;
+        starts.insert({cx - size, cy});
+        starts.insert({cx + size, cy});
+    }
 
     const ItemOptions guide{.fill = COLOR_VERTICAL_LINES, .width = 1, .dash = {1, 3}};
     for (auto [x, y] : starts)

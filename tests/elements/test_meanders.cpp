@@ -160,6 +160,17 @@ TEST_F(Meanders, GuidesRunFromBoxCornersDuringAMeanderDragOnly) {
     tool._on_canvas_button_release({.x = 150, .y = 190});
 }
 
+TEST_F(Meanders, RhombsGiveGuidesFromTheirLeftAndRightCorners) {
+    tool._create_rhomb("raute_material", 400, 300);
+    tool._create_meander("meander_up", 100, 600);
+    tool._on_canvas_button_press({.x = 200, .y = 580});
+    tool._on_canvas_motion({.x = 200, .y = 620});
+    std::vector<Coords> lines;
+    for (ItemId g : tool.canvas.find_withtag("meander_alignment_guide")) lines.push_back(coords(g));
+    EXPECT_EQ(lines, (std::vector<Coords>{{360, 300, 360, 3080}, {440, 300, 440, 3080}}));
+    tool._on_canvas_button_release({.x = 200, .y = 620});
+}
+
 TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesIt) {
     const int id = tool._create_meander("meander_up", 100, 400);  // line y 380, legs to 400
     tool._create_frame(500, 300);
