@@ -11,7 +11,7 @@
 
 namespace quom {
 
-Answer run_close_prompt(QWidget* main_window) {
+Answer run_close_prompt(QWidget* main_window, const char* prompt) {
     QDialog dialog(main_window);
     dialog.setObjectName("closePrompt");
     dialog.setWindowTitle(QStringLiteral("Wertstrom speichern?"));
@@ -19,7 +19,7 @@ Answer run_close_prompt(QWidget* main_window) {
 
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 15);
-    auto* text = new QLabel(QStringLiteral("Möchten Sie den aktuellen Wertstrom\nnoch vor dem Beenden speichern?"));
+    auto* text = new QLabel(QString::fromUtf8(prompt));
     text->setAlignment(Qt::AlignCenter);
     text->setContentsMargins(20, 15, 20, 15);
     layout->addWidget(text);

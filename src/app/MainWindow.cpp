@@ -209,6 +209,11 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     auto add = [this](const char* text, auto fn) {
         menu_->addAction(QString::fromUtf8(text), this, fn);
     };
+    add("Datei öffnen", [this] { tool_->_open_file(); });
+    add("Darstellung speichern", [this] { tool_->_save_state(); });
+    add("Darstellung speichern unter", [this] { tool_->_save_state_as(); });
+    add("Darstellung schließen (neu beginnen)", [this] { tool_->_new_valuestream(); });
+    menu_->addSeparator();
     add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });
     add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
     add("Bereich nach oben erweitern", [this] { tool_->_expand_world_top(); });

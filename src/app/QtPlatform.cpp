@@ -38,7 +38,13 @@ bool QtPlatform::ask_yes_no(const std::string& title, const std::string& text) {
                                  QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-Answer QtPlatform::ask_save_before_close() { return run_close_prompt(parent_); }
+Answer QtPlatform::ask_save_before_close() {
+    return run_close_prompt(parent_, "Möchten Sie den aktuellen Wertstrom\nnoch vor dem Beenden speichern?");
+}
+
+Answer QtPlatform::ask_save_before_open() {
+    return run_close_prompt(parent_, "Möchten Sie den aktuellen Wertstrom\nnoch vor dem Öffnen speichern?");
+}
 
 static QString filter_of(const FileDialogOptions& o) {
     QStringList parts;

@@ -17,6 +17,7 @@ public:
     Answer ask_yes_no_cancel(const std::string& title, const std::string& text) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     Answer ask_save_before_close() override;
+    Answer ask_save_before_open() override;
     std::string ask_open_filename(const FileDialogOptions& options) override;
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;

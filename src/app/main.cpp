@@ -17,5 +17,8 @@ int main(int argc, char** argv) {
 
     quom::MainWindow window;
     window.show();
+    // A double-clicked diagram file arrives as the single argument.
+    const QStringList args = QApplication::arguments();
+    if (args.size() == 2) window.tool().open_path(args.at(1).toStdString());
     return app.exec();
 }

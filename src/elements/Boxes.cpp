@@ -23,36 +23,36 @@ std::array<std::pair<double, double>, 4> port_centres(double x, double y, double
 
 }  // namespace
 
-void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, double canvas_y) {
-    if (is_circlebox_type(box_type)) {
-        _create_circlebox(box_type, canvas_x, canvas_y);
-        return;
-    }
-    const int id = reg.next_box_id++;
+std::string box_type_tag(const std::string& box_type) {
+    // Type keys from files are outside input: only known keys become tags.
+    return find_box_type(box_type) ? box_type : "unbekannter_typ";
+}
+
+ItemId ValueStreamTool::build_rect_box(int id, const std::string& box_type, double log_x, double log_y) {
     const BoxTypeInfo* info = find_box_type(box_type);
-    const double width = info ? info->width : BOX_DEFAULT_WIDTH;
-    const std::string fill = info ? info->color : "#ffffff";
+    const double width = info && info->width > 0 ? info->width : BOX_DEFAULT_WIDTH;
+    const std::string fill = info && info->width > 0 ? info->color : "#ffffff";
     const double z = world.zoom_level;
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
     const double x = log_x * z, y = log_y * z, w = width * z, h = BOX_DEFAULT_HEIGHT * z;
     const std::string tag = "box_" + std::to_string(id);
+    const std::string type_tag = box_type_tag(box_type);
 
     BoxRecord box;
     box.id = id;
     box.type = box_type;
     box.rect = canvas.create_rectangle(x, y, x + w, y + h,
                                        {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
-                                       {"box", tag, box_type, "box_rect"});
+                                       {"box", tag, type_tag, "box_rect"});
     ItemOptions title;
     title.fill = COLOR_TEXT_1;
     title.font = Font{"Segoe UI", small_text_size(z), false, true};
     title.anchor = Anchor::NW;
     box.title = canvas.create_text(x + static_cast<int>(10 * z), y - static_cast<int>(15 * z), title,
-                                   {"box", tag, box_type, "box_title"});
+                                   {"box", tag, type_tag, "box_title"});
     for (auto [px, py] : port_centres(x, y, w, h, z)) {
         ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z),
                                             {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
-                                            {"box", tag, box_type, "box_port"});
+                                            {"box", tag, type_tag, "box_port"});
         box.ports.push_back(port);
         reg.port_links[port] = PortLink{.box_rect = box.rect};
     }
@@ -60,10 +60,21 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
     box.log_y = log_y;
     box.log_width = width;
     box.log_height = BOX_DEFAULT_HEIGHT;
-    box.field_values = placeholder_field_values(fields, box_type);
-    box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
     const ItemId key = box.rect;
     reg.boxes.insert(key, std::move(box));
+    return key;
+}
+
+void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, double canvas_y) {
+    if (is_circlebox_type(box_type)) {
+        _create_circlebox(box_type, canvas_x, canvas_y);
+        return;
+    }
+    const int id = reg.next_box_id++;
+    const ItemId key = build_rect_box(id, box_type, _snap_to_grid(canvas_x), _snap_to_grid(canvas_y));
+    BoxRecord& box = *reg.boxes.find(key);
+    box.field_values = placeholder_field_values(fields, box_type);
+    box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
     std::cout << "Box erstellt: " << box_type << " (ID=" << id << ")" << std::endl;
 
     _layout_box_fields(key);

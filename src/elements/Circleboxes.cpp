@@ -29,23 +29,22 @@ int letter_size(double z) { return std::max(3, static_cast<int>(2 * TEXT_FONT_SI
 
 }  // namespace
 
-std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
-    const double z = world.zoom_level, radius = GRID_SIZE, R = radius * z;
+ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double log_x, double log_y, double radius,
+                                        const std::string& fill, const std::string& letter_text) {
+    const double z = world.zoom_level, R = radius * z;
     const double cx = log_x * z, cy = log_y * z;
-    const CircleboxLook look = circlebox_look(type);
-    const int id = reg.next_box_id++;
     const std::string tag = "box_" + std::to_string(id);
-    auto tags = [&](const char* role) { return std::vector<std::string>{"box", tag, "circlebox", type, role}; };
+    const std::string type_tag = box_type_tag(type);
+    auto tags = [&](const char* role) { return std::vector<std::string>{"box", tag, "circlebox", type_tag, role}; };
 
     BoxRecord b;
     b.id = id;
     b.type = type;
-    b.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = look.fill}, tags("box_rect"));
+    b.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = fill}, tags("box_rect"));
     b.circle_ring = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.outline = COLOR_CIRCLEBOX_RING, .width = 1},
                                        tags("box_ring"));
     ItemOptions letter;
-    letter.text = look.letter;
+    letter.text = letter_text;
     letter.fill = "#000000";
     letter.font = Font{"Segoe UI", 2 * normal_text_size(z), true, false};
     letter.anchor = Anchor::Center;
@@ -59,6 +58,7 @@ std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type
     }
     b.log_x = log_x;
     b.log_y = log_y;
+    b.log_width = b.log_height = 0;
     b.log_radius_circlebox = radius;
     const ItemId key = b.rect;
     canvas.raise(b.rect);
@@ -66,6 +66,14 @@ std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type
     canvas.raise(b.title);
     for (ItemId p : b.ports) canvas.raise(p);
     reg.boxes.insert(key, std::move(b));
+    return key;
+}
+
+std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const CircleboxLook look = circlebox_look(type);
+    const int id = reg.next_box_id++;
+    const ItemId key = build_circlebox(id, type, log_x, log_y, GRID_SIZE, look.fill, look.letter);
     std::cout << "Kreis-Element erstellt: " << type << " (ID=" << id << ")" << std::endl;
     _ensure_layering_order();
     return key;

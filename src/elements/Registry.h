@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,31 @@ public:
     // Keys in insertion order; a copy, so callers may erase while walking it.
     std::vector<Key> keys() const { return order_; }
     const std::vector<Key>& key_order() const { return order_; }
+
+    // Walks (key, value) pairs in insertion order.
+    template <bool Const>
+    class basic_iterator {
+    public:
+        using Map = std::conditional_t<Const, const std::unordered_map<Key, Value>, std::unordered_map<Key, Value>>;
+        using reference = std::conditional_t<Const, const std::pair<const Key, Value>&, std::pair<const Key, Value>&>;
+        basic_iterator(Map* map, typename std::vector<Key>::const_iterator it) : map_(map), it_(it) {}
+        reference operator*() const { return *map_->find(*it_); }
+        auto operator->() const { return &**this; }
+        basic_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        bool operator==(const basic_iterator& o) const { return it_ == o.it_; }
+        bool operator!=(const basic_iterator& o) const { return it_ != o.it_; }
+
+    private:
+        Map* map_;
+        typename std::vector<Key>::const_iterator it_;
+    };
+    auto begin() { return basic_iterator<false>(&values_, order_.cbegin()); }
+    auto end() { return basic_iterator<false>(&values_, order_.cend()); }
+    auto begin() const { return basic_iterator<true>(&values_, order_.cbegin()); }
+    auto end() const { return basic_iterator<true>(&values_, order_.cend()); }
 
 private:
     std::unordered_map<Key, Value> values_;

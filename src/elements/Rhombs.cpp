@@ -23,16 +23,12 @@ QImage ValueStreamTool::_get_scaled_symbol_image(const std::string& symbol_key, 
     return symbols.scaled(symbol_key, target_width_px);
 }
 
-int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y) {
-    std::string fill = "#E6E6E6", symbol_key = "unklar_blau";
+void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double log_x, double log_y, double log_size,
+                                  const std::string& symbol_key, const std::string& label_text) {
+    std::string fill = "#E6E6E6";
     if (rhomb_type == "raute_material") fill = COLOR_RHOMB_MATRIAL;
-    if (rhomb_type == "raute_information") {
-        fill = COLOR_RHOMB_INFORMATION;
-        symbol_key = "unklar_gelb";
-    }
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
-    const int id = reg.next_rhomb_id++;
-    const double z = world.zoom_level, s = 2 * GRID_SIZE * z;
+    if (rhomb_type == "raute_information") fill = COLOR_RHOMB_INFORMATION;
+    const double z = world.zoom_level, s = log_size * z;
     const double cx = log_x * z, cy = log_y * z;
     const int n = normal_text_size(z);
     const std::string tag = "rhomb_" + std::to_string(id);
@@ -45,7 +41,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
     canvas.add_tag(r.dict_rhomb_poly_id, "rhomb_poly_id=" + std::to_string(r.dict_rhomb_poly_id));
     r.dict_rhomb_log_x = log_x;
     r.dict_rhomb_log_y = log_y;
-    r.dict_rhomb_log_size = 2 * GRID_SIZE;
+    r.dict_rhomb_log_size = log_size;
     for (auto [px, py] : rhomb_corners(cx, cy, s)) {
         ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"rhomb", tag, "rhomb_port", "connection_port"});
@@ -55,7 +51,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
     r.dict_rhomb_symbol_id = canvas.create_image(cx, cy, {.anchor = Anchor::Center}, {"rhomb", tag, "rhomb_symbol"});
     r.dict_rhomb_symbol_key = symbol_key;
     ItemOptions label;
-    label.text = "Name/Menge";
+    label.text = label_text;
     label.fill = COLOR_TEXT_2;
     label.font = Font{"Segoe UI", n, false, false};
     label.anchor = Anchor::Center;
@@ -66,9 +62,16 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
     canvas.raise(r.dict_rhomb_label_text_id);
     for (ItemId p : r.dict_rhomb_ports) canvas.raise(p);
     reg.rhombs.insert(id, std::move(r));
-    std::cout << "Raute erstellt: " << rhomb_type << " (ID=" << id << ")" << std::endl;
     _ensure_layering_order();
     _update_rhomb_canvas_geometry(id);
+}
+
+int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y) {
+    const std::string symbol_key = rhomb_type == "raute_information" ? "unklar_gelb" : "unklar_blau";
+    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const int id = reg.next_rhomb_id++;
+    build_rhomb(id, rhomb_type, log_x, log_y, 2 * GRID_SIZE, symbol_key, "Name/Menge");
+    std::cout << "Raute erstellt: " << rhomb_type << " (ID=" << id << ")" << std::endl;
     return id;
 }
 

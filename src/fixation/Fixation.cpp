@@ -149,9 +149,17 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
     for (ItemId rect : reg.boxes.keys()) {
         BoxRecord* m = reg.boxes.find(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
-        if (m->fixated_target_type == std::string("connection") && m->fixated_target_persistent_id) {
-            for (ItemId line : reg.connections.key_order())
-                if (reg.connections.find(line)->id == *m->fixated_target_persistent_id) m->fixated_target_id = line;
+        if (m->fixated_target_type == std::string("connection")) {
+            // Connector targets are found through their persistent id only; a
+            // marker whose connector is gone loads free where it was stored.
+            m->fixated_target_id.reset();
+            if (m->fixated_target_persistent_id)
+                for (ItemId line : reg.connections.key_order())
+                    if (reg.connections.find(line)->id == *m->fixated_target_persistent_id) m->fixated_target_id = line;
+            if (!m->fixated_target_id) {
+                release_marker_fixation(rect);
+                continue;
+            }
         }
         if (!m->fixated_target_type || !m->fixated_target_id || !m->fixpoint_key) continue;
         FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});

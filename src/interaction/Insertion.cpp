@@ -275,12 +275,11 @@ bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double ca
     const double x = std::max(20.0, round_to_20(canvas_x));
     const double y = std::max(20.0, round_to_20(canvas_y));
 
-    // One line per element kind; kinds without a create operation yet
-    // return false so the button stays armed.
+    // One line per element kind.
     switch (*kind) {
     case PaletteKind::Box: _create_box(type, x, y); break;
-    case PaletteKind::Circlebox: return false;   // _create_circlebox(type, x, y)
-    case PaletteKind::Rhomb: return false;       // _create_rhomb(type, x, y)
+    case PaletteKind::Circlebox: _create_circlebox(type, x, y); break;
+    case PaletteKind::Rhomb: _create_rhomb(type, x, y); break;
     case PaletteKind::Connector:
         _create_connector(type, x, y, x + CONNECTOR_DEFAULT_WIDTH * world.zoom_level,
                           y + CONNECTOR_DEFAULT_HEIGHT * world.zoom_level);

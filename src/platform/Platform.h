@@ -37,8 +37,10 @@ public:
     // Yes/No question box; false for "Nein" and for closing the box.
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
 
-    // The close prompt "Wertstrom speichern?" with "Ja", "Nein", "Abbrechen".
+    // The prompts "Wertstrom speichern?" with "Ja", "Nein", "Abbrechen",
+    // before closing and before opening another file.
     virtual Answer ask_save_before_close() = 0;
+    virtual Answer ask_save_before_open() = 0;
 
     // File dialogs; an empty string means the user cancelled.
     virtual std::string ask_open_filename(const FileDialogOptions& options) = 0;

@@ -36,6 +36,14 @@ Answer ScriptedPlatform::ask_save_before_close() {
     return a;
 }
 
+Answer ScriptedPlatform::ask_save_before_open() {
+    shown.push_back({"open_prompt", "Wertstrom speichern?", ""});
+    if (answers.empty()) return Answer::Cancel;
+    Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
 static std::string next_file(std::deque<std::string>& q) {
     if (q.empty()) return {};
     std::string f = q.front();

@@ -13,7 +13,7 @@ namespace quom {
 class ScriptedPlatform : public Platform {
 public:
     struct Shown {
-        std::string kind;  // "error", "warning", "info", "question", "yesno", "close", "open", "save", "document"
+        std::string kind;  // "error", "warning", "info", "question", "yesno", "close", "open_prompt", "open", "save", "document"
         std::string title;
         std::string text;
     };
@@ -35,6 +35,7 @@ public:
     Answer ask_yes_no_cancel(const std::string& title, const std::string& text) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     Answer ask_save_before_close() override;
+    Answer ask_save_before_open() override;
     std::string ask_open_filename(const FileDialogOptions& options) override;
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;

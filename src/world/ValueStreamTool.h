@@ -8,6 +8,8 @@
 #include "platform/Platform.h"
 #include "world/SymbolImages.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -294,6 +296,14 @@ public:
     // The box whose main shape carries this element tag ("box_" + id).
     std::optional<ItemId> box_rect_for_element_tag(const std::string& element_tag) const;
 
+    // Items and record of an element at a logical position, shared by the
+    // palette and by restoring from a file.
+    ItemId build_rect_box(int id, const std::string& box_type, double log_x, double log_y);
+    ItemId build_circlebox(int id, const std::string& type, double log_x, double log_y, double radius,
+                           const std::string& fill, const std::string& letter_text);
+    void build_rhomb(int id, const std::string& rhomb_type, double log_x, double log_y, double log_size,
+                     const std::string& symbol_key, const std::string& label_text);
+
     // --- rhombs and circleboxes --------------------------------------------
     int _create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y);
     std::optional<ItemId> _create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
@@ -428,8 +438,18 @@ public:
     void _reconnect_all_connections_to_ports();
 
     // --- files --------------------------------------------------------------
+    nlohmann::ordered_json _get_state();
     void _save_state();
     bool _save_state_as();
+    void _open_file();
+    // Opens a diagram file by path (the open command after its dialogs, and
+    // a file given on the command line); true when it was restored.
+    bool open_path(const std::string& path);
+    void _new_valuestream();
+    void _clear_canvas_and_state();
+    bool _load_state(const nlohmann::ordered_json& state);
+    // Writes the diagram through a temporary file that replaces the target.
+    bool write_diagram_file(const std::string& path);
 
 private:
     void open_help_document(const std::string& file_name);

@@ -73,6 +73,7 @@ TEST_F(RoundElements, CircleboxLookAndZoom) {
     EXPECT_EQ(tool.canvas.text(tool.reg.boxes.find(*tool._create_circlebox("knotenpunkt", 400, 400))->title), "");
     tool._zoom(-0.7);  // 30 %
     EXPECT_EQ(tool.canvas.options(b.title)->font.size, 6);
-    EXPECT_EQ(centre(b.ports[0]), std::make_pair(200 * 0.3, (200 - 20) * 0.3));
+    EXPECT_NEAR(centre(b.ports[0]).first, 200 * 0.3, 1e-9);
+    EXPECT_NEAR(centre(b.ports[0]).second, (200 - 20) * 0.3, 1e-9);
     EXPECT_TRUE(tool._is_fixatable_marker_circlebox(s));
 }

@@ -252,23 +252,22 @@ TEST_F(InsertionFixture, UnknownButtonDoesNothing) {
     EXPECT_EQ(palette_changes, 0);
 }
 
-TEST_F(InsertionFixture, KindsWithoutCreateOperationStayArmed) {
+TEST_F(InsertionFixture, EveryPaletteKindCreatesItsElementAndDisarms) {
+    auto elements = [&] {
+        const auto& r = tool.reg;
+        return r.boxes.size() + r.rhombs.size() + r.connections.size() + r.frames.size() + r.swimlanes.size() +
+               r.meanders.size() + r.meander_sums.size();
+    };
     for (int i = 0; i < static_cast<int>(palette_buttons().size()); ++i) {
-        if (palette_buttons()[static_cast<std::size_t>(i)].kind == PaletteKind::Box) continue;
-        SCOPED_TRACE(palette_buttons()[static_cast<std::size_t>(i)].element_type);
+        const std::string type = palette_buttons()[static_cast<std::size_t>(i)].element_type;
+        if (type == "problem" || type == "hinweis") continue;  // these also bring a box connector
+        SCOPED_TRACE(type);
+        const std::size_t before = elements();
         click_button(i);
-        EXPECT_FALSE(tool._create_armed_element_at_canvas(300, 300));
-        EXPECT_EQ(tool.ui.armed_element_type, palette_buttons()[static_cast<std::size_t>(i)].element_type);
-        EXPECT_EQ(tool.ui.armed_element_button, i);
+        EXPECT_TRUE(tool._create_armed_element_at_canvas(300 + 40 * i, 300));
+        EXPECT_EQ(elements(), before + 1);
+        expect_nothing_armed();
     }
-    // A drop of such a kind leaves no preview behind and keeps it armed.
-    const auto [rx, ry] = screen(300, 300);
-    drag_and_drop(RAHMEN, rx, ry);
-    EXPECT_FALSE(preview_items_exist());
-    EXPECT_FALSE(tool.ui.is_dragging_element);
-    EXPECT_EQ(tool.ui.armed_element_type, "rahmen");
-    EXPECT_EQ(tool.ui.armed_element_button, RAHMEN);
-    EXPECT_EQ(tool.canvas.find_all().size(), tool.canvas.find_withtag("grid").size());
 }
 
 TEST_F(InsertionFixture, PreviewShapesAreDashedRedUntaggedAndOnTop) {

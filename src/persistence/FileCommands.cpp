@@ -1,0 +1,183 @@
+#include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
+#include "persistence/FileFormat.h"
+#include "world/ValueStreamTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <iostream>
+
+namespace quom {
+
+namespace {
+
+FileDialogOptions diagram_dialog(const std::string& title) {
+    FileDialogOptions o;
+    o.title = title;
+    o.default_extension = ".quom";
+    o.file_types = {{"QUOM-Wertstrom-Datei", "*.quom"}, {"Alle Dateien", "*.*"}};
+    return o;
+}
+
+}  // namespace
+
+bool ValueStreamTool::write_diagram_file(const std::string& path) {
+    _rebuild_state_box_field_definitions_from_boxes(fields, reg.boxes);
+    _merge_box_field_definitions_from_sources(fields);
+    const std::string text = diagram_to_text(_get_state());
+    // The previous file survives a failed or interrupted write: the text goes
+    // to a temporary file beside it, which then replaces it.
+    QSaveFile file(QString::fromStdString(path));
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        error = file.errorString();
+        file.cancelWriting();
+        file.commit();
+    } else if (!file.commit()) {
+        error = file.errorString();
+    }
+    if (error.isEmpty()) return true;
+    std::cout << "Fehler beim Speichern der Datei: " << error.toStdString() << std::endl;
+    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:\n" + path + "\n" + error.toStdString());
+    return false;
+}
+
+void ValueStreamTool::_save_state() {
+    if (shell.current_filename.empty() || shell.current_filename == "unbenannt.quom") {
+        _save_state_as();
+        return;
+    }
+    write_diagram_file(shell.current_filename);
+}
+
+bool ValueStreamTool::_save_state_as() {
+    FileDialogOptions o = diagram_dialog("Wertstrom-Zustand speichern");
+    if (!shell.current_filename.empty()) {
+        const QFileInfo info(QString::fromStdString(shell.current_filename));
+        if (shell.current_filename.find('/') != std::string::npos ||
+            shell.current_filename.find('\\') != std::string::npos)
+            o.initial_dir = info.path().toStdString();
+        o.initial_file = info.completeBaseName().toStdString();
+    } else {
+        o.initial_dir = QDir::currentPath().toStdString();
+        o.initial_file = "unbenannt";
+    }
+    std::string path = platform.ask_save_filename(o);
+    if (path.empty()) return false;
+    if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".quom";
+    _set_current_filename(path);
+    return write_diagram_file(path);
+}
+
+void ValueStreamTool::_clear_canvas_and_state() {
+    _cancel_active_meander_sum_window();
+    _connector_reset_state();
+    canvas.clear();
+    fixation._fixation_debug_item_ids.clear();
+    reg.boxes.clear();
+    reg.rhombs.clear();
+    reg.frames.clear();
+    reg.meanders.clear();
+    reg.meander_sums.clear();
+    reg.connections.clear();
+    reg.swimlanes.clear();
+    ui.selected_items.clear();
+    ui.selection_rect_id.reset();
+    search.search_highlight_active = false;
+    search.search_highlight_text.clear();
+    search.search_highlight_original_fills.clear();
+    shell.current_filename.clear();
+    shell.label_file = "(kein Datei-Name)";
+    if (hooks.labels_changed) hooks.labels_changed();
+    _draw_grid();
+}
+
+void ValueStreamTool::_open_file() {
+    static const char* element_tags[] = {"box", "frame", "rhomb", "meander", "swimlane", "connection", "meander_sum"};
+    bool has_elements = false;
+    for (const char* t : element_tags) has_elements = has_elements || !canvas.find_withtag(t).empty();
+    if (has_elements) {
+        switch (platform.ask_save_before_open()) {
+        case Answer::Cancel:
+            return;
+        case Answer::Yes:
+            _save_state_as();
+            _clear_canvas_and_state();
+            break;
+        case Answer::No:
+            _clear_canvas_and_state();
+            break;
+        }
+    }
+    const std::string path = platform.ask_open_filename(diagram_dialog("Wertstrom QUOM-Datei öffnen"));
+    if (path.empty()) return;
+    open_path(path);
+}
+
+bool ValueStreamTool::open_path(const std::string& path) {
+    auto fail = [&](const std::string& reason) {
+        std::cout << "Fehler beim Öffnen der Datei: " << reason << std::endl;
+        platform.show_error("Fehler", "Die Datei konnte nicht geöffnet werden:\n" + path + "\n" + reason);
+        return false;
+    };
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString().toStdString());
+    // A diagram is a few megabytes at most; anything far larger is no diagram.
+    if (file.size() > 256LL * 1024 * 1024) return fail("Die Datei ist zu groß.");
+    const QByteArray bytes = file.readAll();
+    const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (!json_nesting_within(text, 64)) return fail("Die Datei ist zu tief verschachtelt.");
+    ordered_json state;
+    try {
+        state = ordered_json::parse(text);
+    } catch (const std::exception& e) {
+        return fail(std::string("Kein gültiges JSON: ") + e.what());
+    }
+    search.search_highlight_active = false;
+    search.search_highlight_text.clear();
+    if (!_load_state(state)) return false;
+    _set_current_filename(path);
+    return true;
+}
+
+void ValueStreamTool::_new_valuestream() {
+    switch (platform.ask_yes_no_cancel("Ein Wertstrom soll neu aufgebaut werden. Soll der aktuelle",
+                                       "Wertstrom vor dem Schließen gespeichert werden?")) {
+    case Answer::Cancel:
+        return;
+    case Answer::Yes:
+        _save_state_as();
+        break;
+    case Answer::No:
+        break;
+    }
+    _cancel_active_meander_sum_window();
+    _connector_reset_state();
+    _hide_fixation_point_debug_overlay();
+    canvas.clear();
+    _draw_grid();
+    reg.boxes.clear();
+    reg.rhombs.clear();
+    reg.connections.clear();
+    reg.frames.clear();
+    reg.swimlanes.clear();
+    reg.meanders.clear();
+    reg.meander_sums.clear();
+    reg.port_links.clear();
+    fixation.fixation_points.clear();
+    fixation._fixation_debug_item_ids.clear();
+    reg.next_box_id = reg.next_rhomb_id = reg.next_conn_id = reg.next_frame_id = reg.next_swimlane_id =
+        reg.next_meander_id = reg.next_meander_sum_id = 1;
+    ui.selected_items.clear();
+    ui.selection_rect_id.reset();
+    ui.dragged_element_type.reset();
+    ui.is_dragging_element = false;
+    _set_current_filename("unbenannt.quom");
+}
+
+}  // namespace quom

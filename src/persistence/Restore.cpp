@@ -1,0 +1,440 @@
+#include "elements/BoxTypes.h"
+#include "fields/FieldJson.h"
+#include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
+#include "fields/UserDataFile.h"
+#include "persistence/FileFormat.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <set>
+
+namespace quom {
+
+namespace {
+
+bool present(const ordered_json& o, const char* key) { return o.contains(key) && !o[key].is_null(); }
+
+std::string text_or(const ordered_json& o, const char* key, const std::string& fallback) {
+    return present(o, key) && o[key].is_string() ? o[key].get<std::string>() : fallback;
+}
+
+double num_or(const ordered_json& o, const char* key, double fallback) {
+    return present(o, key) && o[key].is_number() ? o[key].get<double>() : fallback;
+}
+
+std::optional<int> int_of(const ordered_json& o, const char* key) {
+    if (!present(o, key) || !o[key].is_number_integer()) return std::nullopt;
+    return static_cast<int>(o[key].get<long long>());
+}
+
+// The first of the keys that is present, for members renamed over the years.
+const ordered_json* first_of(const ordered_json& o, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (present(o, k)) return &o[k];
+    return nullptr;
+}
+
+bool is_marker_type(const std::string& t) {
+    return t == "schrittmacher" || t == "zeitspreizung" || t == "wartezeit" || t == "engpass" || t == "prioritaet";
+}
+
+bool is_connector_type(const std::string& t) {
+    return t == "pushmaterialconnector" || t == "pullmaterialconnector" || t == "pushinfoconnector" ||
+           t == "pullinfoconnector" || t == "boxconnector";
+}
+
+// Persistent ids of one kind: a repeated or missing id gets a fresh one, so
+// no record overwrites another.
+class IdAssigner {
+public:
+    IdAssigner(const char* kind, const ordered_json* list, const char* key) : kind_(kind) {
+        if (list)
+            for (const auto& e : *list)
+                if (auto id = int_of(e, key)) max_ = std::max(max_, *id);
+    }
+    int assign(std::optional<int> stored) {
+        if (stored && *stored > 0 && used_.insert(*stored).second) return *stored;
+        const int fresh = ++max_;
+        used_.insert(fresh);
+        std::cerr << kind_ << ": doppelte oder fehlende ID " << (stored ? std::to_string(*stored) : "-")
+                  << ", neue ID " << fresh << std::endl;
+        return fresh;
+    }
+
+private:
+    const char* kind_;
+    int max_ = 0;
+    std::set<int> used_;
+};
+
+const ordered_json* list_of(const ordered_json& state, const char* key) {
+    return present(state, key) && state[key].is_array() ? &state[key] : nullptr;
+}
+
+}  // namespace
+
+bool ValueStreamTool::_load_state(const ordered_json& state) {
+    if (!state.is_object()) {
+        platform.show_error("Fehler", "Die Datei kann nicht geöffnet werden.\nSie enthält keine Wertstrom-Darstellung.");
+        return false;
+    }
+    const ordered_json version = state.contains("version") ? state["version"] : ordered_json(1);
+    if (version == 1) {
+        platform.show_info("Hinweis",
+                           "Die JSON-Speicher-Version 1 wird nicht mehr unterstützt.\nBitte nutzen Sie dafür die "
+                           "damaligen Programm-Version.");
+        return false;
+    }
+    if (!(version == 2 || version == 3 || version == 4)) {
+        platform.show_error("Fehler", "Unbekannte JSON-Speicher-Version: " + version.dump() +
+                                          "\nDiese Datei kann mit dieser Programmversion nicht geladen werden.");
+        return false;
+    }
+    // Refuse a broken file before anything is cleared.
+    if (auto reason = validate_diagram(state)) {
+        platform.show_error("Fehler", *reason);
+        return false;
+    }
+    const int v = version.get<int>();
+
+    // A zoom the drawing code cannot use is read as the nearest limit.
+    double zoom = 1.0;
+    if (present(state, "zoom_level") && state["zoom_level"].is_number()) {
+        zoom = state["zoom_level"].get<double>();
+        zoom = std::isfinite(zoom) ? std::clamp(zoom, ZOOM_MIN, ZOOM_MAX) : 1.0;
+    }
+
+    _cancel_active_meander_sum_window();
+    _connector_reset_state();
+    _hide_fixation_point_debug_overlay();
+    world.zoom_level = zoom;
+    canvas.clear();
+    reg.boxes.clear();
+    reg.rhombs.clear();
+    reg.connections.clear();
+    reg.frames.clear();
+    reg.swimlanes.clear();
+    reg.meanders.clear();
+    reg.meander_sums.clear();
+    reg.port_links.clear();
+    fixation.fixation_points.clear();
+    fixation._fixation_debug_item_ids.clear();
+    ui.selected_items.clear();
+    ui.selection_rect_id.reset();
+    reg.next_box_id = reg.next_rhomb_id = reg.next_conn_id = reg.next_frame_id = reg.next_swimlane_id =
+        reg.next_meander_id = reg.next_meander_sum_id = 1;
+
+    const ordered_json empty = ordered_json::object();
+    fields.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(
+        present(state, "state_box_field_definitions") ? state["state_box_field_definitions"] : empty, "state");
+    fields.user_box_field_definitions = _load_user_box_field_definitions();
+    fields.box_field_order_by_type = _normalize_box_field_order_by_type(
+        fields, present(state, "box_field_order_by_type") ? state["box_field_order_by_type"] : empty);
+    _merge_box_field_definitions_from_sources(fields);
+    if (present(state, "field_visibility_rules"))
+        fields.field_visibility_rules = _migrate_field_visibility_rules_to_field_ids(fields, state["field_visibility_rules"]);
+    else
+        reset_field_visibility_rules(fields);
+
+    _draw_grid();
+
+    // Boxes and circleboxes.
+    const ordered_json* boxes = list_of(state, "boxes");
+    IdAssigner box_ids("Kästchen", boxes, "id");
+    if (boxes)
+        for (const auto& b : *boxes) {
+            const int id = box_ids.assign(int_of(b, "id"));
+            const std::string type = b["type"].get<std::string>();
+            const double x = b["log_x"].get<double>(), y = b["log_y"].get<double>();
+            const FieldTextMap data = present(b, "data") ? field_text_map_from_json(b["data"]) : FieldTextMap{};
+            ItemId key;
+            if (is_circlebox_type(type)) {
+                static const std::map<std::string, std::pair<const char*, const char*>> looks = {
+                    {"schrittmacher", {"#FFFF66", "S"}}, {"zeitspreizung", {"#F6C6AD", "Z"}},
+                    {"wartezeit", {"#F1A077", "W"}},     {"engpass", {"#E59EDD", "E"}},
+                    {"prioritaet", {"#FF6D6D", "P"}}};
+                auto look = looks.count(type) ? looks.at(type) : std::make_pair("#F0F0F0", "");
+                key = build_circlebox(id, type, x, y, num_or(b, "log_radius_circlebox", GRID_SIZE), look.first,
+                                      look.second);
+                BoxRecord& r = *reg.boxes.find(key);
+                r.data = data;
+                if (is_marker_type(type)) {
+                    if (auto* t = first_of(b, {"fixated_target_type", "fixed_target_type"})) r.fixated_target_type = t->get<std::string>();
+                    if (auto* t = first_of(b, {"fixated_target_id", "fixed_target_id"})) r.fixated_target_id = t->get<long long>();
+                    if (auto* t = first_of(b, {"fixpoint_key", "fixated_point_key", "fixed_anchor"})) r.fixpoint_key = t->get<std::string>();
+                    r.fixated_target_persistent_id = int_of(b, "fixated_target_persistent_id");
+                    const bool flagged = present(b, "is_marker_fixated") && b["is_marker_fixated"].get<bool>();
+                    const bool complete = r.fixated_target_type &&
+                                          (r.fixated_target_id || r.fixated_target_persistent_id) && r.fixpoint_key;
+                    r.is_marker_fixated = flagged || complete;
+                    // A connector target is named by its persistent id only: a
+                    // drawing item id from another run means nothing.
+                    if (r.fixated_target_type == std::string("connection")) {
+                        r.fixated_target_id.reset();
+                        if (!r.fixated_target_persistent_id) r.is_marker_fixated = false;
+                    }
+                    if (r.is_marker_fixated && r.circle_ring)
+                        canvas.configure(*r.circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+                }
+            } else {
+                key = build_rect_box(id, type, x, y);
+                BoxRecord& r = *reg.boxes.find(key);
+                r.log_width = num_or(b, "log_width", BOX_DEFAULT_WIDTH);
+                r.log_height = num_or(b, "log_height", BOX_DEFAULT_HEIGHT);
+                if (present(b, "field_values"))
+                    r.field_values = complete_field_values_from_data(fields, type, field_text_map_from_json(b["field_values"]), data);
+                else
+                    r.field_values = _build_field_values_from_legacy_data(fields, type, data);
+                r.data = _build_legacy_data_from_field_values(fields, type, r.field_values);
+                _layout_box_fields(key);
+            }
+            reg.next_box_id = std::max(reg.next_box_id, id + 1);
+        }
+
+    // Rhombs arrived with version 3.
+    const ordered_json* rhombs = v >= 3 ? list_of(state, "rhombs") : nullptr;
+    IdAssigner rhomb_ids("Raute", rhombs, "dict_rhomb_id");
+    if (rhombs)
+        for (const auto& r : *rhombs) {
+            const int id = rhomb_ids.assign(int_of(r, "dict_rhomb_id"));
+            const std::string type = text_or(r, "dict_rhomb_type", "raute_material");
+            std::string symbol = "unklar_blau";
+            if (r.contains("dict_rhomb_symbol_key")) {
+                symbol = text_or(r, "dict_rhomb_symbol_key", "");
+                if (symbol.empty()) symbol = type == "raute_information" ? "unklar_gelb" : "unklar_blau";
+            }
+            std::string label = text_or(r, "dict_rhomb_label_text", "");
+            if (label.empty()) label = "Name/Menge";
+            build_rhomb(id, type, num_or(r, "dict_rhomb_log_x", 0), num_or(r, "dict_rhomb_log_y", 0),
+                        num_or(r, "dict_rhomb_log_size", 2 * GRID_SIZE), symbol, label);
+            reg.next_rhomb_id = std::max(reg.next_rhomb_id, id + 1);
+        }
+
+    // Frames, swimlanes, meanders and sums are made by their palette
+    // creation with the stored id and then given the stored values.
+    const ordered_json* frames = list_of(state, "frames");
+    IdAssigner frame_ids("Rahmen", frames, "id");
+    if (frames)
+        for (const auto& f : *frames) {
+            const int id = frame_ids.assign(int_of(f, "id"));
+            const int next = std::max(reg.next_frame_id, id + 1);
+            reg.next_frame_id = id;
+            _create_frame(0, 0);
+            reg.next_frame_id = next;
+            FrameRecord& r = *reg.frames.find(reg.frames.key_order().back());
+            r.log_x = f["log_x"].get<double>();
+            r.log_y = f["log_y"].get<double>();
+            r.log_width = f["log_width"].get<double>();
+            r.log_height = f["log_height"].get<double>();
+            canvas.set_text(r.frame_text_id, text_or(f, "title", "Rahmen"));
+        }
+
+    const ordered_json* swimlanes = list_of(state, "swimlanes");
+    IdAssigner swimlane_ids("Swimlane", swimlanes, "dict_swimlane_id");
+    if (swimlanes)
+        for (const auto& s : *swimlanes) {
+            const int id = swimlane_ids.assign(int_of(s, "dict_swimlane_id"));
+            const int next = std::max(reg.next_swimlane_id, id + 1);
+            reg.next_swimlane_id = id;
+            const int key = _create_swimlane(0, 0);
+            reg.next_swimlane_id = next;
+            SwimlaneRecord& r = *reg.swimlanes.find(key);
+            r.dict_swimlane_log_x = s["dict_swimlane_log_x"].get<double>();
+            r.dict_swimlane_log_y = s["dict_swimlane_log_y"].get<double>();
+            r.dict_swimlane_log_width = s["dict_swimlane_log_width"].get<double>();
+            r.dict_swimlane_log_height = s["dict_swimlane_log_height"].get<double>();
+            r.dict_swimlane_text = text_or(s, "dict_swimlane_text", "Swimlane Fachbereich ABC (neu)");
+        }
+
+    const ordered_json* meanders = list_of(state, "meanders");
+    IdAssigner meander_ids("Meander", meanders, "dict_meander_id");
+    if (meanders)
+        for (const auto& m : *meanders) {
+            const int id = meander_ids.assign(int_of(m, "dict_meander_id"));
+            const int next = std::max(reg.next_meander_id, id + 1);
+            reg.next_meander_id = id;
+            const int key = _create_meander(m["dict_meander_type"].get<std::string>(), 0, 0);
+            reg.next_meander_id = next;
+            MeanderRecord& r = *reg.meanders.find(key);
+            r.dict_meander_log_x1 = m["dict_meander_log_x1"].get<double>();
+            r.dict_meander_log_y1 = m["dict_meander_log_y1"].get<double>();
+            r.dict_meander_log_x2 = m["dict_meander_log_x2"].get<double>();
+            r.dict_meander_log_y2 = m["dict_meander_log_y2"].get<double>();
+            canvas.set_text(r.dict_meander_text_id, text_or(m, "dict_meander_text", "Durchlaufzeit"));
+        }
+
+    const ordered_json* sums = list_of(state, "meander_sums");
+    IdAssigner sum_ids("DLZ-Summen-Box", sums, "id");
+    if (sums)
+        for (const auto& m : *sums) {
+            const int id = sum_ids.assign(int_of(m, "id"));
+            const int next = std::max(reg.next_meander_sum_id, id + 1);
+            reg.next_meander_sum_id = id;
+            const int key = _create_meander_sum(0, 0);
+            reg.next_meander_sum_id = next;
+            MeanderSumRecord& r = *reg.meander_sums.find(key);
+            r.log_x = m["log_x"].get<double>();
+            r.log_y = m["log_y"].get<double>();
+            r.log_width = m["log_width"].get<double>();
+            r.log_height = m["log_height"].get<double>();
+            canvas.set_text(r.title, text_or(m, "title", "DLZ-Meander Summen"));
+            const ordered_json field_texts = present(m, "fields") ? m["fields"] : ordered_json::object();
+            auto field = [&](const char* name) { return text_or(field_texts, name, ""); };
+            for (MeanderSumField& f : r.field_items) canvas.set_text(f.text_id, field(f.field_name.c_str()));
+            r.manual_top_value = text_or(m, "manual_top_value", field("left_top"));
+            r.manual_bottom_value = text_or(m, "manual_bottom_value", field("left_bottom"));
+            r.auto_top_value = text_or(m, "auto_top_value", "");
+            r.auto_bottom_value = text_or(m, "auto_bottom_value", "");
+            r.auto_top_meander_ids = present(m, "auto_top_meander_ids") ? m["auto_top_meander_ids"].get<std::vector<int>>()
+                                                                       : std::vector<int>{};
+            r.auto_bottom_meander_ids = present(m, "auto_bottom_meander_ids")
+                                            ? m["auto_bottom_meander_ids"].get<std::vector<int>>()
+                                            : std::vector<int>{};
+            r.display_top_mode = text_or(m, "display_top_mode", "manual");
+            r.display_bottom_mode = text_or(m, "display_bottom_mode", "manual");
+            _recalculate_meander_sum_auto_value(key, "auto_top");
+            _recalculate_meander_sum_auto_value(key, "auto_bottom");
+            _refresh_meander_sum_display_fields(key);
+            _update_meander_sum_fields(key);
+        }
+
+    // Connectors, then their docking links: box ports, then (in a second
+    // pass, so the order of connectors in the file does not matter) ports of
+    // other connectors, then rhomb corners.
+    struct PendingEnd {
+        ItemId line;
+        std::string end;
+        std::optional<int> conn_id, conn_index, rhomb_id, rhomb_index;
+    };
+    std::vector<PendingEnd> pending;
+    std::map<int, ItemId> box_rect_by_id;
+    for (const auto& [key, b] : reg.boxes) box_rect_by_id.emplace(b.id, key);
+    auto dock = [&](ItemId line, const std::string& end, ItemId port) {
+        _connector_register_end_at_port(line, end, port);
+        _connector_set_end_port_fields(line, end, port);
+        _connector_paint_port_used(port);
+        _connector_paint_dot_idle(line, end);
+    };
+    const ordered_json* connections = list_of(state, "connections");
+    IdAssigner conn_ids("Verbinder", connections, "id");
+    if (connections)
+        for (const auto& c : *connections) {
+            const int id = conn_ids.assign(int_of(c, "id"));
+            const std::string type = c["type"].get<std::string>();
+            const double z = world.zoom_level;
+            const int next = std::max(reg.next_conn_id, id + 1);
+            reg.next_conn_id = id;
+            _create_connector(type, 0, 0, 0, 0);
+            reg.next_conn_id = next;
+            _connector_reset_state();
+            const ItemId line = reg.connections.key_order().back();
+            ConnectionRecord& r = *reg.connections.find(line);
+            if (!is_connector_type(type)) {
+                canvas.remove_tag(line, type);
+                canvas.add_tag(line, "unbekannter_typ");
+            }
+            r.log_x1 = c["log_x1"].get<double>();
+            r.log_y1 = c["log_y1"].get<double>();
+            r.log_x2 = c["log_x2"].get<double>();
+            r.log_y2 = c["log_y2"].get<double>();
+            r.circle_radius_log = num_or(c, "circle_radius_log", CONNECTOR_CIRCLE_RADIUS);
+            std::string symbol = text_or(c, "symbol_key", "");
+            if (symbol.empty())
+                symbol = type.find("material") != std::string::npos ? "unklar_blau"
+                         : type.find("info") != std::string::npos   ? "unklar_gelb"
+                                                                    : "verbinder";
+            r.symbol_key = symbol;
+            if (present(c, "dash")) r.dash = std::make_pair(c["dash"][0].get<double>(), c["dash"][1].get<double>());
+            if (present(c, "line_width")) r.line_width = c["line_width"].get<double>();
+            auto label = [&](std::optional<ItemId> item, const char* key, const char* fallback) {
+                if (item) canvas.set_text(*item, text_or(c, key, fallback));
+            };
+            label(r.top_text, "top_text", "Bedingung");
+            label(r.fifo_text, "fifo_text", "mit/ohne FIFO");
+            label(r.menge_text, "menge_text", "T&B-Mengen");
+            label(r.haeufigkeit_text, "häufigkeit_text", "Häufigkeit");
+            (void)z;
+            for (const char* end : {"start", "end"}) {
+                const std::string e = end;
+                const auto box_id = int_of(c, (e + "_box_id").c_str());
+                const auto box_index = int_of(c, (e + "_port_index").c_str());
+                std::optional<ItemId> port;
+                if (box_id && box_index && box_rect_by_id.count(*box_id)) {
+                    const BoxRecord& b = *reg.boxes.find(box_rect_by_id.at(*box_id));
+                    if (*box_index >= 0 && *box_index < static_cast<int>(b.ports.size())) port = b.ports[*box_index];
+                }
+                if (port) {
+                    dock(line, e, *port);
+                    continue;
+                }
+                // A free end keeps the box pair read from the file.
+                if (e == "start") {
+                    r.start_box_id = box_id;
+                    r.start_port_index = box_index;
+                } else {
+                    r.end_box_id = box_id;
+                    r.end_port_index = box_index;
+                }
+                pending.push_back({line, e, int_of(c, (e + "_conn_id").c_str()), int_of(c, (e + "_conn_port_index").c_str()),
+                                   int_of(c, (e + "_rhomb_id").c_str()), int_of(c, (e + "_rhomb_port_index").c_str())});
+            }
+        }
+    std::map<int, ItemId> line_by_id;
+    for (const auto& [line, c] : reg.connections) line_by_id.emplace(c.id, line);
+    for (const PendingEnd& p : pending) {
+        std::optional<ItemId> port;
+        if (p.conn_id && p.conn_index && line_by_id.count(*p.conn_id)) {
+            const ConnectionRecord& other = *reg.connections.find(line_by_id.at(*p.conn_id));
+            if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other.conn_ports.size()) && other.line != p.line)
+                port = other.conn_ports[*p.conn_index];
+        }
+        if (!port && p.rhomb_id && p.rhomb_index)
+            if (const RhombRecord* rh = reg.rhombs.find(*p.rhomb_id))
+                if (*p.rhomb_index >= 0 && *p.rhomb_index < static_cast<int>(rh->dict_rhomb_ports.size()))
+                    port = rh->dict_rhomb_ports[*p.rhomb_index];
+        if (port) dock(p.line, p.end, *port);
+    }
+
+    // The world size is not stored: grow it until every element fits.
+    double max_x = 0, max_y = 0;
+    auto extend = [&](double x, double y) {
+        max_x = std::max(max_x, x);
+        max_y = std::max(max_y, y);
+    };
+    for (const auto& [k, b] : reg.boxes)
+        extend(b.log_x + std::max(b.log_width, b.log_radius_circlebox.value_or(0)),
+               b.log_y + std::max(b.log_height, b.log_radius_circlebox.value_or(0)));
+    for (const auto& [k, r] : reg.rhombs) extend(r.dict_rhomb_log_x + r.dict_rhomb_log_size, r.dict_rhomb_log_y + r.dict_rhomb_log_size);
+    for (const auto& [k, c] : reg.connections) extend(std::max(c.log_x1, c.log_x2), std::max(c.log_y1, c.log_y2));
+    for (const auto& [k, f] : reg.frames) extend(f.log_x + f.log_width, f.log_y + f.log_height);
+    for (const auto& [k, s] : reg.swimlanes) extend(s.dict_swimlane_log_x + s.dict_swimlane_log_width, s.dict_swimlane_log_y + s.dict_swimlane_log_height);
+    for (const auto& [k, m] : reg.meanders)
+        extend(std::max(m.dict_meander_log_x1, m.dict_meander_log_x2), std::max(m.dict_meander_log_y1, m.dict_meander_log_y2));
+    for (const auto& [k, m] : reg.meander_sums) extend(m.log_x + m.log_width, m.log_y + m.log_height);
+    bool grown = false;
+    while (max_x + 2 * GRID_SIZE > world.canvas_width_log) world.canvas_width_log += 400, grown = true;
+    while (max_y + 2 * GRID_SIZE > world.canvas_height_log) world.canvas_height_log += 400, grown = true;
+    if (grown) _draw_grid();
+
+    for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
+    for (ItemId k : reg.frames.keys()) _update_frame_canvas_geometry(k);
+    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
+    for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
+    for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);
+    for (ItemId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
+    // Box heights were recomputed, so side and bottom ports may have moved.
+    _reconnect_all_connections_to_ports();
+
+    _set_scroll_region();
+    shell.zoom_label = std::to_string(static_cast<int>(world.zoom_level * 100)) + " %";
+    if (hooks.labels_changed) hooks.labels_changed();
+    _ensure_layering_order();
+    _rebuild_all_fixation_points();
+    return true;
+}
+
+}  // namespace quom

@@ -1,0 +1,259 @@
+#include "persistence/FileFormat.h"
+
+#include <cmath>
+#include <functional>
+
+namespace quom {
+
+namespace {
+
+// Anything beyond this is no drawing a person made; it would only overflow
+// the drawing code.
+constexpr double MAX_COORDINATE = 1.0e6;
+constexpr double MAX_SIZE = 1.0e5;
+
+enum class Kind { Number, Size, Integer, Text, Bool, Object, Array, IntList };
+
+struct Member {
+    const char* name;
+    Kind kind;
+    bool required;
+};
+
+bool valid(const ordered_json& v, Kind kind) {
+    switch (kind) {
+    case Kind::Number:
+        return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= MAX_COORDINATE;
+    case Kind::Size:
+        return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() > 0 && v.get<double>() <= MAX_SIZE;
+    case Kind::Integer:
+        return v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 2000000000LL;
+    case Kind::Text:
+        return v.is_string();
+    case Kind::Bool:
+        return v.is_boolean();
+    case Kind::Object:
+        return v.is_object();
+    case Kind::Array:
+        return v.is_array();
+    case Kind::IntList:
+        if (!v.is_array()) return false;
+        for (const auto& e : v)
+            if (!valid(e, Kind::Integer)) return false;
+        return true;
+    }
+    return false;
+}
+
+std::string refusal(const std::string& what, const ordered_json& element, const char* id_key, const std::string& member) {
+    std::string who = what;
+    if (element.is_object() && element.contains(id_key) && element[id_key].is_number_integer())
+        who += " " + std::to_string(element[id_key].get<long long>());
+    return "Die Datei kann nicht geöffnet werden.\n" + who + ": Das Feld \"" + member +
+           "\" fehlt oder hat einen ungültigen Wert.";
+}
+
+std::optional<std::string> check_members(const std::string& what, const ordered_json& element, const char* id_key,
+                                         std::initializer_list<Member> members) {
+    if (!element.is_object()) return "Die Datei kann nicht geöffnet werden.\n" + what + ": kein gültiger Eintrag.";
+    for (const Member& m : members) {
+        auto it = element.find(m.name);
+        const bool absent = it == element.end() || it->is_null();
+        if (absent) {
+            if (m.required) return refusal(what, element, id_key, m.name);
+            continue;
+        }
+        if (!valid(*it, m.kind)) return refusal(what, element, id_key, m.name);
+    }
+    return std::nullopt;
+}
+
+bool is_text_map(const ordered_json& v) {
+    if (!v.is_object()) return false;
+    for (const auto& [k, e] : v.items())
+        if (!e.is_string() && !e.is_number() && !e.is_null()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool json_nesting_within(const std::string& text, int max_depth) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char ch : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (ch == '\\') escaped = true;
+            else if (ch == '"') in_string = false;
+            continue;
+        }
+        if (ch == '"') in_string = true;
+        else if (ch == '[' || ch == '{') {
+            if (++depth > max_depth) return false;
+        } else if (ch == ']' || ch == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> validate_diagram(const ordered_json& state) {
+    if (!state.is_object()) return std::string("Die Datei kann nicht geöffnet werden.\nSie enthält keine Wertstrom-Darstellung.");
+    if (auto r = check_members("Datei", state, "", {{"field_visibility_rules", Kind::Object, false},
+                                                    {"state_box_field_definitions", Kind::Object, false},
+                                                    {"box_field_order_by_type", Kind::Object, false},
+                                                    {"boxes", Kind::Array, false},
+                                                    {"rhombs", Kind::Array, false},
+                                                    {"connections", Kind::Array, false},
+                                                    {"frames", Kind::Array, false},
+                                                    {"swimlanes", Kind::Array, false},
+                                                    {"meanders", Kind::Array, false},
+                                                    {"meander_sums", Kind::Array, false}}))
+        return r;
+    const long long version = state.contains("version") && state["version"].is_number_integer()
+                                  ? state["version"].get<long long>()
+                                  : 1;
+    auto each = [&](const char* list, const std::function<std::optional<std::string>(const ordered_json&)>& check)
+        -> std::optional<std::string> {
+        auto it = state.find(list);
+        if (it == state.end() || it->is_null()) return std::nullopt;
+        for (const auto& e : *it)
+            if (auto r = check(e)) return r;
+        return std::nullopt;
+    };
+
+    if (auto r = each("boxes", [](const ordered_json& b) -> std::optional<std::string> {
+            if (auto r = check_members("Kästchen", b, "id",
+                                       {{"id", Kind::Integer, true},
+                                        {"type", Kind::Text, true},
+                                        {"log_x", Kind::Number, true},
+                                        {"log_y", Kind::Number, true},
+                                        {"log_width", Kind::Size, false},
+                                        {"log_height", Kind::Size, false},
+                                        {"log_radius_circlebox", Kind::Size, false},
+                                        {"is_marker_fixated", Kind::Bool, false},
+                                        {"fixated_target_type", Kind::Text, false},
+                                        {"fixed_target_type", Kind::Text, false},
+                                        {"fixated_target_id", Kind::Integer, false},
+                                        {"fixed_target_id", Kind::Integer, false},
+                                        {"fixpoint_key", Kind::Text, false},
+                                        {"fixated_point_key", Kind::Text, false},
+                                        {"fixed_anchor", Kind::Text, false},
+                                        {"fixated_target_persistent_id", Kind::Integer, false}}))
+                return r;
+            for (const char* map : {"data", "field_values"})
+                if (b.contains(map) && !b[map].is_null() && !is_text_map(b[map])) return refusal("Kästchen", b, "id", map);
+            return std::nullopt;
+        }))
+        return r;
+
+    if (version >= 3)
+        if (auto r = each("rhombs", [](const ordered_json& e) {
+                return check_members("Raute", e, "dict_rhomb_id",
+                                     {{"dict_rhomb_id", Kind::Integer, false},
+                                      {"dict_rhomb_type", Kind::Text, false},
+                                      {"dict_rhomb_log_x", Kind::Number, false},
+                                      {"dict_rhomb_log_y", Kind::Number, false},
+                                      {"dict_rhomb_log_size", Kind::Size, false},
+                                      {"dict_rhomb_symbol_key", Kind::Text, false},
+                                      {"dict_rhomb_label_text", Kind::Text, false}});
+            }))
+            return r;
+
+    if (auto r = each("connections", [](const ordered_json& e) -> std::optional<std::string> {
+            if (auto r = check_members("Verbinder", e, "id",
+                                       {{"id", Kind::Integer, true},
+                                        {"type", Kind::Text, true},
+                                        {"log_x1", Kind::Number, true},
+                                        {"log_y1", Kind::Number, true},
+                                        {"log_x2", Kind::Number, true},
+                                        {"log_y2", Kind::Number, true},
+                                        {"symbol_key", Kind::Text, false},
+                                        {"circle_radius_log", Kind::Size, false},
+                                        {"top_text", Kind::Text, false},
+                                        {"fifo_text", Kind::Text, false},
+                                        {"menge_text", Kind::Text, false},
+                                        {"häufigkeit_text", Kind::Text, false},
+                                        {"start_box_id", Kind::Integer, false},
+                                        {"start_port_index", Kind::Integer, false},
+                                        {"end_box_id", Kind::Integer, false},
+                                        {"end_port_index", Kind::Integer, false},
+                                        {"start_conn_id", Kind::Integer, false},
+                                        {"start_conn_port_index", Kind::Integer, false},
+                                        {"end_conn_id", Kind::Integer, false},
+                                        {"end_conn_port_index", Kind::Integer, false},
+                                        {"start_rhomb_id", Kind::Integer, false},
+                                        {"start_rhomb_port_index", Kind::Integer, false},
+                                        {"end_rhomb_id", Kind::Integer, false},
+                                        {"end_rhomb_port_index", Kind::Integer, false},
+                                        {"line_width", Kind::Size, false}}))
+                return r;
+            if (e.contains("dash") && !e["dash"].is_null()) {
+                const auto& d = e["dash"];
+                if (!d.is_array() || d.size() != 2 || !valid(d[0], Kind::Size) || !valid(d[1], Kind::Size))
+                    return refusal("Verbinder", e, "id", "dash");
+            }
+            return std::nullopt;
+        }))
+        return r;
+
+    if (auto r = each("frames", [](const ordered_json& e) {
+            return check_members("Rahmen", e, "id",
+                                 {{"id", Kind::Integer, true},
+                                  {"log_x", Kind::Number, true},
+                                  {"log_y", Kind::Number, true},
+                                  {"log_width", Kind::Size, true},
+                                  {"log_height", Kind::Size, true},
+                                  {"title", Kind::Text, false}});
+        }))
+        return r;
+
+    if (auto r = each("swimlanes", [](const ordered_json& e) {
+            return check_members("Swimlane", e, "dict_swimlane_id",
+                                 {{"dict_swimlane_id", Kind::Integer, true},
+                                  {"dict_swimlane_log_x", Kind::Number, true},
+                                  {"dict_swimlane_log_y", Kind::Number, true},
+                                  {"dict_swimlane_log_width", Kind::Size, true},
+                                  {"dict_swimlane_log_height", Kind::Size, true},
+                                  {"dict_swimlane_text", Kind::Text, false}});
+        }))
+        return r;
+
+    if (auto r = each("meanders", [](const ordered_json& e) {
+            return check_members("Meander", e, "dict_meander_id",
+                                 {{"dict_meander_id", Kind::Integer, true},
+                                  {"dict_meander_type", Kind::Text, true},
+                                  {"dict_meander_log_x1", Kind::Number, true},
+                                  {"dict_meander_log_y1", Kind::Number, true},
+                                  {"dict_meander_log_x2", Kind::Number, true},
+                                  {"dict_meander_log_y2", Kind::Number, true},
+                                  {"dict_meander_text", Kind::Text, false}});
+        }))
+        return r;
+
+    if (auto r = each("meander_sums", [](const ordered_json& e) -> std::optional<std::string> {
+            if (auto r = check_members("DLZ-Summen-Box", e, "id",
+                                       {{"id", Kind::Integer, true},
+                                        {"log_x", Kind::Number, true},
+                                        {"log_y", Kind::Number, true},
+                                        {"log_width", Kind::Size, true},
+                                        {"log_height", Kind::Size, true},
+                                        {"title", Kind::Text, false},
+                                        {"manual_top_value", Kind::Text, false},
+                                        {"manual_bottom_value", Kind::Text, false},
+                                        {"auto_top_value", Kind::Text, false},
+                                        {"auto_bottom_value", Kind::Text, false},
+                                        {"auto_top_meander_ids", Kind::IntList, false},
+                                        {"auto_bottom_meander_ids", Kind::IntList, false},
+                                        {"display_top_mode", Kind::Text, false},
+                                        {"display_bottom_mode", Kind::Text, false}}))
+                return r;
+            if (e.contains("fields") && !e["fields"].is_null() && !is_text_map(e["fields"]))
+                return refusal("DLZ-Summen-Box", e, "id", "fields");
+            return std::nullopt;
+        }))
+        return r;
+    return std::nullopt;
+}
+
+}  // namespace quom

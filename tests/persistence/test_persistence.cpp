@@ -1,0 +1,245 @@
+#include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
+#include "persistence/FileFormat.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+struct Files : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+
+    Files() { tool.canvas.set_viewport_size(1600, 1000); }
+
+    ItemId box(const std::string& type, double x, double y) {
+        tool._create_box(type, x, y);
+        return tool.reg.boxes.key_order().back();
+    }
+    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+        tool._create_connector(type, x1, y1, x2, y2);
+        tool._connector_reset_state();
+        return tool.reg.connections.key_order().back();
+    }
+    void dock(ItemId line, const std::string& end, ItemId port) {
+        tool._connector_register_end_at_port(line, end, port);
+        tool._connector_set_end_port_fields(line, end, port);
+        tool._connector_paint_port_used(port);
+        tool._move_connection_end_to_port(line, end, port);
+    }
+    ItemId fix_marker(const std::string& type, const std::string& target_type, long long target_id,
+                      const std::string& key) {
+        ItemId m = *tool._create_circlebox(type, 2000, 2000);
+        BoxRecord& r = *tool.reg.boxes.find(m);
+        r.is_marker_fixated = true;
+        r.fixated_target_type = target_type;
+        r.fixated_target_id = target_id;
+        r.fixpoint_key = key;
+        tool._update_fixed_markers_for_target(target_type, target_id);
+        return m;
+    }
+    std::string save_as(const std::string& name) {
+        const std::string path = appdata.file(name);
+        platform.file_answers.push_back(path);
+        EXPECT_TRUE(tool._save_state_as());
+        return path;
+    }
+    ordered_json parsed(const std::string& path) {
+        auto j = ordered_json::parse(read_file(path));
+        j.erase("meta_created_at");
+        j.erase("meta_file_name");
+        // A connector target's item id means nothing across a load; its
+        // persistent id is what counts.
+        for (auto& b : j["boxes"])
+            if (b.value("fixated_target_type", ordered_json()) == "connection") b.erase("fixated_target_id");
+        return j;
+    }
+    const BoxRecord* box_by_id(int id) {
+        for (const auto& [k, b] : tool.reg.boxes)
+            if (b.id == id) return &b;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
+    ItemId a = box("produktion", 100, 100);
+    ItemId b = box("logistik", 700, 100);
+    int rhomb = tool._create_rhomb("raute_material", 500, 600);
+    ItemId flow = connector("pushmaterialconnector", 300, 140, 700, 140);
+    dock(flow, "start", tool.reg.boxes.find(a)->ports[1]);
+    dock(flow, "end", tool.reg.boxes.find(b)->ports[3]);
+    ItemId info = connector("pullinfoconnector", 100, 900, 300, 900);
+    dock(info, "end", tool.reg.connections.find(flow)->conn_ports[1]);
+    ItemId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
+    dock(to_rhomb, "start", tool.reg.rhombs.find(rhomb)->dict_rhomb_ports[1]);
+    fix_marker("engpass", "box", tool.reg.boxes.find(a)->id, "NE");
+    fix_marker("schrittmacher", "rhomb", rhomb, "SW");
+    fix_marker("wartezeit", "connection", flow, "W");
+    tool._create_frame(1200, 100);
+    tool._create_swimlane(0, 1400);
+    const int m1 = tool._create_meander("meander_up", 200, 1800);
+    tool._create_meander("meander_down", 400, 1800);
+    const int sum = tool._create_meander_sum(800, 1800);
+    tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {m1};
+    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.fields.field_visibility_rules["produktion"]["ziel_was_wozu"] = "wenn_gefüllt";
+    BoxRecord& first_box = *tool.reg.boxes.find(a);
+    *first_box.field_values.get("prozessname_produktion") = "Montage Größe ä";
+    first_box.data = _build_legacy_data_from_field_values(tool.fields, "produktion", first_box.field_values);
+    tool._zoom(0.1);
+
+    const std::string first = save_as("karte.quom");
+    EXPECT_EQ(tool.shell.label_file, "karte.quom");
+    const std::string text = read_file(first);
+    EXPECT_NE(text.find("Montage Größe ä"), std::string::npos);  // written unescaped
+    EXPECT_NE(text.find("\n  \"version\": 4"), std::string::npos);
+
+    ASSERT_TRUE(tool.open_path(first));
+    EXPECT_EQ(tool.shell.zoom_label, "110 %");
+    const std::string second = save_as("karte2.quom");
+    EXPECT_EQ(parsed(first), parsed(second));
+
+    // Links resolved again: box ports, the lower connector port, a rhomb corner.
+    const ordered_json j = parsed(second);
+    const auto& conns = j["connections"];
+    EXPECT_EQ(conns[0]["start_box_id"], 1);
+    EXPECT_EQ(conns[0]["start_port_index"], 1);
+    EXPECT_EQ(conns[1]["end_conn_id"], conns[0]["id"]);
+    EXPECT_EQ(conns[1]["end_conn_port_index"], 1);
+    EXPECT_EQ(conns[2]["start_rhomb_id"], rhomb);
+    EXPECT_EQ(conns[2]["start_rhomb_port_index"], 1);
+    int fixed = 0;
+    for (const auto& [k, bx] : tool.reg.boxes) fixed += bx.is_marker_fixated;
+    EXPECT_EQ(fixed, 3);
+    for (const auto& [k, bx] : tool.reg.boxes) {
+        if (bx.type == "wartezeit") EXPECT_EQ(bx.fixated_target_id, tool.reg.connections.key_order()[0]);
+    }
+}
+
+TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
+    box("produktion", 100, 100);
+    tool._set_current_filename("/tmp/vorher.quom");
+    struct Case { const char* fixture; const char* kind; const char* text; };
+    const Case cases[] = {
+        {"no_version.quom", "info", "Die JSON-Speicher-Version 1 wird nicht mehr unterstützt."},
+        {"version_99.quom", "error", "Unbekannte JSON-Speicher-Version: 99"},
+        {"missing_required_member.quom", "error", "Rahmen 7: Das Feld \"log_height\""},
+        {"wrong_types.quom", "error", "Kästchen: Das Feld \"id\""},
+    };
+    for (const Case& c : cases) {
+        platform.shown.clear();
+        EXPECT_FALSE(tool.open_path(test::fixture_path(std::string("persistence/") + c.fixture))) << c.fixture;
+        ASSERT_NE(platform.last(c.kind), nullptr) << c.fixture;
+        EXPECT_NE(platform.last(c.kind)->text.find(c.text), std::string::npos) << platform.last(c.kind)->text;
+        EXPECT_EQ(tool.reg.boxes.size(), 1u) << c.fixture;
+        EXPECT_EQ(tool.shell.current_filename, "/tmp/vorher.quom");
+    }
+    platform.shown.clear();
+    const std::string broken = appdata.file("kaputt.quom");
+    QFile f(QString::fromStdString(broken));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"version\": 4, \"boxes\": [");
+    f.close();
+    EXPECT_FALSE(tool.open_path(broken));
+    EXPECT_EQ(platform.last("error")->title, "Fehler");
+    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+}
+
+TEST_F(Files, OlderFilesAndOddValues) {
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/version2_with_rhombs.quom")));
+    EXPECT_TRUE(tool.reg.rhombs.empty());
+    ASSERT_NE(box_by_id(4), nullptr);
+    EXPECT_EQ(*box_by_id(4)->field_values.get("prozessname_logistik"), "Wareneingang");
+    EXPECT_EQ(tool.reg.next_box_id, 5);
+
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/older_marker_keys.quom")));
+    const BoxRecord* marker = box_by_id(2);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->is_marker_fixated);
+    EXPECT_EQ(marker->fixpoint_key, "SE");
+    EXPECT_EQ(marker->log_x, 100 + 200 + 14);
+
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/rules_by_field_name.quom")));
+    EXPECT_EQ(field_visibility_rule(tool.fields, "produktion", "ziel_was_wozu"), "editieren");
+    EXPECT_EQ(field_visibility_rule(tool.fields, "produktion", "schichtmodell"), "wenn_gefüllt");
+    EXPECT_EQ(*box_by_id(1)->field_values.get("ziel_was_wozu"), "Montage");
+    EXPECT_EQ(*box_by_id(1)->field_values.get("schichtmodell"), "3-Schicht");
+
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/connector_on_later_connector.quom")));
+    const ConnectionRecord& info = *tool.reg.connections.find(tool.reg.connections.key_order()[0]);
+    const ConnectionRecord& material = *tool.reg.connections.find(tool.reg.connections.key_order()[1]);
+    ASSERT_TRUE(info.end_port.has_value());
+    EXPECT_EQ(*info.end_port, material.conn_ports[1]);
+    EXPECT_EQ(tool.canvas.options(material.conn_ports[1])->fill, COLOR_DOTS_GREEN);
+
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/odd_values.quom")));
+    EXPECT_DOUBLE_EQ(tool.world.zoom_level, ZOOM_MIN);
+    EXPECT_EQ(tool.reg.boxes.size(), 2u);
+    EXPECT_NE(box_by_id(3), nullptr);
+    EXPECT_NE(box_by_id(4), nullptr);  // the repeated id got a fresh one
+    EXPECT_FALSE(tool.canvas.has_tag(box_by_id(3)->rect, "grid"));
+    // The world grew so the far box is reachable.
+    EXPECT_GE(tool.world.canvas_width_log, 5200);
+    EXPECT_GE(tool.world.canvas_height_log, 3600);
+}
+
+TEST_F(Files, SaveFailuresAreReportedAndKeepThePreviousFile) {
+    const std::string path = save_as("karte.quom");
+    const std::string before = read_file(path);
+    platform.file_answers.push_back(appdata.file("gibt/es/nicht/karte.quom"));
+    EXPECT_FALSE(tool._save_state_as());
+    ASSERT_NE(platform.last("error"), nullptr);
+    EXPECT_EQ(platform.last("error")->title, "Fehler");
+    EXPECT_EQ(read_file(path), before);
+
+    // Cancelling the dialog writes nothing and keeps the name.
+    tool._set_current_filename(path);
+    EXPECT_FALSE(tool._save_state_as());
+    EXPECT_EQ(tool.shell.current_filename, path);
+}
+
+TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
+    box("produktion", 100, 100);
+    tool._save_state();
+    ASSERT_EQ(platform.file_dialogs.size(), 1u);
+    EXPECT_EQ(platform.file_dialogs[0].title, "Wertstrom-Zustand speichern");
+    EXPECT_EQ(platform.file_dialogs[0].initial_file, "unbenannt");
+    EXPECT_EQ(platform.file_dialogs[0].default_extension, ".quom");
+
+    // "Ja", then cancelling both dialogs: the drawing area is cleared anyway.
+    platform.answers = {Answer::Yes};
+    tool._open_file();
+    EXPECT_TRUE(tool.reg.boxes.empty());
+    EXPECT_EQ(tool.shell.label_file, "(kein Datei-Name)");
+    EXPECT_EQ(platform.count("open_prompt"), 1);
+
+    // An empty drawing area opens without a prompt.
+    tool._open_file();
+    EXPECT_EQ(platform.count("open_prompt"), 1);
+
+    box("produktion", 100, 100);
+    tool._zoom(0.2);
+    platform.answers = {Answer::No};
+    tool._new_valuestream();
+    EXPECT_TRUE(tool.reg.boxes.empty());
+    EXPECT_EQ(tool.reg.next_box_id, 1);
+    EXPECT_EQ(tool.shell.label_file, "unbenannt.quom");
+    EXPECT_EQ(tool.shell.zoom_label, "120%");
+}
