@@ -1,0 +1,82 @@
+// One motion step of a group drag on a large map: 2,000 elements (boxes in
+// a grid, flows docked between neighbours), 100 boxes selected and moved
+// together, the layering restored and a 1600 x 1000 view repainted. It must
+// fit one 60 Hz frame (16 ms).
+#include "canvas/CanvasRenderer.h"
+#include "platform/ScriptedPlatform.h"
+#include "world/ValueStreamTool.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace quom;
+
+struct Map {
+    QTemporaryDir appdata;
+    ScriptedPlatform platform;
+    std::unique_ptr<ValueStreamTool> tool;
+    std::vector<ItemId> boxes;
+
+    Map() {
+        qputenv("APPDATA", appdata.path().toUtf8());
+        tool = std::make_unique<ValueStreamTool>(platform);
+        tool->canvas.set_viewport_size(1600, 1000);
+        for (int i = 0; i < 3; ++i) tool->_expand_world_right(4000), tool->_expand_world_bottom(4000);
+        // 1,000 boxes and 1,000 flows between horizontal neighbours.
+        const int columns = 40;
+        for (int i = 0; i < 1000; ++i) {
+            tool->_create_box("steuerung", 100 + (i % columns) * 300, 100 + (i / columns) * 500);
+            boxes.push_back(tool->reg.boxes.key_order().back());
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const BoxRecord& a = *tool->reg.boxes.find(boxes[i]);
+            const BoxRecord& b = *tool->reg.boxes.find(boxes[(i + 1) % boxes.size()]);
+            tool->_create_connector("pushinfoconnector", 0, 0, 100, 100);
+            tool->_connector_reset_state();
+            const ItemId line = tool->reg.connections.key_order().back();
+            tool->_connector_select_end(line, "start", "dot");
+            tool->_connector_snap_selected_end_to_port(a.ports[1]);
+            tool->_connector_select_end(line, "end", "dot");
+            tool->_connector_snap_selected_end_to_port(b.ports[3]);
+            tool->_connector_reset_state();
+        }
+        std::vector<ItemId> selection(boxes.begin(), boxes.begin() + 100);
+        tool->_set_selection(selection);
+    }
+};
+
+void BM_GroupDragStep(benchmark::State& state) {
+    Map map;
+    ValueStreamTool& t = *map.tool;
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    t._start_group_move(150, 150);
+    double x = 150;
+    for (auto _ : state) {
+        x += (static_cast<int>(x) % 2 == 0) ? 21 : -19;
+        t._group_move_step(x, 150, false);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        render_canvas(t.canvas, painter, Rect{0, 0, 1600, 1000});
+    }
+    state.counters["items"] = static_cast<double>(t.canvas.size());
+}
+BENCHMARK(BM_GroupDragStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
