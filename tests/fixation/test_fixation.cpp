@@ -137,3 +137,32 @@ TEST_F(Fixation, OverlayShowsEveryPointWhileAMarkerIsHeld) {
     EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
     (void)m;
 }
+
+TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
+    tool._create_connector("pushmaterialconnector", 300, 180, 600, 180);
+    tool._connector_reset_state();
+    const ItemId line = tool.reg.connections.key_order().back();
+    tool._connector_select_end(line, "start", "dot");
+    ASSERT_TRUE(tool._connector_snap_selected_end_to_port(rec(box).ports[1]));  // right port (300, 180)
+    tool._connector_reset_state();
+    const FixationPoint* west = point("connection", line, "W");
+    ASSERT_NE(west, nullptr);
+    ItemId m = *tool._create_circlebox("zeitspreizung", 900, 900);
+    drag_marker(m, {{920, 880}, {*west->marker_log_x, *west->marker_log_y}});
+    ASSERT_TRUE(rec(m).is_marker_fixated);
+    ASSERT_EQ(rec(m).fixated_target_type, "connection");
+
+    // The box moves 100 down; the docked start follows, and so does the marker.
+    const double before_y = rec(m).log_y;
+    tool._on_canvas_button_press({.x = 150, .y = 150});
+    tool._on_canvas_motion({.x = 150, .y = 250});
+    tool._on_canvas_button_release({.x = 150, .y = 250});
+    ASSERT_EQ(rec(box).log_y, 200);
+    const ConnectionRecord& c = *tool.reg.connections.find(line);
+    const FixationPoint* moved = point("connection", line, "W");
+    EXPECT_EQ(rec(m).log_x, *moved->marker_log_x);
+    EXPECT_EQ(rec(m).log_y, *moved->marker_log_y);
+    EXPECT_EQ(rec(m).log_y, (c.log_y1 + c.log_y2) / 2);
+    EXPECT_NE(rec(m).log_y, before_y);
+    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
+}

@@ -129,7 +129,9 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     for (const auto& [k, bx] : tool.reg.boxes) fixed += bx.is_marker_fixated;
     EXPECT_EQ(fixed, 3);
     for (const auto& [k, bx] : tool.reg.boxes) {
-        if (bx.type == "wartezeit") EXPECT_EQ(bx.fixated_target_id, tool.reg.connections.key_order()[0]);
+        if (bx.type == "wartezeit") {
+            EXPECT_EQ(bx.fixated_target_id, tool.reg.connections.key_order()[0]);
+        }
     }
 }
 
