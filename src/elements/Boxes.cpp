@@ -85,15 +85,24 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
 void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     BoxRecord* box = reg.boxes.find(rect_id);
     if (!box) return;
-    for (auto [label, value] : box->field_items) {
-        canvas.delete_item(label);
-        canvas.delete_item(value);
-    }
-    box->field_items.clear();
+    // The drawn field items are reused where possible: recreating them on
+    // every drag step would re-sort the whole stack each time.
+    std::vector<std::pair<ItemId, ItemId>> reusable;
+    reusable.swap(box->field_items);
+    size_t reused = 0;
+    auto release_unused = [&] {
+        for (size_t i = reused; i < reusable.size(); ++i) {
+            canvas.delete_item(reusable[i].first);
+            canvas.delete_item(reusable[i].second);
+        }
+    };
 
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
     if (box->field_values.empty()) box->field_values = _build_field_values_from_legacy_data(fields, box->type, box->data);
-    if (defs.empty()) return;
+    if (defs.empty()) {
+        release_unused();
+        return;
+    }
 
     const double z = world.zoom_level;
     const double X = box->log_x * z, Y = box->log_y * z, W = box->log_width * z;
@@ -128,7 +137,16 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
         label.fill = COLOR_TEXT_2;
         label.anchor = Anchor::NW;
         label.font = Font{"Segoe UI", small, false, false};
-        ItemId label_id = canvas.create_text(X + pad, current_y, label, tags_for());
+        // Reused items keep their tags, which are the same for every field of the box.
+        auto place = [&](ItemId old, double x, double y, const ItemOptions& options) {
+            if (!canvas.exists(old)) return canvas.create_text(x, y, options, tags_for());
+            canvas.set_coords(old, {x, y});
+            canvas.configure(old, [&](ItemOptions& o) { o = options; });
+            return old;
+        };
+        const bool reuse = reused < reusable.size();
+        ItemId label_id = reuse ? place(reusable[reused].first, X + pad, current_y, label)
+                                : canvas.create_text(X + pad, current_y, label, tags_for());
 
         ItemOptions text;
         text.text = value;
@@ -138,7 +156,9 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
         if (heading) text.font = Font{"Segoe UI", first ? 2 * normal : normal, true, false};
         else text.font = Font{"Segoe UI", normal, first, false};
         const double value_y = current_y + normal;
-        ItemId value_id = canvas.create_text(X + pad, value_y, text, tags_for());
+        ItemId value_id = reuse ? place(reusable[reused].second, X + pad, value_y, text)
+                                : canvas.create_text(X + pad, value_y, text, tags_for());
+        if (reuse) ++reused;
 
         double block_height = min_block, block_bottom = value_y + min_block;
         if (auto bb = canvas.bbox(value_id)) {
@@ -150,6 +170,7 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
         box->field_items.emplace_back(label_id, value_id);
     }
 
+    release_unused();
     const double needed = std::max(lowest + bottom_pad - Y, BOX_DEFAULT_HEIGHT * z);
     box->log_height = needed / z;
     canvas.set_coords(box->rect, {X, Y, X + W, Y + needed});

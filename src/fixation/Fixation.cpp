@@ -43,6 +43,7 @@ void ValueStreamTool::_set_fixation_point(const std::string& target_type, long l
         p.marker_log_x = marker_log_x;
         p.marker_log_y = marker_log_y;
         p.is_occupied = p.occupied_by_marker_rect_id.has_value();
+        it->second.seq = ++fixation.next_seq;
         return;
     }
     FixationState::Entry e;
@@ -60,7 +61,6 @@ void ValueStreamTool::_remove_fixation_points_for_target(const std::string& targ
 void ValueStreamTool::_rebuild_box_fixation_points(ItemId rect_id) {
     const BoxRecord* b = reg.boxes.find(rect_id);
     if (!b || b->log_width <= 0 || b->log_height <= 0) return;
-    _remove_fixation_points_for_target("box", b->id);
     const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
     _set_fixation_point("box", b->id, "NW", x - o, y - o);
     _set_fixation_point("box", b->id, "NE", x + w + o, y - o);
@@ -71,7 +71,6 @@ void ValueStreamTool::_rebuild_box_fixation_points(ItemId rect_id) {
 void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
     const RhombRecord* r = reg.rhombs.find(rhomb_id);
     if (!r) return;
-    _remove_fixation_points_for_target("rhomb", rhomb_id);
     const double cx = r->dict_rhomb_log_x, cy = r->dict_rhomb_log_y, d = r->dict_rhomb_log_size / 2 + CORNER_OFFSET;
     _set_fixation_point("rhomb", rhomb_id, "NW", cx - d, cy - d);
     _set_fixation_point("rhomb", rhomb_id, "NE", cx + d, cy - d);
@@ -82,7 +81,6 @@ void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
 void ValueStreamTool::_rebuild_connection_fixation_points(ItemId line_id) {
     const ConnectionRecord* c = reg.connections.find(line_id);
     if (!c || !is_flow_type(c->type)) return;
-    _remove_fixation_points_for_target("connection", line_id);
     const double mx = (c->log_x1 + c->log_x2) / 2, my = (c->log_y1 + c->log_y2) / 2;
     const double d = c->circle_radius_log.value_or(CONNECTOR_CIRCLE_RADIUS) + GRID_SIZE;
     _set_fixation_point("connection", line_id, "W", mx - d, my);
@@ -120,16 +118,24 @@ const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
 }
 
 void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target_type, long long target_id) {
-    for (ItemId rect : reg.boxes.key_order()) {
+    // A fixed marker always occupies its point (fixing, following and
+    // loading all mark it), so the occupants are the markers to move: no walk
+    // over every box on every redraw of a target.
+    for (const char* key : {"NW", "NE", "SW", "SE", "W", "E"}) {
+        FixationPoint* p = fixation.find(FixationKey{target_type, target_id, key});
+        if (!p || !p->occupied_by_marker_rect_id) continue;
+        const ItemId rect = *p->occupied_by_marker_rect_id;
         BoxRecord* m = reg.boxes.find(rect);
-        if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
-        if (m->fixated_target_type != target_type || m->fixated_target_id != target_id || !m->fixpoint_key) continue;
-        FixationPoint* p = fixation.find(FixationKey{target_type, target_id, *m->fixpoint_key});
-        if (!p || !p->marker_log_x || !p->marker_log_y) continue;
+        if (!m || !is_marker_type(m->type) || !m->is_marker_fixated || m->fixated_target_type != target_type ||
+            m->fixated_target_id != target_id || m->fixpoint_key != std::string(key)) {
+            p->is_occupied = false;
+            p->occupied_by_marker_rect_id.reset();
+            continue;
+        }
+        if (!p->marker_log_x || !p->marker_log_y) continue;
         m->log_x = *p->marker_log_x;
         m->log_y = *p->marker_log_y;
         p->is_occupied = true;
-        p->occupied_by_marker_rect_id = rect;
         const std::vector<ItemId> ports = m->ports;
         _update_box_canvas_geometry(rect);
         if (m->circle_ring)
