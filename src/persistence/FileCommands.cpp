@@ -145,6 +145,18 @@ bool ValueStreamTool::open_path(const std::string& path) {
     return true;
 }
 
+void ValueStreamTool::clear_diagram() {
+    _cancel_active_meander_sum_window();
+    _connector_reset_state();
+    _hide_fixation_point_debug_overlay();
+    canvas.clear();
+    reg = ElementRegistries{};  // registries, id counters and port links
+    fixation.fixation_points.clear();
+    fixation._fixation_debug_item_ids.clear();
+    ui.selected_items.clear();
+    ui.selection_rect_id.reset();
+}
+
 void ValueStreamTool::_new_valuestream() {
     switch (platform.ask_yes_no_cancel("Ein Wertstrom soll neu aufgebaut werden. Soll der aktuelle",
                                        "Wertstrom vor dem Schließen gespeichert werden?")) {
@@ -156,25 +168,8 @@ void ValueStreamTool::_new_valuestream() {
     case Answer::No:
         break;
     }
-    _cancel_active_meander_sum_window();
-    _connector_reset_state();
-    _hide_fixation_point_debug_overlay();
-    canvas.clear();
+    clear_diagram();
     _draw_grid();
-    reg.boxes.clear();
-    reg.rhombs.clear();
-    reg.connections.clear();
-    reg.frames.clear();
-    reg.swimlanes.clear();
-    reg.meanders.clear();
-    reg.meander_sums.clear();
-    reg.port_links.clear();
-    fixation.fixation_points.clear();
-    fixation._fixation_debug_item_ids.clear();
-    reg.next_box_id = reg.next_rhomb_id = reg.next_conn_id = reg.next_frame_id = reg.next_swimlane_id =
-        reg.next_meander_id = reg.next_meander_sum_id = 1;
-    ui.selected_items.clear();
-    ui.selection_rect_id.reset();
     ui.dragged_element_type.reset();
     ui.is_dragging_element = false;
     _set_current_filename("unbenannt.quom");

@@ -108,25 +108,8 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         zoom = std::isfinite(zoom) ? std::clamp(zoom, ZOOM_MIN, ZOOM_MAX) : 1.0;
     }
 
-    _cancel_active_meander_sum_window();
-    _connector_reset_state();
-    _hide_fixation_point_debug_overlay();
+    clear_diagram();
     world.zoom_level = zoom;
-    canvas.clear();
-    reg.boxes.clear();
-    reg.rhombs.clear();
-    reg.connections.clear();
-    reg.frames.clear();
-    reg.swimlanes.clear();
-    reg.meanders.clear();
-    reg.meander_sums.clear();
-    reg.port_links.clear();
-    fixation.fixation_points.clear();
-    fixation._fixation_debug_item_ids.clear();
-    ui.selected_items.clear();
-    ui.selection_rect_id.reset();
-    reg.next_box_id = reg.next_rhomb_id = reg.next_conn_id = reg.next_frame_id = reg.next_swimlane_id =
-        reg.next_meander_id = reg.next_meander_sum_id = 1;
 
     const ordered_json empty = ordered_json::object();
     fields.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(

@@ -447,6 +447,9 @@ public:
     bool open_path(const std::string& path);
     void _new_valuestream();
     void _clear_canvas_and_state();
+    // Empties the drawing area, every registry, the id counters, port links,
+    // fixation points and the selection (new diagram, loading a file).
+    void clear_diagram();
     bool _load_state(const nlohmann::ordered_json& state);
     // Writes the diagram through a temporary file that replaces the target.
     bool write_diagram_file(const std::string& path);
