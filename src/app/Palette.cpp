@@ -86,17 +86,17 @@ ElementPalette::ElementPalette(ValueStreamTool& tool, QWidget* parent) : QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const auto& specs = palette_buttons();
+    const auto& buttons = palette_buttons();
     std::string section;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const auto& spec = specs[i];
-        if (spec.section != section) {
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const auto& entry = buttons[i];
+        if (entry.section != section) {
             if (!section.empty()) column->addWidget(separator());
-            section = spec.section;
+            section = entry.section;
             column->addWidget(section_heading(QString::fromStdString(section), i == 0));
         }
-        _create_element_button(this, static_cast<int>(i), QString::fromStdString(spec.text),
-                               QColor(QString::fromStdString(spec.color)));
+        _create_element_button(this, static_cast<int>(i), QString::fromStdString(entry.text),
+                               QColor(QString::fromStdString(entry.color)));
     }
     column->addWidget(separator());
     column->addStretch(1);
