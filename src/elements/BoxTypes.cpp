@@ -38,6 +38,11 @@ bool is_circlebox_type(const std::string& key) {
     return t && t->width == 0;
 }
 
+bool is_marker_type(const std::string& key) {
+    return key == "schrittmacher" || key == "zeitspreizung" || key == "wartezeit" || key == "engpass" ||
+           key == "prioritaet";
+}
+
 std::string box_type_display_name(const std::string& key) {
     const BoxTypeInfo* t = find_box_type(key);
     return t ? t->display_name : key;

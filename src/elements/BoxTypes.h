@@ -18,6 +18,8 @@ struct BoxTypeInfo {
 const std::vector<BoxTypeInfo>& box_types();
 const BoxTypeInfo* find_box_type(const std::string& key);
 bool is_circlebox_type(const std::string& key);
+// The five marker stamps; the node is a circlebox but no marker.
+bool is_marker_type(const std::string& key);
 // The type as a role tag: known keys only, so a file cannot smuggle in a tag.
 std::string box_type_tag(const std::string& box_type);
 std::string box_type_display_name(const std::string& key);

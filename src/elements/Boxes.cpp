@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "elements/Geometry.h"
 #include "fields/FieldMerge.h"
 #include "fields/FieldValues.h"
 #include "world/Constants.h"
@@ -10,10 +11,6 @@
 namespace quom {
 
 namespace {
-
-std::vector<double> diamond(double cx, double cy, double h) {
-    return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h};
-}
 
 // Port centres of a rectangular box: top, right, bottom, left; the side
 // ports stay 80 units below the top edge whatever the height.

@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -23,7 +24,6 @@ CircleboxLook circlebox_look(const std::string& type) {
     return {"", "#E6E6E6"};
 }
 
-std::vector<double> diamond(double cx, double cy, double h) { return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h}; }
 
 int letter_size(double z) { return std::max(3, static_cast<int>(2 * TEXT_FONT_SIZE * z)); }
 

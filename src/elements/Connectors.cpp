@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -54,7 +55,6 @@ ConnectorStyle connector_style(const std::string& type) {
     return s;
 }
 
-std::vector<double> diamond(double cx, double cy, double h) { return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h}; }
 
 std::vector<double> circle(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
 

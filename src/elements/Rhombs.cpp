@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -8,7 +9,6 @@ namespace quom {
 
 namespace {
 
-std::vector<double> diamond(double cx, double cy, double h) { return {cx - h, cy, cx, cy - h, cx + h, cy, cx, cy + h}; }
 
 // Corners in port order: left, top, right, bottom.
 std::array<std::pair<double, double>, 4> rhomb_corners(double cx, double cy, double s) {

@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -10,11 +11,6 @@ namespace quom {
 namespace {
 
 constexpr double CORNER_OFFSET = 0.7 * GRID_SIZE;  // 14
-
-bool is_marker_type(const std::string& type) {
-    return type == "schrittmacher" || type == "zeitspreizung" || type == "wartezeit" || type == "engpass" ||
-           type == "prioritaet";
-}
 
 bool is_flow_type(const std::string& type) {
     return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
@@ -242,8 +238,8 @@ void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
             // A plain click leaves a fixed marker where it is; only a drag frees it.
         } else {
             release_marker_fixation(rect_id);
-            m->log_x = std::nearbyint(m->log_x / GRID_SIZE) * GRID_SIZE;
-            m->log_y = std::nearbyint(m->log_y / GRID_SIZE) * GRID_SIZE;
+            m->log_x = snap_logical(m->log_x);
+            m->log_y = snap_logical(m->log_y);
         }
         const std::vector<ItemId> ports = m->ports;
         _update_box_canvas_geometry(rect_id);

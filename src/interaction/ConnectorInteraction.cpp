@@ -1,3 +1,4 @@
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -14,7 +15,6 @@ bool has(const std::vector<std::string>& tags, const char* tag) {
     return false;
 }
 
-double snap_logical(double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; }
 
 }  // namespace
 

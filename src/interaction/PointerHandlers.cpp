@@ -1,3 +1,4 @@
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -9,7 +10,6 @@ namespace quom {
 
 namespace {
 
-double snap_logical(double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; }
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 

@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -335,46 +336,45 @@ void ValueStreamTool::_finish_group_move() {
     const std::vector<ItemId> selected(ui.selected_items.begin(), ui.selected_items.end());
     for (ItemId item : selected) {
         if (BoxRecord* box = reg.boxes.find(item)) {
-            box->log_x = std::nearbyint(box->log_x / GRID_SIZE) * GRID_SIZE;
-            box->log_y = std::nearbyint(box->log_y / GRID_SIZE) * GRID_SIZE;
+            box->log_x = snap_logical(box->log_x);
+            box->log_y = snap_logical(box->log_y);
             _update_box_canvas_geometry(item);
             ports.insert(ports.end(), box->ports.begin(), box->ports.end());
         } else if (auto id = rhomb_of_diamond(item)) {
             RhombRecord* r = reg.rhombs.find(*id);
-            r->dict_rhomb_log_x = std::nearbyint(r->dict_rhomb_log_x / GRID_SIZE) * GRID_SIZE;
-            r->dict_rhomb_log_y = std::nearbyint(r->dict_rhomb_log_y / GRID_SIZE) * GRID_SIZE;
+            r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
+            r->dict_rhomb_log_y = snap_logical(r->dict_rhomb_log_y);
             _update_rhomb_canvas_geometry(*id);
             ports.insert(ports.end(), r->dict_rhomb_ports.begin(), r->dict_rhomb_ports.end());
         }
     }
     for (ItemId line : selected_free_connectors()) {
         ConnectionRecord* c = reg.connections.find(line);
-        for (double* v : {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2}) *v = std::nearbyint(*v / GRID_SIZE) * GRID_SIZE;
+        for (double* v : {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2}) *v = snap_logical(*v);
         _update_connector_canvas_geometry(line);
         ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
     }
-    auto snap = [](double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; };
     for (ItemId item : selected) {
         if (FrameRecord* f = reg.frames.find(item)) {
-            f->log_x = snap(f->log_x);
-            f->log_y = snap(f->log_y);
+            f->log_x = snap_logical(f->log_x);
+            f->log_y = snap_logical(f->log_y);
             _update_frame_canvas_geometry(item);
             continue;
         }
         for (int id : reg.meanders.key_order()) {
             MeanderRecord* m = reg.meanders.find(id);
             if (m->dict_meander_horizontal_line_id != item) continue;
-            m->dict_meander_log_x1 = snap(m->dict_meander_log_x1);
-            m->dict_meander_log_y1 = snap(m->dict_meander_log_y1);
-            m->dict_meander_log_x2 = snap(m->dict_meander_log_x2);
-            m->dict_meander_log_y2 = snap(m->dict_meander_log_y2);
+            m->dict_meander_log_x1 = snap_logical(m->dict_meander_log_x1);
+            m->dict_meander_log_y1 = snap_logical(m->dict_meander_log_y1);
+            m->dict_meander_log_x2 = snap_logical(m->dict_meander_log_x2);
+            m->dict_meander_log_y2 = snap_logical(m->dict_meander_log_y2);
             _update_meander_canvas_geometry(id);
         }
         for (int id : reg.meander_sums.key_order()) {
             MeanderSumRecord* sum = reg.meander_sums.find(id);
             if (sum->frame_rect != item) continue;
-            sum->log_x = snap(sum->log_x);
-            sum->log_y = snap(sum->log_y);
+            sum->log_x = snap_logical(sum->log_x);
+            sum->log_y = snap_logical(sum->log_y);
             _update_meander_sum_canvas_geometry(id);
         }
     }

@@ -38,10 +38,6 @@ const char* const META_FEATURES[] = {
     "- Anzeige der Textfelddaten und Export der Textfelddaten in EXCEL-Format ergänzt",
 };
 
-bool is_marker_type(const std::string& t) {
-    return t == "schrittmacher" || t == "zeitspreizung" || t == "wartezeit" || t == "engpass" || t == "prioritaet";
-}
-
 template <class T>
 ordered_json opt(const std::optional<T>& v) {
     return v ? ordered_json(*v) : ordered_json(nullptr);

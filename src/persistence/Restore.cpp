@@ -38,10 +38,6 @@ const ordered_json* first_of(const ordered_json& o, std::initializer_list<const 
     return nullptr;
 }
 
-bool is_marker_type(const std::string& t) {
-    return t == "schrittmacher" || t == "zeitspreizung" || t == "wartezeit" || t == "engpass" || t == "prioritaet";
-}
-
 bool is_connector_type(const std::string& t) {
     return t == "pushmaterialconnector" || t == "pullmaterialconnector" || t == "pushinfoconnector" ||
            t == "pullinfoconnector" || t == "boxconnector";

@@ -1,3 +1,4 @@
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -35,10 +36,7 @@ void ValueStreamTool::_draw_grid() {
 }
 
 double ValueStreamTool::_snap_to_grid(double canvas_value) const {
-    // Halves go to the even multiple, as the rounding of the original file
-    // positions did; nearbyint under the default rounding mode does exactly that.
-    const double logical = canvas_value / world.zoom_level;
-    return std::nearbyint(logical / GRID_SIZE) * GRID_SIZE;
+    return snap_logical(canvas_value / world.zoom_level);
 }
 
 void ValueStreamTool::_expand_world_right(double delta) {
