@@ -231,7 +231,10 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         tool_->_reset_armed_element_insert();
         tool_->_save_state();
     });
-    connect(align, &QToolButton::clicked, this, [this] { tool_->_reset_armed_element_insert(); });
+    connect(align, &QToolButton::clicked, this, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->_align_selected_boxes_top();
+    });
     connect(zoom_out, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(-0.1); });
     connect(zoom_in, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(0.1); });
     connect(search_toggle_button_, &QToolButton::clicked, this, [this] { tool_->_reset_armed_element_insert(); });
