@@ -212,12 +212,17 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Datei öffnen", [this] { tool_->_open_file(); });
     add("Darstellung speichern", [this] { tool_->_save_state(); });
     add("Darstellung speichern unter", [this] { tool_->_save_state_as(); });
+    add("Darstellung als PNG speichern", [this] { tool_->_export_to_png(); });
     add("Darstellung schließen (neu beginnen)", [this] { tool_->_new_valuestream(); });
     menu_->addSeparator();
     add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });
     add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
     add("Bereich nach oben erweitern", [this] { tool_->_expand_world_top(); });
     add("Bereich nach unten erweitern", [this] { tool_->_expand_world_bottom(); });
+    menu_->addSeparator();
+    add("Kästchen-Textfelder (neu) einrichten", [this] { tool_->_open_textfields_dialog(); });
+    add("Kästchen-Textfelder-Tabellen anzeigen", [this] { tool_->_show_textfields_in_window(); });
+    add("Kästchen-Textfelder in EXCEL exportieren", [this] { tool_->_export_textfields_to_excel(); });
     menu_->addSeparator();
     add("Bedienungshinweise-PDF öffnen", [this] { tool_->_open_instructions(); });
     add("Warum-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });

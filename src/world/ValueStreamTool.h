@@ -437,6 +437,12 @@ public:
     void _update_meander_sum_canvas_geometry(int sum_id);
     void _reconnect_all_connections_to_ports();
 
+    // --- exports and the text-field setup (main menu) ----------------------
+    void _export_to_png();
+    void _open_textfields_dialog();
+    void _show_textfields_in_window();
+    void _export_textfields_to_excel();
+
     // --- files --------------------------------------------------------------
     nlohmann::ordered_json _get_state();
     void _save_state();
