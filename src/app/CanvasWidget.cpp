@@ -88,6 +88,15 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
         if (!event->isAutoRepeat()) tool_._on_space_press();
         return;
     }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+        tool_.delete_selection();
+        return;
+    }
+    if (event->key() == Qt::Key_D && mods == Qt::ControlModifier) {
+        tool_.duplicate_context_or_selection();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

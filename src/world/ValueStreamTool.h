@@ -1,9 +1,13 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
+#include "export/TextfieldTables.h"
+#include "editing/ElementDialogs.h"
+#include "editing/TextFieldSetup.h"
 #include "fields/FieldsState.h"
 #include "platform/Platform.h"
 #include "world/SymbolImages.h"
@@ -50,9 +54,26 @@ struct ShellHooks {
     std::function<void()> palette_changed;  // armed button changed
     // The drawing area's rectangle on the screen (left, top, right, bottom).
     std::function<Rect()> canvas_screen_rect;
+    // Modal element dialogs at the request's screen position; each returns
+    // only when closed, with nothing for "Abbrechen", Escape or the frame.
+    std::function<std::optional<TextDialogAnswer>(const TextDialogRequest&)> ask_text_dialog;
+    std::function<std::optional<BoxFieldsDialogAnswer>(const BoxFieldsDialogRequest&)> ask_box_fields;
+    std::function<std::optional<ConnectionLabelsAnswer>(const ConnectionLabelsRequest&)> ask_connection_labels;
+    // The key of the symbol clicked; nothing when the window was closed.
+    std::function<std::optional<std::string>(const SymbolPickerRequest&)> ask_symbol;
+    // Shows the modal text-field setup dialog on this model and returns at
+    // once; its "OK" calls _textfields_dialog_ok.
+    std::function<void(const TextFieldDialogModel&)> open_textfields_dialog;
+    // The search toggle shows pause and the search field turns red while
+    // `active`; play and black otherwise.
+    std::function<void(bool active)> search_ui_changed;
     // Opens the non-modal meander sum window for a sum box with its top-left
     // corner at a screen position; returns the window (null when none opens).
     std::function<MeanderSumPopup*(int meander_sum_id, double screen_x, double screen_y)> open_meander_sum_window;
+    // Opens a non-modal window that shows these text-field tables as they are now.
+    std::function<void(std::vector<TextfieldTable> tables)> show_textfield_tables;
+    // Pops up one of the eight context menus ("box_menu", ...) at a screen position.
+    std::function<void(const std::string& menu_name, double screen_x, double screen_y)> popup_context_menu;
 };
 
 struct ShellState {
@@ -427,6 +448,50 @@ public:
     void _cancel_active_meander_sum_window();
     void _on_meander_sum_deleted(int meander_sum_id);
 
+    // --- context menus, duplicate, delete ---------------------------------
+    // The element an item belongs to, by the first element tag found in the
+    // order box, rhomb, connector, frame, swimlane, sum box, meander.
+    std::optional<ElementRef> element_of_item(ItemId item) const;
+    // Sets the context field of the element and clears the other six.
+    void _set_context_element(const ElementRef& element);
+    void _clear_context_elements();
+    // The element in the one context field that is set, when it still exists.
+    std::optional<ElementRef> context_element() const;
+    // The right click: finds the element at the canvas point, sets its
+    // context field and asks the shell for its menu; returns the menu's name.
+    std::optional<std::string> _open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
+                                                     double screen_y);
+    // Menu commands; each acts on its context field and does nothing when
+    // that is null or the element is gone.
+    void _box_copy();
+    void _circlebox_copy();
+    void _rhomb_copy();
+    void _conn_copy();
+    void _frame_copy();
+    void _swimlane_copy();
+    void _meander_copy();
+    void _meander_sum_copy();
+    void _box_clear_text();
+    void _change_push_pull();
+    void _conn_detach_placeholder();
+    void _box_delete();
+    void _rhomb_delete();
+    void _conn_delete();
+    void _frame_delete();
+    void _swimlane_delete();
+    void _meander_delete();
+    void _meander_sum_delete();
+    // One element through its kind's operation; the copy, when one was made.
+    std::optional<ElementRef> duplicate_element(const ElementRef& element);
+    void delete_element(const ElementRef& element);
+    // The elements the selection touches, each once, in selection order.
+    std::vector<ElementRef> selected_elements() const;
+    // Delete key: every selected element, by the menu's delete rules.
+    void delete_selection();
+    // Ctrl+D: the selected elements (the copies become the selection), else
+    // the context element.
+    void duplicate_context_or_selection();
+
     // --- geometry updates, one per element kind ---------------------------
     void _update_box_canvas_geometry(ItemId rect_id);
     void _update_rhomb_canvas_geometry(int rhomb_id);
@@ -442,6 +507,31 @@ public:
     void _open_textfields_dialog();
     void _show_textfields_in_window();
     void _export_textfields_to_excel();
+
+    // --- element dialogs (double click), text search, text-field setup ------
+    void _edit_box_fields(ItemId rect_id, double dlg_x, double dlg_y);
+    void _edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
+    void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
+    void _edit_connection_labels(ItemId line_id, double dlg_x, double dlg_y);
+    void _edit_connection_symbol(ItemId line_id, double dlg_x, double dlg_y);
+    void _edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y);
+    void _edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y);
+    void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
+    std::vector<ItemId> _collect_searchable_canvas_text_items() const;
+    // Search field events: every change of `search.search_text_var`, Return,
+    // Escape and the toggle button.
+    void _on_search_text_changed();
+    void _start_text_search();
+    void _stop_text_search();
+    void _toggle_text_search();
+    void _refresh_search_highlights();
+    void _apply_search_highlights();
+    void _clear_search_highlights();
+    void _update_search_ui_state();
+    TextFieldDialogModel _build_textfield_dialog_model();
+    void _apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model);
+    // "OK" of the setup dialog with the model taken from its widgets.
+    void _textfields_dialog_ok(TextFieldDialogModel dialog_model);
 
     // --- files --------------------------------------------------------------
     nlohmann::ordered_json _get_state();
@@ -461,6 +551,11 @@ public:
     bool write_diagram_file(const std::string& path);
 
 private:
+    void delete_markers_fixed_to(const std::string& target_type, long long target_id);
+    void undock_connector_end(ItemId line_id, const std::string& end);
+    void undock_all_at_port(ItemId port_id);
+    // After a delete: drops what still names an element that is gone.
+    void forget_deleted_references();
     void open_help_document(const std::string& file_name);
     void notify_labels();
 };

@@ -1,0 +1,31 @@
+#include "app/ContextMenus.h"
+
+#include "editing/ContextMenus.h"
+#include "world/ValueStreamTool.h"
+
+#include <QMenu>
+#include <QWidget>
+
+namespace quom {
+
+void install_context_menus(ValueStreamTool& tool, QWidget* parent) {
+    for (const ContextMenuSpec& spec : context_menus()) {
+        auto* menu = new QMenu(parent);
+        menu->setObjectName(QString::fromLatin1(spec.name));
+        menu->setTearOffEnabled(false);
+        for (const ContextMenuEntry& entry : spec.entries) {
+            if (!entry.text) {
+                menu->addSeparator();
+                continue;
+            }
+            auto operation = entry.operation;
+            menu->addAction(QString::fromUtf8(entry.text), parent, [&tool, operation] { (tool.*operation)(); });
+        }
+    }
+    tool.hooks.popup_context_menu = [parent](const std::string& name, double screen_x, double screen_y) {
+        if (auto* menu = parent->findChild<QMenu*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
+            menu->popup(QPoint(static_cast<int>(screen_x), static_cast<int>(screen_y)));
+    };
+}
+
+}  // namespace quom

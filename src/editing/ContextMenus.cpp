@@ -1,0 +1,248 @@
+#include "editing/ContextMenus.h"
+
+#include "elements/BoxTypes.h"
+#include "fields/FieldMerge.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <charconv>
+
+namespace quom {
+
+namespace {
+
+using Tool = ValueStreamTool;
+
+const std::string* first_tag_with_prefix(const std::vector<std::string>& tags, const std::string& prefix) {
+    for (const auto& t : tags)
+        if (t.rfind(prefix, 0) == 0) return &t;
+    return nullptr;
+}
+
+// The number after a prefix; none when anything but digits follows.
+std::optional<int> number_after(const std::string& tag, std::size_t prefix_length) {
+    int value = 0;
+    const char* first = tag.data() + prefix_length;
+    const char* last = tag.data() + tag.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last || first == last) return std::nullopt;
+    return value;
+}
+
+bool is_flow_type(const std::string& type) {
+    return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
+           type == "pullinfoconnector";
+}
+
+// "push_material_03" <-> "pull_material_03"; other keys stay.
+std::string switched_symbol_key(const std::string& key) {
+    static const std::pair<const char*, const char*> swaps[] = {{"push_material_", "pull_material_"},
+                                                                 {"pull_material_", "push_material_"},
+                                                                 {"push_info_", "pull_info_"},
+                                                                 {"pull_info_", "push_info_"}};
+    for (auto [from, to] : swaps) {
+        const std::string prefix = from;
+        if (key.rfind(prefix, 0) == 0) return to + key.substr(prefix.size());
+    }
+    return key;
+}
+
+}  // namespace
+
+const std::vector<ContextMenuSpec>& context_menus() {
+    static const std::vector<ContextMenuSpec> menus = {
+        {"box_menu",
+         {{"Kästchen duplizieren", &Tool::_box_copy},
+          {"Text löschen", &Tool::_box_clear_text},
+          {},
+          {"Kästchen löschen", &Tool::_box_delete}}},
+        {"circlebox_menu",
+         {{"Marker/Knotenpunkt duplizieren", &Tool::_circlebox_copy},
+          {},
+          {"Marker/Knotenpunkt löschen", &Tool::_box_delete}}},
+        {"rhomb_menu", {{"Raute duplizieren", &Tool::_rhomb_copy}, {}, {"Raute löschen", &Tool::_rhomb_delete}}},
+        {"conn_menu",
+         {{"Verbinder duplizieren", &Tool::_conn_copy},
+          {"Push/Pull wechseln", &Tool::_change_push_pull},
+          {"Verbinder abdocken", &Tool::_conn_detach_placeholder},
+          {},
+          {"Verbinder löschen", &Tool::_conn_delete}}},
+        {"frame_menu", {{"Rahmen duplizieren", &Tool::_frame_copy}, {}, {"Rahmen löschen", &Tool::_frame_delete}}},
+        {"swimlane_menu",
+         {{"Swimlane duplizieren", &Tool::_swimlane_copy}, {}, {"Swimlane löschen", &Tool::_swimlane_delete}}},
+        {"meander_menu",
+         {{"Meanderbogen duplizieren", &Tool::_meander_copy}, {}, {"Meanderbogen löschen", &Tool::_meander_delete}}},
+        {"meander_sum_menu",
+         {{"Meander-Summenkästchen duplizieren", &Tool::_meander_sum_copy},
+          {},
+          {"Meander-Summenkästchen löschen", &Tool::_meander_sum_delete}}},
+    };
+    return menus;
+}
+
+std::optional<ElementRef> ValueStreamTool::element_of_item(ItemId item) const {
+    const std::vector<std::string>& tags = canvas.tags(item);
+    // The first prefix met decides; an element tag that names nothing found
+    // there does not fall through to a later kind.
+    if (const std::string* t = first_tag_with_prefix(tags, "box_")) {
+        if (auto rect = box_rect_for_element_tag(*t)) return ElementRef{ElementKind::Box, *rect};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "rhomb_")) {
+        auto id = number_after(*t, 6);
+        if (id && reg.rhombs.contains(*id)) return ElementRef{ElementKind::Rhomb, *id};
+        return std::nullopt;
+    }
+    if (first_tag_with_prefix(tags, "conn_")) {
+        if (auto line = _connector_resolve_line_id_from_tags(tags)) return ElementRef{ElementKind::Connection, *line};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
+        if (auto rect = frame_for_element_tag(*t)) return ElementRef{ElementKind::Frame, *rect};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
+        if (auto id = swimlane_for_element_tag(*t)) return ElementRef{ElementKind::Swimlane, *id};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "meander_sum_")) {
+        if (auto id = meander_sum_for_element_tag(*t)) return ElementRef{ElementKind::MeanderSum, *id};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "meander_")) {
+        if (auto id = meander_for_element_tag(*t)) return ElementRef{ElementKind::Meander, *id};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void ValueStreamTool::_clear_context_elements() {
+    ui._context_box_rect_id.reset();
+    ui._context_rhomb_id.reset();
+    ui._context_conn_line_id.reset();
+    ui._context_frame_rect_id.reset();
+    ui._context_swimlane_id.reset();
+    ui._context_meander_sum_id.reset();
+    ui._context_meander_id.reset();
+}
+
+void ValueStreamTool::_set_context_element(const ElementRef& element) {
+    _clear_context_elements();
+    const auto key = static_cast<ItemId>(element.key);
+    switch (element.kind) {
+    case ElementKind::Box: ui._context_box_rect_id = key; break;
+    case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
+    case ElementKind::Connection: ui._context_conn_line_id = key; break;
+    case ElementKind::Frame: ui._context_frame_rect_id = key; break;
+    case ElementKind::Swimlane: ui._context_swimlane_id = key; break;
+    case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
+    case ElementKind::Meander: ui._context_meander_id = key; break;
+    }
+}
+
+std::optional<ElementRef> ValueStreamTool::context_element() const {
+    if (ui._context_box_rect_id && reg.boxes.contains(*ui._context_box_rect_id))
+        return ElementRef{ElementKind::Box, *ui._context_box_rect_id};
+    if (ui._context_rhomb_id && reg.rhombs.contains(*ui._context_rhomb_id))
+        return ElementRef{ElementKind::Rhomb, *ui._context_rhomb_id};
+    if (ui._context_conn_line_id && reg.connections.contains(*ui._context_conn_line_id))
+        return ElementRef{ElementKind::Connection, *ui._context_conn_line_id};
+    if (ui._context_frame_rect_id && reg.frames.contains(*ui._context_frame_rect_id))
+        return ElementRef{ElementKind::Frame, *ui._context_frame_rect_id};
+    if (ui._context_swimlane_id && reg.swimlanes.contains(*ui._context_swimlane_id))
+        return ElementRef{ElementKind::Swimlane, *ui._context_swimlane_id};
+    if (ui._context_meander_sum_id && reg.meander_sums.contains(*ui._context_meander_sum_id))
+        return ElementRef{ElementKind::MeanderSum, *ui._context_meander_sum_id};
+    if (ui._context_meander_id && reg.meanders.contains(*ui._context_meander_id))
+        return ElementRef{ElementKind::Meander, *ui._context_meander_id};
+    return std::nullopt;
+}
+
+std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
+                                                                  double screen_y) {
+    const double r = SNAP_PICK_RADIUS;
+    const std::vector<ItemId> pick = canvas.find_overlapping(canvas_x - r, canvas_y - r, canvas_x + r, canvas_y + r);
+    if (pick.empty()) return std::nullopt;
+    const std::optional<ElementRef> element = element_of_item(pick.back());
+    if (!element) return std::nullopt;
+    _set_context_element(*element);
+    std::string menu;
+    switch (element->kind) {
+    case ElementKind::Box:
+        menu = is_circlebox_type(reg.boxes.find(static_cast<ItemId>(element->key))->type) ? "circlebox_menu" : "box_menu";
+        break;
+    case ElementKind::Rhomb: menu = "rhomb_menu"; break;
+    case ElementKind::Connection: menu = "conn_menu"; break;
+    case ElementKind::Frame: menu = "frame_menu"; break;
+    case ElementKind::Swimlane: menu = "swimlane_menu"; break;
+    case ElementKind::MeanderSum: menu = "meander_sum_menu"; break;
+    case ElementKind::Meander: menu = "meander_menu"; break;
+    }
+    if (hooks.popup_context_menu) hooks.popup_context_menu(menu, screen_x, screen_y);
+    return menu;
+}
+
+// --- box and connector commands ------------------------------------------------
+
+void ValueStreamTool::_box_clear_text() {
+    if (!ui._context_box_rect_id) return;
+    const ItemId rect = *ui._context_box_rect_id;
+    BoxRecord* box = reg.boxes.find(rect);
+    if (!box) return;
+    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    if (defs.empty()) return;
+    for (const auto& def : defs) {
+        box->data.insert_or_assign(def.field_name, "???");
+        box->field_values.insert_or_assign(def.field_id, "???");
+    }
+    // The height follows the fields, so ports, docked ends and fixed markers move.
+    _layout_box_fields(rect);
+    _update_box_canvas_geometry(rect);
+    if (const BoxRecord* b = reg.boxes.find(rect)) _update_all_connected_connections(b->ports);
+    _refresh_search_after_geometry_update();
+}
+
+void ValueStreamTool::_change_push_pull() {
+    if (!ui._context_conn_line_id) return;
+    const ItemId line = *ui._context_conn_line_id;
+    ConnectionRecord* c = reg.connections.find(line);
+    if (!c || !is_flow_type(c->type)) return;
+    static const std::pair<const char*, const char*> switches[] = {{"pushmaterialconnector", "pullmaterialconnector"},
+                                                                    {"pullmaterialconnector", "pushmaterialconnector"},
+                                                                    {"pushinfoconnector", "pullinfoconnector"},
+                                                                    {"pullinfoconnector", "pushinfoconnector"}};
+    std::string next;
+    for (auto [from, to] : switches)
+        if (c->type == from) next = to;
+    c->type = next;
+    if (next.rfind("push", 0) == 0) c->dash = std::make_pair(5.0, 5.0);
+    else c->dash.reset();
+    c->symbol_key = switched_symbol_key(c->symbol_key);
+
+    const std::vector<std::string> old_tags = canvas.tags(c->line);
+    for (const auto& t : old_tags) canvas.remove_tag(c->line, t);
+    for (const std::string& t : {std::string("connection"), "conn_" + std::to_string(c->id), std::string("connection_line"), next})
+        canvas.add_tag(c->line, t);
+    _update_connector_canvas_geometry(line);
+}
+
+void ValueStreamTool::_conn_detach_placeholder() {
+    if (!ui._context_conn_line_id) return;
+    const ItemId line = *ui._context_conn_line_id;
+    ConnectionRecord* c = reg.connections.find(line);
+    if (!c) return;
+    for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    // A detached connector is no longer the active one of the state machine.
+    if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};
+    _connector_paint_connection_idle(line);
+    for (ItemId dot : {c->start_dot, c->end_dot})
+        canvas.configure(dot, [](ItemOptions& o) {
+            o.fill = COLOR_DOTS_BLACK;
+            o.outline = COLOR_DOTS_BLACK;
+            o.width = 1;
+        });
+    _connector_clear_end_port_fields(line, "start");
+    _connector_clear_end_port_fields(line, "end");
+}
+
+}  // namespace quom

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The element kinds a right click, a duplicate or a delete acts on, and the
+// eight context menus as the shell builds them.
+namespace quom {
+
+class ValueStreamTool;
+
+enum class ElementKind { Box, Rhomb, Connection, Frame, Swimlane, MeanderSum, Meander };
+
+// One element by its registry key: the main item id for boxes (circleboxes
+// included), connectors and frames; the persistent id for rhombs, swimlanes,
+// meanders and sum boxes.
+struct ElementRef {
+    ElementKind kind = ElementKind::Box;
+    long long key = 0;
+    bool operator==(const ElementRef&) const = default;
+    auto operator<=>(const ElementRef&) const = default;
+};
+
+// An entry of a context menu; an entry without text is a separator.
+struct ContextMenuEntry {
+    const char* text = nullptr;
+    void (ValueStreamTool::*operation)() = nullptr;
+};
+
+struct ContextMenuSpec {
+    const char* name;  // "box_menu", "circlebox_menu", ...
+    std::vector<ContextMenuEntry> entries;
+};
+
+// The eight menus in a fixed order: box, circlebox, rhomb, connector, frame,
+// swimlane, meander, meander sum.
+const std::vector<ContextMenuSpec>& context_menus();
+
+}  // namespace quom

@@ -1,0 +1,312 @@
+#include "editing/ContextMenus.h"
+
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <iostream>
+
+// A delete removes an element with everything that exists only for it: its
+// items, record, port links, fixation points and the markers fixed to it.
+// Connectors docked at it stay where they are, undocked.
+namespace quom {
+
+namespace {
+
+bool element_exists(const ElementRegistries& reg, const ElementRef& e) {
+    const auto key = static_cast<ItemId>(e.key);
+    switch (e.kind) {
+    case ElementKind::Box: return reg.boxes.contains(key);
+    case ElementKind::Rhomb: return reg.rhombs.contains(key);
+    case ElementKind::Connection: return reg.connections.contains(key);
+    case ElementKind::Frame: return reg.frames.contains(key);
+    case ElementKind::Swimlane: return reg.swimlanes.contains(key);
+    case ElementKind::MeanderSum: return reg.meander_sums.contains(key);
+    case ElementKind::Meander: return reg.meanders.contains(key);
+    }
+    return false;
+}
+
+}  // namespace
+
+void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, long long target_id) {
+    std::vector<ItemId> markers;
+    for (const auto& [rect, b] : reg.boxes)
+        if (is_marker_type(b.type) && b.is_marker_fixated && b.fixated_target_type == target_type &&
+            b.fixated_target_id == target_id)
+            markers.push_back(rect);
+    for (ItemId rect : markers) {
+        ui._context_box_rect_id = rect;
+        _box_delete();
+    }
+}
+
+void ValueStreamTool::undock_connector_end(ItemId line_id, const std::string& end) {
+    const std::optional<ItemId> port = _connector_get_end_port(line_id, end);
+    _connector_clear_end_port_fields(line_id, end);
+    if (auto dot = _connector_get_dot_id(line_id, end))
+        canvas.configure(*dot, [](ItemOptions& o) {
+            o.fill = COLOR_DOTS_BLACK;
+            o.outline = COLOR_DOTS_BLACK;
+            o.width = 1;
+        });
+    _connector_unregister_end_from_port(line_id, end, port);
+}
+
+void ValueStreamTool::undock_all_at_port(ItemId port_id) {
+    const auto link = reg.port_links.find(port_id);
+    if (link == reg.port_links.end()) return;
+    const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
+    for (const auto& [line, end] : docked) {
+        // Only ends that really sit here; a stale list entry just goes.
+        if (_connector_get_end_port(line, end) == port_id) undock_connector_end(line, end);
+        else std::erase(link->second.connections, std::pair<ItemId, std::string>{line, end});
+    }
+    _connector_paint_port_idle_if_unused(port_id);
+}
+
+void ValueStreamTool::_box_delete() {
+    if (!ui._context_box_rect_id) return;
+    const ItemId rect = *ui._context_box_rect_id;
+    const BoxRecord* box = reg.boxes.find(rect);
+    if (!box) return;
+    const int id = box->id;
+    const bool rect_box = !is_circlebox_type(box->type);
+    if (rect_box) {
+        delete_markers_fixed_to("box", id);
+        ui._context_box_rect_id = rect;
+    }
+    if (_is_fixatable_marker_circlebox(rect)) release_marker_fixation(rect);
+    if (rect_box) _remove_fixation_points_for_target("box", id);
+
+    box = reg.boxes.find(rect);
+    if (!box) return;
+    for (ItemId port : box->ports) {
+        if (!reg.port_links.count(port)) continue;
+        undock_all_at_port(port);
+        reg.port_links.erase(port);
+    }
+    for (const auto& [label, value] : box->field_items) {
+        canvas.delete_item(label);
+        canvas.delete_item(value);
+    }
+    if (box->circle_ring) canvas.delete_item(*box->circle_ring);
+    canvas.delete_item(box->rect);
+    canvas.delete_item(box->title);
+    for (ItemId port : box->ports) canvas.delete_item(port);
+    canvas.delete_tag("box_" + std::to_string(id));
+    reg.boxes.erase(rect);
+    std::cout << "Kästchen gelöscht (ID=" << id << ")" << std::endl;
+    forget_deleted_references();
+}
+
+void ValueStreamTool::_rhomb_delete() {
+    if (!ui._context_rhomb_id) return;
+    const int id = *ui._context_rhomb_id;
+    if (!reg.rhombs.contains(id)) return;
+    delete_markers_fixed_to("rhomb", id);
+    const RhombRecord* r = reg.rhombs.find(id);
+    if (!r) return;
+    for (ItemId port : r->dict_rhomb_ports) {
+        if (!reg.port_links.count(port)) continue;
+        undock_all_at_port(port);
+        reg.port_links.erase(port);
+    }
+    _remove_fixation_points_for_target("rhomb", id);
+    canvas.delete_item(r->dict_rhomb_poly_id);
+    canvas.delete_item(r->dict_rhomb_symbol_id);
+    if (r->dict_rhomb_label_text_id) canvas.delete_item(r->dict_rhomb_label_text_id);
+    for (ItemId port : r->dict_rhomb_ports) canvas.delete_item(port);
+    canvas.delete_tag("rhomb_" + std::to_string(id));
+    reg.rhombs.erase(id);
+    ui._context_rhomb_id.reset();
+    std::cout << "Raute gelöscht (ID=" << id << ")" << std::endl;
+    forget_deleted_references();
+}
+
+void ValueStreamTool::_conn_delete() {
+    if (!ui._context_conn_line_id) return;
+    const ItemId line = *ui._context_conn_line_id;
+    if (!reg.connections.contains(line)) return;
+    delete_markers_fixed_to("connection", line);
+    ConnectionRecord* c = reg.connections.find(line);
+    if (!c) return;
+
+    for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    c->start_port.reset();
+    c->end_port.reset();
+    // Ends of other connectors docked on this one's own ports (material
+    // flows only have them) are set free.
+    for (ItemId port : c->conn_ports) {
+        const auto link = reg.port_links.find(port);
+        if (link == reg.port_links.end()) continue;
+        std::erase_if(link->second.connections, [&](const auto& entry) { return entry.first == line; });
+        undock_all_at_port(port);
+    }
+    _remove_fixation_points_for_target("connection", line);
+
+    for (ItemId item : {c->line, c->start_dot, c->end_dot, c->mid_circle}) canvas.delete_item(item);
+    for (const auto& item : {c->arrow, c->symbol, c->top_text, c->fifo_text, c->menge_text, c->haeufigkeit_text})
+        if (item) canvas.delete_item(*item);
+    for (ItemId port : c->conn_ports) {
+        canvas.delete_item(port);
+        reg.port_links.erase(port);
+    }
+    const int id = c->id;
+    canvas.delete_tag("conn_" + std::to_string(id));
+    reg.connections.erase(line);
+    ui._context_conn_line_id.reset();
+    std::cout << "Verbinder gelöscht (ID=" << id << ")" << std::endl;
+    forget_deleted_references();
+}
+
+void ValueStreamTool::_frame_delete() {
+    if (!ui._context_frame_rect_id) return;
+    const ItemId rect = *ui._context_frame_rect_id;
+    const FrameRecord* f = reg.frames.find(rect);
+    if (!f) return;
+    for (ItemId item : {f->frame_rect_id, f->frame_box_id, f->frame_text_id}) canvas.delete_item(item);
+    for (ItemId handle : f->handles) canvas.delete_item(handle);
+    canvas.delete_tag("frame_" + std::to_string(f->id));
+    reg.frames.erase(rect);
+    ui._context_frame_rect_id.reset();
+    forget_deleted_references();
+}
+
+void ValueStreamTool::_swimlane_delete() {
+    if (!ui._context_swimlane_id) return;
+    const int id = *ui._context_swimlane_id;
+    const SwimlaneRecord* sl = reg.swimlanes.find(id);
+    if (!sl) return;
+    for (ItemId item : {sl->dict_swimlane_rect_id, sl->dict_swimlane_topline_id, sl->dict_swimlane_textimage_id,
+                        sl->dict_swimlane_handle_id})
+        canvas.delete_item(item);
+    canvas.delete_tag("swimlane_" + std::to_string(id));
+    reg.swimlanes.erase(id);
+    ui._context_swimlane_id.reset();
+    forget_deleted_references();
+}
+
+void ValueStreamTool::_meander_delete() {
+    if (!ui._context_meander_id) return;
+    const int id = *ui._context_meander_id;
+    const MeanderRecord* m = reg.meanders.find(id);
+    if (!m) return;
+    for (ItemId item : {m->dict_meander_horizontal_line_id, m->dict_meander_vertical_line_left_id,
+                        m->dict_meander_vertical_line_right_id, m->dict_meander_arc_left_id,
+                        m->dict_meander_arc_right_id, m->dict_meander_handle_start_id, m->dict_meander_handle_end_id,
+                        m->dict_meander_text_id})
+        canvas.delete_item(item);
+    canvas.delete_tag("meander_" + std::to_string(id));
+    // The record goes before the sums are recalculated, so no sum can still
+    // count the meander's time.
+    reg.meanders.erase(id);
+    _remove_meander_from_all_meander_sum_references(id);
+    ui._context_meander_id.reset();
+    forget_deleted_references();
+}
+
+void ValueStreamTool::_meander_sum_delete() {
+    if (!ui._context_meander_sum_id) return;
+    const int id = *ui._context_meander_sum_id;
+    const MeanderSumRecord* rec = reg.meander_sums.find(id);
+    if (!rec) return;
+    for (ItemId item : {rec->frame_rect, rec->fill_rect, rec->title}) canvas.delete_item(item);
+    for (const auto& f : rec->field_items) {
+        canvas.delete_item(f.border_id);
+        canvas.delete_item(f.text_id);
+    }
+    for (ItemId item : rec->border_items) canvas.delete_item(item);
+    canvas.delete_tag("meander_sum_" + std::to_string(id));
+    reg.meander_sums.erase(id);
+    ui._context_meander_sum_id.reset();
+    // An open sum window of this box would otherwise write into nothing.
+    _on_meander_sum_deleted(id);
+    forget_deleted_references();
+}
+
+void ValueStreamTool::forget_deleted_references() {
+    for (auto it = ui.selected_items.begin(); it != ui.selected_items.end();)
+        it = canvas.exists(*it) ? std::next(it) : ui.selected_items.erase(it);
+
+    auto drop_if = [](std::optional<ItemId>& field, bool gone) {
+        if (field && gone) field.reset();
+    };
+    if (ui._context_box_rect_id) drop_if(ui._context_box_rect_id, !reg.boxes.contains(*ui._context_box_rect_id));
+    if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !reg.rhombs.contains(*ui._context_rhomb_id));
+    if (ui._context_conn_line_id)
+        drop_if(ui._context_conn_line_id, !reg.connections.contains(*ui._context_conn_line_id));
+    if (ui._context_frame_rect_id) drop_if(ui._context_frame_rect_id, !reg.frames.contains(*ui._context_frame_rect_id));
+    if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !reg.swimlanes.contains(*ui._context_swimlane_id));
+    if (ui._context_meander_sum_id)
+        drop_if(ui._context_meander_sum_id, !reg.meander_sums.contains(*ui._context_meander_sum_id));
+    if (ui._context_meander_id) drop_if(ui._context_meander_id, !reg.meanders.contains(*ui._context_meander_id));
+
+    // The connector state machine must never act on a connector or port that is gone.
+    ConnectorUi& s = connector_ui;
+    auto line_gone = [&](ItemId line) { return !reg.connections.contains(line); };
+    if ((s.connection_id && line_gone(*s.connection_id)) || (s.pending_dot_press && line_gone(s.pending_dot_press->line_id)) ||
+        (s.drag_origin && line_gone(s.drag_origin->line_id)) ||
+        (s.pending_mid_press && line_gone(s.pending_mid_press->line_id)) ||
+        (s.mid_drag_origin && line_gone(s.mid_drag_origin->line_id)))
+        s = ConnectorUi{};
+    auto port_gone = [&](const std::optional<ItemId>& port) { return port && !reg.port_links.count(*port); };
+    if (port_gone(s.cycle_port_id)) {
+        s.cycle_port_id.reset();
+        s.cycle_index = -1;
+    }
+    if (s.pending_dot_press && port_gone(s.pending_dot_press->origin_port_id)) s.pending_dot_press->origin_port_id.reset();
+    if (s.drag_origin && port_gone(s.drag_origin->old_port_id)) s.drag_origin->old_port_id.reset();
+
+    auto& fills = search.search_highlight_original_fills;
+    for (auto it = fills.begin(); it != fills.end();) it = canvas.exists(it->first) ? std::next(it) : fills.erase(it);
+
+    // A grab of a deleted element ends with it.
+    if (ui.drag_data.item && ui.drag_data.type) {
+        const std::string& type = *ui.drag_data.type;
+        const ItemId item = *ui.drag_data.item;
+        bool gone = false;
+        if (type == "box") gone = !reg.boxes.contains(item);
+        else if (type == "connection") gone = !reg.connections.contains(item);
+        else if (type == "frame" || type == "frame_resize") gone = !reg.frames.contains(item);
+        else if (type == "rhomb") gone = !reg.rhombs.contains(item);
+        else if (type == "swimlane" || type == "swimlane_resize") gone = !reg.swimlanes.contains(item);
+        else if (type == "meander_sum") gone = !reg.meander_sums.contains(item);
+        else if (type == "meander_resize") gone = !reg.meanders.contains(item);
+        else if (type == "meander") gone = !canvas.exists(item);
+        if (gone) {
+            ui.drag_data.item.reset();
+            ui.drag_data.type.reset();
+            ui.drag_data.extra = DragExtra{};
+            ui.dragging = false;
+        }
+    }
+}
+
+// --- one element, the selection ---------------------------------------------------
+
+void ValueStreamTool::delete_element(const ElementRef& element) {
+    if (!element_exists(reg, element)) return;
+    const auto saved = context_element();
+    _set_context_element(element);
+    switch (element.kind) {
+    case ElementKind::Box: _box_delete(); break;
+    case ElementKind::Rhomb: _rhomb_delete(); break;
+    case ElementKind::Connection: _conn_delete(); break;
+    case ElementKind::Frame: _frame_delete(); break;
+    case ElementKind::Swimlane: _swimlane_delete(); break;
+    case ElementKind::MeanderSum: _meander_sum_delete(); break;
+    case ElementKind::Meander: _meander_delete(); break;
+    }
+    if (saved && element_exists(reg, *saved)) _set_context_element(*saved);
+    else _clear_context_elements();
+}
+
+void ValueStreamTool::delete_selection() {
+    // Markers fixed to a selected box go with it; later entries skip them.
+    for (const ElementRef& element : selected_elements()) delete_element(element);
+    forget_deleted_references();
+}
+
+}  // namespace quom

@@ -1,0 +1,318 @@
+#include "editing/ContextMenus.h"
+
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+// Copies never take over docking, fixation or membership in sum lists: they
+// start as free elements beside their source.
+namespace quom {
+
+void ValueStreamTool::_box_copy() {
+    if (!ui._context_box_rect_id) return;
+    const BoxRecord* found = reg.boxes.find(*ui._context_box_rect_id);
+    if (!found || is_circlebox_type(found->type)) return;
+    const BoxRecord source = *found;
+
+    // Placed 20 units down and right without snapping again: the source
+    // may sit off the grid after a restore, and so does its copy.
+    const int id = reg.next_box_id++;
+    const ItemId rect = build_rect_box(id, source.type, source.log_x + 20, source.log_y + 20);
+    BoxRecord& copy = *reg.boxes.find(rect);
+    copy.log_width = source.log_width;
+    copy.log_height = source.log_height;
+    copy.data = source.data;
+    // By id as well: two fields that share a name keep their own values.
+    copy.field_values = source.field_values;
+    std::cout << "Kästchen dupliziert: " << source.type << " (ID=" << id << ")" << std::endl;
+
+    _layout_box_fields(rect);
+    _update_box_canvas_geometry(rect);
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_circlebox_copy() {
+    if (!ui._context_box_rect_id) return;
+    const BoxRecord* source = reg.boxes.find(*ui._context_box_rect_id);
+    if (!source || !is_circlebox_type(source->type)) return;
+    const double z = world.zoom_level;
+    const std::string type = source->type;
+    const auto rect = _create_circlebox(type, (source->log_x + 20) * z, (source->log_y + 20) * z);
+    if (BoxRecord* copy = rect ? reg.boxes.find(*rect) : nullptr) {
+        copy->is_marker_fixated = false;
+        copy->fixated_target_type.reset();
+        copy->fixated_target_id.reset();
+        copy->fixpoint_key.reset();
+        copy->fixated_target_persistent_id.reset();
+        for (ItemId port : copy->ports)
+            if (auto link = reg.port_links.find(port); link != reg.port_links.end()) link->second.connections.clear();
+        _update_box_canvas_geometry(*rect);
+    }
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_rhomb_copy() {
+    if (!ui._context_rhomb_id) return;
+    const RhombRecord* found = reg.rhombs.find(*ui._context_rhomb_id);
+    if (!found) return;
+    const RhombRecord source = *found;
+    const double z = world.zoom_level;
+    const int id = _create_rhomb(source.dict_rhomb_type, (source.dict_rhomb_log_x + 20) * z,
+                                 (source.dict_rhomb_log_y + 20) * z);
+    RhombRecord* copy = reg.rhombs.find(id);
+    if (!copy) return;
+    if (!source.dict_rhomb_symbol_key.empty()) copy->dict_rhomb_symbol_key = source.dict_rhomb_symbol_key;
+    canvas.set_text(copy->dict_rhomb_label_text_id, canvas.text(source.dict_rhomb_label_text_id));
+    _update_rhomb_canvas_geometry(id);
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_conn_copy() {
+    if (!ui._context_conn_line_id) return;
+    const ConnectionRecord* found = reg.connections.find(*ui._context_conn_line_id);
+    if (!found) return;
+    const ConnectionRecord source = *found;
+    const double z = world.zoom_level;
+    const int id = _create_connector(source.type, (source.log_x1 + 20) * z, (source.log_y1 + 20) * z,
+                                     (source.log_x2 + 20) * z, (source.log_y2 + 20) * z);
+    // Creating selects the new end for the next click on a port; a copy is
+    // not being drawn, so nothing may dock it by surprise.
+    _connector_reset_state();
+    ConnectionRecord* copy = nullptr;
+    for (auto it = reg.connections.key_order().rbegin(); it != reg.connections.key_order().rend(); ++it)
+        if (ConnectionRecord* c = reg.connections.find(*it); c->id == id) {
+            copy = c;
+            break;
+        }
+    if (!copy) return;
+    if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
+    const std::pair<std::optional<ItemId>, std::optional<ItemId>> labels[] = {{source.top_text, copy->top_text},
+                                                                              {source.fifo_text, copy->fifo_text},
+                                                                              {source.menge_text, copy->menge_text},
+                                                                              {source.haeufigkeit_text, copy->haeufigkeit_text}};
+    for (const auto& [from, to] : labels)
+        if (from && to) canvas.set_text(*to, canvas.text(*from));
+    copy->start_port.reset();
+    copy->end_port.reset();
+    _update_connector_canvas_geometry(copy->line);
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_frame_copy() {
+    if (!ui._context_frame_rect_id) return;
+    const FrameRecord* found = reg.frames.find(*ui._context_frame_rect_id);
+    if (!found) return;
+    const FrameRecord source = *found;
+    const std::string text =
+        canvas.exists(source.frame_text_id) ? canvas.text(source.frame_text_id) : std::string("Rahmen-Beschriftung");
+    const double z = world.zoom_level;
+    _create_frame((source.log_x + 20) * z, (source.log_y + 20) * z);
+    FrameRecord* copy = nullptr;
+    for (auto& [key, f] : reg.frames)
+        if (!copy || f.id > copy->id) copy = &f;
+    if (!copy) return;
+    copy->log_width = source.log_width;
+    copy->log_height = source.log_height;
+    canvas.set_text(copy->frame_text_id, text);
+    _update_frame_canvas_geometry(copy->frame_rect_id);
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_swimlane_copy() {
+    if (!ui._context_swimlane_id) return;
+    const SwimlaneRecord* found = reg.swimlanes.find(*ui._context_swimlane_id);
+    if (!found) return;
+    const std::string text = found->dict_swimlane_text.empty() ? "Swimlane Fachbereich ABC" : found->dict_swimlane_text;
+    const double height = found->dict_swimlane_log_height;
+    const double z = world.zoom_level;
+    const int id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
+    SwimlaneRecord* copy = reg.swimlanes.find(id);
+    if (!copy) return;
+    copy->dict_swimlane_text = text;
+    copy->dict_swimlane_log_height = height;
+
+    // Redrawn for the new height where the creation put the label box; the
+    // next swimlane update pins it to the visible left edge like the others.
+    const std::vector<double> box = canvas.coords(copy->dict_swimlane_rect_id);
+    if (box.size() < 4) return;
+    const double x1 = box[0], y1 = box[1], x2 = box[2];
+    const double y2 = y1 + height * z, w = x2 - x1;
+    canvas.set_coords(copy->dict_swimlane_rect_id, {x1, y1, x2, y2});
+    canvas.set_coords(copy->dict_swimlane_topline_id, {x1, y1, x1 + (world.canvas_width_log - 40) * z, y1});
+    const double h = HANDLE_SIZE * z, mid = (x1 + x2) / 2;
+    canvas.set_coords(copy->dict_swimlane_handle_id, {mid - h, y2 - h, mid + h, y2 + h});
+    copy->dict_swimlane_tkimage =
+        _create_vertical_textimage(text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w, y2 - y1);
+    canvas.set_image(copy->dict_swimlane_textimage_id, copy->dict_swimlane_tkimage);
+    canvas.set_coords(copy->dict_swimlane_textimage_id, {mid, (y1 + y2) / 2});
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_meander_copy() {
+    if (!ui._context_meander_id) return;
+    const MeanderRecord* found = reg.meanders.find(*ui._context_meander_id);
+    if (!found) return;
+    const MeanderRecord source = *found;
+    const std::string text =
+        canvas.exists(source.dict_meander_text_id) ? canvas.text(source.dict_meander_text_id) : std::string("Durchlaufzeit");
+    const double z = world.zoom_level;
+    const int id = _create_meander(source.dict_meander_type, (source.dict_meander_log_x1 + 40) * z,
+                                   (source.dict_meander_log_y1 + 40) * z);
+    MeanderRecord* copy = reg.meanders.find(id);
+    if (!copy) return;
+    // Both base points shift by the same amount, so a slanted source keeps its shape.
+    copy->dict_meander_log_x1 = source.dict_meander_log_x1 + 40;
+    copy->dict_meander_log_y1 = source.dict_meander_log_y1 + 40;
+    copy->dict_meander_log_x2 = source.dict_meander_log_x2 + 40;
+    copy->dict_meander_log_y2 = source.dict_meander_log_y2 + 40;
+    canvas.set_text(copy->dict_meander_text_id, text);
+    _update_meander_canvas_geometry(id);
+    canvas.raise(copy->dict_meander_handle_start_id);
+    canvas.raise(copy->dict_meander_handle_end_id);
+}
+
+void ValueStreamTool::_meander_sum_copy() {
+    if (!ui._context_meander_sum_id) return;
+    const MeanderSumRecord* found = reg.meander_sums.find(*ui._context_meander_sum_id);
+    if (!found) return;
+    const MeanderSumRecord source = *found;
+    const char* const names[] = {"left_top", "left_bottom", "mid", "right_top", "right_bottom"};
+    std::vector<std::string> texts;
+    for (const char* name : names) texts.push_back(meander_sum_field_text(source.id, name));
+    const std::string title =
+        canvas.exists(source.title) ? canvas.text(source.title) : std::string("DLZ-Meander Summen");
+
+    const double z = world.zoom_level;
+    const int id = _create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
+    MeanderSumRecord* copy = reg.meander_sums.find(id);
+    if (!copy) return;
+    copy->log_width = source.log_width;
+    copy->log_height = source.log_height;
+    copy->manual_top_value = source.manual_top_value;
+    copy->manual_bottom_value = source.manual_bottom_value;
+    copy->auto_top_value.clear();
+    copy->auto_bottom_value.clear();
+    copy->display_top_mode = source.display_top_mode.empty() ? "auto" : source.display_top_mode;
+    copy->display_bottom_mode = source.display_bottom_mode.empty() ? "auto" : source.display_bottom_mode;
+    copy->auto_top_meander_ids = source.auto_top_meander_ids;
+    copy->auto_bottom_meander_ids = source.auto_bottom_meander_ids;
+    canvas.set_text(copy->title, title);
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        for (const auto& f : copy->field_items)
+            if (f.field_name == names[i]) canvas.set_text(f.text_id, texts[i]);
+
+    _update_meander_sum_canvas_geometry(id);
+    _recalculate_meander_sum_auto_value(id, "auto_top");
+    _recalculate_meander_sum_auto_value(id, "auto_bottom");
+    _refresh_meander_sum_display_fields(id);
+}
+
+// --- one element, the selection ---------------------------------------------------
+
+std::optional<ElementRef> ValueStreamTool::duplicate_element(const ElementRef& element) {
+    const auto saved = context_element();
+    _set_context_element(element);
+    const auto key = static_cast<ItemId>(element.key);
+    // Every copy lands at the end of its registry.
+    auto newest = [](const auto& registry, std::size_t before) -> std::optional<long long> {
+        if (registry.size() == before) return std::nullopt;
+        return registry.key_order().back();
+    };
+    std::optional<long long> made;
+    switch (element.kind) {
+    case ElementKind::Box: {
+        const BoxRecord* b = reg.boxes.find(key);
+        if (!b) break;
+        const std::size_t before = reg.boxes.size();
+        if (is_circlebox_type(b->type)) _circlebox_copy();
+        else _box_copy();
+        made = newest(reg.boxes, before);
+        break;
+    }
+    case ElementKind::Rhomb: {
+        const std::size_t before = reg.rhombs.size();
+        _rhomb_copy();
+        made = newest(reg.rhombs, before);
+        break;
+    }
+    case ElementKind::Connection: {
+        const std::size_t before = reg.connections.size();
+        _conn_copy();
+        made = newest(reg.connections, before);
+        break;
+    }
+    case ElementKind::Frame: {
+        const std::size_t before = reg.frames.size();
+        _frame_copy();
+        made = newest(reg.frames, before);
+        break;
+    }
+    case ElementKind::Swimlane: {
+        const std::size_t before = reg.swimlanes.size();
+        _swimlane_copy();
+        made = newest(reg.swimlanes, before);
+        break;
+    }
+    case ElementKind::MeanderSum: {
+        const std::size_t before = reg.meander_sums.size();
+        _meander_sum_copy();
+        made = newest(reg.meander_sums, before);
+        break;
+    }
+    case ElementKind::Meander: {
+        const std::size_t before = reg.meanders.size();
+        _meander_copy();
+        made = newest(reg.meanders, before);
+        break;
+    }
+    }
+    if (saved) _set_context_element(*saved);
+    else _clear_context_elements();
+    if (!made) return std::nullopt;
+    return ElementRef{element.kind, *made};
+}
+
+std::vector<ElementRef> ValueStreamTool::selected_elements() const {
+    std::vector<ElementRef> out;
+    std::set<ElementRef> seen;
+    for (ItemId item : ui.selected_items) {
+        if (!canvas.exists(item)) continue;
+        if (auto element = element_of_item(item); element && seen.insert(*element).second) out.push_back(*element);
+    }
+    return out;
+}
+
+void ValueStreamTool::duplicate_context_or_selection() {
+    const std::vector<ElementRef> selected = selected_elements();
+    if (selected.empty()) {
+        if (auto element = context_element()) duplicate_element(*element);
+        return;
+    }
+    // The copies become the selection, so pressing again copies the copies
+    // one step further instead of stacking them on the same spot.
+    std::vector<ItemId> items;
+    for (const ElementRef& element : selected) {
+        const auto copy = duplicate_element(element);
+        if (!copy) continue;
+        ItemId main = 0;
+        switch (copy->kind) {
+        case ElementKind::Box:
+        case ElementKind::Connection:
+        case ElementKind::Frame: main = static_cast<ItemId>(copy->key); break;
+        case ElementKind::Rhomb: main = reg.rhombs.find(static_cast<int>(copy->key))->dict_rhomb_poly_id; break;
+        case ElementKind::Swimlane: main = reg.swimlanes.find(static_cast<int>(copy->key))->dict_swimlane_rect_id; break;
+        case ElementKind::MeanderSum: main = reg.meander_sums.find(static_cast<int>(copy->key))->frame_rect; break;
+        case ElementKind::Meander:
+            main = reg.meanders.find(static_cast<int>(copy->key))->dict_meander_horizontal_line_id;
+            break;
+        }
+        for (ItemId core : _get_element_core_items(main)) items.push_back(core);
+    }
+    _set_selection(items);
+}
+
+}  // namespace quom
