@@ -7,9 +7,6 @@
 namespace quom {
 
 void ValueStreamTool::_refresh_search_after_geometry_update() {}
-void ValueStreamTool::_export_to_png() {}
 void ValueStreamTool::_open_textfields_dialog() {}
-void ValueStreamTool::_show_textfields_in_window() {}
-void ValueStreamTool::_export_textfields_to_excel() {}
 
 }  // namespace quom

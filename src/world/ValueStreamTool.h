@@ -5,6 +5,7 @@
 #include "editing/MeanderSumEditing.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
+#include "export/TextfieldTables.h"
 #include "fields/FieldsState.h"
 #include "platform/Platform.h"
 #include "world/SymbolImages.h"
@@ -54,6 +55,8 @@ struct ShellHooks {
     // Opens the non-modal meander sum window for a sum box with its top-left
     // corner at a screen position; returns the window (null when none opens).
     std::function<MeanderSumPopup*(int meander_sum_id, double screen_x, double screen_y)> open_meander_sum_window;
+    // Opens a non-modal window that shows these text-field tables as they are now.
+    std::function<void(std::vector<TextfieldTable> tables)> show_textfield_tables;
     // Pops up one of the eight context menus ("box_menu", ...) at a screen position.
     std::function<void(const std::string& menu_name, double screen_x, double screen_y)> popup_context_menu;
 };

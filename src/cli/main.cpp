@@ -1,0 +1,164 @@
+// quom-cli: checks, converts and exports diagram files without a window.
+#include "cli/ConsolePlatform.h"
+#include "elements/BoxTypes.h"
+#include "export/ExcelExport.h"
+#include "export/PngExport.h"
+#include "export/TextfieldTables.h"
+#include "world/ValueStreamTool.h"
+
+#include <QGuiApplication>
+
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+using namespace quom;
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+const char* USAGE =
+    "Aufruf:\n"
+    "  quom-cli check DATEI.quom               Datei prüfen und Inhalt zusammenfassen\n"
+    "  quom-cli png DATEI.quom AUSGABE.png     Darstellung als PNG speichern\n"
+    "  quom-cli xlsx DATEI.quom AUSGABE.xlsx   Kästchen-Textfelder in EXCEL exportieren\n"
+    "  quom-cli resave DATEI.quom AUSGABE.quom Datei öffnen und neu speichern\n";
+
+// Swallows the diagnostic lines the editor writes to standard output, so
+// that standard output carries only what the command reports.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << std::endl;
+}
+
+struct Summary {
+    int boxes = 0, circleboxes = 0, rhombs = 0, connectors = 0, frames = 0, swimlanes = 0, meanders = 0,
+        meander_sums = 0, docked_ends = 0, fixed_markers = 0;
+};
+
+Summary summarize(const ValueStreamTool& tool) {
+    Summary s;
+    for (const auto& [rect, box] : tool.reg.boxes) {
+        if (is_circlebox_type(box.type)) ++s.circleboxes;
+        else ++s.boxes;
+        if (is_marker_type(box.type) && box.is_marker_fixated) ++s.fixed_markers;
+    }
+    for (const auto& [line, c] : tool.reg.connections) s.docked_ends += (c.start_port ? 1 : 0) + (c.end_port ? 1 : 0);
+    s.rhombs = static_cast<int>(tool.reg.rhombs.size());
+    s.connectors = static_cast<int>(tool.reg.connections.size());
+    s.frames = static_cast<int>(tool.reg.frames.size());
+    s.swimlanes = static_cast<int>(tool.reg.swimlanes.size());
+    s.meanders = static_cast<int>(tool.reg.meanders.size());
+    s.meander_sums = static_cast<int>(tool.reg.meander_sums.size());
+    return s;
+}
+
+void print_summary(std::ostream& out, const std::string& path, const Summary& s) {
+    out << "Datei: " << path << "\n"
+        << "Kästchen: " << s.boxes << "\n"
+        << "Kreiskästchen (Knotenpunkte und Marker): " << s.circleboxes << "\n"
+        << "Rauten: " << s.rhombs << "\n"
+        << "Verbinder: " << s.connectors << "\n"
+        << "Rahmen: " << s.frames << "\n"
+        << "Swimlanes: " << s.swimlanes << "\n"
+        << "Mäander: " << s.meanders << "\n"
+        << "Mäander-Summen: " << s.meander_sums << "\n"
+        << "angedockte Verbinder-Enden: " << s.docked_ends << "\n"
+        << "fixierte Marker: " << s.fixed_markers << "\n";
+}
+
+int fail(const std::string& text) {
+    std::cerr << "Fehler: " << one_line(text) << std::endl;
+    return EXIT_FAILED;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        out << USAGE;
+        return 0;
+    }
+    const std::size_t wanted = !args.empty() && args[0] == "check" ? 2 : 3;
+    const bool known = !args.empty() && (args[0] == "check" || args[0] == "png" || args[0] == "xlsx" ||
+                                         args[0] == "resave");
+    if (!known || args.size() != wanted) {
+        std::cerr << (args.empty() ? std::string("Fehler: kein Befehl angegeben.")
+                                   : !known ? "Fehler: unbekannter Befehl \"" + args[0] + "\"."
+                                            : "Fehler: falsche Anzahl von Argumenten für \"" + args[0] + "\".")
+                  << "\n"
+                  << USAGE;
+        return EXIT_USAGE;
+    }
+
+    ConsolePlatform platform(std::cerr);
+    ValueStreamTool tool(platform);
+    const std::string& input = args[1];
+    // A refusal has already been reported as one line by the platform.
+    if (!tool.open_path(input)) return EXIT_FAILED;
+
+    const std::string& command = args[0];
+    if (command == "check") {
+        print_summary(out, input, summarize(tool));
+        return 0;
+    }
+    const std::string& output = args[2];
+    std::string error;
+    if (command == "png") {
+        switch (png_export_region(tool).status) {
+        case PngExportRegion::Status::NoElements:
+            return fail("Keine Elemente zum Exportieren vorhanden.");
+        case PngExportRegion::Status::NoBoundingBox:
+            return fail("Keine gültigen Elemente gefunden.");
+        case PngExportRegion::Status::Ok:
+            break;
+        }
+        if (!write_png_export(tool, output, error)) return fail(error);
+        out << "PNG erfolgreich gespeichert: " << output << "\n";
+        return 0;
+    }
+    if (command == "xlsx") {
+        const std::vector<TextfieldTable> tables = build_textfield_tables(tool);
+        if (!has_box_rows(tables))
+            return fail("Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");
+        if (!write_tables_workbook(tables, output, error))
+            return fail("Die EXCEL-Datei konnte nicht geschrieben werden:\n" + output + "\n" + error);
+        out << "Die Tabellen wurden erfolgreich in " << output << " exportiert.\n";
+        return 0;
+    }
+    // resave: the writer reports its own failure through the platform.
+    if (!tool.write_diagram_file(output)) return EXIT_FAILED;
+    out << "Gespeichert: " << output << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts and images need a GUI application, but never a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quiet_qt_messages);
+    QGuiApplication app(argc, argv);
+
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    NullBuffer null;
+    std::ostream out(std::cout.rdbuf());
+    std::cout.rdbuf(&null);
+    int code = EXIT_FAILED;
+    try {
+        code = run(args, out);
+    } catch (const std::exception& e) {
+        code = fail(std::string("Unerwarteter Fehler: ") + e.what());
+    }
+    out.flush();
+    std::cout.rdbuf(out.rdbuf());
+    return code;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "export/TextfieldTables.h"
+
+#include <string>
+#include <vector>
+
+namespace quom {
+
+class ValueStreamTool;
+
+// Writes the text-field tables of the open diagram as a workbook, one sheet
+// per non-empty table, without any dialog. The file is replaced only after
+// the whole workbook was written. On failure returns false with the reason.
+bool write_textfields_workbook(ValueStreamTool& tool, const std::string& path, std::string& error);
+
+// The same for tables built beforehand.
+bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error);
+
+// A text as a workbook cell can hold it: invalid UTF-8 and characters that
+// the workbook's XML cannot carry are dropped, and the text is cut to the
+// 32767 characters of a cell.
+std::string workbook_cell_text(const std::string& text);
+
+}  // namespace quom

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "canvas/Canvas.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quom {
+
+class ValueStreamTool;
+
+// The image is the region as it prints at 300 dpi from a 96-dpi screen.
+inline constexpr double PNG_EXPORT_PIXELS_PER_UNIT = 300.0 / 96.0;
+// Space around the elements, in canvas units.
+inline constexpr double PNG_EXPORT_MARGIN = 20;
+// Largest image built in memory (4 bytes a pixel, so about 800 MB).
+inline constexpr std::int64_t PNG_EXPORT_MAX_PIXELS = 200'000'000;
+
+// Where the exported region comes from, or why there is none.
+struct PngExportRegion {
+    enum class Status { Ok, NoElements, NoBoundingBox };
+    Status status = Status::Ok;
+    Rect area;  // canvas units, margin included
+    int width_px = 0, height_px = 0;
+};
+
+// The region of the diagram's boxes, rhombs, connectors, frames, meanders and
+// sum boxes (as they look without selection or other passing highlights),
+// enlarged by the margin, and the image size it gives.
+PngExportRegion png_export_region(const ValueStreamTool& tool);
+
+// Renders `region` of the diagram as it looks without passing interaction
+// state (selection, active connector, search and pick highlights, fixation
+// overlay, rubber band, previews, guides): white, opaque, antialiased. A null
+// image with a reason when the image would be too large or cannot be allocated.
+QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& region, std::string& error);
+
+// Renders the diagram's region and writes it as a PNG file at `path`, which
+// is replaced only after the image was written completely. No dialogs; on
+// failure returns false with a German reason fit for an error box.
+bool write_png_export(ValueStreamTool& tool, const std::string& path, std::string& error);
+
+}  // namespace quom
