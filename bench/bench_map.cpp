@@ -1,0 +1,232 @@
+// The editor's core on generated value stream maps of 200, 2,000 and 10,000
+// elements, without a window: open, save, one zoom step, one motion step of
+// a group drag and of a box drag, a full repaint of a 1600 x 1000 view, a
+// point query. Each map is generated once per process and saved with the
+// program's own writer; every benchmark opens that file, so it works on
+// exactly the state a user gets after opening the map.
+#include "canvas/CanvasRenderer.h"
+#include "elements/BoxTypes.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/MapGenerator.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace quom;
+using quom::bench::generate_map;
+
+QTemporaryDir& scratch() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Path of the saved map of this size, generated on first use.
+std::string map_file(int elements) {
+    static std::map<int, std::string> files;
+    auto it = files.find(elements);
+    if (it != files.end()) return it->second;
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    generate_map(tool, elements, 1);
+    const std::string path = scratch().filePath(QString("map_%1.quom").arg(elements)).toStdString();
+    tool.write_diagram_file(path);
+    return files[elements] = path;
+}
+
+struct OpenedMap {
+    ScriptedPlatform platform;
+    std::unique_ptr<ValueStreamTool> tool;
+
+    explicit OpenedMap(int elements) {
+        const std::string path = map_file(elements);
+        tool = std::make_unique<ValueStreamTool>(platform);
+        tool->canvas.set_viewport_size(1600, 1000);
+        tool->open_path(path);
+    }
+    // Scrolls so that the view's top-left corner is at this canvas point.
+    void look_at(double canvas_x, double canvas_y) {
+        const Rect& r = tool->canvas.scroll_region();
+        tool->canvas.xview_moveto((canvas_x - r.x1) / r.width());
+        tool->canvas.yview_moveto((canvas_y - r.y1) / r.height());
+    }
+    // A painter reads the stack after every step: include its restoration.
+    void read_stack() {
+        const Canvas& c = tool->canvas;
+        benchmark::DoNotOptimize(c.find_overlapping(c.view_x(), c.view_y(), c.view_x() + 1, c.view_y() + 1));
+    }
+    std::vector<ItemId> rect_boxes(std::size_t n) const {
+        std::vector<ItemId> out;
+        for (ItemId k : tool->reg.boxes.key_order())
+            if (out.size() < n && !is_circlebox_type(tool->reg.boxes.find(k)->type)) out.push_back(k);
+        return out;
+    }
+};
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+}
+
+void BM_Open(benchmark::State& state) {
+    const std::string path = map_file(static_cast<int>(state.range(0)));
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    tool.canvas.set_viewport_size(1600, 1000);
+    for (auto _ : state) {
+        if (!tool.open_path(path)) state.SkipWithError("open failed");
+        // The window paints right after opening: the stack is sorted by then.
+        benchmark::DoNotOptimize(tool.canvas.find_overlapping(0, 0, 1, 1));
+    }
+    state.counters["items"] = static_cast<double>(tool.canvas.size());
+}
+BENCHMARK(BM_Open)->Apply(sizes);
+
+void BM_Save(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const std::string path = scratch().filePath("saved.quom").toStdString();
+    for (auto _ : state)
+        if (!map.tool->write_diagram_file(path)) state.SkipWithError("save failed");
+}
+BENCHMARK(BM_Save)->Apply(sizes);
+
+// One zoom step in, then one out, alternating.
+void BM_ZoomStep(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    bool in = false;
+    for (auto _ : state) {
+        in = !in;
+        map.tool->_zoom(in ? ZOOM_STEP : -ZOOM_STEP);
+        map.read_stack();
+    }
+}
+BENCHMARK(BM_ZoomStep)->Apply(sizes);
+
+// 100 selected boxes moved together by one motion step.
+void BM_GroupDragStep(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection(map.rect_boxes(100));
+    const BoxRecord& first = *t.reg.boxes.find(map.rect_boxes(1)[0]);
+    const double y = first.log_y + 10;
+    double x = first.log_x + 10;
+    t._start_group_move(x, y);
+    state.counters["selected"] = static_cast<double>(t.ui.selected_items.size());
+    for (auto _ : state) {
+        x += (static_cast<int>(x) % 2 == 0) ? 21 : -19;
+        t._group_move_step(x, y, false);
+        map.read_stack();
+    }
+    t._finish_group_move();
+}
+BENCHMARK(BM_GroupDragStep)->Apply(sizes);
+
+// A box in free space right of the map with 20 flows docked on its ports
+// (five per side, other ends free) and markers fixed to three corners,
+// dragged through the pointer handlers like the mouse does.
+void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    const double hub_x = t.world.canvas_width_log + 800, hub_y = 600;
+    t._expand_world_right(2400);
+    const ItemId hub = quom::bench::add_box(t, "produktion", hub_x, hub_y, {{"prozessname_produktion", "Montage"}});
+    const BoxRecord& box = *t.reg.boxes.find(hub);
+    const double cx = box.log_x + box.log_width / 2, cy = box.log_y + box.log_height / 2;
+    for (int i = 0; i < 20; ++i) {
+        const int side = i % 4;  // top, right, bottom, left
+        const double dx[] = {0, 1, 0, -1}, dy[] = {-1, 0, 1, 0};
+        const double spread = (i / 4 - 2) * 60.0;
+        const double fx = cx + dx[side] * 500 + (dy[side] != 0 ? spread : 0);
+        const double fy = cy + dy[side] * (box.log_height / 2 + 300) + (dx[side] != 0 ? spread : 0);
+        quom::bench::add_flow_from_point(t, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy,
+                                         box.ports[side]);
+    }
+    for (const char* key : {"NW", "NE", "SW"}) quom::bench::fix_marker(t, "engpass", "box", box.id, key);
+    map.look_at(hub_x - 400, hub_y - 300);
+    // A point of the box that no connector or marker covers, so the press grabs the box.
+    double px = 0, py = 0;
+    for (double y = box.log_y + 10; y < box.log_y + box.log_height && px == 0; y += 5)
+        for (double x = box.log_x + 10; x < box.log_x + box.log_width && px == 0; x += 5) {
+            const auto hit = t.canvas.find_overlapping(x - 6, y - 6, x + 6, y + 6);
+            if (!hit.empty() && t.canvas.has_tag(hit.back(), "box") && !t.canvas.has_tag(hit.back(), "connection")) {
+                px = x - t.canvas.view_x();
+                py = y - t.canvas.view_y();
+            }
+        }
+    t._on_canvas_button_press({.x = px, .y = py});
+    t._on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
+    if (t.ui.drag_data.type != std::string("box") || t.ui.drag_data.item != hub) {
+        state.SkipWithError("the press did not grab the box");
+        return;
+    }
+    bool out = false;
+    for (auto _ : state) {
+        out = !out;
+        t._on_canvas_motion({.x = px + (out ? 80 : 40), .y = py + (out ? 40 : 0)});
+        map.read_stack();
+    }
+    t._on_canvas_button_release({.x = px + 40, .y = py});
+}
+BENCHMARK(BM_BoxDragStep20Flows3Markers)->Apply(sizes);
+
+// A full repaint of a 1600 x 1000 view in the middle of the map; the second
+// argument is the zoom in percent.
+void BM_Repaint1600x1000(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    const double zoom = state.range(1) / 100.0;
+    t._zoom(zoom - t.world.zoom_level);
+    const Rect& r = t.canvas.scroll_region();
+    map.look_at(std::max(r.x1, (r.x1 + r.x2) / 2 - 800), std::max(r.y1, (r.y1 + r.y2) / 2 - 500));
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    const Rect view{t.canvas.view_x(), t.canvas.view_y(), t.canvas.view_x() + 1600, t.canvas.view_y() + 1000};
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        painter.translate(-view.x1, -view.y1);
+        render_canvas(t.canvas, painter, view);
+        shown = t.canvas.items_in_area(view).size();
+    }
+    state.counters["items_in_view"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_Repaint1600x1000)
+    ->ArgsProduct({{200, 2000, 10000}, {100, 30}})
+    ->Unit(benchmark::kMillisecond);
+
+// find_overlapping at a single point, random points over the whole world.
+void BM_FindOverlappingAtPoint(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const Rect& r = map.tool->canvas.scroll_region();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> ux(r.x1, r.x2), uy(r.y1, r.y2);
+    for (auto _ : state) {
+        const double x = ux(rng), y = uy(rng);
+        benchmark::DoNotOptimize(map.tool->canvas.find_overlapping(x, y, x, y));
+    }
+}
+BENCHMARK(BM_FindOverlappingAtPoint)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The user's own field definitions must not leak into the maps.
+    QTemporaryDir appdata;
+    qputenv("APPDATA", appdata.path().toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
