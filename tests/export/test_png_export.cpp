@@ -1,0 +1,196 @@
+#include "export/ExportTestSupport.h"
+
+#include "export/PngExport.h"
+#include "fields/FieldMerge.h"
+#include "world/Constants.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <cmath>
+
+using namespace quom;
+
+namespace {
+
+struct PngExport : test::ExportFixture {
+    ItemId box = 0;
+
+    // One production box at logical (100, 100), 200 x 100, showing only its
+    // primary field, so its look is known.
+    void one_box() {
+        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        for (size_t i = 1; i < defs.size(); ++i)
+            tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
+        tool._create_box("produktion", 100, 100);
+        box = tool.reg.boxes.key_order().back();
+        ASSERT_EQ(tool.reg.boxes.find(box)->log_height, 100);
+    }
+    QImage write(const std::string& name) {
+        std::string error;
+        const std::string path = out_file(name);
+        EXPECT_TRUE(write_png_export(tool, path, error)) << error;
+        return QImage(QString::fromStdString(path));
+    }
+    // The pixel that shows canvas point (x, y) of a region.
+    static QColor at(const QImage& img, const PngExportRegion& r, double x, double y) {
+        return img.pixelColor(static_cast<int>((x - r.area.x1) * PNG_EXPORT_PIXELS_PER_UNIT),
+                              static_cast<int>((y - r.area.y1) * PNG_EXPORT_PIXELS_PER_UNIT));
+    }
+};
+
+}  // namespace
+
+TEST_F(PngExport, RegionSizeAndPixelsOfAKnownBox) {
+    one_box();
+    const PngExportRegion r = png_export_region(tool);
+    ASSERT_EQ(r.status, PngExportRegion::Status::Ok);
+    // Box outline 99.5..300.5 and its port diamonds reach 4.5 beyond the
+    // edges; 20 units of margin around that.
+    EXPECT_DOUBLE_EQ(r.area.x1, 75.5);
+    EXPECT_DOUBLE_EQ(r.area.y1, 75.5);
+    EXPECT_DOUBLE_EQ(r.area.x2, 324.5);
+    EXPECT_DOUBLE_EQ(r.area.y2, 224.5);
+
+    const QImage img = write("box.png");
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 779);   // ceil(249 * 300 / 96)
+    EXPECT_EQ(img.height(), 466);  // ceil(149 * 300 / 96)
+    EXPECT_FALSE(img.hasAlphaChannel());
+    EXPECT_EQ(at(img, r, 290, 190), QColor(COLOR_ELEMENT_PRODUCTION));  // inside the box
+    EXPECT_EQ(at(img, r, 100, 190), QColor(COLOR_BOX_FRAME));           // its outline
+    EXPECT_EQ(at(img, r, 90, 90), QColor(Qt::white));                   // margin between grid lines
+    EXPECT_EQ(at(img, r, 80, 90), QColor(COLOR_GRID));                  // the grid is part of the image
+}
+
+TEST_F(PngExport, EveryZoomLevelWorksAndTheImageGrowsWithTheZoom) {
+    one_box();
+    tool._zoom(-1);  // down to the smallest level
+    int last_width = 0;
+    for (int step = 0; step < 13; ++step) {
+        const double z = tool.world.zoom_level;
+        const QImage img = write("zoom" + std::to_string(step) + ".png");
+        ASSERT_FALSE(img.isNull()) << z;
+        EXPECT_GT(img.width(), last_width) << z;
+        EXPECT_GT(img.height(), 0) << z;
+        last_width = img.width();
+        if (step < 12) tool._zoom(0.1);
+    }
+    // The same part of the diagram, drawn larger: the box's inside is where
+    // its logical position times the zoom puts it.
+    const PngExportRegion r = png_export_region(tool);
+    EXPECT_EQ(r.width_px, last_width);
+    EXPECT_GT(r.width_px, 779 * 1.4);
+    const QImage img = write("zoom150.png");
+    EXPECT_EQ(at(img, r, 290 * 1.5, 190 * 1.5), QColor(COLOR_ELEMENT_PRODUCTION));
+    EXPECT_DOUBLE_EQ(tool.world.zoom_level, 1.5);
+}
+
+TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouched) {
+    open("every_box_type.quom");
+    const PngExportRegion plain_region = png_export_region(tool);
+    std::string error;
+    const QImage plain = render_png_export(tool, plain_region, error);
+    ASSERT_FALSE(plain.isNull()) << error;
+
+    // Select a box and a connector, activate a flow with a selected end,
+    // show the fixation overlay, highlight a search hit.
+    const ItemId prod = tool.reg.boxes.key_order().front();
+    const ItemId flow = tool.reg.connections.key_order().back();
+    tool._set_selection({prod, tool.reg.connections.key_order().front()});
+    tool._connector_activate_connection(flow);
+    tool._connector_paint_connection_active(flow);
+    tool.connector_ui.selected_end = "start";
+    tool._connector_paint_dot_active(flow, "start");
+    tool._show_fixation_point_debug_overlay();
+    const ItemId label = tool.reg.boxes.find(prod)->field_items.front().second;
+    tool.search.search_highlight_original_fills[label] = tool.canvas.options(label)->fill;
+    tool.canvas.set_fill(label, COLOR_SELECTION);
+    ASSERT_EQ(tool.canvas.options(prod)->outline, COLOR_SELECTION);
+    const std::uint64_t revision = tool.canvas.revision();
+
+    const PngExportRegion busy_region = png_export_region(tool);
+    EXPECT_EQ(busy_region.area, plain_region.area);
+    const QImage busy = render_png_export(tool, busy_region, error);
+    EXPECT_TRUE(busy == plain);
+
+    EXPECT_EQ(tool.canvas.revision(), revision);
+    EXPECT_EQ(tool.canvas.options(prod)->outline, COLOR_SELECTION);
+    EXPECT_EQ(tool.canvas.options(label)->fill, COLOR_SELECTION);
+}
+
+TEST_F(PngExport, WhatCountsTowardTheRegion) {
+    // Swimlanes alone give nothing to export; rhombs do count.
+    tool._create_swimlane(400, 400);
+    EXPECT_EQ(png_export_region(tool).status, PngExportRegion::Status::NoElements);
+    const int rhomb = tool._create_rhomb("raute_material", 600, 600);
+    const PngExportRegion r = png_export_region(tool);
+    ASSERT_EQ(r.status, PngExportRegion::Status::Ok);
+    const Rect diamond = *tool.canvas.bbox(tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id);
+    EXPECT_LE(r.area.x1, diamond.x1 - 20);
+    EXPECT_GE(r.area.x2, diamond.x2 + 20);
+
+    // A box in the world's top-left corner reaches into negative coordinates.
+    ValueStreamTool corner(platform);
+    corner._create_box("produktion", 0, 0);
+    const PngExportRegion c = png_export_region(corner);
+    const Rect rect = *corner.canvas.bbox(corner.reg.boxes.key_order().front());
+    EXPECT_LT(c.area.x1, 0);
+    EXPECT_LE(c.area.x1, rect.x1 - 20);
+    EXPECT_LE(c.area.y1, rect.y1 - 20);
+}
+
+TEST_F(PngExport, FailuresGiveAReasonAndNoFile) {
+    one_box();
+    std::string error;
+    const std::string missing_dir = out_file("fehlt/box.png");
+    EXPECT_FALSE(write_png_export(tool, missing_dir, error));
+    EXPECT_NE(error.find(missing_dir), std::string::npos);
+
+    // Elements far apart: far more pixels than an image may have.
+    tool.canvas.create_rectangle(100000, 100000, 100010, 100010, {.outline = "#000000"}, {"box"});
+    const std::string big = out_file("riesig.png");
+    EXPECT_FALSE(write_png_export(tool, big, error));
+    EXPECT_NE(error.find("zu groß"), std::string::npos) << error;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(big)));
+}
+
+TEST_F(PngExport, MenuCommandDialogAndMessages) {
+    struct Case {
+        std::string current, proposed;
+    };
+    for (const Case& c : {Case{"unbenannt.quom", "unbenannt.png"}, Case{"", "unbenannt.png"},
+                          Case{"/daten/Linie 3.quom", "Linie 3.png"}}) {
+        tool.shell.current_filename = c.current;
+        platform.file_dialogs.clear();
+        tool._export_to_png();  // cancelled
+        ASSERT_EQ(platform.file_dialogs.size(), 1u);
+        EXPECT_EQ(platform.file_dialogs[0].initial_file, c.proposed);
+        EXPECT_EQ(platform.file_dialogs[0].initial_dir, "");
+        EXPECT_EQ(platform.file_dialogs[0].title, "");
+        EXPECT_EQ(platform.file_dialogs[0].default_extension, ".png");
+        ASSERT_EQ(platform.file_dialogs[0].file_types.size(), 2u);
+        EXPECT_EQ(platform.file_dialogs[0].file_types[0].label, "PNG-Bild");
+    }
+    EXPECT_EQ(platform.count("warning") + platform.count("error") + platform.count("info"), 0);
+
+    platform.file_answers.push_back(out_file("leer.png"));
+    tool._export_to_png();
+    ASSERT_EQ(platform.count("warning"), 1);
+    EXPECT_EQ(platform.last("warning")->title, "Warnung");
+    EXPECT_EQ(platform.last("warning")->text, "Keine Elemente zum Exportieren vorhanden.");
+
+    one_box();
+    platform.file_answers.push_back(out_file("fehlt/box.png"));
+    tool._export_to_png();
+    ASSERT_EQ(platform.count("error"), 1);
+    EXPECT_EQ(platform.last("error")->title, "Fehler");
+
+    const std::string path = out_file("box.png");
+    platform.file_answers.push_back(path);
+    tool._export_to_png();
+    ASSERT_EQ(platform.count("info"), 1);
+    EXPECT_EQ(platform.last("info")->title, "Erfolg");
+    EXPECT_EQ(platform.last("info")->text, "PNG erfolgreich gespeichert:\n" + path);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+}
