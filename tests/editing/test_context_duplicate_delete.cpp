@@ -1,0 +1,648 @@
+#include "editing/ContextMenus.h"
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+struct FakePopup : MeanderSumPopup {
+    int closed = 0;
+    void set_auto_entries(const std::string&, const std::string&) override {}
+    void show_active_target(const std::string&) override {}
+    void close_popup() override { ++closed; }
+};
+
+struct ContextDuplicateDelete : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+    std::vector<std::tuple<std::string, double, double>> popups;  // menu, screen x, y
+    FakePopup sum_window;
+
+    ContextDuplicateDelete() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        // Only the first field is shown, so boxes are 100 units high.
+        for (const char* type : {"produktion", "problem", "logistik"}) {
+            auto defs = _get_box_field_definitions(tool.fields, type);
+            for (size_t i = 1; i < defs.size(); ++i)
+                tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
+        }
+        tool.hooks.popup_context_menu = [this](const std::string& name, double x, double y) {
+            popups.emplace_back(name, x, y);
+        };
+        tool.hooks.open_meander_sum_window = [this](int, double, double) { return &sum_window; };
+    }
+
+    ItemId box(const std::string& type, double x, double y) {
+        tool._create_box(type, x, y);
+        return tool.reg.boxes.key_order().back();
+    }
+    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+        tool._create_connector(type, x1, y1, x2, y2);
+        tool._connector_reset_state();
+        return tool.reg.connections.key_order().back();
+    }
+    BoxRecord& b(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    ConnectionRecord& c(ItemId line) { return *tool.reg.connections.find(line); }
+    void dock(ItemId line, const std::string& end, ItemId port) {
+        tool._connector_select_end(line, end, "dot");
+        ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
+        tool._connector_reset_state();
+    }
+    // Fixes a marker the way the end of a marker drag does.
+    void fix(ItemId marker, const std::string& target_type, long long target_id, const std::string& key) {
+        tool.ui.drag_data.extra.preview_fixation_point = FixationKey{target_type, target_id, key};
+        tool.finish_marker_drag(marker, true);
+        tool.ui.drag_data.extra = DragExtra{};
+        ASSERT_TRUE(b(marker).is_marker_fixated);
+    }
+    void right_click(double cx, double cy) {
+        tool._on_canvas_right_click({.x = cx - tool.canvas.view_x(), .y = cy - tool.canvas.view_y(),
+                                     .x_root = cx + 1000, .y_root = cy + 2000});
+    }
+    std::string fill(ItemId item) { return tool.canvas.options(item)->fill; }
+    std::vector<std::optional<ItemId>> context_fields() {
+        const auto& u = tool.ui;
+        return {u._context_box_rect_id, u._context_rhomb_id,     u._context_conn_line_id,  u._context_frame_rect_id,
+                u._context_swimlane_id, u._context_meander_sum_id, u._context_meander_id};
+    }
+};
+
+}  // namespace
+
+// --- right click ----------------------------------------------------------------
+
+TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointerAndSetsOnlyItsContextField) {
+    const ItemId prod = box("produktion", 100, 100);
+    const ItemId marker = *tool._create_circlebox("engpass", 1400, 100);
+    const ItemId node = *tool._create_circlebox("knotenpunkt", 1500, 100);
+    const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
+    const ItemId line = connector("pushmaterialconnector", 600, 100, 900, 100);
+    tool._create_frame(1000, 100);
+    const ItemId frame = tool.reg.frames.key_order().back();
+    const int lane = tool._create_swimlane(20, 600);
+    const int meander = tool._create_meander("meander_up", 400, 600);
+    const int sum = tool._create_meander_sum(800, 600);
+    const auto& port = b(prod).ports;
+    const auto top_port = *tool.port_centre(port[0]);
+
+    struct Case {
+        const char* what;
+        double x, y;
+        const char* menu;  // null: no menu
+        int field;         // index into context_fields()
+        long long key;
+    };
+    const Case cases[] = {
+        {"box body", 200, 150, "box_menu", 0, prod},
+        {"box port", top_port.first, top_port.second, "box_menu", 0, prod},
+        {"marker", 1400, 100, "circlebox_menu", 0, marker},
+        {"marker ring", 1386, 86, "circlebox_menu", 0, marker},
+        {"node", 1500, 100, "circlebox_menu", 0, node},
+        {"rhomb", 1400, 600, "rhomb_menu", 1, rhomb},
+        {"connector line", 630, 100, "conn_menu", 2, line},
+        {"frame outline", 1100, 100, "frame_menu", 3, frame},
+        {"frame label", 1060, 240, "frame_menu", 3, frame},
+        {"swimlane label", 50, 720, "swimlane_menu", 4, lane},
+        {"sum box", 900, 640, "meander_sum_menu", 5, sum},
+        {"meander line", 500, 580, "meander_menu", 6, meander},
+        {"inside a frame, nothing beneath", 1110, 170, nullptr, 0, 0},
+        {"grid only", 1210, 1210, nullptr, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        tool._clear_context_elements();
+        popups.clear();
+        right_click(k.x, k.y);
+        const auto fields = context_fields();
+        if (!k.menu) {
+            EXPECT_TRUE(popups.empty());
+            for (const auto& f : fields) EXPECT_FALSE(f);
+            continue;
+        }
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(std::get<0>(popups[0]), k.menu);
+        EXPECT_EQ(std::get<1>(popups[0]), k.x + 1000);
+        EXPECT_EQ(std::get<2>(popups[0]), k.y + 2000);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(fields[i], i == k.field ? std::optional<ItemId>(k.key) : std::nullopt) << i;
+    }
+}
+
+TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
+    const ItemId prod = box("produktion", 100, 100);
+    const std::size_t items = tool.canvas.size();
+    for (const ContextMenuSpec& menu : context_menus())
+        for (const ContextMenuEntry& entry : menu.entries) {
+            if (!entry.operation) continue;
+            SCOPED_TRACE(entry.text);
+            tool._clear_context_elements();
+            (tool.*entry.operation)();
+            // Fields that name elements that are gone (ids never come back).
+            tool.ui._context_box_rect_id = 9999;
+            tool.ui._context_rhomb_id = tool.ui._context_conn_line_id = tool.ui._context_frame_rect_id = 9999;
+            tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
+            (tool.*entry.operation)();
+            EXPECT_EQ(tool.canvas.size(), items);
+            EXPECT_EQ(tool.reg.boxes.size(), 1u);
+        }
+    EXPECT_TRUE(tool.reg.boxes.contains(prod));
+}
+
+// --- duplicate ------------------------------------------------------------------
+
+TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks) {
+    // Two fields of one name: only the by-id values tell them apart.
+    auto& defs = *tool.fields.box_field_definitions.get("produktion");
+    MergedFieldDefinition twin = defs[0];
+    twin.field_id = "zwilling";
+    defs.push_back(twin);
+    tool.fields.field_visibility_rules["produktion"]["zwilling"] = "immer";
+
+    const ItemId src = box("produktion", 100, 100);
+    b(src).field_values.insert_or_assign(defs[0].field_id, "Drehen");
+    b(src).field_values.insert_or_assign("zwilling", "Fräsen");
+    b(src).data.insert_or_assign(defs[0].field_name, "Fräsen");
+    tool._layout_box_fields(src);
+    tool._update_box_canvas_geometry(src);
+    const ItemId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
+    dock(flow, "end", b(src).ports[3]);
+    const ItemId marker = *tool._create_circlebox("engpass", 600, 600);
+    fix(marker, "box", b(src).id, "NE");
+
+    for (int round = 0; round < 2; ++round) {
+        tool._set_context_element({ElementKind::Box, src});
+        tool._box_copy();
+        const BoxRecord& copy = b(tool.reg.boxes.key_order().back());
+        SCOPED_TRACE(round);
+        EXPECT_NE(copy.id, b(src).id);
+        EXPECT_EQ(copy.type, "produktion");
+        EXPECT_EQ(copy.log_x, 120);
+        EXPECT_EQ(copy.log_y, 120);
+        EXPECT_EQ(copy.log_width, b(src).log_width);
+        EXPECT_EQ(copy.log_height, b(src).log_height);
+        EXPECT_EQ(copy.field_values, b(src).field_values);
+        ASSERT_EQ(copy.field_items.size(), 2u);
+        EXPECT_EQ(tool.canvas.text(copy.field_items[0].second), "Drehen");
+        EXPECT_EQ(tool.canvas.text(copy.field_items[1].second), "Fräsen");
+        for (ItemId port : copy.ports) EXPECT_TRUE(tool.reg.port_links.at(port).connections.empty());
+    }
+    // Neither the marker nor the flow came along.
+    EXPECT_EQ(tool.reg.boxes.size(), 4u);
+    EXPECT_EQ(tool.reg.connections.size(), 1u);
+
+    // A problem box gets its box connector only when placed from the palette.
+    const ItemId problem = box("problem", 800, 100);
+    const std::size_t connections = tool.reg.connections.size();
+    tool._set_context_element({ElementKind::Box, problem});
+    tool._box_copy();
+    EXPECT_EQ(tool.reg.connections.size(), connections);
+}
+
+TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeItsLooks) {
+    const double z = 1;
+    // A fixed marker gives a free copy.
+    const ItemId prod = box("produktion", 100, 100);
+    const ItemId marker = *tool._create_circlebox("wartezeit", 600, 600);
+    fix(marker, "box", b(prod).id, "SE");
+    ASSERT_EQ(b(marker).log_x, 314);
+    const auto marker_copy = tool.duplicate_element({ElementKind::Box, marker});
+    ASSERT_TRUE(marker_copy);
+    const BoxRecord& mc = b(static_cast<ItemId>(marker_copy->key));
+    EXPECT_EQ(mc.type, "wartezeit");
+    EXPECT_FALSE(mc.is_marker_fixated);
+    EXPECT_EQ(mc.log_x, 340);  // 334 snapped
+    EXPECT_EQ(mc.log_y, 240);
+
+    const int rhomb = tool._create_rhomb("raute_information", 400 * z, 400 * z);
+    tool.reg.rhombs.find(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
+    tool.canvas.set_text(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id, "Lager A");
+    const auto rc = tool.duplicate_element({ElementKind::Rhomb, rhomb});
+    ASSERT_TRUE(rc);
+    const RhombRecord& r = *tool.reg.rhombs.find(static_cast<int>(rc->key));
+    EXPECT_EQ(r.dict_rhomb_type, "raute_information");
+    EXPECT_EQ(std::make_pair(r.dict_rhomb_log_x, r.dict_rhomb_log_y), std::make_pair(420.0, 420.0));
+    EXPECT_EQ(r.dict_rhomb_symbol_key, "unklar_blau");
+    EXPECT_EQ(tool.canvas.text(r.dict_rhomb_label_text_id), "Lager A");
+
+    // A docked connector gives a free one, 20 further on both ends.
+    const ItemId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
+    c(flow).symbol_key = "pull_info_02";
+    tool.canvas.set_text(*c(flow).top_text, "Kanban");
+    dock(flow, "start", b(prod).ports[1]);
+    const auto fc = tool.duplicate_element({ElementKind::Connection, flow});
+    ASSERT_TRUE(fc);
+    const ConnectionRecord& f = c(static_cast<ItemId>(fc->key));
+    EXPECT_EQ(f.type, "pullinfoconnector");
+    EXPECT_EQ(std::vector<double>({f.log_x1, f.log_y1, f.log_x2, f.log_y2}),
+              std::vector<double>({c(flow).log_x1 + 20, c(flow).log_y1 + 20, 1220, 320}));
+    EXPECT_FALSE(f.start_port);
+    EXPECT_FALSE(f.end_port);
+    EXPECT_EQ(fill(f.start_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(f.symbol_key, "pull_info_02");
+    EXPECT_EQ(tool.canvas.text(*f.top_text), "Kanban");
+    EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
+
+    tool._create_frame(2000, 1000);
+    const ItemId frame = tool.reg.frames.key_order().back();
+    tool.reg.frames.find(frame)->log_width = 400;
+    tool.canvas.set_text(tool.reg.frames.find(frame)->frame_text_id, "Montage");
+    const auto frc = tool.duplicate_element({ElementKind::Frame, frame});
+    ASSERT_TRUE(frc);
+    const FrameRecord& fr = *tool.reg.frames.find(static_cast<ItemId>(frc->key));
+    EXPECT_EQ(std::make_pair(fr.log_x, fr.log_y), std::make_pair(2020.0, 1020.0));
+    EXPECT_EQ(fr.log_width, 400);
+    EXPECT_EQ(tool.canvas.text(fr.frame_text_id), "Montage");
+
+    const int lane = tool._create_swimlane(20, 1400);
+    tool.reg.swimlanes.find(lane)->dict_swimlane_text = "Einkauf";
+    tool.reg.swimlanes.find(lane)->dict_swimlane_log_height = 400;
+    const auto lc = tool.duplicate_element({ElementKind::Swimlane, lane});
+    ASSERT_TRUE(lc);
+    const SwimlaneRecord& l = *tool.reg.swimlanes.find(static_cast<int>(lc->key));
+    EXPECT_EQ(l.dict_swimlane_log_y, 1440);
+    EXPECT_EQ(l.dict_swimlane_log_height, 400);
+    EXPECT_EQ(l.dict_swimlane_text, "Einkauf");
+    EXPECT_EQ(*tool.canvas.bbox(l.dict_swimlane_rect_id), (Rect{19, 1439, 81, 1841}));  // width-2 outline
+    EXPECT_EQ(tool.canvas.coords(l.dict_swimlane_handle_id), (std::vector<double>{46, 1836, 54, 1844}));
+}
+
+TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
+    const int m = tool._create_meander("meander_down", 100, 200);
+    auto& rec = *tool.reg.meanders.find(m);
+    rec.dict_meander_log_x2 = 300;
+    rec.dict_meander_log_y2 = 160;
+    tool.canvas.set_text(rec.dict_meander_text_id, "3,5");
+    tool._update_meander_canvas_geometry(m);
+    const auto copy = tool.duplicate_element({ElementKind::Meander, m});
+    ASSERT_TRUE(copy);
+    const MeanderRecord& c2 = *tool.reg.meanders.find(static_cast<int>(copy->key));
+    EXPECT_EQ(std::vector<double>({c2.dict_meander_log_x1, c2.dict_meander_log_y1, c2.dict_meander_log_x2,
+                                   c2.dict_meander_log_y2}),
+              std::vector<double>({140, 240, 340, 200}));
+    EXPECT_EQ(c2.dict_meander_type, "meander_down");
+    EXPECT_EQ(tool.canvas.text(c2.dict_meander_text_id), "3,5");
+}
+
+TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesItsSums) {
+    const int m1 = tool._create_meander("meander_up", 100, 200);
+    const int m2 = tool._create_meander("meander_down", 400, 200);
+    tool.canvas.set_text(tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
+    tool.canvas.set_text(tool.reg.meanders.find(m2)->dict_meander_text_id, "6");
+    const int sum = tool._create_meander_sum(600, 600);
+    MeanderSumRecord& s = *tool.reg.meander_sums.find(sum);
+    s.auto_top_meander_ids = {m1};
+    s.auto_bottom_meander_ids = {m2};
+    s.manual_bottom_value = "9";
+    s.display_bottom_mode = "manual";
+    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool._recalculate_meander_sum_auto_value(sum, "auto_bottom");
+    tool._refresh_meander_sum_display_fields(sum);
+    tool._update_meander_sum_fields(sum);
+    tool.canvas.set_text(s.title, "Linie 1");
+
+    const auto copy = tool.duplicate_element({ElementKind::MeanderSum, sum});
+    ASSERT_TRUE(copy);
+    const int id = static_cast<int>(copy->key);
+    const MeanderSumRecord& c2 = *tool.reg.meander_sums.find(id);
+    EXPECT_EQ(std::make_pair(c2.log_x, c2.log_y), std::make_pair(620.0, 620.0));
+    EXPECT_EQ(c2.auto_top_meander_ids, s.auto_top_meander_ids);
+    EXPECT_EQ(c2.auto_bottom_meander_ids, s.auto_bottom_meander_ids);
+    EXPECT_EQ(c2.auto_top_value, "2,0");
+    EXPECT_EQ(c2.auto_bottom_value, "6,0");
+    EXPECT_EQ(c2.display_bottom_mode, "manual");
+    EXPECT_EQ(tool.canvas.text(c2.title), "Linie 1");
+    for (const char* field : {"left_top", "left_bottom", "mid", "right_top", "right_bottom"})
+        EXPECT_EQ(tool.meander_sum_field_text(id, field), tool.meander_sum_field_text(sum, field)) << field;
+    EXPECT_EQ(tool.meander_sum_field_text(id, "left_bottom"), "9");
+}
+
+// --- clear text, push/pull, detach ----------------------------------------------
+
+TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithItsPorts) {
+    const ItemId prod = box("produktion", 100, 100);
+    auto defs = _get_box_field_definitions(tool.fields, "produktion");
+    ASSERT_GE(defs.size(), 3u);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "wenn_gefüllt";
+        b(prod).field_values.insert_or_assign(defs[i].field_id, "Wert " + std::to_string(i));
+    }
+    b(prod).data.clear();
+    tool._update_box_canvas_geometry(prod);
+    ASSERT_EQ(b(prod).field_items.size(), defs.size());
+    ASSERT_GT(b(prod).log_height, 100);
+    const ItemId flow = connector("pushmaterialconnector", 200, 400, 200, 600);
+    dock(flow, "start", b(prod).ports[2]);
+
+    tool._set_context_element({ElementKind::Box, prod});
+    tool._box_clear_text();
+    ASSERT_EQ(b(prod).field_items.size(), 1u);
+    EXPECT_EQ(tool.canvas.text(b(prod).field_items[0].second), "???");
+    for (const auto& def : defs) {
+        EXPECT_EQ(*b(prod).field_values.get(def.field_id), "???");
+        EXPECT_EQ(*b(prod).data.get(def.field_name), "???");
+    }
+    EXPECT_EQ(b(prod).log_height, 100);
+    EXPECT_EQ(c(flow).log_y1, 200);  // the bottom port moved up with the box
+}
+
+TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestores) {
+    struct Case {
+        const char* type;
+        const char* symbol;
+        const char* switched_type;
+        const char* switched_symbol;
+        bool dashed_after;
+    };
+    const Case cases[] = {
+        {"pushmaterialconnector", "push_material_03", "pullmaterialconnector", "pull_material_03", false},
+        {"pullmaterialconnector", "pull_material_11", "pushmaterialconnector", "push_material_11", true},
+        {"pushinfoconnector", "push_info_01", "pullinfoconnector", "pull_info_01", false},
+        {"pullinfoconnector", "unklar_gelb", "pushinfoconnector", "unklar_gelb", true},
+        {"boxconnector", "verbinder", "boxconnector", "verbinder", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        const ItemId line = connector(k.type, 100, 100, 300, 100);
+        c(line).symbol_key = k.symbol;
+        const bool dashed_before = c(line).dash.has_value();
+        tool._set_context_element({ElementKind::Connection, line});
+        tool._change_push_pull();
+        EXPECT_EQ(c(line).type, k.switched_type);
+        EXPECT_EQ(c(line).symbol_key, k.switched_symbol);
+        if (std::string(k.type) != k.switched_type) {
+            EXPECT_EQ(c(line).dash.has_value(), k.dashed_after);
+            EXPECT_EQ(tool.canvas.options(line)->dash.empty(), !k.dashed_after);
+            EXPECT_EQ(tool.canvas.tags(line), (std::vector<std::string>{"connection", "conn_" + std::to_string(c(line).id),
+                                                                        "connection_line", k.switched_type}));
+        }
+        tool._change_push_pull();
+        EXPECT_EQ(c(line).type, k.type);
+        EXPECT_EQ(c(line).symbol_key, k.symbol);
+        EXPECT_EQ(c(line).dash.has_value(), dashed_before);
+    }
+}
+
+TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts) {
+    const ItemId left = box("produktion", 100, 100);
+    const ItemId right = box("logistik", 600, 100);
+    const ItemId flow = connector("pushmaterialconnector", 300, 500, 500, 500);
+    dock(flow, "start", b(left).ports[1]);
+    dock(flow, "end", b(right).ports[3]);
+    const ConnectionRecord before = c(flow);
+    tool._set_context_element({ElementKind::Connection, flow});
+    tool._conn_detach_placeholder();
+
+    EXPECT_EQ(std::vector<double>({c(flow).log_x1, c(flow).log_y1, c(flow).log_x2, c(flow).log_y2}),
+              std::vector<double>({before.log_x1, before.log_y1, before.log_x2, before.log_y2}));
+    for (const auto& f : {c(flow).start_port, c(flow).end_port}) EXPECT_FALSE(f);
+    for (const auto& f : {c(flow).start_box_id, c(flow).start_port_index, c(flow).end_box_id, c(flow).end_port_index})
+        EXPECT_FALSE(f);
+    EXPECT_EQ(fill(c(flow).start_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(fill(c(flow).end_dot), COLOR_DOTS_BLACK);
+    EXPECT_TRUE(tool.reg.port_links.at(b(left).ports[1]).connections.empty());
+    EXPECT_EQ(fill(b(left).ports[1]), COLOR_PORTS);
+
+    // The boxes move; the connector no longer does.
+    b(left).log_y = 300;
+    tool._update_box_canvas_geometry(left);
+    tool._update_all_connected_connections(b(left).ports);
+    EXPECT_EQ(c(flow).log_y1, before.log_y1);
+    EXPECT_FALSE(tool._get_state()["connections"][0]["start_box_id"].is_number());
+}
+
+// --- delete ---------------------------------------------------------------------
+
+TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFlowsUndocked) {
+    const ItemId prod = box("produktion", 100, 100);
+    const int prod_id = b(prod).id;
+    const ItemId ne = *tool._create_circlebox("engpass", 600, 600);
+    const ItemId se = *tool._create_circlebox("prioritaet", 700, 600);
+    const ItemId loose = *tool._create_circlebox("wartezeit", 340, 100);
+    fix(ne, "box", prod_id, "NE");
+    fix(se, "box", prod_id, "SE");
+    const ItemId in = connector("pushmaterialconnector", 0, 700, 60, 700);
+    const ItemId out = connector("pushinfoconnector", 500, 700, 600, 700);
+    dock(in, "end", b(prod).ports[3]);
+    dock(out, "start", b(prod).ports[1]);
+    const ConnectionRecord in_before = c(in);
+    const std::vector<ItemId> ports = b(prod).ports;
+
+    tool._set_context_element({ElementKind::Box, prod});
+    tool._box_delete();
+
+    EXPECT_FALSE(tool.reg.boxes.contains(prod));
+    EXPECT_FALSE(tool.reg.boxes.contains(ne));
+    EXPECT_FALSE(tool.reg.boxes.contains(se));
+    EXPECT_TRUE(tool.reg.boxes.contains(loose));
+    EXPECT_TRUE(tool.canvas.find_withtag("box_" + std::to_string(prod_id)).empty());
+    for (ItemId p : ports) EXPECT_FALSE(tool.reg.port_links.count(p));
+    for (const char* key : {"NW", "NE", "SW", "SE"}) EXPECT_FALSE(tool.fixation.find({"box", prod_id, key})) << key;
+    for (ItemId line : {in, out}) {
+        EXPECT_FALSE(c(line).start_port);
+        EXPECT_FALSE(c(line).end_port);
+        EXPECT_EQ(fill(c(line).start_dot), COLOR_DOTS_BLACK);
+        EXPECT_EQ(fill(c(line).end_dot), COLOR_DOTS_BLACK);
+    }
+    EXPECT_EQ(c(in).log_x2, in_before.log_x2);
+    EXPECT_EQ(c(in).log_y2, in_before.log_y2);
+
+    // A new box with the next id does not pick the flow up again through the file.
+    const auto state = tool._get_state();
+    EXPECT_FALSE(state["connections"][0]["end_box_id"].is_number());
+    box("produktion", 1000, 1000);
+    EXPECT_NE(b(tool.reg.boxes.key_order().back()).id, prod_id);
+}
+
+TEST_F(ContextDuplicateDelete, DeletingAFixedMarkerFreesItsPointAndANodeTouchesNoPoints) {
+    const ItemId prod = box("produktion", 100, 100);
+    const int prod_id = b(prod).id;
+    const ItemId first = *tool._create_circlebox("engpass", 600, 600);
+    fix(first, "box", prod_id, "NW");
+    tool._set_context_element({ElementKind::Box, first});
+    tool._box_delete();
+    const FixationPoint* nw = tool.fixation.find({"box", prod_id, "NW"});
+    ASSERT_TRUE(nw);
+    EXPECT_FALSE(nw->is_occupied);
+    const ItemId second = *tool._create_circlebox("schrittmacher", 600, 600);
+    const FixationPoint* p = tool._find_nearest_fixation_point_for_marker(86, 86, second);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->fixpoint_key, "NW");
+
+    fix(second, "box", prod_id, "NW");
+    const ItemId node = *tool._create_circlebox("knotenpunkt", 86, 86);
+    const std::size_t points = tool.fixation.fixation_points.size();
+    tool._set_context_element({ElementKind::Box, node});
+    tool._box_delete();
+    EXPECT_EQ(tool.fixation.fixation_points.size(), points);
+    EXPECT_TRUE(tool.reg.boxes.contains(second));
+}
+
+TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOwnPorts) {
+    const ItemId material = connector("pushmaterialconnector", 100, 300, 500, 300);
+    const ItemId info = connector("pushinfoconnector", 100, 600, 500, 600);
+    const ItemId note = connector("boxconnector", 700, 100, 800, 100);
+    const ItemId other = connector("boxconnector", 900, 100, 1000, 100);
+    dock(note, "end", c(material).conn_ports[0]);
+    const ItemId rhomb_port = tool.reg.rhombs.find(tool._create_rhomb("raute_material", 1400, 400))->dict_rhomb_ports[0];
+    dock(other, "start", rhomb_port);
+    dock(material, "start", rhomb_port);
+    const std::vector<ItemId> own_ports = c(material).conn_ports;
+
+    tool._set_context_element({ElementKind::Connection, material});
+    tool._conn_delete();
+    EXPECT_FALSE(tool.reg.connections.contains(material));
+    for (ItemId p : own_ports) EXPECT_FALSE(tool.reg.port_links.count(p));
+    EXPECT_FALSE(c(note).end_port);
+    EXPECT_EQ(fill(c(note).end_dot), COLOR_DOTS_BLACK);
+    // The rhomb port keeps the other connector and stays marked as used.
+    EXPECT_EQ(tool.reg.port_links.at(rhomb_port).connections,
+              (std::vector<std::pair<ItemId, std::string>>{{other, "start"}}));
+    EXPECT_EQ(fill(rhomb_port), COLOR_DOTS_GREEN);
+
+    const ConnectionRecord note_before = c(note);
+    tool._set_context_element({ElementKind::Connection, info});
+    tool._conn_delete();
+    EXPECT_FALSE(tool.reg.connections.contains(info));
+    EXPECT_EQ(c(note).log_x1, note_before.log_x1);
+    EXPECT_EQ(c(other).start_port, rhomb_port);
+}
+
+TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
+    const int m1 = tool._create_meander("meander_up", 100, 200);
+    const int m2 = tool._create_meander("meander_up", 400, 200);
+    tool.canvas.set_text(tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
+    tool.canvas.set_text(tool.reg.meanders.find(m2)->dict_meander_text_id, "5");
+    const int sum = tool._create_meander_sum(600, 600);
+    tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {m1, m2};
+    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    ASSERT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "7,0");
+
+    tool.delete_element({ElementKind::Meander, m2});
+    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_meander_ids, std::vector<int>{m1});
+    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "2,0");
+    EXPECT_EQ(tool.meander_sum_field_text(sum, "left_top"), "2,0");
+    tool.delete_element({ElementKind::Meander, m1});
+    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "");
+    EXPECT_TRUE(tool.canvas.find_withtag("meander_" + std::to_string(m1)).empty());
+}
+
+TEST_F(ContextDuplicateDelete, DeletingASumBoxClosesItsOpenWindow) {
+    const int sum = tool._create_meander_sum(600, 600);
+    const int other = tool._create_meander_sum(1000, 600);
+    tool._edit_text_field_meander_sum(other);
+    tool.delete_element({ElementKind::MeanderSum, sum});
+    EXPECT_EQ(sum_window.closed, 0);  // another box's window stays
+    EXPECT_EQ(tool.sums.active_meander_sum_id, other);
+
+    tool.delete_element({ElementKind::MeanderSum, other});
+    EXPECT_EQ(sum_window.closed, 1);
+    EXPECT_FALSE(tool.sums.active_meander_sum_id);
+    EXPECT_EQ(tool.sums.active_meander_sum_popup, nullptr);
+    // Its buttons change nothing now.
+    tool._meander_sum_window_ok({.title = "x"});
+    EXPECT_TRUE(tool.reg.meander_sums.empty());
+}
+
+TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind) {
+    const ItemId prod = box("produktion", 100, 100);
+    tool._create_frame(100, 100);  // around the box
+    const ItemId frame = tool.reg.frames.key_order().back();
+    const ItemId line = connector("pullmaterialconnector", 600, 600, 900, 600);
+    const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
+    const int lane = tool._create_swimlane(20, 1200);
+    const int meander = tool._create_meander("meander_up", 400, 900);
+    const int sum = tool._create_meander_sum(800, 900);
+    struct Case {
+        ElementRef element;
+        std::string tag;
+        ItemId main;
+    };
+    const Case cases[] = {
+        {{ElementKind::Frame, frame}, "frame_1", frame},
+        {{ElementKind::Connection, line}, "conn_" + std::to_string(c(line).id), line},
+        {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id},
+        {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
+         tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id},
+        {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
+         tool.reg.meanders.find(meander)->dict_meander_horizontal_line_id},
+        {{ElementKind::MeanderSum, sum}, "meander_sum_" + std::to_string(sum), tool.reg.meander_sums.find(sum)->frame_rect},
+        {{ElementKind::Box, prod}, "box_1", prod},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.tag);
+        // Selected, the context element, and for the connector the active one
+        // with a search colour remembered.
+        tool._set_selection(tool._get_element_core_items(k.main));
+        ASSERT_FALSE(tool.ui.selected_items.empty());
+        tool.search.search_highlight_original_fills[k.main] = "#123456";
+        if (k.element.kind == ElementKind::Connection) {
+            tool._connector_select_end(line, "end", "dot");
+            tool._connector_begin_pending_dot_press(900, 600);
+        }
+        tool._set_context_element(k.element);
+        tool.delete_selection();
+
+        EXPECT_TRUE(tool.canvas.find_withtag(k.tag).empty());
+        EXPECT_FALSE(tool.element_of_item(k.main));
+        EXPECT_TRUE(tool.ui.selected_items.empty());
+        EXPECT_FALSE(tool.context_element());
+        for (const auto& f : context_fields()) EXPECT_FALSE(f);
+        EXPECT_FALSE(tool.search.search_highlight_original_fills.count(k.main));
+        EXPECT_FALSE(tool.connector_ui.connection_id);
+        EXPECT_FALSE(tool.connector_ui.pending_dot_press);
+    }
+    EXPECT_TRUE(tool.reg.boxes.empty());
+    EXPECT_TRUE(tool.reg.frames.empty());
+    EXPECT_TRUE(tool.reg.connections.empty());
+    EXPECT_TRUE(tool.reg.rhombs.empty());
+    EXPECT_TRUE(tool.reg.swimlanes.empty());
+    EXPECT_TRUE(tool.reg.meanders.empty());
+    EXPECT_TRUE(tool.reg.meander_sums.empty());
+    EXPECT_TRUE(tool.reg.port_links.empty());
+    EXPECT_TRUE(tool.fixation.fixation_points.empty());
+}
+
+// --- keyboard -------------------------------------------------------------------
+
+TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
+    const ItemId prod = box("produktion", 100, 100);
+    const ItemId marker = *tool._create_circlebox("engpass", 600, 600);
+    fix(marker, "box", b(prod).id, "NE");
+    const int rhomb = tool._create_rhomb("raute_material", 800, 800);
+    const ItemId kept = box("logistik", 1200, 100);
+    // The marker is selected too: deleting the box takes it first.
+    tool._set_selection({marker, prod, tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id});
+    tool.delete_selection();
+    EXPECT_EQ(tool.reg.boxes.key_order(), std::vector<ItemId>{kept});
+    EXPECT_TRUE(tool.reg.rhombs.empty());
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    tool.delete_selection();  // nothing selected: nothing happens
+    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+}
+
+TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextElement) {
+    const ItemId prod = box("produktion", 100, 100);
+    const int rhomb = tool._create_rhomb("raute_material", 800, 800);
+    tool._set_context_element({ElementKind::Rhomb, rhomb});
+    tool.duplicate_context_or_selection();
+    ASSERT_EQ(tool.reg.rhombs.size(), 2u);
+    EXPECT_EQ(tool.context_element(), (ElementRef{ElementKind::Rhomb, rhomb}));
+
+    // With a selection, the selection wins; its copies become the selection,
+    // so a second press copies further on.
+    tool._set_selection({prod});
+    tool.duplicate_context_or_selection();
+    ASSERT_EQ(tool.reg.boxes.size(), 2u);
+    const ItemId first_copy = tool.reg.boxes.key_order().back();
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{first_copy});
+    tool.duplicate_context_or_selection();
+    ASSERT_EQ(tool.reg.boxes.size(), 3u);
+    EXPECT_EQ(b(tool.reg.boxes.key_order().back()).log_x, 140);
+    EXPECT_EQ(tool.reg.rhombs.size(), 2u);
+}
