@@ -11,7 +11,7 @@ std::string one_line(const std::string& text) {
         const auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos) continue;
         line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
-        if (!out.empty()) out += out.back() == ':' ? " " : ": ";
+        if (!out.empty()) out += (out.back() == ':' || out.back() == '.' || out.back() == '!' || out.back() == '?') ? " " : ": ";
         out += line;
     }
     return out;

@@ -35,8 +35,9 @@ private:
     int errors_ = 0;
 };
 
-// A message box text as one line: its lines joined by ": " (or a blank after
-// a line that already ends in a colon), surrounding blanks dropped.
+// A message box text as one line: its lines joined by ": " (or by a blank
+// after a line that already ends in a colon or a full stop), surrounding
+// blanks dropped.
 std::string one_line(const std::string& text);
 
 }  // namespace quom

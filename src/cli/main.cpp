@@ -8,6 +8,8 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -27,8 +29,8 @@ const char* USAGE =
     "  quom-cli xlsx DATEI.quom AUSGABE.xlsx   Kästchen-Textfelder in EXCEL exportieren\n"
     "  quom-cli resave DATEI.quom AUSGABE.quom Datei öffnen und neu speichern\n";
 
-// Swallows the diagnostic lines the editor writes to standard output, so
-// that standard output carries only what the command reports.
+// Swallows the diagnostic lines the editor writes to its standard streams,
+// so that the command's own report and its one error line stand alone.
 class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return traits_type::not_eof(c); }
@@ -36,7 +38,7 @@ protected:
 };
 
 void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << std::endl;
+    if (type == QtFatalMsg) fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 struct Summary {
@@ -75,12 +77,12 @@ void print_summary(std::ostream& out, const std::string& path, const Summary& s)
         << "fixierte Marker: " << s.fixed_markers << "\n";
 }
 
-int fail(const std::string& text) {
-    std::cerr << "Fehler: " << one_line(text) << std::endl;
+int fail(std::ostream& err, const std::string& text) {
+    err << "Fehler: " << one_line(text) << std::endl;
     return EXIT_FAILED;
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         out << USAGE;
         return 0;
@@ -89,7 +91,7 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     const bool known = !args.empty() && (args[0] == "check" || args[0] == "png" || args[0] == "xlsx" ||
                                          args[0] == "resave");
     if (!known || args.size() != wanted) {
-        std::cerr << (args.empty() ? std::string("Fehler: kein Befehl angegeben.")
+        err << (args.empty() ? std::string("Fehler: kein Befehl angegeben.")
                                    : !known ? "Fehler: unbekannter Befehl \"" + args[0] + "\"."
                                             : "Fehler: falsche Anzahl von Argumenten für \"" + args[0] + "\".")
                   << "\n"
@@ -97,7 +99,7 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
         return EXIT_USAGE;
     }
 
-    ConsolePlatform platform(std::cerr);
+    ConsolePlatform platform(err);
     ValueStreamTool tool(platform);
     const std::string& input = args[1];
     // A refusal has already been reported as one line by the platform.
@@ -113,22 +115,22 @@ int run(const std::vector<std::string>& args, std::ostream& out) {
     if (command == "png") {
         switch (png_export_region(tool).status) {
         case PngExportRegion::Status::NoElements:
-            return fail("Keine Elemente zum Exportieren vorhanden.");
+            return fail(err, "Keine Elemente zum Exportieren vorhanden.");
         case PngExportRegion::Status::NoBoundingBox:
-            return fail("Keine gültigen Elemente gefunden.");
+            return fail(err, "Keine gültigen Elemente gefunden.");
         case PngExportRegion::Status::Ok:
             break;
         }
-        if (!write_png_export(tool, output, error)) return fail(error);
+        if (!write_png_export(tool, output, error)) return fail(err, error);
         out << "PNG erfolgreich gespeichert: " << output << "\n";
         return 0;
     }
     if (command == "xlsx") {
         const std::vector<TextfieldTable> tables = build_textfield_tables(tool);
         if (!has_box_rows(tables))
-            return fail("Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");
+            return fail(err, "Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");
         if (!write_tables_workbook(tables, output, error))
-            return fail("Die EXCEL-Datei konnte nicht geschrieben werden:\n" + output + "\n" + error);
+            return fail(err, "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + output + "\n" + error);
         out << "Die Tabellen wurden erfolgreich in " << output << " exportiert.\n";
         return 0;
     }
@@ -151,14 +153,18 @@ int main(int argc, char** argv) {
 
     NullBuffer null;
     std::ostream out(std::cout.rdbuf());
+    std::ostream err(std::cerr.rdbuf());
     std::cout.rdbuf(&null);
+    std::cerr.rdbuf(&null);
+    std::clog.rdbuf(&null);
     int code = EXIT_FAILED;
     try {
-        code = run(args, out);
+        code = run(args, out, err);
     } catch (const std::exception& e) {
-        code = fail(std::string("Unerwarteter Fehler: ") + e.what());
+        code = fail(err, std::string("Unerwarteter Fehler: ") + e.what());
     }
     out.flush();
     std::cout.rdbuf(out.rdbuf());
+    std::cerr.rdbuf(err.rdbuf());
     return code;
 }

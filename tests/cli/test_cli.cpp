@@ -1,0 +1,143 @@
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string export_data(const std::string& name) {
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "export" / "data" / name).string();
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the real quom-cli with its own user data directory.
+struct Cli : ::testing::Test {
+    quom::test::TempAppData appdata;
+    QTemporaryDir dir;
+
+    Outcome run(const QStringList& args, bool with_platform_variable = true) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!with_platform_variable) env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUOM_CLI_PATH), args);
+        Outcome r;
+        if (!p.waitForFinished(120000)) return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        return r;
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString write_file(const char* name, const std::string& text) const {
+        QFile f(file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        return file(name);
+    }
+};
+
+const std::string SUMMARY_TAIL =
+    "Kästchen: 10\n"
+    "Kreiskästchen (Knotenpunkte und Marker): 4\n"
+    "Rauten: 0\n"
+    "Verbinder: 6\n"
+    "Rahmen: 0\n"
+    "Swimlanes: 0\n"
+    "Mäander: 0\n"
+    "Mäander-Summen: 0\n"
+    "angedockte Verbinder-Enden: 12\n"
+    "fixierte Marker: 2\n";
+
+}  // namespace
+
+TEST_F(Cli, CheckSummarizesAFileOrReportsItsRefusalInOneLine) {
+    const std::string fixture = export_data("every_box_type.quom");
+    Outcome ok = run({QStringLiteral("check"), QString::fromStdString(fixture)});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.out, "Datei: " + fixture + "\n" + SUMMARY_TAIL);
+    EXPECT_EQ(ok.err, "");
+
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case refused[] = {
+        {QString::fromStdString(quom::test::fixture_path("persistence/version_99.quom")), "Unbekannte JSON-Speicher-Version"},
+        {write_file("kaputt.quom", "{\"version\": 4, \"boxes\": ["), "Kein gültiges JSON"},
+        {file("gibt-es-nicht.quom"), "konnte nicht geöffnet werden"},
+    };
+    for (const Case& c : refused) {
+        Outcome r = run({QStringLiteral("check"), c.path});
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Cli, PngAndXlsxExportHeadless) {
+    const QString fixture = QString::fromStdString(export_data("every_box_type.quom"));
+    // Without QT_QPA_PLATFORM the program picks the offscreen platform itself.
+    Outcome png = run({QStringLiteral("png"), fixture, file("bild.png")}, false);
+    EXPECT_EQ(png.code, 0) << png.err;
+    const QImage img(file("bild.png"));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_GT(img.width(), 1000);
+    EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::white));
+
+    Outcome xlsx = run({QStringLiteral("xlsx"), fixture, file("tabellen.xlsx")});
+    EXPECT_EQ(xlsx.code, 0) << xlsx.err;
+    QFile book(file("tabellen.xlsx"));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(2), QByteArray("PK"));  // a zip package
+
+    // Nothing to export: one error line, no file.
+    const QString empty = write_file("leer.quom", "{\"version\": 4}");
+    for (const char* command : {"png", "xlsx"}) {
+        Outcome r = run({QString::fromLatin1(command), empty, file("leer.out")});
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_FALSE(QFile::exists(file("leer.out"))) << command;
+    }
+    Outcome unwritable = run({QStringLiteral("xlsx"), fixture, file("fehlt/tabellen.xlsx")});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.err.find("Fehler: "), std::string::npos);
+}
+
+TEST_F(Cli, ResaveWritesAFileThatReadsBackTheSame) {
+    const QString fixture = QString::fromStdString(export_data("every_box_type.quom"));
+    Outcome r = run({QStringLiteral("resave"), fixture, file("neu.quom")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Outcome check = run({QStringLiteral("check"), file("neu.quom")});
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_EQ(check.out, "Datei: " + file("neu.quom").toStdString() + "\n" + SUMMARY_TAIL);
+}
+
+TEST_F(Cli, UsageErrors) {
+    const QStringList wrong[] = {{}, {QStringLiteral("drucken"), QStringLiteral("a.quom")}, {QStringLiteral("png"), QStringLiteral("a.quom")}};
+    for (const QStringList& args : wrong) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err.rfind("Fehler: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("Aufruf:"), std::string::npos);
+    }
+    Outcome help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("quom-cli check DATEI.quom"), std::string::npos);
+}
