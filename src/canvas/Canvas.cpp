@@ -328,8 +328,14 @@ struct Canvas::Impl {
     bool pending = false;
     std::uint64_t mark = 0;
 
+    // Items raised since the stack was last read, in raise order. Their z is
+    // already the final one; moving them in `order` waits for the next read,
+    // so a run of raises costs one pass instead of one each.
+    std::vector<ItemId> raised;
+
     // Reused buffers of the hot paths.
     std::vector<ItemId> scratch_ids;
+    std::vector<ItemId> scratch_raised;
     std::vector<std::uint64_t> scratch_keys;
     std::vector<std::uint64_t> scratch_pos_keys;
     std::vector<std::uint32_t> scratch_buckets;
@@ -479,7 +485,37 @@ struct Canvas::Impl {
     // Runs a pending layering restoration: one stable bucket sort of the items
     // it covers by their layering key. The stack is mostly in order already,
     // so runs of equal keys are long and a sorted stack is left as it is.
+    // Moves the raised items to the places their z gives them (and drops
+    // deleted ids on the way).
+    void settle_raises() {
+        if (raised.empty()) return;
+        const std::uint32_t st = next_stamp();
+        auto& moved = scratch_raised;
+        moved.clear();
+        for (ItemId id : raised) {
+            Slot* s = slot(id);
+            if (s && s->stamp != st) {
+                s->stamp = st;
+                moved.push_back(id);
+            }
+        }
+        raised.clear();
+        std::size_t w = 0;
+        for (ItemId id : order) {
+            Slot* s = slot(id);
+            if (s && s->stamp != st) order[w++] = id;
+        }
+        order.resize(w);
+        dead = 0;
+        auto by_z = [this](ItemId a, ItemId b) { return at(a).z < at(b).z; };
+        std::sort(moved.begin(), moved.end(), by_z);
+        const auto middle = static_cast<std::ptrdiff_t>(order.size());
+        order.insert(order.end(), moved.begin(), moved.end());
+        std::inplace_merge(order.begin(), order.begin() + middle, order.end(), by_z);
+    }
+
     void flush() {
+        settle_raises();
         if (!pending) return;
         // stack_dirty stays as it is: it tells of changes after the mark.
         pending = false;
@@ -853,6 +889,7 @@ void Canvas::clear() {
     d.cells.clear();
     d.big.clear();
     d.order.clear();
+    d.raised.clear();
     d.dead = 0;
     d.top = d.bottom = kZBase;
     d.pending = false;
@@ -935,13 +972,17 @@ void Canvas::raise(ItemId id) {
     Impl& d = *impl_;
     Slot* s = d.slot(id);
     if (!s) return;
-    d.flush();
+    // No restoration first: a waiting one covers only the items at or below
+    // its mark, and the raised item goes above the mark, so it ends on top
+    // over the restored rest exactly as if the restoration had run first.
+    // Geometry updates raise items one by one, and a full restoration (and
+    // a search through the stack) for each raise made them quadratic.
     d.stack_dirty = true;
-    if (s->z == d.top) return;
-    auto pos = std::find(d.order.rbegin(), d.order.rend(), id);
-    d.order.erase(std::next(pos).base());
-    d.order.push_back(id);
+    const bool covered = d.pending && s->z <= d.mark;
+    if (s->z == d.top && !covered) return;
     s->z = ++d.top;
+    d.raised.push_back(id);
+    if (d.raised.size() > d.order.size()) d.settle_raises();
     item_changed();
 }
 

@@ -91,7 +91,9 @@ QFont to_qfont(const Font& font) {
     return f;
 }
 
-TextLayout layout_text(const std::string& text, const Font& font, double wrap_width) {
+namespace {
+
+TextLayout layout_text_uncached(const std::string& text, const Font& font, double wrap_width) {
     const QFontMetricsF& fm = metrics_for(font);
     TextLayout layout;
     layout.line_spacing = fm.lineSpacing();
@@ -101,6 +103,30 @@ TextLayout layout_text(const std::string& text, const Font& font, double wrap_wi
     for (const QString& line : layout.lines) layout.width = std::max(layout.width, fm.horizontalAdvance(line));
     layout.height = static_cast<double>(layout.lines.size()) * layout.line_spacing;
     return layout;
+}
+
+}  // namespace
+
+TextLayout layout_text(const std::string& text, const Font& font, double wrap_width) {
+    // Shaping is by far the costliest part of a geometry update, and a map
+    // measures the same few thousand texts again at every zoom step, drag
+    // step and repaint. The layout is a pure function of text, font and wrap
+    // width within a run (families and metrics are fixed once resolved), so
+    // it is kept; the cache is simply emptied when it grows large.
+    static std::unordered_map<std::string, TextLayout> cache;
+    constexpr std::size_t kMaxCachedLayouts = 100000;
+    std::string key;
+    key.reserve(font.family.size() + text.size() + 32);
+    key.append(font.family).push_back('\0');
+    const double wrap_key = wrap_width > 0 ? wrap_width : 0;
+    const int flags = (font.bold ? 1 : 0) | (font.italic ? 2 : 0);
+    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
+    key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
+    key.append(reinterpret_cast<const char*>(&wrap_key), sizeof wrap_key);
+    key.append(text);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= kMaxCachedLayouts) cache.clear();
+    return cache.emplace(std::move(key), layout_text_uncached(text, font, wrap_width)).first->second;
 }
 
 }  // namespace quom
