@@ -7,9 +7,11 @@ namespace quom {
 
 namespace {
 
-// Anything beyond this is no drawing a person made; it would only overflow
-// the drawing code.
-constexpr double MAX_COORDINATE = 1.0e6;
+// Anything beyond this is no drawing a person made. The world grows to hold
+// every element, so a few far-off coordinates in a tiny file would otherwise
+// make opening it draw hundreds of thousands of grid lines for seconds; a
+// world of 100,000 units is still hundreds of screens wide.
+constexpr double MAX_COORDINATE = 1.0e5;
 constexpr double MAX_SIZE = 1.0e5;
 
 enum class Kind { Number, Size, Integer, Text, Bool, Object, Array, IntList };
@@ -48,9 +50,12 @@ bool valid(const ordered_json& v, Kind kind) {
 std::string refusal(const std::string& what, const ordered_json& element, const char* id_key, const std::string& member) {
     std::string who = what;
     if (element.is_object() && element.contains(id_key) && element[id_key].is_number_integer())
-        who += " " + std::to_string(element[id_key].get<long long>());
-    return "Die Datei kann nicht geöffnet werden.\n" + who + ": Das Feld \"" + member +
-           "\" fehlt oder hat einen ungültigen Wert.";
+        who.append(" ").append(std::to_string(element[id_key].get<long long>()));
+    // Appended piece by piece: the chain of operator+ trips a false -Wrestrict
+    // of GCC 12 in optimised builds.
+    std::string text = "Die Datei kann nicht geöffnet werden.\n";
+    text.append(who).append(": Das Feld \"").append(member).append("\" fehlt oder hat einen ungültigen Wert.");
+    return text;
 }
 
 std::optional<std::string> check_members(const std::string& what, const ordered_json& element, const char* id_key,

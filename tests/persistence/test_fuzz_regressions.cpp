@@ -1,0 +1,39 @@
+// Inputs the reader fuzzer found troublesome, kept as files: each must end
+// in a restored diagram that saves and opens again, or in a refusal that
+// tells the user and leaves the open diagram as it was.
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/ValueStreamTool.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+TEST(FuzzRegressions, EveryFoundInputIsRestoredOrRefusedWithoutChange) {
+    const QDir dir(QString::fromStdString(test::fixture_path("persistence/fuzz")));
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        test::TempAppData appdata;
+        ScriptedPlatform platform;
+        ValueStreamTool tool(platform);
+        tool.canvas.set_viewport_size(800, 600);
+        tool._create_box("produktion", 100, 100);
+        tool._set_current_filename("/tmp/vorher.quom");
+        const std::size_t items = tool.canvas.size();
+
+        if (!tool.open_path(dir.filePath(name).toStdString())) {
+            EXPECT_FALSE(platform.shown.empty());
+            EXPECT_EQ(tool.reg.boxes.size(), 1u);
+            EXPECT_EQ(tool.canvas.size(), items);
+            EXPECT_EQ(tool.shell.current_filename, "/tmp/vorher.quom");
+            continue;
+        }
+        const std::string again = appdata.file("wieder.quom");
+        ASSERT_TRUE(tool.write_diagram_file(again));
+        platform.shown.clear();
+        EXPECT_TRUE(tool.open_path(again)) << (platform.shown.empty() ? "" : platform.shown.back().text);
+    }
+}
