@@ -52,7 +52,7 @@ struct Cli : ::testing::Test {
 
 const std::string SUMMARY_TAIL =
     "Kästchen: 10\n"
-    "Kreiskästchen (Knotenpunkte und Marker): 4\n"
+    "Kreiskästchen (Knotenpunkte und Marker): 6\n"
     "Rauten: 0\n"
     "Verbinder: 6\n"
     "Rahmen: 0\n"

@@ -112,7 +112,8 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     const PngExportRegion busy_region = png_export_region(tool);
     EXPECT_EQ(busy_region.area, plain_region.area);
     const QImage busy = render_png_export(tool, busy_region, error);
-    EXPECT_TRUE(busy == plain);
+    // Compared as colours: the unused fourth byte of a 32-bit RGB pixel does not count.
+    EXPECT_TRUE(busy.convertToFormat(QImage::Format_RGB888) == plain.convertToFormat(QImage::Format_RGB888));
 
     EXPECT_EQ(tool.canvas.revision(), revision);
     EXPECT_EQ(tool.canvas.options(prod)->outline, COLOR_SELECTION);
