@@ -6,11 +6,14 @@
 // exactly the state a user gets after opening the map.
 #include "canvas/CanvasRenderer.h"
 #include "elements/BoxTypes.h"
+#include "export/ExcelExport.h"
+#include "export/PngExport.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -37,6 +40,12 @@ std::string map_file(int elements) {
     static std::map<int, std::string> files;
     auto it = files.find(elements);
     if (it != files.end()) return it->second;
+    // Maps written by gen_map beforehand (map_<N>.quom in $QUOM_BENCH_MAPS)
+    // save the generation time, e.g. under a profiler.
+    if (const QByteArray dir = qgetenv("QUOM_BENCH_MAPS"); !dir.isEmpty()) {
+        const QString path = QString::fromUtf8(dir) + QString("/map_%1.quom").arg(elements);
+        if (QFile::exists(path)) return files[elements] = path.toStdString();
+    }
     ScriptedPlatform platform;
     ValueStreamTool tool(platform);
     generate_map(tool, elements, 1);
@@ -100,9 +109,13 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Apply(sizes);
 
-// One zoom step in, then one out, alternating.
+// One zoom step in, then one out, alternating. One round trip first, so the
+// steps go between zoom levels already seen (text shaping and symbol scaling
+// of a level seen for the first time cost more; see the README).
 void BM_ZoomStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
+    map.tool->_zoom(ZOOM_STEP);
+    map.tool->_zoom(-ZOOM_STEP);
     bool in = false;
     for (auto _ : state) {
         in = !in;
@@ -216,6 +229,37 @@ void BM_FindOverlappingAtPoint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindOverlappingAtPoint)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The whole map as a PNG file at print resolution. Larger maps exceed the
+// export's pixel limit and are refused; the refusal is reported as the error.
+void BM_PngExport(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const std::string path = scratch().filePath("export.png").toStdString();
+    const PngExportRegion region = png_export_region(*map.tool);
+    state.counters["megapixels"] = static_cast<double>(region.width_px) * region.height_px / 1e6;
+    for (auto _ : state) {
+        std::string error;
+        if (!write_png_export(*map.tool, path, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PngExport)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The text fields of every box as an Excel workbook.
+void BM_WorkbookExport(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const std::string path = scratch().filePath("export.xlsx").toStdString();
+    for (auto _ : state) {
+        std::string error;
+        if (!write_textfields_workbook(*map.tool, path, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_WorkbookExport)->Apply(sizes);
 
 }  // namespace
 
