@@ -6,7 +6,5 @@
 // source file when its subsystem is built.
 namespace quom {
 
-void ValueStreamTool::_refresh_search_after_geometry_update() {}
-void ValueStreamTool::_open_textfields_dialog() {}
 
 }  // namespace quom

@@ -536,15 +536,51 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     const double r = SNAP_PICK_RADIUS;
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - r, cy - r, cx + r, cy + r);
     if (pick.empty()) return;
-    // The element dialogs open at (x_root + 25, y_root) once they exist.
     const ItemId top = pick.back();
-    if (canvas.has_tag(top, "meander_sum")) {
-        auto tag = first_tag_with_prefix(canvas, top, "meander_sum_");
-        if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt)
-            _edit_text_field_meander_sum(*id, event.x_root, event.y_root);
-        return;
+    const std::vector<std::string> tags = canvas.tags(top);
+    // The element tag is always the second tag.
+    const std::string element_tag = tags.size() > 1 ? tags[1] : std::string();
+    const double sx = event.x_root + 25, sy = event.y_root;
+    auto has = [&](const char* tag) { return canvas.has_tag(top, tag); };
+
+    if (has("connection_mid"))
+        if (auto line = _connector_resolve_line_id_from_tags(tags)) {
+            _edit_connection_symbol(*line, sx, sy);
+            _ensure_layering_order();
+        }
+    if (has("connection_label"))
+        if (auto line = _connector_resolve_line_id_from_tags(tags)) {
+            _edit_connection_labels(*line, sx, sy);
+            _ensure_layering_order();
+        }
+    if (has("box"))
+        if (auto rect = box_rect_for_element_tag(element_tag)) _edit_box_fields(*rect, sx, sy);
+    if (has("rhomb_label") || has("rhomb_symbol") || has("rhomb")) {
+        std::optional<int> id;
+        if (auto tag = first_tag_with_prefix(canvas, top, "rhomb_")) {
+            try {
+                id = std::stoi(tag->substr(6));
+            } catch (...) {
+            }
+        }
+        if (id && reg.rhombs.contains(*id)) {
+            if (has("rhomb_label")) _edit_rhomb_label(*id, sx, sy);
+            else _edit_rhomb_symbol(*id, sx, sy);
+            _ensure_layering_order();
+            return;
+        }
     }
-    _ensure_layering_order();
+    if (has("frame"))
+        if (auto rect = frame_for_element_tag(element_tag)) _edit_frame_text(*rect, sx, sy);
+    if (has("swimlane"))
+        if (auto id = swimlane_for_element_tag(element_tag)) _edit_swimlane_text(*id, sx, sy);
+    if (has("meander"))
+        if (auto id = meander_for_element_tag(element_tag)) _edit_meander_text(*id, sx, sy);
+    if (has("meander_sum"))
+        if (auto id = meander_sum_for_element_tag(element_tag)) {
+            _edit_text_field_meander_sum(*id, event.x_root, event.y_root);
+            return;
+        }
 }
 
 void ValueStreamTool::_on_canvas_right_click(const PointerEvent& event) {

@@ -6,6 +6,8 @@
 #include "elements/Records.h"
 #include "elements/Registry.h"
 #include "export/TextfieldTables.h"
+#include "editing/ElementDialogs.h"
+#include "editing/TextFieldSetup.h"
 #include "fields/FieldsState.h"
 #include "platform/Platform.h"
 #include "world/SymbolImages.h"
@@ -52,6 +54,19 @@ struct ShellHooks {
     std::function<void()> palette_changed;  // armed button changed
     // The drawing area's rectangle on the screen (left, top, right, bottom).
     std::function<Rect()> canvas_screen_rect;
+    // Modal element dialogs at the request's screen position; each returns
+    // only when closed, with nothing for "Abbrechen", Escape or the frame.
+    std::function<std::optional<TextDialogAnswer>(const TextDialogRequest&)> ask_text_dialog;
+    std::function<std::optional<BoxFieldsDialogAnswer>(const BoxFieldsDialogRequest&)> ask_box_fields;
+    std::function<std::optional<ConnectionLabelsAnswer>(const ConnectionLabelsRequest&)> ask_connection_labels;
+    // The key of the symbol clicked; nothing when the window was closed.
+    std::function<std::optional<std::string>(const SymbolPickerRequest&)> ask_symbol;
+    // Shows the modal text-field setup dialog on this model and returns at
+    // once; its "OK" calls _textfields_dialog_ok.
+    std::function<void(const TextFieldDialogModel&)> open_textfields_dialog;
+    // The search toggle shows pause and the search field turns red while
+    // `active`; play and black otherwise.
+    std::function<void(bool active)> search_ui_changed;
     // Opens the non-modal meander sum window for a sum box with its top-left
     // corner at a screen position; returns the window (null when none opens).
     std::function<MeanderSumPopup*(int meander_sum_id, double screen_x, double screen_y)> open_meander_sum_window;
@@ -492,6 +507,31 @@ public:
     void _open_textfields_dialog();
     void _show_textfields_in_window();
     void _export_textfields_to_excel();
+
+    // --- element dialogs (double click), text search, text-field setup ------
+    void _edit_box_fields(ItemId rect_id, double dlg_x, double dlg_y);
+    void _edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
+    void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
+    void _edit_connection_labels(ItemId line_id, double dlg_x, double dlg_y);
+    void _edit_connection_symbol(ItemId line_id, double dlg_x, double dlg_y);
+    void _edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y);
+    void _edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y);
+    void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
+    std::vector<ItemId> _collect_searchable_canvas_text_items() const;
+    // Search field events: every change of `search.search_text_var`, Return,
+    // Escape and the toggle button.
+    void _on_search_text_changed();
+    void _start_text_search();
+    void _stop_text_search();
+    void _toggle_text_search();
+    void _refresh_search_highlights();
+    void _apply_search_highlights();
+    void _clear_search_highlights();
+    void _update_search_ui_state();
+    TextFieldDialogModel _build_textfield_dialog_model();
+    void _apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model);
+    // "OK" of the setup dialog with the model taken from its widgets.
+    void _textfields_dialog_ok(TextFieldDialogModel dialog_model);
 
     // --- files --------------------------------------------------------------
     nlohmann::ordered_json _get_state();

@@ -1,0 +1,302 @@
+#include "editing/ElementDialogs.h"
+
+#include "elements/BoxTypes.h"
+#include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
+#include "world/Constants.h"
+#include "world/SymbolImages.h"
+#include "world/ValueStreamTool.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace quom {
+
+namespace {
+
+bool is_bulk_value(const std::string& v) {
+    return v == FIELD_VISIBILITY_IMMER || v == FIELD_VISIBILITY_WENN_GEFUELLT || v == FIELD_VISIBILITY_EDITIEREN;
+}
+
+std::vector<std::string> numbered(const std::string& prefix, int last) {
+    std::vector<std::string> keys;
+    for (int i = 0; i <= last; ++i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02d", i);
+        keys.push_back(prefix + buf);
+    }
+    return keys;
+}
+
+std::vector<std::string> with_first(std::string first, std::vector<std::string> rest) {
+    rest.insert(rest.begin(), std::move(first));
+    return rest;
+}
+
+bool is_text_item(const Canvas& canvas, ItemId id) {
+    const Item* item = canvas.item(id);
+    return item && item->kind == ItemKind::Text;
+}
+
+}  // namespace
+
+DialogPosition dialog_position(double screen_x, double screen_y) {
+    auto whole = [](double v) {
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int>(std::trunc(std::clamp(v, -1.0e9, 1.0e9)));
+    };
+    return {whole(screen_x), whole(screen_y)};
+}
+
+std::string box_dialog_title(const std::string& box_type) {
+    const QString key = QString::fromStdString(box_type);
+    const QString shown = key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1).toLower();
+    return "Kästchen-Textfelder bearbeiten – " + shown.toStdString();
+}
+
+std::string box_dialog_effective_rule(const FieldTextMap& rules, const std::string& field_id) {
+    const std::string* rule = rules.get(field_id);
+    if (!rule || !is_known_visibility_value(*rule)) return FIELD_VISIBILITY_IMMER;
+    return *rule;
+}
+
+bool is_listed_in_box_dialog(const FieldTextMap& rules, const std::string& field_id) {
+    return box_dialog_effective_rule(rules, field_id) != FIELD_VISIBILITY_EINRICHTEN;
+}
+
+std::string box_dialog_initial_bulk_visibility(const FieldTextMap& rules,
+                                               const std::vector<std::string>& listed_field_ids) {
+    if (listed_field_ids.size() < 2) return BULK_VISIBILITY_INDIVIDUAL;
+    const std::string first = box_dialog_effective_rule(rules, listed_field_ids[1]);
+    for (std::size_t i = 2; i < listed_field_ids.size(); ++i)
+        if (box_dialog_effective_rule(rules, listed_field_ids[i]) != first) return BULK_VISIBILITY_INDIVIDUAL;
+    return is_bulk_value(first) ? first : BULK_VISIBILITY_INDIVIDUAL;
+}
+
+void apply_box_dialog_bulk_choice(FieldTextMap& rules, const std::vector<std::string>& listed_field_ids,
+                                  const std::optional<std::string>& chosen) {
+    if (!chosen || !is_bulk_value(*chosen)) return;
+    for (std::size_t i = 1; i < listed_field_ids.size(); ++i) rules.insert_or_assign(listed_field_ids[i], *chosen);
+}
+
+std::vector<std::string> connection_label_captions(const std::string& conn_type) {
+    if (conn_type == "pushmaterialconnector" || conn_type == "pullmaterialconnector" ||
+        conn_type == "pushinfoconnector" || conn_type == "pullinfoconnector")
+        return {"Bedingung:", "FIFO:", "T&B-Mengen:", "Häufigkeit:"};
+    return {"Text oben:", "Text 1 unten:", "Text 2 unten:", "Text 3 unten:"};
+}
+
+std::vector<std::string> rhomb_symbol_keys(const std::string& rhomb_type) {
+    if (rhomb_type == "raute_material") return with_first("unklar_blau", numbered("rhomb_material_", 7));
+    if (rhomb_type == "raute_information") return with_first("unklar_gelb", numbered("rhomb_information_", 3));
+    return {"unklar_blau", "unklar_gelb"};
+}
+
+std::vector<std::string> connection_symbol_keys(const std::string& conn_type) {
+    if (conn_type == "pushmaterialconnector") return with_first("unklar_blau", numbered("push_material_", 17));
+    if (conn_type == "pullmaterialconnector") return with_first("unklar_blau", numbered("pull_material_", 17));
+    if (conn_type == "pushinfoconnector") return with_first("unklar_gelb", numbered("push_info_", 16));
+    if (conn_type == "pullinfoconnector") return with_first("unklar_gelb", numbered("pull_info_", 16));
+    return {"unklar_grau", "verbinder"};
+}
+
+QImage symbol_preview(const QImage& master) {
+    if (master.isNull() || master.width() <= 0) return {};
+    const int height = std::max(1, static_cast<int>(static_cast<long long>(master.height()) * 64 / master.width()));
+    return master.scaled(64, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::vector<SymbolChoice> symbol_choices(const SymbolImages& symbols, const std::vector<std::string>& keys) {
+    std::vector<SymbolChoice> out;
+    for (const auto& key : keys) {
+        const QImage* master = symbols.master(key);
+        if (!master) continue;
+        QImage preview = symbol_preview(*master);
+        if (preview.isNull()) continue;
+        out.push_back({key, std::move(preview)});
+    }
+    return out;
+}
+
+// --- the dialogs of the owner object -----------------------------------------
+
+void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_y) {
+    BoxRecord* box = reg.boxes.find(rect_id);
+    if (!box || !hooks.ask_box_fields) return;
+    const std::string box_type = box->type;
+    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box_type);
+    if (defs.empty()) return;
+    FieldTextMap rules;
+    if (const FieldTextMap* stored = fields.field_visibility_rules.get(box_type)) rules = *stored;
+    std::vector<const MergedFieldDefinition*> listed;
+    std::vector<std::string> listed_ids;
+    for (const auto& def : defs)
+        if (is_listed_in_box_dialog(rules, def.field_id)) {
+            listed.push_back(&def);
+            listed_ids.push_back(def.field_id);
+        }
+    if (listed.empty()) return;
+
+    FieldTextMap data = box->data;
+    FieldTextMap values = box->field_values;
+    if (values.empty()) values = _build_field_values_from_legacy_data(fields, box_type, data);
+
+    BoxFieldsDialogRequest request;
+    request.title = box_dialog_title(box_type);
+    request.position = dialog_position(dlg_x, dlg_y);
+    request.bulk_visibility = box_dialog_initial_bulk_visibility(rules, listed_ids);
+    for (const MergedFieldDefinition* def : listed) {
+        std::string text;
+        if (const std::string* v = values.get(def->field_id)) text = *v;
+        else if (const std::string* d = data.get(def->field_name)) text = *d;
+        request.rows.push_back({def->field_name + ":", text});
+    }
+
+    const std::optional<BoxFieldsDialogAnswer> answer = hooks.ask_box_fields(request);
+    if (!answer) return;
+    // The dialog ran a nested event loop: the box may be gone by now.
+    box = reg.boxes.find(rect_id);
+    if (!box) return;
+
+    for (std::size_t i = 0; i < listed.size() && i < answer->texts.size(); ++i) {
+        values.insert_or_assign(listed[i]->field_id, answer->texts[i]);
+        data.insert_or_assign(listed[i]->field_name, answer->texts[i]);
+    }
+    apply_box_dialog_bulk_choice(rules, listed_ids, answer->chosen_bulk_visibility);
+    fields.field_visibility_rules.insert_or_assign(box_type, std::move(rules));
+    box->field_values = std::move(values);
+    box->data = std::move(data);
+
+    // The rules belong to the type, so every box of it may change its height.
+    std::vector<ItemId> ports;
+    for (ItemId key : reg.boxes.keys()) {
+        const BoxRecord* other = reg.boxes.find(key);
+        if (!other || other->type != box_type) continue;
+        _update_box_canvas_geometry(key);
+        if ((other = reg.boxes.find(key))) ports.insert(ports.end(), other->ports.begin(), other->ports.end());
+    }
+    _update_all_connected_connections(ports);
+    _refresh_search_highlights();
+    _refresh_search_after_geometry_update();
+}
+
+void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
+    const RhombRecord* r = reg.rhombs.find(rhomb_id);
+    if (!r || !hooks.ask_text_dialog || !is_text_item(canvas, r->dict_rhomb_label_text_id)) return;
+    const ItemId label = r->dict_rhomb_label_text_id;
+    const auto answer = hooks.ask_text_dialog(
+        {"Rauten-Textfeld bearbeiten", {{"Name/Menge:", canvas.text(label)}}, dialog_position(dlg_x, dlg_y)});
+    if (!answer || answer->empty() || !is_text_item(canvas, label)) return;
+    canvas.set_text(label, answer->front());
+    _refresh_search_highlights();
+}
+
+void ValueStreamTool::_edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y) {
+    const FrameRecord* f = reg.frames.find(frame_rect_id);
+    if (!f || !hooks.ask_text_dialog || !is_text_item(canvas, f->frame_text_id)) return;
+    const ItemId text = f->frame_text_id;
+    const auto answer = hooks.ask_text_dialog(
+        {"Rahmen-Beschriftung bearbeiten", {{"Text:", canvas.text(text)}}, dialog_position(dlg_x, dlg_y)});
+    if (!answer || answer->empty() || !is_text_item(canvas, text)) return;
+    canvas.set_text(text, answer->front());
+    _refresh_search_highlights();
+}
+
+void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
+    const MeanderRecord* m = reg.meanders.find(meander_id);
+    if (!m || !hooks.ask_text_dialog || !is_text_item(canvas, m->dict_meander_text_id)) return;
+    const ItemId text = m->dict_meander_text_id;
+    const auto answer = hooks.ask_text_dialog({"Meander-Beschriftung (= Zeiten) bearbeiten",
+                                               {{"Duchlaufzeit:", canvas.text(text)}},
+                                               dialog_position(dlg_x, dlg_y)});
+    if (!answer || answer->empty() || !is_text_item(canvas, text)) return;
+    canvas.set_text(text, answer->front());
+    _refresh_meander_sum_auto_values_for_meander(meander_id);
+    _refresh_search_highlights();
+}
+
+void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y) {
+    const SwimlaneRecord* opened = reg.swimlanes.find(swimlane_id);
+    if (!opened || !hooks.ask_text_dialog) return;
+    // The image is sized for the zoom level the user saw when opening.
+    const double z = world.zoom_level;
+    const auto answer = hooks.ask_text_dialog({"Swimlane-Beschriftung bearbeiten",
+                                               {{"Text:", opened->dict_swimlane_text}},
+                                               dialog_position(dlg_x, dlg_y)});
+    SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
+    if (!answer || answer->empty() || !sl) return;
+
+    const std::string typed = trim_field_text(answer->front());
+    if (!typed.empty()) sl->dict_swimlane_text = typed;
+    sl->dict_swimlane_tkimage =
+        _create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
+                                   sl->dict_swimlane_log_width * z, sl->dict_swimlane_log_height * z);
+    const Item* item = canvas.item(sl->dict_swimlane_textimage_id);
+    if (item && item->kind == ItemKind::Image) {
+        canvas.set_image(sl->dict_swimlane_textimage_id, sl->dict_swimlane_tkimage);
+    } else {
+        ItemOptions image;
+        image.image = sl->dict_swimlane_tkimage;
+        sl->dict_swimlane_textimage_id =
+            canvas.create_image(sl->dict_swimlane_log_x * z, sl->dict_swimlane_log_y * z, image,
+                                {"swimlane", "swimlane_" + std::to_string(swimlane_id), "swimlane_textimage"});
+    }
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_edit_connection_labels(ItemId line_id, double dlg_x, double dlg_y) {
+    const ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c || !hooks.ask_connection_labels) return;
+    const std::vector<std::string> captions = connection_label_captions(c->type);
+    const std::optional<ItemId> label_slots[] = {c->top_text, c->fifo_text, c->menge_text, c->haeufigkeit_text};
+    std::vector<ItemId> labels;
+    ConnectionLabelsRequest request;
+    request.title = "Verbinder-Textfelder bearbeiten";
+    request.position = dialog_position(dlg_x, dlg_y);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!label_slots[i] || !is_text_item(canvas, *label_slots[i])) continue;
+        labels.push_back(*label_slots[i]);
+        request.rows.push_back({captions[i], canvas.text(*label_slots[i])});
+    }
+    if (labels.empty()) return;
+
+    const std::optional<ConnectionLabelsAnswer> answer = hooks.ask_connection_labels(request);
+    if (!answer) return;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (!is_text_item(canvas, labels[i])) continue;
+        if (answer->clear_contents) canvas.set_text(labels[i], "");
+        else if (i < answer->texts.size()) canvas.set_text(labels[i], answer->texts[i]);
+    }
+    _refresh_search_highlights();
+}
+
+void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y) {
+    const RhombRecord* r = reg.rhombs.find(rhomb_id);
+    if (!r || !hooks.ask_symbol) return;
+    std::vector<SymbolChoice> choices = symbol_choices(symbols, rhomb_symbol_keys(r->dict_rhomb_type));
+    if (choices.empty()) return;
+    const std::optional<std::string> key =
+        hooks.ask_symbol({"Rauten-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
+    RhombRecord* rhomb = reg.rhombs.find(rhomb_id);
+    if (!key || !rhomb) return;
+    rhomb->dict_rhomb_symbol_key = *key;
+    _update_rhomb_canvas_geometry(rhomb_id);
+}
+
+void ValueStreamTool::_edit_connection_symbol(ItemId line_id, double dlg_x, double dlg_y) {
+    const ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c || !hooks.ask_symbol) return;
+    std::vector<SymbolChoice> choices = symbol_choices(symbols, connection_symbol_keys(c->type));
+    if (choices.empty()) return;
+    const std::optional<std::string> key =
+        hooks.ask_symbol({"Verbinder-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
+    ConnectionRecord* conn = reg.connections.find(line_id);
+    if (!key || !conn) return;
+    conn->symbol_key = *key;
+    _update_connector_canvas_geometry(line_id);
+}
+
+}  // namespace quom

@@ -1,0 +1,190 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+struct Search : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+    std::vector<bool> ui_states;  // what the toggle and field were told to show
+
+    ItemId prod = 0, line = 0, frame = 0;
+    int rhomb = 0, meander = 0, lane = 0;
+
+    Search() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        tool.hooks.search_ui_changed = [this](bool active) { ui_states.push_back(active); };
+        tool._create_box("produktion", 100, 100);
+        prod = tool.reg.boxes.key_order().back();
+        set_field(prod, 1, "Teile ins Lager bringen");
+        tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
+        tool._connector_reset_state();
+        line = tool.reg.connections.key_order().back();
+        tool.canvas.set_text(*conn().fifo_text, "LAGER");
+        rhomb = tool._create_rhomb("raute_material", 600, 120);
+        tool.canvas.set_text(rhomb_label(), "Lagerbestand");
+        tool._create_frame(100, 700);
+        frame = tool.reg.frames.key_order().back();
+        tool.canvas.set_text(frame_text(), "Fertigwarenlager");
+        meander = tool._create_meander("meander_up", 800, 900);
+        tool.canvas.set_text(meander_text(), "Lager 2");
+        lane = tool._create_swimlane(40, 1200);
+        tool.reg.swimlanes.find(lane)->dict_swimlane_text = "Lager";
+    }
+
+    void set_field(ItemId rect, std::size_t index, const std::string& value) {
+        const auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        BoxRecord& b = *tool.reg.boxes.find(rect);
+        b.field_values.insert_or_assign(defs[index].field_id, value);
+        b.data.insert_or_assign(defs[index].field_name, value);
+        tool._update_box_canvas_geometry(rect);
+    }
+    const ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
+    ItemId rhomb_label() { return tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id; }
+    ItemId frame_text() { return tool.reg.frames.find(frame)->frame_text_id; }
+    ItemId meander_text() { return tool.reg.meanders.find(meander)->dict_meander_text_id; }
+    // The value text of a box's field with this text.
+    std::optional<ItemId> value_item(ItemId rect, const std::string& text) {
+        for (auto [label, value] : tool.reg.boxes.find(rect)->field_items)
+            if (tool.canvas.text(value) == text) return value;
+        return std::nullopt;
+    }
+    std::string fill(ItemId id) { return tool.canvas.options(id)->fill; }
+    void type(const std::string& text) {
+        tool.search.search_text_var = text;
+        tool._on_search_text_changed();
+    }
+    // Every fill of the drawing, to check that a search leaves no trace.
+    std::map<ItemId, std::string> fills() {
+        std::map<ItemId, std::string> out;
+        for (ItemId id : tool.canvas.find_all()) out[id] = fill(id);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) {
+    const auto before = fills();
+    type("lager");
+    struct Case {
+        const char* what;
+        ItemId item;
+        bool red;
+    };
+    const Case cases[] = {
+        {"box value", *value_item(prod, "Teile ins Lager bringen"), true},
+        {"box value without the word", *value_item(prod, "???"), false},
+        {"connector label", *conn().fifo_text, true},
+        {"connector label without the word", *conn().top_text, false},
+        {"rhomb label", rhomb_label(), true},
+        {"frame text", frame_text(), true},
+        {"meander text", meander_text(), true},
+        {"swimlane image", tool.reg.swimlanes.find(lane)->dict_swimlane_textimage_id, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fill(c.item) == COLOR_SELECTION, c.red) << c.what;
+    EXPECT_TRUE(ui_states.back());
+
+    // Field names are searched too.
+    type("ziel (was");
+    EXPECT_EQ(fill(tool.reg.boxes.find(prod)->field_items[1].first), COLOR_SELECTION);
+    EXPECT_NE(fill(*conn().fifo_text), COLOR_SELECTION);
+
+    // Emptying the field, or leaving only blanks, restores every colour.
+    for (const char* text : {"", "   "}) {
+        type("lager");
+        type(text);
+        EXPECT_EQ(fills(), before) << '"' << text << '"';
+        EXPECT_FALSE(ui_states.back());
+        EXPECT_FALSE(tool.search.search_highlight_active);
+    }
+}
+
+TEST_F(Search, UpperCaseUmlautsMatchTheirLowerCaseForm) {
+    tool.canvas.set_text(frame_text(), "Ärger im Übergang");
+    type("  ÄRGER ");
+    EXPECT_EQ(fill(frame_text()), COLOR_SELECTION);
+    type("übergang");
+    EXPECT_EQ(fill(frame_text()), COLOR_SELECTION);
+}
+
+TEST_F(Search, EscapeKeepsTheTextReturnAndTheToggleColourAgain) {
+    const auto before = fills();
+    const std::string label_colour = fill(*conn().fifo_text);
+    type("lager");
+    ASSERT_EQ(fill(meander_text()), COLOR_SELECTION);
+
+    tool._stop_text_search();
+    EXPECT_EQ(fills(), before);
+    EXPECT_EQ(fill(*conn().fifo_text), label_colour);
+    EXPECT_EQ(fill(meander_text()), COLOR_TEXT_1);
+    EXPECT_EQ(tool.search.search_text_var, "lager");
+    EXPECT_EQ(tool.search.search_highlight_text, "lager");
+    EXPECT_FALSE(ui_states.back());
+
+    tool._start_text_search();
+    EXPECT_EQ(fill(meander_text()), COLOR_SELECTION);
+    EXPECT_TRUE(ui_states.back());
+
+    tool._toggle_text_search();
+    EXPECT_EQ(fills(), before);
+    tool._toggle_text_search();
+    EXPECT_EQ(fill(meander_text()), COLOR_SELECTION);
+
+    // With an empty field the toggle only switches off.
+    tool.search.search_text_var = " ";
+    tool._toggle_text_search();
+    EXPECT_EQ(fills(), before);
+    EXPECT_EQ(tool.search.search_highlight_text, "");
+    tool._toggle_text_search();
+    EXPECT_FALSE(tool.search.search_highlight_active);
+    EXPECT_FALSE(ui_states.back());
+}
+
+TEST_F(Search, RelaidOutBoxesAndEditedTextsAreColouredAgain) {
+    type("lager");
+    // A drag step lays the box out anew; the motion handler refreshes the search.
+    tool._on_canvas_button_press({.x = 150, .y = 105});
+    tool._on_canvas_motion({.x = 250, .y = 205});
+    tool._on_canvas_button_release({.x = 250, .y = 205});
+    ASSERT_EQ(tool.reg.boxes.find(prod)->log_x, 200);
+    EXPECT_EQ(fill(*value_item(prod, "Teile ins Lager bringen")), COLOR_SELECTION);
+
+    // Editing through a dialog refreshes the search on "OK".
+    tool.hooks.ask_text_dialog = [](const TextDialogRequest&) { return TextDialogAnswer{"Kein Treffer"}; };
+    tool._edit_rhomb_label(rhomb, 0, 0);
+    EXPECT_EQ(fill(rhomb_label()), COLOR_TEXT_2);
+    tool.hooks.ask_box_fields = [](const BoxFieldsDialogRequest& r) {
+        std::vector<std::string> texts;
+        for (const auto& row : r.rows) texts.push_back(row.text);
+        texts[2] = "Hochregallager";
+        return BoxFieldsDialogAnswer{texts, std::nullopt};
+    };
+    tool._edit_box_fields(prod, 0, 0);
+    EXPECT_EQ(fill(*value_item(prod, "Hochregallager")), COLOR_SELECTION);
+    EXPECT_EQ(fill(*value_item(prod, "Teile ins Lager bringen")), COLOR_SELECTION);
+
+    // With the search off, a refresh after moves colours nothing.
+    tool._stop_text_search();
+    tool._refresh_search_after_geometry_update();
+    EXPECT_NE(fill(*value_item(prod, "Hochregallager")), COLOR_SELECTION);
+}
+
+TEST_F(Search, ClearingSkipsTextsThatAreGone) {
+    type("lager");
+    tool.canvas.delete_item(frame_text());
+    type("");
+    EXPECT_TRUE(tool.search.search_highlight_original_fills.empty());
+    EXPECT_EQ(fill(meander_text()), COLOR_TEXT_1);
+    const auto items = tool._collect_searchable_canvas_text_items();
+    EXPECT_EQ(std::count(items.begin(), items.end(), frame_text()), 0);
+    EXPECT_EQ(std::count(items.begin(), items.end(), rhomb_label()), 1);
+}
