@@ -3,6 +3,7 @@
 #include "app/CanvasWidget.h"
 #include "app/ContextMenus.h"
 #include "app/DialogPlacement.h"
+#include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
@@ -58,7 +59,12 @@ MainWindow::MainWindow() {
     _build_header(root);
     _build_main_area(root);
 
-    tool_->hooks.labels_changed = [this] { refresh_labels(); };
+    // Clearing and opening a diagram end the search: the toggle shows play again.
+    tool_->hooks.labels_changed = [this] {
+        refresh_labels();
+        tool_->_update_search_ui_state();
+    };
+    install_element_dialogs(*tool_, this);
     tool_->hooks.focus_canvas = [this] { canvas_widget_->setFocus(Qt::OtherFocusReason); };
     tool_->hooks.set_cursor = [this](CursorShape s) {
         canvas_widget_->setCursor(s == CursorShape::Move ? Qt::SizeAllCursor : Qt::ArrowCursor);
@@ -251,9 +257,31 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     });
     connect(zoom_out, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(-0.1); });
     connect(zoom_in, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(0.1); });
-    connect(search_toggle_button_, &QToolButton::clicked, this, [this] { tool_->_reset_armed_element_insert(); });
-    connect(search_entry_, &QLineEdit::textChanged, this,
-            [this](const QString& t) { tool_->search.search_text_var = t.toStdString(); });
+    connect(search_toggle_button_, &QToolButton::clicked, this, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->_toggle_text_search();
+    });
+    connect(search_entry_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        tool_->search.search_text_var = t.toStdString();
+        tool_->_on_search_text_changed();
+    });
+    connect(search_entry_, &QLineEdit::returnPressed, this, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->_start_text_search();
+    });
+    on_key_press(search_entry_, Qt::Key_Escape, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->_stop_text_search();
+    });
+    tool_->hooks.search_ui_changed = [this](bool active) {
+        const QIcon& icon = header_icons_[active ? "pause" : "play"];
+        if (icon.isNull()) search_toggle_button_->setText(active ? QStringLiteral("Suche anhalten") : QStringLiteral("Suche starten"));
+        else search_toggle_button_->setIcon(icon);
+        QPalette palette = search_entry_->palette();
+        palette.setColor(QPalette::Text, QColor(active ? "#FF0000" : "#000000"));
+        search_entry_->setPalette(palette);
+    };
+    tool_->_update_search_ui_state();
 }
 
 void MainWindow::_show_main_menu_popup() {

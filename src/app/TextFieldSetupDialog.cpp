@@ -1,0 +1,417 @@
+#include "app/TextFieldSetupDialog.h"
+
+#include "elements/BoxTypes.h"
+#include "world/ValueStreamTool.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quom {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QFont ui_font(int size, bool bold = false, bool italic = false, const char* family = "Segoe UI") {
+    QFont f{QString::fromLatin1(family)};
+    f.setPointSize(size);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+const int COLUMN_MIN_WIDTHS[11] = {170, 50, 270, 70, 70, 70, 60, 90, 75, 75, 100};
+const char* const VISIBILITY_VALUES[4] = {FIELD_VISIBILITY_IMMER, FIELD_VISIBILITY_WENN_GEFUELLT,
+                                          FIELD_VISIBILITY_EDITIEREN, FIELD_VISIBILITY_EINRICHTEN};
+
+const char* HINT_TEXT =
+    "Es gibt unveränderbare Standard-Textfelder und benutzerdefinierte zusätzliche Benutzer-Textfelder. Das "
+    "Wertstrom-Häkchen legt fest, welche dieser Textfelder im Wertstrom verfügbar sein sollen.\n"
+    "Für Wertstrom-Textfelder lässt sich die Sichtbarkeit und Reihenfolgeposition festlegen. Die Sichtbarkeit kann "
+    "mit Radio-Buttons definiert werden als 'im Kästchen immer sichtbar', 'im Kästchen nur\n"
+    "sichtbar, wenn gefüllt', 'nur im Editier-Popup und Einrichten-Popup sichtbar' und 'nur im Einrichten-Popup "
+    "sichtbar'. Zusätzliche Textfelder können mit dem + Button erzeugt werden. Je nach den\n"
+    "Häkchen werden sie nach OK in der Benutzer-Datei und/oder in der Wertstrom-Datei dauerhaft verfügbar. Ihre "
+    "Sichtbarkeit und Reihenfolge kann erst nach dem erneuten Öffnen des Popup-\n"
+    "Fensters eingestellt werden. Zusätzliche Textfelder, die in einer Wertstromdatei enthalten sind, können auch in "
+    "die Textfeld-Sammlung des Benutzers übernommen werden, indem der Benutzer\n"
+    "dort ein Benutzer-Häkchen gänzt. Vorsicht: Das Entfernen eines Wertstrom-Häkchens oder eines "
+    "Benutzer-Häkchens löscht dieses Textfeld und den Inhalt nach OK dauerhaft! ";
+
+int char_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
+
+int name_entry_width() { return char_width(ui_font(10)) * 42 + 8; }
+
+void set_columns(QGridLayout* grid, const QWidget* any) {
+    for (int c = 0; c < 11; ++c) {
+        grid->setColumnMinimumWidth(c, c == 2 ? textfield_name_column_width(any) : COLUMN_MIN_WIDTHS[c]);
+        grid->setColumnStretch(c, 0);
+    }
+    grid->setColumnStretch(11, 1);
+}
+
+QLabel* dash_label(int size = 10) {
+    auto* l = new QLabel(QStringLiteral("---"));
+    l->setFont(ui_font(size, false, true));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QLabel* check_label() {
+    auto* l = new QLabel(QStringLiteral("✓"));
+    l->setFont(ui_font(10, false, true, "Segoe UI Symbol"));
+    l->setStyleSheet(QStringLiteral("color: #000000;"));
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QWidget* centred(QWidget* w) {
+    auto* cell = new QWidget;
+    auto* l = new QHBoxLayout(cell);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addStretch(1);
+    l->addWidget(w);
+    l->addStretch(1);
+    return cell;
+}
+
+}  // namespace
+
+int textfield_name_column_width(const QWidget*) { return std::max(COLUMN_MIN_WIDTHS[2], name_entry_width() + 8); }
+
+TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& tool, TextFieldDialogModel model)
+    : QDialog(parent), tool_(tool), model_(std::move(model)) {
+    setWindowTitle(QStringLiteral("Kästchen-Textfelder einrichten"));
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(1160, 620);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* outer = new QWidget;
+    auto* outer_layout = new QVBoxLayout(outer);
+    outer_layout->setContentsMargins(10, 10, 10, 10);
+    outer_layout->setSpacing(0);
+    auto* hint = new QLabel(QString::fromUtf8(HINT_TEXT));
+    hint->setFont(ui_font(10));
+    hint->setWordWrap(true);
+    hint->setMaximumWidth(1140);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    outer_layout->addWidget(hint);
+    outer_layout->addSpacing(8);
+
+    auto* headings = new QWidget;
+    auto* heading_grid = new QGridLayout(headings);
+    heading_grid->setContentsMargins(0, 0, 0, 0);
+    heading_grid->setHorizontalSpacing(0);
+    set_columns(heading_grid, this);
+    const char* titles[11] = {"Kästchen-Typ", "Farbe",       "Textfeld",  "Standard",   "Benutzer",    "Wertstrom",
+                              "immer",        "wenn gefüllt", "Editieren", "Einrichten", "Verschiebung"};
+    for (int c = 0; c < 11; ++c) {
+        auto* l = new QLabel(QString::fromUtf8(titles[c]));
+        l->setFont(ui_font(10, true));
+        l->setAlignment((c == 0 || c == 2) ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        heading_grid->addWidget(l, 0, c);
+    }
+    outer_layout->addWidget(headings);
+
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName("textfield_table");
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    outer_layout->addWidget(scroll_, 1);
+    root->addWidget(outer, 1);
+
+    auto* separator = new QFrame;
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    auto* sep_cell = new QWidget;
+    auto* sep_layout = new QVBoxLayout(sep_cell);
+    sep_layout->setContentsMargins(10, 4, 10, 8);
+    sep_layout->addWidget(separator);
+    root->addWidget(sep_cell);
+
+    auto* footer = new QWidget;
+    auto* footer_layout = new QHBoxLayout(footer);
+    footer_layout->setContentsMargins(10, 0, 10, 10);
+    footer_layout->setSpacing(0);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    auto* cancel = new QPushButton(QStringLiteral("Abbrechen"));
+    ok->setObjectName("ok");
+    cancel->setObjectName("cancel");
+    for (QPushButton* b : {ok, cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(char_width(b->font()) * 14 + 8);
+        footer_layout->addSpacing(5);
+        footer_layout->addWidget(b);
+        footer_layout->addSpacing(5);
+    }
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TextFieldSetupDialog::press_ok);
+    connect(cancel, &QPushButton::clicked, this, &TextFieldSetupDialog::press_cancel);
+    auto* bulk_caption = new QLabel(QStringLiteral("Übergreifende Einstellung für alle Kästchen-Typen ist/soll:"));
+    bulk_caption->setFont(ui_font(10, true));
+    footer_layout->addSpacing(15);
+    footer_layout->addWidget(bulk_caption);
+    footer_layout->addSpacing(15);
+    bulk_ = new QButtonGroup(this);
+    const std::pair<const char*, const char*> bulk_choices[] = {
+        {"individuelle Einstellung je Textfeld", "individual"},
+        {"immer", FIELD_VISIBILITY_IMMER},
+        {"wenn gefüllt", FIELD_VISIBILITY_WENN_GEFUELLT},
+        {"Editieren", FIELD_VISIBILITY_EDITIEREN},
+        {"Einrichten", FIELD_VISIBILITY_EINRICHTEN},
+    };
+    bool first_choice = true;
+    for (auto [text, value] : bulk_choices) {
+        auto* b = new QRadioButton(QString::fromUtf8(text));
+        b->setProperty("visibility", QString::fromUtf8(value));
+        if (first_choice) b->setEnabled(false);  // it only shows a mixed state
+        if (!first_choice) footer_layout->addSpacing(8);
+        first_choice = false;
+        bulk_->addButton(b);
+        footer_layout->addWidget(b);
+    }
+    footer_layout->addStretch(1);
+    connect(bulk_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
+        if (applying_) return;
+        sync_model_from_widgets();
+        apply_bulk_visibility(model_, b->property("visibility").toString().toStdString());
+        applying_ = true;
+        for (const RowWidgets& rw : row_widgets_) {
+            if (!rw.visibility) continue;
+            const std::string& value = model_.at(rw.box_type)[rw.index].visibility;
+            for (QAbstractButton* r : rw.visibility->buttons())
+                if (r->property("visibility").toString().toStdString() == value) r->setChecked(true);
+        }
+        applying_ = false;
+        show_bulk_value();
+    });
+    root->addWidget(footer);
+
+    rebuild_table();
+}
+
+const TextFieldSetupDialog::RowWidgets* TextFieldSetupDialog::row(const std::string& box_type,
+                                                                  const std::string& field_id) const {
+    for (const RowWidgets& rw : row_widgets_) {
+        const TextFieldDialogRows* rows = model_.get(rw.box_type);
+        if (rw.box_type == box_type && rows && rw.index < rows->size() && (*rows)[rw.index].field_id == field_id)
+            return &rw;
+    }
+    return nullptr;
+}
+
+QToolButton* TextFieldSetupDialog::add_button(const std::string& box_type) const {
+    for (const auto& [type, button] : add_buttons_)
+        if (type == box_type) return button;
+    return nullptr;
+}
+
+void TextFieldSetupDialog::rebuild_table() {
+    _sort_dialog_rows_for_display(model_);
+    const int scroll_value = scroll_->verticalScrollBar()->value();
+    row_widgets_.clear();
+    add_buttons_.clear();
+
+    auto* table = new QWidget;
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    set_columns(grid, this);
+    int grid_row = 0;
+    QLineEdit* focus_entry = nullptr;
+
+    for (const auto& [box_type, rows] : model_) {
+        if (rows.empty()) continue;
+        const BoxTypeInfo* info = find_box_type(box_type);
+        const QString colour = QString::fromLatin1(info ? info->color : "#ffffff");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const TextFieldDialogRow& r = rows[i];
+            const bool first = is_first_dialog_row(rows, i);
+            const bool group_b = is_inactive_user_row(rows, i);
+            const int pad = first ? 5 : 1;
+            auto place = [&](QWidget* w, int column) {
+                auto* cell = new QWidget;
+                auto* l = new QHBoxLayout(cell);
+                l->setContentsMargins(0, pad, 0, pad);
+                l->addWidget(w);
+                grid->addWidget(cell, grid_row, column);
+            };
+            RowWidgets rw;
+            rw.box_type = box_type;
+            rw.index = i;
+
+            if (first) {
+                auto* type_label = new QLabel(qs(box_type_display_name(box_type)));
+                type_label->setFont(ui_font(10, true));
+                place(type_label, 0);
+            }
+            auto* swatch = new QFrame;
+            swatch->setFixedSize(24, 14);
+            swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #888888;").arg(colour));
+            place(centred(swatch), 1);
+
+            rw.name = new QLineEdit(qs(r.field_name));
+            rw.name->setFont(ui_font(10));
+            rw.name->setFixedWidth(name_entry_width());
+            if (r.is_builtin) {
+                rw.name->setReadOnly(true);
+                rw.name->setStyleSheet(QStringLiteral("QLineEdit { background: #e6e6e6; color: #000000; }"));
+            }
+            if (r.is_new_field) {
+                auto* frame = new QFrame;
+                frame->setObjectName("new_field_frame");
+                frame->setStyleSheet(QStringLiteral("QFrame#new_field_frame { border: 1px solid #FF0000; }"));
+                auto* fl = new QHBoxLayout(frame);
+                fl->setContentsMargins(1, 1, 1, 1);
+                fl->addWidget(rw.name);
+                place(frame, 2);
+                if (focus_new_row_) focus_entry = rw.name;
+            } else {
+                place(rw.name, 2);
+            }
+
+            place(r.is_builtin ? check_label() : dash_label(), 3);
+            if (r.is_builtin) {
+                place(dash_label(), 4);
+                place(check_label(), 5);
+            } else {
+                rw.user = new QCheckBox;
+                rw.user->setChecked(r.source_user);
+                rw.state = new QCheckBox;
+                rw.state->setChecked(r.source_state);
+                place(centred(rw.user), 4);
+                place(centred(rw.state), 5);
+            }
+            if (first) {
+                for (int c = 6; c <= 9; ++c) place(dash_label(), c);
+            } else {
+                rw.visibility = new QButtonGroup(table);
+                for (int v = 0; v < 4; ++v) {
+                    auto* radio = new QRadioButton;
+                    radio->setProperty("visibility", QString::fromUtf8(VISIBILITY_VALUES[v]));
+                    radio->setChecked(r.visibility == VISIBILITY_VALUES[v]);
+                    rw.visibility->addButton(radio);
+                    place(centred(radio), 6 + v);
+                }
+                connect(rw.visibility, &QButtonGroup::buttonClicked, this, [this] {
+                    if (applying_) return;
+                    sync_model_from_widgets();
+                });
+            }
+            if (first || group_b) {
+                place(dash_label(9), 10);
+            } else {
+                auto* moves = new QWidget;
+                auto* ml = new QHBoxLayout(moves);
+                ml->setContentsMargins(0, 0, 0, 0);
+                ml->setSpacing(2);
+                rw.up = new QToolButton;
+                rw.up->setText(QStringLiteral("↑"));
+                rw.down = new QToolButton;
+                rw.down->setText(QStringLiteral("↓"));
+                for (QToolButton* b : {rw.up, rw.down}) {
+                    b->setMinimumWidth(char_width(b->font()) * 2 + 8);
+                    ml->addWidget(b);
+                }
+                rw.up->setEnabled(can_move_dialog_row_up(rows, i));
+                rw.down->setEnabled(can_move_dialog_row_down(rows, i));
+                const std::string type = box_type;
+                connect(rw.up, &QToolButton::clicked, this, [this, type, i] { move_row(type, i, true); });
+                connect(rw.down, &QToolButton::clicked, this, [this, type, i] { move_row(type, i, false); });
+                place(centred(moves), 10);
+            }
+            row_widgets_.push_back(rw);
+            ++grid_row;
+        }
+        auto* plus = new QToolButton;
+        plus->setText(QStringLiteral("+"));
+        plus->setMinimumWidth(char_width(plus->font()) * 4 + 8);
+        auto* plus_cell = new QWidget;
+        auto* pl = new QHBoxLayout(plus_cell);
+        pl->setContentsMargins(0, 2, 0, 8);
+        pl->addWidget(plus);
+        pl->addStretch(1);
+        grid->addWidget(plus_cell, grid_row++, 2);
+        const std::string type = box_type;
+        connect(plus, &QToolButton::clicked, this, [this, type] { add_field(type); });
+        add_buttons_.emplace_back(box_type, plus);
+    }
+    grid->setRowStretch(grid_row, 1);
+
+    // Replacing the widget deletes the old rows with it.
+    scroll_->setWidget(table);
+    sync_model_from_widgets();
+    scroll_->verticalScrollBar()->setValue(scroll_value);
+    if (focus_entry) {
+        focus_new_row_ = false;
+        focus_entry->setFocus(Qt::OtherFocusReason);
+        focus_entry->selectAll();
+        QTimer::singleShot(0, focus_entry, [this, focus_entry] { scroll_->ensureWidgetVisible(focus_entry); });
+    }
+}
+
+void TextFieldSetupDialog::sync_model_from_widgets() {
+    for (const RowWidgets& rw : row_widgets_) {
+        TextFieldDialogRows* rows = model_.get(rw.box_type);
+        if (!rows) continue;
+        std::optional<std::string> visibility;
+        if (rw.visibility)
+            if (QAbstractButton* checked = rw.visibility->checkedButton())
+                visibility = checked->property("visibility").toString().toStdString();
+        std::optional<bool> user, state;
+        if (rw.user) user = rw.user->isChecked();
+        if (rw.state) state = rw.state->isChecked();
+        take_dialog_row_input(*rows, rw.index, rw.name->text().toStdString(), visibility, user, state);
+    }
+    show_bulk_value();
+}
+
+void TextFieldSetupDialog::show_bulk_value() {
+    const std::string value = bulk_visibility_value(model_);
+    applying_ = true;
+    for (QAbstractButton* b : bulk_->buttons())
+        if (b->property("visibility").toString().toStdString() == value) b->setChecked(true);
+    applying_ = false;
+}
+
+void TextFieldSetupDialog::move_row(const std::string& box_type, std::size_t index, bool up) {
+    sync_model_from_widgets();
+    const bool moved = up ? move_dialog_row_up(model_, box_type, index) : move_dialog_row_down(model_, box_type, index);
+    if (moved) rebuild_table();
+}
+
+void TextFieldSetupDialog::add_field(const std::string& box_type) {
+    sync_model_from_widgets();
+    add_dialog_field(model_, box_type);
+    focus_new_row_ = true;
+    rebuild_table();
+}
+
+void TextFieldSetupDialog::press_ok() {
+    sync_model_from_widgets();
+    tool_._textfields_dialog_ok(model_);
+    accept();
+}
+
+void TextFieldSetupDialog::press_cancel() { reject(); }
+
+}  // namespace quom

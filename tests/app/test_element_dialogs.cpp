@@ -1,0 +1,185 @@
+#include "app/ElementDialogs.h"
+#include "app/MainWindow.h"
+#include "app/TextFieldSetupDialog.h"
+#include "fields/FieldMerge.h"
+#include "fields/UserDataFile.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+void key(QWidget* w, int k) { QTest::keyClick(w, static_cast<Qt::Key>(k)); }
+
+std::vector<DialogRow> rows(std::initializer_list<const char*> texts) {
+    std::vector<DialogRow> out;
+    int i = 0;
+    for (const char* t : texts) out.push_back({"Feld " + std::to_string(++i) + ":", t});
+    return out;
+}
+
+}  // namespace
+
+TEST(ElementDialogWindows, ReturnAnywhereIsOkEscapeIsCancel) {
+    struct Case {
+        const char* what;
+        int key;
+        std::function<QWidget*(EntryDialog&)> focus;
+        int result;
+    };
+    const Case cases[] = {
+        {"Return in the last entry", Qt::Key_Return, [](EntryDialog& d) { return d.entry(1); }, QDialog::Accepted},
+        {"Enter in the first entry", Qt::Key_Enter, [](EntryDialog& d) { return d.entry(0); }, QDialog::Accepted},
+        {"Return on Abbrechen", Qt::Key_Return,
+         [](EntryDialog& d) { return d.findChild<QPushButton*>("cancel"); }, QDialog::Accepted},
+        {"Escape in an entry", Qt::Key_Escape, [](EntryDialog& d) { return d.entry(0); }, QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        ConnectionLabelsDialog dialog(nullptr, {"Verbinder-Textfelder bearbeiten", rows({"a", "b"}), {}});
+        dialog.show();
+        QWidget* target = c.focus(dialog);
+        target->setFocus();
+        key(target, c.key);
+        EXPECT_EQ(dialog.result(), c.result) << c.what;
+        EXPECT_FALSE(dialog.isVisible()) << c.what;
+    }
+}
+
+TEST(ElementDialogWindows, FirstEntryOpensFocusedWithItsTextSelected) {
+    EntryDialog dialog(nullptr, "Rahmen-Beschriftung bearbeiten", rows({"Rahmen", "x"}));
+    dialog.add_centered_buttons();
+    dialog.show();
+    dialog.activateWindow();
+    dialog.focus_first_entry();
+    EXPECT_EQ(dialog.entry(0)->selectedText(), "Rahmen");
+    QTest::keyClicks(dialog.entry(0), "Neu");
+    EXPECT_EQ(dialog.texts(), (std::vector<std::string>{"Neu", "x"}));
+}
+
+TEST(ElementDialogWindows, BoxDialogIndividualOnlyShowsAMixedState) {
+    BoxFieldsDialog dialog(nullptr, {"Kästchen-Textfelder bearbeiten – Produktion", rows({"a", "b", "c"}),
+                                     "individual", {}});
+    dialog.show();
+    QRadioButton* individual = dialog.bulk_button("individual");
+    ASSERT_NE(individual, nullptr);
+    EXPECT_TRUE(individual->isChecked());
+    EXPECT_FALSE(individual->isEnabled());
+    EXPECT_FALSE(dialog.answer().chosen_bulk_visibility);
+
+    QTest::mouseClick(dialog.bulk_button("wenn_gefüllt"), Qt::LeftButton);
+    QTest::mouseClick(individual, Qt::LeftButton);
+    EXPECT_FALSE(individual->isChecked());
+    EXPECT_EQ(dialog.answer().chosen_bulk_visibility, "wenn_gefüllt");
+    QTest::mouseClick(dialog.bulk_button("editieren"), Qt::LeftButton);
+    EXPECT_EQ(dialog.answer().chosen_bulk_visibility, "editieren");
+}
+
+TEST(ElementDialogWindows, SymbolPickerLaysOutFivePerRowAndAClickChooses) {
+    test::TempAppData appdata;
+    SymbolImages symbols;
+    symbols.load(default_resource_dir() + "/Symbole");
+    SymbolPickerRequest request{"Verbinder-Symbol auswählen",
+                                symbol_choices(symbols, connection_symbol_keys("pushmaterialconnector")), {}};
+    ASSERT_EQ(request.choices.size(), 19u);
+    SymbolPickerDialog dialog(nullptr, request);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->columnCount(), 5);
+    EXPECT_NE(grid->itemAtPosition(3, 3), nullptr);
+    EXPECT_EQ(grid->itemAtPosition(3, 4), nullptr);
+
+    dialog.show();
+    key(&dialog, Qt::Key_Escape);  // no key bindings
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::mouseClick(dialog.findChild<QToolButton*>("push_material_07"), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosen(), "push_material_07");
+}
+
+TEST(TextFieldSetupWindow, PlusTwiceFramesOnlyTheLastNewFieldAndFocusesIt) {
+    test::TempAppData appdata;
+    MainWindow w;
+    ValueStreamTool& tool = w.tool();
+    TextFieldSetupDialog dialog(&w, tool, tool._build_textfield_dialog_model());
+    dialog.show();
+    QTest::mouseClick(dialog.add_button("produktion"), Qt::LeftButton);
+    QTest::mouseClick(dialog.add_button("produktion"), Qt::LeftButton);
+    EXPECT_EQ(dialog.findChildren<QFrame*>("new_field_frame").size(), 1);
+    const auto* second = dialog.row("produktion", "neues_textfeld_2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(dialog.focusWidget(), second->name);
+    EXPECT_EQ(second->name->selectedText(), "Neues Textfeld");
+    ASSERT_NE(dialog.row("produktion", "neues_textfeld"), nullptr);
+    EXPECT_TRUE(dialog.row("produktion", "neues_textfeld")->state->isChecked());
+    // The first row has no choices; the new row can go up but not down.
+    EXPECT_EQ(dialog.row("produktion", "prozessname_produktion")->visibility, nullptr);
+    EXPECT_TRUE(second->up->isEnabled());
+    EXPECT_FALSE(second->down->isEnabled());
+
+    // Abbrechen leaves everything as it was.
+    const auto defs = tool.fields.box_field_definitions;
+    dialog.press_cancel();
+    EXPECT_EQ(tool.fields.box_field_definitions, defs);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(get_user_data_path())));
+}
+
+TEST(TextFieldSetupWindow, OkTakesTypedNamesTicksAndTheBulkChoice) {
+    test::TempAppData appdata;
+    MainWindow w;
+    ValueStreamTool& tool = w.tool();
+    TextFieldSetupDialog dialog(&w, tool, tool._build_textfield_dialog_model());
+    dialog.show();
+    QTest::mouseClick(dialog.add_button("problem"), Qt::LeftButton);
+    const auto* added = dialog.row("problem", "neues_textfeld");
+    ASSERT_NE(added, nullptr);
+    added->name->setText("  Ursache ");
+    for (QAbstractButton* b : dialog.bulk_group()->buttons())
+        if (b->property("visibility").toString() == "editieren") QTest::mouseClick(b, Qt::LeftButton);
+    dialog.press_ok();
+
+    const auto defs = _get_box_field_definitions(tool.fields, "problem");
+    EXPECT_EQ(defs.back().field_name, "Ursache");
+    EXPECT_EQ(field_visibility_rule(tool.fields, "problem", "neues_textfeld"), "editieren");
+    EXPECT_EQ(field_visibility_rule(tool.fields, "problem", defs[0].field_id), "immer");
+    EXPECT_EQ(_read_user_data_file().user_box_field_definitions["problem"][0]["field_name"], "Ursache");
+}
+
+TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
+    test::TempAppData appdata;
+    MainWindow w;
+    ValueStreamTool& tool = w.tool();
+    tool._create_frame(100, 100);
+    const ItemId text = tool.reg.frames.find(tool.reg.frames.key_order().back())->frame_text_id;
+    tool.canvas.set_text(text, "Wareneingang");
+    const std::string before = tool.canvas.options(text)->fill;
+    auto* entry = w.findChild<QLineEdit*>("search_entry");
+    ASSERT_NE(entry, nullptr);
+
+    QTest::keyClicks(entry, "EINGANG");
+    EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
+    EXPECT_EQ(entry->palette().color(QPalette::Text), QColor("#FF0000"));
+    key(entry, Qt::Key_Escape);
+    EXPECT_EQ(tool.canvas.options(text)->fill, before);
+    EXPECT_EQ(entry->text(), "EINGANG");
+    EXPECT_EQ(entry->palette().color(QPalette::Text), QColor("#000000"));
+    key(entry, Qt::Key_Return);
+    EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
+    QTest::mouseClick(w.findChild<QToolButton*>("play_button"), Qt::LeftButton);
+    EXPECT_EQ(tool.canvas.options(text)->fill, before);
+}
