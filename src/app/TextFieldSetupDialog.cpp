@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,13 +54,24 @@ const char* HINT_TEXT =
 
 int char_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
 
-int name_entry_width() { return char_width(ui_font(10)) * 42 + 8; }
+// 42 characters, but never wider than the table leaves room for: with a
+// wider fallback font the eleven columns would not fit the fixed window.
+int name_entry_width() { return std::min(char_width(ui_font(10)) * 42 + 8, 246); }
 
+const char* const HEADINGS[11] = {"Kästchen-Typ", "Farbe",        "Textfeld",  "Standard",   "Benutzer",    "Wertstrom",
+                                  "immer",        "wenn gefüllt", "Editieren", "Einrichten", "Verschiebung"};
+
+// Headings and table are two grids; both get the same column widths, wide
+// enough for the bold headings, and a last empty column takes the rest.
 void set_columns(QGridLayout* grid, const QWidget* any) {
+    const QFontMetrics bold(ui_font(10, true));
     for (int c = 0; c < 11; ++c) {
-        grid->setColumnMinimumWidth(c, c == 2 ? textfield_name_column_width(any) : COLUMN_MIN_WIDTHS[c]);
+        int width = c == 2 ? textfield_name_column_width(any) : COLUMN_MIN_WIDTHS[c];
+        if (c != 2) width = std::max(width, bold.horizontalAdvance(QString::fromUtf8(HEADINGS[c])) + 6);
+        grid->setColumnMinimumWidth(c, width);
         grid->setColumnStretch(c, 0);
     }
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 11);
     grid->setColumnStretch(11, 1);
 }
 
@@ -90,7 +102,7 @@ QWidget* centred(QWidget* w) {
 
 }  // namespace
 
-int textfield_name_column_width(const QWidget*) { return std::max(COLUMN_MIN_WIDTHS[2], name_entry_width() + 8); }
+int textfield_name_column_width(const QWidget*) { return std::max(COLUMN_MIN_WIDTHS[2], name_entry_width() + 4); }
 
 TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& tool, TextFieldDialogModel model)
     : QDialog(parent), tool_(tool), model_(std::move(model)) {
@@ -119,10 +131,8 @@ TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& too
     heading_grid->setContentsMargins(0, 0, 0, 0);
     heading_grid->setHorizontalSpacing(0);
     set_columns(heading_grid, this);
-    const char* titles[11] = {"Kästchen-Typ", "Farbe",       "Textfeld",  "Standard",   "Benutzer",    "Wertstrom",
-                              "immer",        "wenn gefüllt", "Editieren", "Einrichten", "Verschiebung"};
     for (int c = 0; c < 11; ++c) {
-        auto* l = new QLabel(QString::fromUtf8(titles[c]));
+        auto* l = new QLabel(QString::fromUtf8(HEADINGS[c]));
         l->setFont(ui_font(10, true));
         l->setAlignment((c == 0 || c == 2) ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
         heading_grid->addWidget(l, 0, c);
@@ -167,6 +177,8 @@ TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& too
     connect(cancel, &QPushButton::clicked, this, &TextFieldSetupDialog::press_cancel);
     auto* bulk_caption = new QLabel(QStringLiteral("Übergreifende Einstellung für alle Kästchen-Typen ist/soll:"));
     bulk_caption->setFont(ui_font(10, true));
+    // Wrapped rather than cut off where the fallback font is wider.
+    bulk_caption->setWordWrap(true);
     footer_layout->addSpacing(15);
     footer_layout->addWidget(bulk_caption);
     footer_layout->addSpacing(15);
