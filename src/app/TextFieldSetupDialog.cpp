@@ -369,7 +369,13 @@ void TextFieldSetupDialog::rebuild_table() {
     }
     grid->setRowStretch(grid_row, 1);
 
-    // Replacing the widget deletes the old rows with it.
+    // The old rows go once the click that asked for this rebuild has
+    // returned: the clicked button is one of them.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     scroll_->setWidget(table);
     sync_model_from_widgets();
     scroll_->verticalScrollBar()->setValue(scroll_value);
