@@ -134,10 +134,12 @@ int main(int argc, char** argv) {
     ScriptedPlatform platform;
     ValueStreamTool tool(platform);
     build(tool);
+    // Saved zoomed out, so the whole map fits the window when it opens.
+    tool._zoom(0.6 - tool.world.zoom_level);
     tool._set_current_filename(argv[1]);
     if (!tool.write_diagram_file(argv[1])) return 1;
     if (argc > 2) {
-        const Rect area{0, 0, 2300, 1400};
+        const Rect area{0, 0, 1400, 850};
         QImage image(static_cast<int>(area.x2), static_cast<int>(area.y2), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
