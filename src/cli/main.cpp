@@ -154,6 +154,7 @@ int main(int argc, char** argv) {
     NullBuffer null;
     std::ostream out(std::cout.rdbuf());
     std::ostream err(std::cerr.rdbuf());
+    std::streambuf* const real_log = std::clog.rdbuf();
     std::cout.rdbuf(&null);
     std::cerr.rdbuf(&null);
     std::clog.rdbuf(&null);
@@ -166,5 +167,7 @@ int main(int argc, char** argv) {
     out.flush();
     std::cout.rdbuf(out.rdbuf());
     std::cerr.rdbuf(err.rdbuf());
+    // The standard streams are flushed once more at exit, after `null` is gone.
+    std::clog.rdbuf(real_log);
     return code;
 }
