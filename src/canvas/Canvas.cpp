@@ -393,9 +393,11 @@ struct Canvas::Impl {
     void grid_remove(ItemId id, Slot& s) {
         if (!s.indexed) return;
         s.indexed = false;
+        // Searched from the back: items are created at their first place and
+        // usually moved right away, so the id is near the end of a crowded cell.
         auto drop = [id](std::vector<ItemId>& v) {
-            auto it = std::find(v.begin(), v.end(), id);
-            if (it != v.end()) {
+            auto it = std::find(v.rbegin(), v.rend(), id);
+            if (it != v.rend()) {
                 *it = v.back();
                 v.pop_back();
             }
@@ -463,7 +465,9 @@ struct Canvas::Impl {
         std::sort(ids.begin(), ids.end(), [this](ItemId a, ItemId b) { return at(a).z < at(b).z; });
     }
 
-    std::uint64_t layer_key(const Item& it, int* rank_out) const {
+    std::uint64_t layer_key(const Item& it, int* rank_out) const { return layer_key(it.tags, rank_out); }
+
+    std::uint64_t layer_key(const std::vector<std::string>& tags, int* rank_out) const {
         if (layer_tags.empty() && bottom_tag.empty()) {
             *rank_out = 0;
             return 1;
@@ -471,7 +475,7 @@ struct Canvas::Impl {
         std::uint64_t mask = 0;
         int highest = -1;
         bool is_bottom = false;
-        for (const std::string& t : it.tags) {
+        for (const std::string& t : tags) {
             if (!bottom_tag.empty() && t == bottom_tag) is_bottom = true;
             auto f = layer_index.find(t);
             if (f == layer_index.end()) continue;
@@ -557,6 +561,16 @@ struct Canvas::Impl {
             std::copy(scratch_ids.begin(), scratch_ids.end(), order.begin());
         }
         renumber();
+    }
+
+    // A waiting restoration must see the layering key as it was. Only a key
+    // change can alter its outcome, and the queued raises do not depend on
+    // tags, so a tag that leaves the key as it is needs no pass over the stack
+    // (a run of tag changes would otherwise cost one pass each).
+    void flush_before_retag(ItemId id, const std::vector<std::string>& new_tags) {
+        if (!pending) return;
+        int rank = 0;
+        if (layer_key(new_tags, &rank) != at(id).key) flush();
     }
 
     void renumber() {
@@ -835,9 +849,9 @@ void Canvas::retag(Item& it, std::vector<std::string> tags) {
 void Canvas::add_tag(ItemId id, const std::string& tag) {
     Item* it = find_item(id);
     if (!it || has_tag(id, tag)) return;
-    impl_->flush();  // a waiting restoration sees the tags as they were
     std::vector<std::string> t = it->tags;
     t.push_back(tag);
+    impl_->flush_before_retag(id, t);
     retag(*it, std::move(t));
     item_changed();
 }
@@ -845,9 +859,9 @@ void Canvas::add_tag(ItemId id, const std::string& tag) {
 void Canvas::remove_tag(ItemId id, const std::string& tag) {
     Item* it = find_item(id);
     if (!it || tag == "all" || !has_tag(id, tag)) return;
-    impl_->flush();
     std::vector<std::string> t = it->tags;
     std::erase(t, tag);
+    impl_->flush_before_retag(id, t);
     retag(*it, std::move(t));
     item_changed();
 }
