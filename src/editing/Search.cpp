@@ -12,6 +12,13 @@ namespace quom {
 
 namespace {
 
+// The search goes idle: colours back, toggle shows "start" again.
+void switch_search_off(ValueStreamTool& tool) {
+    tool.search.search_highlight_active = false;
+    tool._clear_search_highlights();
+    tool._update_search_ui_state();
+}
+
 bool is_text_item(const Canvas& canvas, ItemId id) {
     const Item* item = canvas.item(id);
     return item && item->kind == ItemKind::Text;
@@ -72,9 +79,7 @@ void ValueStreamTool::_update_search_ui_state() {
 void ValueStreamTool::_on_search_text_changed() {
     search.search_highlight_text = trim_field_text(search.search_text_var);
     if (search.search_highlight_text.empty()) {
-        search.search_highlight_active = false;
-        _clear_search_highlights();
-        _update_search_ui_state();
+        switch_search_off(*this);
         return;
     }
     search.search_highlight_active = true;
@@ -88,18 +93,14 @@ void ValueStreamTool::_start_text_search() {
 }
 
 void ValueStreamTool::_stop_text_search() {
-    search.search_highlight_active = false;
     search.search_highlight_text = trim_field_text(search.search_text_var);
-    _clear_search_highlights();
-    _update_search_ui_state();
+    switch_search_off(*this);
 }
 
 void ValueStreamTool::_toggle_text_search() {
     if (trim_field_text(search.search_text_var).empty()) {
-        search.search_highlight_active = false;
         search.search_highlight_text.clear();
-        _clear_search_highlights();
-        _update_search_ui_state();
+        switch_search_off(*this);
         return;
     }
     if (search.search_highlight_active) _stop_text_search();
@@ -109,9 +110,7 @@ void ValueStreamTool::_toggle_text_search() {
 void ValueStreamTool::_refresh_search_highlights() {
     search.search_highlight_text = trim_field_text(search.search_text_var);
     if (search.search_highlight_text.empty()) {
-        search.search_highlight_active = false;
-        _clear_search_highlights();
-        _update_search_ui_state();
+        switch_search_off(*this);
         return;
     }
     if (!search.search_highlight_active) {

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "support/DiagramBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,9 @@ struct ContextDuplicateDelete : ::testing::Test {
         tool.hooks.open_meander_sum_window = [this](int, double, double) { return &sum_window; };
     }
 
-    ItemId box(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
-    }
+    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
-        tool._create_connector(type, x1, y1, x2, y2);
-        tool._connector_reset_state();
-        return tool.reg.connections.key_order().back();
+        return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     BoxRecord& b(ItemId rect) { return *tool.reg.boxes.find(rect); }
     ConnectionRecord& c(ItemId line) { return *tool.reg.connections.find(line); }

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "support/DiagramBuilders.h"
 
 #include <QTemporaryDir>
 
@@ -59,14 +60,9 @@ struct Dialogs : ::testing::Test {
         positions.push_back(p);
     }
 
-    ItemId box(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
-    }
+    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
-        tool._create_connector(type, x1, y1, x2, y2);
-        tool._connector_reset_state();
-        return tool.reg.connections.key_order().back();
+        return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     std::string text(ItemId id) { return tool.canvas.text(id); }
     std::vector<std::string> row_labels(const std::vector<DialogRow>& rows) {
@@ -227,7 +223,9 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     EXPECT_EQ(rule("produktion", defs[0].field_id), "immer");
     EXPECT_EQ(rule("produktion", defs[5].field_id), "einrichten");
     for (std::size_t i = 1; i < defs.size(); ++i)
-        if (i != 5) EXPECT_EQ(rule("produktion", defs[i].field_id), "wenn_gefüllt") << defs[i].field_id;
+        if (i != 5) {
+            EXPECT_EQ(rule("produktion", defs[i].field_id), "wenn_gefüllt") << defs[i].field_id;
+        }
     EXPECT_EQ(tool.fields.field_visibility_rules.at("logistik"), rules_before.at("logistik"));
     // The other production box was laid out again: only its primary field shows.
     EXPECT_LT(tool.reg.boxes.find(second)->field_items.size(), shown_before);
@@ -332,7 +330,9 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     };
     for (const Case& c : cases) {
         const std::string before = text(c.item);
-        if (c.initial) EXPECT_EQ(before, c.initial);
+        if (c.initial) {
+            EXPECT_EQ(before, c.initial);
+        }
         text_answer.reset();
         c.open();
         ASSERT_TRUE(text_request);

@@ -4,6 +4,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "world/ValueStreamTool.h"
+#include "support/DiagramBuilders.h"
 
 #include <QFile>
 
@@ -38,10 +39,7 @@ struct TextFieldSetup : ::testing::Test {
 
     TextFieldSetup() { tool.canvas.set_viewport_size(1600, 1000); }
 
-    ItemId box(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
-    }
+    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     TextFieldDialogModel model() {
         TextFieldDialogModel m = tool._build_textfield_dialog_model();
         _sort_dialog_rows_for_display(m);

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "support/DiagramBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,9 @@ struct Connectors : ::testing::Test {
     // A connector in logical units at the current zoom, nothing selected.
     ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         const double z = tool.world.zoom_level;
-        tool._create_connector(type, x1 * z, y1 * z, x2 * z, y2 * z);
-        const ItemId line = tool.reg.connections.key_order().back();
-        tool._connector_reset_state();
-        return line;
+        return test::add_connector(tool, type, x1 * z, y1 * z, x2 * z, y2 * z);
     }
-    ItemId box(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
-    }
+    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
     std::pair<double, double> centre(ItemId item) {

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "support/DiagramBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ struct ConnectorGestures : ::testing::Test {
     }
     ItemId port(int index, ItemId of = 0) { return tool.reg.boxes.find(of ? of : rect)->ports[index]; }
     ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
-        tool._create_connector(type, x1, y1, x2, y2);
-        tool._connector_reset_state();
-        return tool.reg.connections.key_order().back();
+        return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }

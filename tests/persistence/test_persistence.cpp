@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "support/DiagramBuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,14 +28,9 @@ struct Files : ::testing::Test {
 
     Files() { tool.canvas.set_viewport_size(1600, 1000); }
 
-    ItemId box(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
-    }
+    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
-        tool._create_connector(type, x1, y1, x2, y2);
-        tool._connector_reset_state();
-        return tool.reg.connections.key_order().back();
+        return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     void dock(ItemId line, const std::string& end, ItemId port) {
         tool._connector_register_end_at_port(line, end, port);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "world/ValueStreamTool.h"
+
+#include <string>
+
+namespace quom::test {
+
+// A box created at a canvas position; returns its registry key.
+inline ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
+    tool._create_box(type, x, y);
+    return tool.reg.boxes.key_order().back();
+}
+
+// A connector between two canvas points, left idle (a new connector starts
+// active with its end selected, which would swallow the test's next press).
+inline ItemId add_connector(ValueStreamTool& tool, const std::string& type, double x1, double y1, double x2,
+                            double y2) {
+    tool._create_connector(type, x1, y1, x2, y2);
+    tool._connector_reset_state();
+    return tool.reg.connections.key_order().back();
+}
+
+}  // namespace quom::test
