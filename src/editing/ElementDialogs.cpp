@@ -24,7 +24,7 @@ bool is_bulk_value(const std::string& v) {
 std::vector<std::string> numbered(const std::string& prefix, int last) {
     std::vector<std::string> keys;
     for (int i = 0; i <= last; ++i) {
-        char buf[8];
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%02d", i);
         keys.push_back(prefix + buf);
     }
