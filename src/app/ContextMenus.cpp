@@ -9,11 +9,11 @@
 namespace quom {
 
 void install_context_menus(ValueStreamTool& tool, QWidget* parent) {
-    for (const ContextMenuSpec& spec : context_menus()) {
+    for (const ContextMenuDef& def : context_menus()) {
         auto* menu = new QMenu(parent);
-        menu->setObjectName(QString::fromLatin1(spec.name));
+        menu->setObjectName(QString::fromLatin1(def.name));
         menu->setTearOffEnabled(false);
-        for (const ContextMenuEntry& entry : spec.entries) {
+        for (const ContextMenuEntry& entry : def.entries) {
             if (!entry.text) {
                 menu->addSeparator();
                 continue;

@@ -49,8 +49,8 @@ std::string switched_symbol_key(const std::string& key) {
 
 }  // namespace
 
-const std::vector<ContextMenuSpec>& context_menus() {
-    static const std::vector<ContextMenuSpec> menus = {
+const std::vector<ContextMenuDef>& context_menus() {
+    static const std::vector<ContextMenuDef> menus = {
         {"box_menu",
          {{"Kästchen duplizieren", &Tool::_box_copy},
           {"Text löschen", &Tool::_box_clear_text},

@@ -27,13 +27,13 @@ struct ContextMenuEntry {
     void (ValueStreamTool::*operation)() = nullptr;
 };
 
-struct ContextMenuSpec {
+struct ContextMenuDef {
     const char* name;  // "box_menu", "circlebox_menu", ...
     std::vector<ContextMenuEntry> entries;
 };
 
 // The eight menus in a fixed order: box, circlebox, rhomb, connector, frame,
 // swimlane, meander, meander sum.
-const std::vector<ContextMenuSpec>& context_menus();
+const std::vector<ContextMenuDef>& context_menus();
 
 }  // namespace quom

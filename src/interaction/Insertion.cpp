@@ -9,9 +9,9 @@
 
 namespace quom {
 
-const std::vector<PaletteButtonSpec>& palette_buttons() {
+const std::vector<PaletteButtonDef>& palette_buttons() {
     using K = PaletteKind;
-    static const std::vector<PaletteButtonSpec> buttons = {
+    static const std::vector<PaletteButtonDef> buttons = {
         {"Kästchen", "Wertstrom-Überschrift", "#c4c4c4", "ueberschrift", K::Box},
         {"Kästchen", "Kunde/Lieferant", "#c4c4c4", "kundelieferant", K::Box},
         {"Kästchen", "Produktion", "#d8f5d0", "produktion", K::Box},

@@ -12,7 +12,7 @@ enum class PaletteKind { Box, Circlebox, Rhomb, Connector, Frame, Swimlane, Mean
 
 // One palette button, top to bottom. `section` is the heading of the section
 // the button belongs to; a new section starts where it changes.
-struct PaletteButtonSpec {
+struct PaletteButtonDef {
     std::string section;
     std::string text;
     std::string color;
@@ -22,7 +22,7 @@ struct PaletteButtonSpec {
 
 // All 27 palette buttons in display order. The core names a button by its
 // index in this list.
-const std::vector<PaletteButtonSpec>& palette_buttons();
+const std::vector<PaletteButtonDef>& palette_buttons();
 
 // The element type a button text stands for: the first known fragment the
 // text contains decides. Null for texts that contain none.

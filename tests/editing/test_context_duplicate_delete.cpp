@@ -133,7 +133,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
 TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
     const ItemId prod = box("produktion", 100, 100);
     const std::size_t items = tool.canvas.size();
-    for (const ContextMenuSpec& menu : context_menus())
+    for (const ContextMenuDef& menu : context_menus())
         for (const ContextMenuEntry& entry : menu.entries) {
             if (!entry.operation) continue;
             SCOPED_TRACE(entry.text);
