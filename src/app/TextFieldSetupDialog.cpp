@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -383,7 +384,11 @@ void TextFieldSetupDialog::rebuild_table() {
         focus_new_row_ = false;
         focus_entry->setFocus(Qt::OtherFocusReason);
         focus_entry->selectAll();
-        QTimer::singleShot(0, focus_entry, [this, focus_entry] { scroll_->ensureWidgetVisible(focus_entry); });
+        // Tied to the dialog, not the entry: an entry of rows taken out by a
+        // later rebuild can outlive the dialog until its deferred delete.
+        QTimer::singleShot(0, this, [this, entry = QPointer<QLineEdit>(focus_entry)] {
+            if (entry && scroll_->widget() && scroll_->widget()->isAncestorOf(entry)) scroll_->ensureWidgetVisible(entry);
+        });
     }
 }
 
