@@ -1,15 +1,18 @@
 #include "export/PngExport.h"
 
+#include "export/PngStream.h"
+
 #include "canvas/CanvasRenderer.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
-#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -179,13 +182,50 @@ PngExportRegion region_of(const ValueStreamTool& tool, const ExportView& view) {
     return region;
 }
 
+std::string too_large(std::int64_t w, std::int64_t h, std::int64_t limit) {
+    return "Die Darstellung ist zu groß für ein PNG-Bild (" + std::to_string(w) + " × " + std::to_string(h) +
+           " Pixel; höchstens " + std::to_string(limit / 1'000'000) +
+           " Millionen Pixel). Bitte die Darstellung verkleinern (Zoom) und erneut exportieren.";
+}
+
+// Paints the image rows [y0, y0 + rows) of the region into the top of
+// `band`, which is as wide as the image.
+void render_band(const ValueStreamTool& tool, const ExportView& view, const PngExportRegion& region, QImage& band,
+                 int y0, int rows) {
+    band.fill(Qt::white);
+    // Painted in tiles that share the band's memory, so that no single
+    // paint device gets large enough to strain the rasteriser.
+    constexpr int TILE = 2048;
+    const double s = PNG_EXPORT_PIXELS_PER_UNIT;
+    const int w = band.width(), h = rows;
+    for (int ty = 0; ty < h; ty += TILE) {
+        for (int tx = 0; tx < w; tx += TILE) {
+            const int tw = std::min(TILE, w - tx);
+            const int th = std::min(TILE, h - ty);
+            QImage tile(band.scanLine(ty) + static_cast<std::size_t>(tx) * 4, tw, th, band.bytesPerLine(),
+                        QImage::Format_RGB32);
+            QPainter painter(&tile);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            const int py = y0 + ty;  // image row of the tile's top
+            painter.translate(-tx, -py);
+            painter.scale(s, s);
+            painter.translate(-region.area.x1, -region.area.y1);
+            // One pixel of slack, so antialiased edges at tile borders match.
+            const Rect area{region.area.x1 + (tx - 1) / s, region.area.y1 + (py - 1) / s,
+                            region.area.x1 + (tx + tw + 1) / s, region.area.y1 + (py + th + 1) / s};
+            for (const Item* it : tool.canvas.items_in_area(area))
+                if (!view.skipped(it->id)) render_item(view.resolve(*it), painter);
+        }
+    }
+}
+
 QImage render_view(const ValueStreamTool& tool, const ExportView& view, const PngExportRegion& region,
                    std::string& error) {
     const std::int64_t w = region.width_px, h = region.height_px;
-    if (w <= 0 || h <= 0 || w * h > PNG_EXPORT_MAX_PIXELS) {
-        error = "Die Darstellung ist zu groß für ein PNG-Bild (" + std::to_string(w) + " × " + std::to_string(h) +
-                " Pixel; höchstens " + std::to_string(PNG_EXPORT_MAX_PIXELS / 1'000'000) +
-                " Millionen Pixel). Bitte die Darstellung verkleinern (Zoom) und erneut exportieren.";
+    if (w <= 0 || h <= 0 || w * h > PNG_IMAGE_MAX_PIXELS) {
+        error = too_large(w, h, PNG_IMAGE_MAX_PIXELS);
         return QImage();
     }
     QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
@@ -194,33 +234,46 @@ QImage render_view(const ValueStreamTool& tool, const ExportView& view, const Pn
                 " Pixel ist nicht genug Speicher frei.";
         return QImage();
     }
-    image.fill(Qt::white);
-
-    // Painted in tiles that share the image's memory, so that no single
-    // paint device gets large enough to strain the rasteriser.
-    constexpr int TILE = 2048;
-    const double s = PNG_EXPORT_PIXELS_PER_UNIT;
-    for (int ty = 0; ty < h; ty += TILE) {
-        for (int tx = 0; tx < w; tx += TILE) {
-            const int tw = std::min<int>(TILE, static_cast<int>(w) - tx);
-            const int th = std::min<int>(TILE, static_cast<int>(h) - ty);
-            QImage tile(image.scanLine(ty) + static_cast<std::size_t>(tx) * 4, tw, th, image.bytesPerLine(),
-                        QImage::Format_RGB32);
-            QPainter painter(&tile);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setRenderHint(QPainter::TextAntialiasing, true);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.translate(-tx, -ty);
-            painter.scale(s, s);
-            painter.translate(-region.area.x1, -region.area.y1);
-            // One pixel of slack, so antialiased edges at tile borders match.
-            const Rect area{region.area.x1 + (tx - 1) / s, region.area.y1 + (ty - 1) / s,
-                            region.area.x1 + (tx + tw + 1) / s, region.area.y1 + (ty + th + 1) / s};
-            for (const Item* it : tool.canvas.items_in_area(area))
-                if (!view.skipped(it->id)) render_item(view.resolve(*it), painter);
-        }
-    }
+    render_band(tool, view, region, image, 0, image.height());
     return image;
+}
+
+// Renders the region band by band and streams the rows into the file, so
+// memory stays at two bands however large the image is. While one band is
+// compressed on a second thread the next one is painted.
+bool stream_view(const ValueStreamTool& tool, const ExportView& view, const PngExportRegion& region,
+                 QIODevice& out, std::string& error) {
+    const int w = region.width_px, h = region.height_px;
+    constexpr std::int64_t BAND_BYTES = 32 << 20;
+    const int band_rows =
+        std::min(h, static_cast<int>(std::clamp<std::int64_t>(BAND_BYTES / (std::int64_t{w} * 4), 16, 2048)));
+    QImage bands[2] = {QImage(w, band_rows, QImage::Format_RGB32), QImage(w, band_rows, QImage::Format_RGB32)};
+    if (bands[0].isNull() || bands[1].isNull()) {
+        error = "Für ein PNG-Bild von " + std::to_string(w) + " Pixel Breite ist nicht genug Speicher frei.";
+        return false;
+    }
+    // 300 dpi in pixels per metre.
+    PngRowWriter png(out, w, h, static_cast<int>(std::lround(300 / 0.0254)));
+    auto compress = [&png](const QImage& band, int rows) {
+        for (int y = 0; y < rows; ++y)
+            if (!png.write_rgb32_row(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)))) return false;
+        return true;
+    };
+    std::future<bool> pending;
+    bool ok = true;
+    for (int y0 = 0, i = 0; ok && y0 < h; y0 += band_rows, ++i) {
+        QImage& band = bands[i % 2];
+        const int rows = std::min(band_rows, h - y0);
+        render_band(tool, view, region, band, y0, rows);
+        if (pending.valid()) ok = pending.get();
+        if (ok) pending = std::async(std::launch::async, compress, std::cref(band), rows);
+    }
+    if (pending.valid()) ok = pending.get() && ok;
+    if (!ok || !png.finish()) {
+        error = png.error();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -246,22 +299,24 @@ bool write_png_export(ValueStreamTool& tool, const std::string& path, std::strin
         error = "Keine gültigen Elemente gefunden.";
         return false;
     }
-    const QImage image = render_view(tool, view, region, error);
-    if (image.isNull()) return false;
+    const std::int64_t w = region.width_px, h = region.height_px;
+    if (w > PNG_EXPORT_MAX_SIDE || h > PNG_EXPORT_MAX_SIDE || w * h > PNG_EXPORT_MAX_PIXELS) {
+        error = too_large(w, h, PNG_EXPORT_MAX_PIXELS);
+        return false;
+    }
 
     QSaveFile file(QString::fromStdString(path));
-    auto fail = [&](const QString& reason) {
-        error = "Die PNG-Datei konnte nicht geschrieben werden:\n" + path + "\n" + reason.toStdString();
+    auto fail = [&](const std::string& reason) {
+        error = "Die PNG-Datei konnte nicht geschrieben werden:\n" + path + "\n" + reason;
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        const QString reason = writer.errorString();
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString().toStdString());
+    std::string reason;
+    if (!stream_view(tool, view, region, file, reason)) {
         file.cancelWriting();
         return fail(reason);
     }
-    if (!file.commit()) return fail(file.errorString());
+    if (!file.commit()) return fail(file.errorString().toStdString());
     return true;
 }
 

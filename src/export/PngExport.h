@@ -16,8 +16,14 @@ class ValueStreamTool;
 inline constexpr double PNG_EXPORT_PIXELS_PER_UNIT = 300.0 / 96.0;
 // Space around the elements, in canvas units.
 inline constexpr double PNG_EXPORT_MARGIN = 20;
-// Largest image built in memory (4 bytes a pixel, so about 800 MB).
-inline constexpr std::int64_t PNG_EXPORT_MAX_PIXELS = 200'000'000;
+// Largest image render_png_export builds in memory (4 bytes a pixel, so
+// about 800 MB).
+inline constexpr std::int64_t PNG_IMAGE_MAX_PIXELS = 200'000'000;
+// The file export streams its rows, so memory does not bound it; these keep
+// the time a single export takes (the editor waits for it) and the file in a
+// range image viewers handle.
+inline constexpr std::int64_t PNG_EXPORT_MAX_PIXELS = 4'000'000'000;
+inline constexpr std::int64_t PNG_EXPORT_MAX_SIDE = 1'000'000;
 
 // Where the exported region comes from, or why there is none.
 struct PngExportRegion {
@@ -38,7 +44,7 @@ PngExportRegion png_export_region(const ValueStreamTool& tool);
 // image with a reason when the image would be too large or cannot be allocated.
 QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& region, std::string& error);
 
-// Renders the diagram's region and writes it as a PNG file at `path`, which
+// Renders the diagram's region band by band into a PNG file at `path`, which
 // is replaced only after the image was written completely. No dialogs; on
 // failure returns false with a German reason fit for an error box.
 bool write_png_export(ValueStreamTool& tool, const std::string& path, std::string& error);

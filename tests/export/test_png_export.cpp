@@ -1,9 +1,11 @@
 #include "export/ExportTestSupport.h"
 
 #include "export/PngExport.h"
+#include "export/PngStream.h"
 #include "fields/FieldMerge.h"
 #include "world/Constants.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 
@@ -139,6 +141,52 @@ TEST_F(PngExport, WhatCountsTowardTheRegion) {
     EXPECT_LT(c.area.x1, 0);
     EXPECT_LE(c.area.x1, rect.x1 - 20);
     EXPECT_LE(c.area.y1, rect.y1 - 20);
+}
+
+TEST_F(PngExport, TheStreamedFileEqualsTheImageRenderedInOnePiece) {
+    // Far enough apart that the file is painted and compressed in several
+    // bands; anything drawn across a band border shows a seam or a shift.
+    one_box();
+    tool._create_box("produktion", 100, 1400);
+    tool._create_rhomb("raute_material", 180, 660);
+    const PngExportRegion r = png_export_region(tool);
+    ASSERT_GT(r.height_px, 2 * 2048);
+    std::string error;
+    const QImage whole = render_png_export(tool, r, error);
+    ASSERT_FALSE(whole.isNull()) << error;
+    const QImage streamed = write("bands.png");
+    ASSERT_EQ(streamed.size(), whole.size());
+    EXPECT_TRUE(streamed.convertToFormat(QImage::Format_RGB888) == whole.convertToFormat(QImage::Format_RGB888));
+}
+
+TEST(PngRowWriter, AFailingDeviceIsReportedAndMissingRowsAreAnError) {
+    // A device that takes the signature and header, then refuses to write.
+    struct FullDisk : QBuffer {
+        qint64 writeData(const char* data, qint64 len) override {
+            if (size() + len > 40) {
+                setErrorString("Kein Platz auf dem Gerät");
+                return -1;
+            }
+            return QBuffer::writeData(data, len);
+        }
+    } full;
+    full.open(QIODevice::WriteOnly);
+    std::vector<std::uint32_t> row(5000);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u);
+    {
+        PngRowWriter png(full, 5000, 200);
+        bool ok = true;
+        for (int y = 0; y < 200 && ok; ++y) ok = png.write_rgb32_row(row.data());
+        EXPECT_FALSE(ok && png.finish());
+        EXPECT_EQ(png.error(), "Kein Platz auf dem Gerät");
+    }
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PngRowWriter short_image(buffer, 5000, 3);
+    EXPECT_TRUE(short_image.write_rgb32_row(row.data()));
+    EXPECT_FALSE(short_image.finish());
+    EXPECT_FALSE(short_image.error().empty());
 }
 
 TEST_F(PngExport, FailuresGiveAReasonAndNoFile) {
