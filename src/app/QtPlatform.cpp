@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -19,6 +20,10 @@ void QtPlatform::show_error(const std::string& title, const std::string& text) {
 void QtPlatform::show_warning(const std::string& title, const std::string& text) {
     QMessageBox::warning(parent_, q(title), q(text));
 }
+
+void QtPlatform::begin_busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtPlatform::end_busy() { QGuiApplication::restoreOverrideCursor(); }
 
 void QtPlatform::show_info(const std::string& title, const std::string& text) {
     QMessageBox::information(parent_, q(title), q(text));

@@ -22,6 +22,8 @@ public:
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;
     std::string resource_dir() const override;
+    void begin_busy() override;
+    void end_busy() override;
 
 private:
     QWidget* parent_ = nullptr;

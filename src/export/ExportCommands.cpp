@@ -46,7 +46,12 @@ void ValueStreamTool::_export_to_png() {
         break;
     }
     std::string error;
-    if (!write_png_export(*this, path, error)) {
+    bool written;
+    {
+        const BusyScope busy(platform);
+        written = write_png_export(*this, path, error);
+    }
+    if (!written) {
         platform.show_error("Fehler", error);
         return;
     }
@@ -79,7 +84,12 @@ void ValueStreamTool::_export_textfields_to_excel() {
     const std::string path = platform.ask_save_filename(o);
     if (path.empty()) return;
     std::string error;
-    if (!write_tables_workbook(tables, path, error)) {
+    bool written;
+    {
+        const BusyScope busy(platform);
+        written = write_tables_workbook(tables, path, error);
+    }
+    if (!written) {
         platform.show_error("Fehler", "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + path + "\n" + error);
         return;
     }

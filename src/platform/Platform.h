@@ -52,6 +52,22 @@ public:
 
     // Directory that holds Icons/, Symbole/, Fonts/, Beschreibungen/.
     virtual std::string resource_dir() const = 0;
+
+    // Shows that a long operation runs (a wait cursor); calls nest.
+    virtual void begin_busy() {}
+    virtual void end_busy() {}
+};
+
+// Marks the enclosing scope as a long operation.
+class BusyScope {
+public:
+    explicit BusyScope(Platform& platform) : platform_(platform) { platform_.begin_busy(); }
+    ~BusyScope() { platform_.end_busy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    Platform& platform_;
 };
 
 // resource_dir() joined with a relative path such as "Icons/Icon_Menu_small.png".
