@@ -112,6 +112,13 @@ BENCHMARK(BM_Save)->Apply(sizes);
 // One zoom step in, then one out, alternating. One round trip first, so the
 // steps go between zoom levels already seen (text shaping and symbol scaling
 // of a level seen for the first time cost more; see the README).
+// Kept out of line so that callgrind can count the measured steps alone
+// (--toggle-collect='*measured_zoom_step*'), without the warm-up.
+[[gnu::noinline]] void measured_zoom_step(OpenedMap& map, bool in) {
+    map.tool->_zoom(in ? ZOOM_STEP : -ZOOM_STEP);
+    map.read_stack();
+}
+
 void BM_ZoomStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     map.tool->_zoom(ZOOM_STEP);
@@ -119,8 +126,7 @@ void BM_ZoomStep(benchmark::State& state) {
     bool in = false;
     for (auto _ : state) {
         in = !in;
-        map.tool->_zoom(in ? ZOOM_STEP : -ZOOM_STEP);
-        map.read_stack();
+        measured_zoom_step(map, in);
     }
 }
 BENCHMARK(BM_ZoomStep)->Apply(sizes);

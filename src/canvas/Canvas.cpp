@@ -293,6 +293,7 @@ struct Slot {
     std::uint32_t stamp = 0;
     bool big = false;
     bool indexed = false;
+    bool queued = false;  // waits in grid_queue for its place in the index
 };
 
 struct Page {
@@ -312,6 +313,13 @@ struct Canvas::Impl {
     std::unordered_map<std::uint64_t, std::vector<ItemId>> cells;
     std::vector<ItemId> big;
     std::uint32_t stamp = 0;
+    // The index is brought up to date at the next spatial query: a zoom or an
+    // open moves nearly every item, and re-filing them all at once is far
+    // cheaper than moving each between its cells. Deleted ids stay in their
+    // cells (queries skip them) until `grid_dead` makes a rebuild worth it.
+    std::vector<ItemId> grid_queue;
+    std::size_t grid_dead = 0;
+    std::size_t live = 0;
 
     // Stacking: `order` lists the ids bottom first; deleted ids stay in it
     // until the next compaction. Every item's z agrees with `order`.
@@ -365,6 +373,7 @@ struct Canvas::Impl {
         if (p >= pages.size()) pages.resize(p + 1);
         if (!pages[p]) pages[p] = std::make_unique<Page>();
         ++pages[p]->live;
+        ++live;
         Slot& s = pages[p]->entries[static_cast<std::size_t>(id & (kPageSize - 1))];
         s = Slot{};
         s.item = item;
@@ -375,6 +384,7 @@ struct Canvas::Impl {
         std::size_t p = static_cast<std::size_t>(id >> kPageBits);
         Page& page = *pages[p];
         page.entries[static_cast<std::size_t>(id & (kPageSize - 1))].item = nullptr;
+        --live;
         // A page whose ids are all handed out and all deleted is never used again.
         if (--page.live == 0 && (static_cast<ItemId>(p + 1) << kPageBits) <= next_id) pages[p].reset();
     }
@@ -414,6 +424,18 @@ struct Canvas::Impl {
     }
 
     void grid_update(ItemId id, Slot& s) {
+        if (s.queued) return;
+        s.queued = true;
+        grid_queue.push_back(id);
+    }
+
+    // A deleted item: its id stays in the cells until the next rebuild.
+    void grid_forget(Slot& s) {
+        if (s.indexed) ++grid_dead;
+        s.indexed = false;
+    }
+
+    void grid_file(ItemId id, Slot& s) {
         CellRange range = cells_of(s.item->bbox);
         bool is_big = range.count() > kMaxCellsPerItem;
         if (s.indexed && s.big == is_big && (is_big || range == s.cells)) return;
@@ -429,9 +451,44 @@ struct Canvas::Impl {
             for (int cy = range.y1; cy <= range.y2; ++cy) cells[cell_key(cx, cy)].push_back(id);
     }
 
+    void grid_flush() {
+        if (grid_queue.empty() && grid_dead == 0) return;
+        if (grid_queue.size() * 4 > live || grid_dead > live + 1024) {
+            grid_rebuild();
+            return;
+        }
+        for (ItemId id : grid_queue) {
+            Slot* s = slot(id);
+            if (!s) continue;
+            s->queued = false;
+            grid_file(id, *s);
+        }
+        grid_queue.clear();
+    }
+
+    // Files every live item afresh; cell vectors keep their memory.
+    void grid_rebuild() {
+        for (auto& [key, ids] : cells) ids.clear();
+        big.clear();
+        for (auto& page : pages) {
+            if (!page) continue;
+            for (std::size_t i = 0; i < page->entries.size(); ++i) {
+                Slot& s = page->entries[i];
+                if (!s.item) continue;
+                s.queued = false;
+                s.indexed = false;
+                grid_file(s.item->id, s);
+            }
+        }
+        std::erase_if(cells, [](const auto& cell) { return cell.second.empty(); });
+        grid_queue.clear();
+        grid_dead = 0;
+    }
+
     // Calls f(id, slot) once for every item whose cell could touch r.
     template <typename F>
     void for_candidates(const Rect& r, F&& f) {
+        grid_flush();
         std::uint32_t st = next_stamp();
         auto visit = [&](ItemId id) {
             Slot* s = slot(id);
@@ -730,6 +787,14 @@ void Canvas::set_coords(ItemId id, std::vector<double> coords) {
     item_changed();
 }
 
+void Canvas::set_coords(ItemId id, std::initializer_list<double> coords) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->coords.assign(coords.begin(), coords.end());
+    refresh_geometry(*it, false);
+    item_changed();
+}
+
 void Canvas::move(ItemId id, double dx, double dy) {
     Item* it = find_item(id);
     if (!it) return;
@@ -878,7 +943,7 @@ void Canvas::delete_item(ItemId id) {
         f->second.erase(id);
         if (f->second.empty()) d.tag_index.erase(f);
     }
-    d.grid_remove(id, *s);
+    d.grid_forget(*s);
     d.free_slot(id);
     ++d.dead;
     if (d.dead > 1024 && d.dead * 2 > d.order.size()) d.compact();
@@ -902,6 +967,8 @@ void Canvas::clear() {
     d.tag_index.clear();
     d.cells.clear();
     d.big.clear();
+    d.grid_queue.clear();
+    d.grid_dead = 0;
     d.order.clear();
     d.raised.clear();
     d.dead = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,8 @@ public:
 
     std::vector<double> coords(ItemId id) const;  // empty when unknown
     void set_coords(ItemId id, std::vector<double> coords);
+    // The same for a braced list; reuses the item's coordinate memory.
+    void set_coords(ItemId id, std::initializer_list<double> coords);
     void move(ItemId id, double dx, double dy);
     void move_tag(const std::string& tag, double dx, double dy);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace quom {
 namespace {
 
@@ -98,6 +100,49 @@ TEST(CanvasItems, MovedItemsAreFoundAtTheirNewPlaceOnly) {
     // A huge item is found everywhere it covers.
     ItemId big = c.create_line({-100000, 7, 100000, 7}, filled("#000000"), {});
     EXPECT_EQ(c.find_overlapping(77777, 7, 77777, 7), std::vector<ItemId>{big});
+}
+
+// The spatial index is brought up to date lazily, by re-filing a few moved
+// items or rebuilding after many; either way a query must see exactly the
+// items whose boxes touch it, whatever ran before it.
+TEST(CanvasItems, AreaQueriesMatchAFullScanAfterAnyMixOfChanges) {
+    Canvas c;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> pos(-2000, 6000), size(1, 400);
+    std::vector<ItemId> ids;
+    auto add = [&] {
+        const double x = pos(rng), y = pos(rng);
+        ids.push_back(c.create_rectangle(x, y, x + size(rng), y + size(rng), filled("#000000"), {"r"}));
+    };
+    auto check = [&](const char* step) {
+        for (int q = 0; q < 20; ++q) {
+            const double x = pos(rng), y = pos(rng);
+            const Rect area{x, y, x + size(rng), y + size(rng)};
+            std::vector<ItemId> expected;
+            for (ItemId id : c.find_all())
+                if (c.bbox(id) && c.bbox(id)->intersects(area)) expected.push_back(id);
+            std::vector<ItemId> found;
+            for (const Item* it : c.items_in_area(area)) found.push_back(it->id);
+            ASSERT_EQ(found, expected) << step;
+        }
+    };
+    for (int i = 0; i < 600; ++i) add();
+    check("created");
+    for (ItemId id : ids) c.move(id, 37, -91);  // every item: a rebuild
+    check("all moved");
+    for (int i = 0; i < 10; ++i) c.set_coords(ids[static_cast<std::size_t>(i) * 7], {pos(rng), 5, pos(rng), 300});
+    check("a few moved");
+    for (std::size_t i = 0; i < ids.size(); i += 3) c.delete_item(ids[i]);
+    check("a third deleted");
+    for (int round = 0; round < 4; ++round) {  // deletions enough to rebuild
+        for (int i = 0; i < 300; ++i) add();
+        for (ItemId id : c.find_withtag("r"))
+            if (rng() % 2) c.delete_item(id);
+        check("churn");
+    }
+    c.clear();
+    add();
+    check("after clear");
 }
 
 struct HitCase {
