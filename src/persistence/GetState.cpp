@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace quom {
 
@@ -99,26 +100,28 @@ ordered_json ValueStreamTool::_get_state() {
     }
 
     // Connector and rhomb pairs come from the port item an end is docked on.
+    // Indexed once, so writing stays linear; the first owner found wins, the
+    // connectors before the rhombs.
+    struct PortOwner {
+        bool connector;
+        long long id;
+        std::ptrdiff_t index;
+    };
+    std::unordered_map<ItemId, PortOwner> port_owners;
+    for (const auto& [line, c] : reg.connections)
+        for (std::size_t i = 0; i < c.conn_ports.size(); ++i)
+            port_owners.emplace(c.conn_ports[i], PortOwner{true, c.id, static_cast<std::ptrdiff_t>(i)});
+    for (const auto& [id, r] : reg.rhombs)
+        for (std::size_t i = 0; i < r.dict_rhomb_ports.size(); ++i)
+            port_owners.emplace(r.dict_rhomb_ports[i], PortOwner{false, r.dict_rhomb_id, static_cast<std::ptrdiff_t>(i)});
     auto port_pairs = [&](std::optional<ItemId> port, ordered_json& conn_id, ordered_json& conn_index,
                           ordered_json& rhomb_id, ordered_json& rhomb_index) {
         conn_id = conn_index = rhomb_id = rhomb_index = nullptr;
         if (!port) return;
-        for (const auto& [line, c] : reg.connections) {
-            auto it = std::find(c.conn_ports.begin(), c.conn_ports.end(), *port);
-            if (it != c.conn_ports.end()) {
-                conn_id = c.id;
-                conn_index = it - c.conn_ports.begin();
-                return;
-            }
-        }
-        for (const auto& [id, r] : reg.rhombs) {
-            auto it = std::find(r.dict_rhomb_ports.begin(), r.dict_rhomb_ports.end(), *port);
-            if (it != r.dict_rhomb_ports.end()) {
-                rhomb_id = r.dict_rhomb_id;
-                rhomb_index = it - r.dict_rhomb_ports.begin();
-                return;
-            }
-        }
+        const auto it = port_owners.find(*port);
+        if (it == port_owners.end()) return;
+        (it->second.connector ? conn_id : rhomb_id) = it->second.id;
+        (it->second.connector ? conn_index : rhomb_index) = it->second.index;
     };
     ordered_json connections = ordered_json::array();
     for (const auto& [line, c] : reg.connections) {
