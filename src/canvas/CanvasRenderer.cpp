@@ -2,11 +2,13 @@
 
 #include "canvas/Fonts.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quom {
 
@@ -72,9 +74,70 @@ QPolygonF polygon_of(const std::vector<double>& c) {
     return poly;
 }
 
-}  // namespace
+// What render_canvas learns about its painter once, for all items.
+struct PaintSetup {
+    // Thin antialiased horizontal lines may be drawn in two halves (see
+    // draw_thin_horizontal); only worth it, and only tried, on the raster
+    // engine under a pure translation with at most a rectangular clip.
+    bool split_thin_horizontals = false;
+    double device_dx = 0;  // device x = canvas x + device_dx
+    double device_dy = 0;
+    int base_dx = 0;  // the device offset without the world transform
+    int base_dy = 0;
+};
 
-void render_item(const Item& it, QPainter& painter) {
+PaintSetup paint_setup(QPainter& painter) {
+    PaintSetup s;
+    const QPaintEngine* engine = painter.paintEngine();
+    const QTransform m = painter.deviceTransform();
+    s.device_dx = m.dx();
+    s.device_dy = m.dy();
+    // Under the world transform lies the painter's own offset (a widget
+    // painting into its window's buffer), in whole pixels or not at all.
+    painter.save();
+    painter.resetTransform();
+    const QTransform base = painter.deviceTransform();
+    painter.restore();
+    s.base_dx = static_cast<int>(std::lround(base.dx()));
+    s.base_dy = static_cast<int>(std::lround(base.dy()));
+    s.split_thin_horizontals = engine && engine->type() == QPaintEngine::Raster &&
+                               base.type() <= QTransform::TxTranslate && base.dx() == s.base_dx &&
+                               base.dy() == s.base_dy && painter.testRenderHint(QPainter::Antialiasing) &&
+                               m.type() <= QTransform::TxTranslate && engine->systemClip().rectCount() <= 1 &&
+                               (!painter.hasClipping() || painter.clipRegion().rectCount() <= 1);
+    return s;
+}
+
+// A line of at most one pixel on the raster engine is walked pixel by pixel,
+// both rows of an antialiased horizontal line alternately, and every switch
+// back to the upper row hands the pixels drawn so far to the blender: a
+// blend call per pixel, which made the grid most of a zoomed-out repaint.
+// Drawn twice, clipped to the rows above and to those from the split on,
+// each pass stays in one row and blends in long batches. The two clips
+// together cover every pixel exactly once and clipping does not change the
+// coverage inside the clip, so the pixels are the same as in one pass.
+void draw_thin_horizontal(QPainter& painter, const PaintSetup& s, const QPolygonF& line) {
+    // The clips are given in whole device pixels (under the painter's own
+    // offset, a whole number) so that each stays a plain rectangle; they
+    // reach a few pixels beyond the line and its ends.
+    const QTransform world = painter.worldTransform();
+    const double y = line[0].y() + s.device_dy;
+    const int left = static_cast<int>(std::floor(std::min(line[0].x(), line[1].x()) + s.device_dx)) - 4;
+    const int right = static_cast<int>(std::ceil(std::max(line[0].x(), line[1].x()) + s.device_dx)) + 4;
+    const int split = static_cast<int>(std::lround(y));
+    const QRect halves[2] = {QRect(QPoint(left, split - 4), QPoint(right, split - 1)),
+                             QRect(QPoint(left, split), QPoint(right, split + 3))};
+    for (const QRect& half : halves) {
+        painter.save();
+        painter.resetTransform();
+        painter.setClipRect(half.translated(-s.base_dx, -s.base_dy), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        painter.drawPolyline(line);
+        painter.restore();
+    }
+}
+
+void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup) {
     const ItemOptions& o = it.options;
     switch (it.kind) {
     case ItemKind::Line: {
@@ -83,7 +146,12 @@ void render_item(const Item& it, QPainter& painter) {
         if (pen.style() == Qt::NoPen) return;
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(polygon_of(it.coords));
+        const QPolygonF line = polygon_of(it.coords);
+        if (setup && setup->split_thin_horizontals && line.size() == 2 && line[0].y() == line[1].y() &&
+            o.width <= 1 && pen.style() == Qt::SolidLine)
+            draw_thin_horizontal(painter, *setup, line);
+        else
+            painter.drawPolyline(line);
         return;
     }
     case ItemKind::Rectangle:
@@ -132,12 +200,17 @@ void render_item(const Item& it, QPainter& painter) {
     }
 }
 
+}  // namespace
+
+void render_item(const Item& item, QPainter& painter) { render_item_with(item, painter, nullptr); }
+
 void render_canvas(const Canvas& canvas, QPainter& painter, const Rect& area) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    for (const Item* it : canvas.items_in_area(area)) render_item(*it, painter);
+    const PaintSetup setup = paint_setup(painter);
+    for (const Item* it : canvas.items_in_area(area)) render_item_with(*it, painter, &setup);
     painter.restore();
 }
 
