@@ -115,8 +115,11 @@ TextLayout layout_text(const std::string& text, const Font& font, double wrap_wi
     // it is kept; the cache is simply emptied when it grows large.
     static std::unordered_map<std::string, TextLayout> cache;
     constexpr std::size_t kMaxCachedLayouts = 100000;
-    std::string key;
-    key.reserve(font.family.size() + text.size() + 32);
+    // The key is built in a buffer kept between calls: most calls are hits,
+    // and a fresh string each time was the most frequent allocation of a
+    // zoom step.
+    static std::string key;
+    key.clear();
     key.append(font.family).push_back('\0');
     const double wrap_key = wrap_width > 0 ? wrap_width : 0;
     const int flags = (font.bold ? 1 : 0) | (font.italic ? 2 : 0);
@@ -126,7 +129,7 @@ TextLayout layout_text(const std::string& text, const Font& font, double wrap_wi
     key.append(text);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxCachedLayouts) cache.clear();
-    return cache.emplace(std::move(key), layout_text_uncached(text, font, wrap_width)).first->second;
+    return cache.emplace(key, layout_text_uncached(text, font, wrap_width)).first->second;
 }
 
 }  // namespace quom
