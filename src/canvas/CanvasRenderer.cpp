@@ -80,6 +80,10 @@ struct PaintSetup {
     // draw_thin_horizontal); only worth it, and only tried, on the raster
     // engine under a pure translation with at most a rectangular clip.
     bool split_thin_horizontals = false;
+    // Texts may be drawn from their cached glyph runs: the raster engine
+    // under a pure translation, where those land exactly where drawText puts
+    // the glyphs.
+    bool glyph_runs = false;
     double device_dx = 0;  // device x = canvas x + device_dx
     double device_dy = 0;
     int base_dx = 0;  // the device offset without the world transform
@@ -100,6 +104,7 @@ PaintSetup paint_setup(QPainter& painter) {
     painter.restore();
     s.base_dx = static_cast<int>(std::lround(base.dx()));
     s.base_dy = static_cast<int>(std::lround(base.dy()));
+    s.glyph_runs = engine && engine->type() == QPaintEngine::Raster && m.type() <= QTransform::TxTranslate;
     s.split_thin_horizontals = engine && engine->type() == QPaintEngine::Raster &&
                                base.type() <= QTransform::TxTranslate && base.dx() == s.base_dx &&
                                base.dy() == s.base_dy && painter.testRenderHint(QPainter::Antialiasing) &&
@@ -183,13 +188,27 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
     case ItemKind::Text: {
         QColor color = parse_color(o.fill);
         if (!color.isValid() || o.text.empty()) return;
-        TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
+        const PreparedText& text = prepared_text(o.text, o.font, o.wrap_width);
         painter.setPen(QPen(color));
+        // QPainter::drawText places a line at x cut to 1/64 pixel toward zero,
+        // in canvas units and again on the device, then adds the glyph
+        // advances; shaped runs drawn from the same cut x land on the same
+        // positions as long as the device x is not negative (cutting toward
+        // zero then rounds the other way). Under any other transform, and
+        // there, the line is drawn as a string as before.
+        const double x = static_cast<int>(it.bbox.x1 * 64.0) / 64.0;
+        double y = it.bbox.y1 + text.layout.ascent;
+        if (setup && setup->glyph_runs && x + setup->device_dx >= 0) {
+            for (const QList<QGlyphRun>& runs : text.line_runs) {
+                for (const QGlyphRun& run : runs) painter.drawGlyphRun(QPointF(x, y), run);
+                y += text.layout.line_spacing;
+            }
+            return;
+        }
         painter.setFont(to_qfont(o.font));
-        double y = it.bbox.y1 + layout.ascent;
-        for (const QString& line : layout.lines) {
+        for (const QString& line : text.layout.lines) {
             painter.drawText(QPointF(it.bbox.x1, y), line);
-            y += layout.line_spacing;
+            y += text.layout.line_spacing;
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QTextLayout>
 
 #include <cmath>
 #include <map>
@@ -107,6 +108,49 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
 
 }  // namespace
 
+namespace {
+
+// Texts are cached by their content, font and wrap width; the key packs them
+// into one string.
+std::string text_key(const std::string& text, const Font& font, double wrap_width) {
+    std::string key;
+    key.reserve(font.family.size() + text.size() + 32);
+    key.append(font.family).push_back('\0');
+    const double wrap_key = wrap_width > 0 ? wrap_width : 0;
+    const int flags = (font.bold ? 1 : 0) | (font.italic ? 2 : 0);
+    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
+    key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
+    key.append(reinterpret_cast<const char*>(&wrap_key), sizeof wrap_key);
+    key.append(text);
+    return key;
+}
+
+// The glyph runs QPainter::drawText would paint for `line` with `font`: the
+// same shaping (one unwrapped left-to-right line), with the positions moved
+// from the line's top to its baseline.
+QList<QGlyphRun> shape_line(const QString& line, const QFont& font) {
+    if (line.isEmpty()) return {};
+    QTextLayout shaped(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    shaped.setTextOption(option);
+    shaped.beginLayout();
+    QTextLine text_line = shaped.createLine();
+    shaped.endLayout();
+    if (!text_line.isValid()) return {};
+    QList<QGlyphRun> runs = text_line.glyphRuns();
+    const double baseline = text_line.y() + text_line.ascent();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions) p.ry() -= baseline;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
+}  // namespace
+
 TextLayout layout_text(const std::string& text, const Font& font, double wrap_width) {
     // Shaping is by far the costliest part of a geometry update, and a map
     // measures the same few thousand texts again at every zoom step, drag
@@ -115,21 +159,28 @@ TextLayout layout_text(const std::string& text, const Font& font, double wrap_wi
     // it is kept; the cache is simply emptied when it grows large.
     static std::unordered_map<std::string, TextLayout> cache;
     constexpr std::size_t kMaxCachedLayouts = 100000;
-    // The key is built in a buffer kept between calls: most calls are hits,
-    // and a fresh string each time was the most frequent allocation of a
-    // zoom step.
-    static std::string key;
-    key.clear();
-    key.append(font.family).push_back('\0');
-    const double wrap_key = wrap_width > 0 ? wrap_width : 0;
-    const int flags = (font.bold ? 1 : 0) | (font.italic ? 2 : 0);
-    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
-    key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
-    key.append(reinterpret_cast<const char*>(&wrap_key), sizeof wrap_key);
-    key.append(text);
+    std::string key = text_key(text, font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxCachedLayouts) cache.clear();
-    return cache.emplace(key, layout_text_uncached(text, font, wrap_width)).first->second;
+    return cache.emplace(std::move(key), layout_text_uncached(text, font, wrap_width)).first->second;
+}
+
+const PreparedText& prepared_text(const std::string& text, const Font& font, double wrap_width) {
+    // Drawing a string shapes it again every time, which was most of the
+    // cost of a zoomed-out repaint full of small texts. Only drawn texts get
+    // here, so this cache is smaller than the layout cache; a glyph run holds
+    // a few hundred bytes.
+    static std::unordered_map<std::string, PreparedText> cache;
+    constexpr std::size_t kMaxPreparedTexts = 30000;
+    std::string key = text_key(text, font, wrap_width);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= kMaxPreparedTexts) cache.clear();
+    PreparedText prepared;
+    prepared.layout = layout_text(text, font, wrap_width);
+    const QFont qfont = to_qfont(font);
+    prepared.line_runs.reserve(prepared.layout.lines.size());
+    for (const QString& line : prepared.layout.lines) prepared.line_runs.push_back(shape_line(line, qfont));
+    return cache.emplace(std::move(key), std::move(prepared)).first->second;
 }
 
 }  // namespace quom

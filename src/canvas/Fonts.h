@@ -3,6 +3,8 @@
 #include "canvas/Canvas.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 
 #include <string>
@@ -33,5 +35,17 @@ struct TextLayout {
 // boundaries so that no line is wider than wrap_width (a word that alone is
 // wider breaks between characters). An empty text is one empty line.
 TextLayout layout_text(const std::string& text, const Font& font, double wrap_width);
+
+// A text laid out and shaped once, ready to draw: for every line of `layout`
+// the glyph runs that drawing the line as a string would paint, positioned
+// relative to the line's left end on its baseline.
+struct PreparedText {
+    TextLayout layout;
+    std::vector<QList<QGlyphRun>> line_runs;  // one entry per line of layout
+};
+
+// The prepared form of a text, kept for the run like the layouts (the cache
+// is bounded). The reference stays valid until the next call.
+const PreparedText& prepared_text(const std::string& text, const Font& font, double wrap_width);
 
 }  // namespace quom
