@@ -127,9 +127,11 @@ void draw_thin_horizontal(QPainter& painter, const PaintSetup& s, const QPolygon
     // reach a few pixels beyond the line and its ends.
     const QTransform world = painter.worldTransform();
     const double y = line[0].y() + s.device_dy;
-    const int left = static_cast<int>(std::floor(std::min(line[0].x(), line[1].x()) + s.device_dx)) - 4;
-    const int right = static_cast<int>(std::ceil(std::max(line[0].x(), line[1].x()) + s.device_dx)) + 4;
-    const int split = static_cast<int>(std::lround(y));
+    // Far ends are cut to a range any device lies in, so they fit an int.
+    auto device_px = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    const int left = device_px(std::floor(std::min(line[0].x(), line[1].x()) + s.device_dx)) - 4;
+    const int right = device_px(std::ceil(std::max(line[0].x(), line[1].x()) + s.device_dx)) + 4;
+    const int split = device_px(std::round(y));
     const QRect halves[2] = {QRect(QPoint(left, split - 4), QPoint(right, split - 1)),
                              QRect(QPoint(left, split), QPoint(right, split + 3))};
     for (const QRect& half : halves) {
@@ -188,27 +190,29 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
     case ItemKind::Text: {
         QColor color = parse_color(o.fill);
         if (!color.isValid() || o.text.empty()) return;
-        const PreparedText& text = prepared_text(o.text, o.font, o.wrap_width);
         painter.setPen(QPen(color));
-        // QPainter::drawText places a line at x cut to 1/64 pixel toward zero,
-        // in canvas units and again on the device, then adds the glyph
-        // advances; shaped runs drawn from the same cut x land on the same
-        // positions as long as the device x is not negative (cutting toward
-        // zero then rounds the other way). Under any other transform, and
-        // there, the line is drawn as a string as before.
-        const double x = static_cast<int>(it.bbox.x1 * 64.0) / 64.0;
-        double y = it.bbox.y1 + text.layout.ascent;
+        // QPainter::drawText places a line at its x cut to 1/64 pixel toward
+        // zero, cuts the device x the same way and adds the glyph advances.
+        // Cached runs drawn from the same cut x land on exactly those
+        // positions while the device x is not negative (there the cut goes
+        // the other way); elsewhere, and under other transforms such as the
+        // PNG export's scale, each line is drawn as a string.
+        const double x = std::trunc(it.bbox.x1 * 64.0) / 64.0;
         if (setup && setup->glyph_runs && x + setup->device_dx >= 0) {
+            const PreparedText& text = prepared_text(o.text, o.font, o.wrap_width);
+            double y = it.bbox.y1 + text.layout.ascent;
             for (const QList<QGlyphRun>& runs : text.line_runs) {
                 for (const QGlyphRun& run : runs) painter.drawGlyphRun(QPointF(x, y), run);
                 y += text.layout.line_spacing;
             }
             return;
         }
+        const TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
         painter.setFont(to_qfont(o.font));
-        for (const QString& line : text.layout.lines) {
+        double y = it.bbox.y1 + layout.ascent;
+        for (const QString& line : layout.lines) {
             painter.drawText(QPointF(it.bbox.x1, y), line);
-            y += text.layout.line_spacing;
+            y += layout.line_spacing;
         }
         return;
     }
