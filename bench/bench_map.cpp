@@ -121,8 +121,11 @@ BENCHMARK(BM_Save)->Apply(sizes);
 
 void BM_ZoomStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
-    map.tool->_zoom(ZOOM_STEP);
-    map.tool->_zoom(-ZOOM_STEP);
+    // Both levels seen once, painted as the window does after each step.
+    for (double step : {ZOOM_STEP, -ZOOM_STEP}) {
+        map.tool->_zoom(step);
+        map.read_stack();
+    }
     bool in = false;
     for (auto _ : state) {
         in = !in;

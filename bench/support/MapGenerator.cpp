@@ -88,8 +88,7 @@ ItemId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const s
     r.fixated_target_id = target_id;
     r.fixpoint_key = key;
     p = tool.fixation.find(FixationKey{target_type, target_id, key});
-    p->is_occupied = true;
-    p->occupied_by_marker_rect_id = m;
+    tool.fixation.occupy(*p, m);
     tool._update_fixed_markers_for_target(target_type, target_id);
     if (r.circle_ring) tool.canvas.set_outline(*r.circle_ring, COLOR_CIRCLEBOX_RING_FIX);
     return m;

@@ -38,10 +38,12 @@ struct CellRange {
 };
 
 int cell_of(double v) {
-    double c = std::floor(v / kCellSize);
-    if (!(c > -1e9)) return -1000000000;  // also catches NaN
+    const double c = v * (1.0 / kCellSize);  // exact: the cell size is a power of two
+    if (!(c > -1e9)) return -1000000000;     // also catches NaN
     if (c > 1e9) return 1000000000;
-    return static_cast<int>(c);
+    // floor without the library call; this runs for every item of a zoom step.
+    const int i = static_cast<int>(c);
+    return i > c ? i - 1 : i;
 }
 
 CellRange cells_of(const Rect& r) {
@@ -319,6 +321,9 @@ struct Canvas::Impl {
     // cells (queries skip them) until `grid_dead` makes a rebuild worth it.
     std::vector<ItemId> grid_queue;
     std::size_t grid_dead = 0;
+    // The cell grid_file used last; map values stay put until erased.
+    std::vector<ItemId>* last_cell = nullptr;
+    std::uint64_t last_cell_key = 0;
     std::size_t live = 0;
 
     // Stacking: `order` lists the ids bottom first; deleted ids stay in it
@@ -447,6 +452,17 @@ struct Canvas::Impl {
             big.push_back(id);
             return;
         }
+        if (range.x1 == range.x2 && range.y1 == range.y2) {
+            // Most items fit one cell, and the items of one element follow
+            // each other: the last cell filed is the likely one.
+            const std::uint64_t key = cell_key(range.x1, range.y1);
+            if (!last_cell || last_cell_key != key) {
+                last_cell = &cells[key];
+                last_cell_key = key;
+            }
+            last_cell->push_back(id);
+            return;
+        }
         for (int cx = range.x1; cx <= range.x2; ++cx)
             for (int cy = range.y1; cy <= range.y2; ++cy) cells[cell_key(cx, cy)].push_back(id);
     }
@@ -480,7 +496,12 @@ struct Canvas::Impl {
                 grid_file(s.item->id, s);
             }
         }
-        std::erase_if(cells, [](const auto& cell) { return cell.second.empty(); });
+        // Empty cells keep their memory for the next rebuild (zooming back
+        // files the items into the same cells again) unless they pile up.
+        if (cells.size() > 4 * live + 4096) {
+            last_cell = nullptr;
+            std::erase_if(cells, [](const auto& cell) { return cell.second.empty(); });
+        }
         grid_queue.clear();
         grid_dead = 0;
     }
@@ -824,6 +845,15 @@ void Canvas::configure(ItemId id, const std::function<void(ItemOptions&)>& chang
     item_changed();
 }
 
+void Canvas::replace(ItemId id, std::initializer_list<double> coords, const ItemOptions& options) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->coords.assign(coords.begin(), coords.end());
+    it->options = options;
+    refresh_geometry(*it, true);
+    item_changed();
+}
+
 void Canvas::configure_tag(const std::string& tag, const std::function<void(ItemOptions&)>& change) {
     for (ItemId id : find_withtag(tag)) configure(id, change);
 }
@@ -966,6 +996,7 @@ void Canvas::clear() {
     items_.clear();
     d.tag_index.clear();
     d.cells.clear();
+    d.last_cell = nullptr;
     d.big.clear();
     d.grid_queue.clear();
     d.grid_dead = 0;

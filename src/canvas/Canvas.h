@@ -108,6 +108,8 @@ public:
     const ItemOptions* options(ItemId id) const;
     // Changes options through a callback; the bounding box is recomputed.
     void configure(ItemId id, const std::function<void(ItemOptions&)>& change);
+    // New coordinates and options at once: one geometry update instead of two.
+    void replace(ItemId id, std::initializer_list<double> coords, const ItemOptions& options);
     void configure_tag(const std::string& tag, const std::function<void(ItemOptions&)>& change);
     void set_fill(ItemId id, const std::string& color);
     void set_outline(ItemId id, const std::string& color);

@@ -137,8 +137,7 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
         // Reused items keep their tags, which are the same for every field of the box.
         auto place = [&](ItemId old, double x, double y, const ItemOptions& options) {
             if (!canvas.exists(old)) return canvas.create_text(x, y, options, tags_for());
-            canvas.set_coords(old, {x, y});
-            canvas.configure(old, [&](ItemOptions& o) { o = options; });
+            canvas.replace(old, {x, y}, options);
             return old;
         };
         const bool reuse = reused < reusable.size();

@@ -117,6 +117,7 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
     // A fixed marker always occupies its point (fixing, following and
     // loading all mark it), so the occupants are the markers to move: no walk
     // over every box on every redraw of a target.
+    if (!fixation.targets_with_markers.count(target_id)) return;
     for (const char* key : {"NW", "NE", "SW", "SE", "W", "E"}) {
         FixationPoint* p = fixation.find(FixationKey{target_type, target_id, key});
         if (!p || !p->occupied_by_marker_rect_id) continue;
@@ -168,8 +169,7 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
         if (!p || !p->marker_log_x || !p->marker_log_y) continue;
         m->log_x = *p->marker_log_x;
         m->log_y = *p->marker_log_y;
-        p->is_occupied = true;
-        p->occupied_by_marker_rect_id = rect;
+        fixation.occupy(*p, rect);
         const std::vector<ItemId> ports = m->ports;
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
@@ -232,8 +232,7 @@ void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
             if (p->target_type == "connection")
                 if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(p->target_id)))
                     m->fixated_target_persistent_id = c->id;
-            p->is_occupied = true;
-            p->occupied_by_marker_rect_id = rect_id;
+            fixation.occupy(*p, rect_id);
         } else if (!dragged && m->is_marker_fixated) {
             // A plain click leaves a fixed marker where it is; only a drag frees it.
         } else {

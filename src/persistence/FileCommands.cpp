@@ -152,6 +152,7 @@ void ValueStreamTool::clear_diagram() {
     canvas.clear();
     reg = ElementRegistries{};  // registries, id counters and port links
     fixation.fixation_points.clear();
+    fixation.targets_with_markers.clear();
     fixation._fixation_debug_item_ids.clear();
     ui.selected_items.clear();
     ui.selection_rect_id.reset();

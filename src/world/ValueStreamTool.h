@@ -21,6 +21,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quom {
@@ -168,6 +169,17 @@ struct FixationState {
     };
     std::unordered_map<FixationKey, Entry, FixationKeyHash> fixation_points;
     std::uint64_t next_seq = 0;
+    // Ids of every target a marker was ever fixed to (of any type, so ids of
+    // different kinds may share an entry): a target not listed has no fixed
+    // marker, and its redraw skips the point lookups.
+    std::unordered_set<long long> targets_with_markers;
+
+    // `marker` now occupies `point`.
+    void occupy(FixationPoint& point, ItemId marker) {
+        point.is_occupied = true;
+        point.occupied_by_marker_rect_id = marker;
+        targets_with_markers.insert(point.target_id);
+    }
     std::vector<ItemId> _fixation_debug_item_ids;
 
     const FixationPoint* find(const FixationKey& key) const {

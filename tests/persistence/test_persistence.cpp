@@ -47,8 +47,7 @@ struct Files : ::testing::Test {
         r.fixated_target_id = target_id;
         r.fixpoint_key = key;
         FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
-        p->is_occupied = true;
-        p->occupied_by_marker_rect_id = m;
+        tool.fixation.occupy(*p, m);
         tool._update_fixed_markers_for_target(target_type, target_id);
         return m;
     }
