@@ -809,6 +809,10 @@ void Canvas::set_coords(ItemId id, std::vector<double> coords) {
 }
 
 void Canvas::set_coords(ItemId id, std::initializer_list<double> coords) {
+    set_coords(id, std::span<const double>(coords.begin(), coords.size()));
+}
+
+void Canvas::set_coords(ItemId id, std::span<const double> coords) {
     Item* it = find_item(id);
     if (!it) return;
     it->coords.assign(coords.begin(), coords.end());

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -102,6 +103,7 @@ public:
     void set_coords(ItemId id, std::vector<double> coords);
     // The same for a braced list; reuses the item's coordinate memory.
     void set_coords(ItemId id, std::initializer_list<double> coords);
+    void set_coords(ItemId id, std::span<const double> coords);
     void move(ItemId id, double dx, double dy);
     void move_tag(const std::string& tag, double dx, double dy);
 

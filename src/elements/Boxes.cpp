@@ -47,7 +47,7 @@ ItemId ValueStreamTool::build_rect_box(int id, const std::string& box_type, doub
     box.title = canvas.create_text(x + static_cast<int>(10 * z), y - static_cast<int>(15 * z), title,
                                    {"box", tag, type_tag, "box_title"});
     for (auto [px, py] : port_centres(x, y, w, h, z)) {
-        ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z),
+        ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)),
                                             {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"box", tag, type_tag, "box_port"});
         box.ports.push_back(port);

@@ -51,7 +51,7 @@ ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double 
     b.title = canvas.create_text(cx, cy, letter, tags("box_title"));
     const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
     for (auto [px, py] : centres) {
-        ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
+        ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             tags("box_port"));
         b.ports.push_back(port);
         reg.port_links[port] = PortLink{.box_rect = b.rect};

@@ -56,7 +56,7 @@ ConnectorStyle connector_style(const std::string& type) {
 }
 
 
-std::vector<double> circle(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
+std::array<double, 4> circle(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
 
 // Options are only rewritten when they change: a configure re-measures the
 // item, and a motion step redraws many connectors.
@@ -140,8 +140,8 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
     if (style.material) {
         const ItemOptions port{.fill = COLOR_PORTS, .outline = COLOR_PORTS};
         c.conn_ports.push_back(
-            canvas.create_polygon(diamond(mx, my - R - 20 * z, r), port, tags({"connection_port", "connection_port_top"})));
-        c.conn_ports.push_back(canvas.create_polygon(diamond(mx, my + R + 50 * z, r), port,
+            canvas.create_polygon(as_vector(diamond(mx, my - R - 20 * z, r)), port, tags({"connection_port", "connection_port_top"})));
+        c.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port,
                                                      tags({"connection_port", "connection_port_bottom"})));
     }
 

@@ -36,14 +36,14 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     RhombRecord r;
     r.dict_rhomb_id = id;
     r.dict_rhomb_type = rhomb_type;
-    r.dict_rhomb_poly_id = canvas.create_polygon(diamond(cx, cy, s), {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
+    r.dict_rhomb_poly_id = canvas.create_polygon(as_vector(diamond(cx, cy, s)), {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
                                                  {"rhomb", tag});
     canvas.add_tag(r.dict_rhomb_poly_id, "rhomb_poly_id=" + std::to_string(r.dict_rhomb_poly_id));
     r.dict_rhomb_log_x = log_x;
     r.dict_rhomb_log_y = log_y;
     r.dict_rhomb_log_size = log_size;
     for (auto [px, py] : rhomb_corners(cx, cy, s)) {
-        ItemId port = canvas.create_polygon(diamond(px, py, HANDLE_SIZE * z), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
+        ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"rhomb", tag, "rhomb_port", "connection_port"});
         r.dict_rhomb_ports.push_back(port);
         reg.port_links[port] = PortLink{.rhomb_id = id};
