@@ -106,10 +106,6 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
     return layout;
 }
 
-}  // namespace
-
-namespace {
-
 // Texts are cached by their content, font and wrap width; the key packs them
 // into one string.
 std::string text_key(const std::string& text, const Font& font, double wrap_width) {
@@ -167,11 +163,12 @@ TextLayout layout_text(const std::string& text, const Font& font, double wrap_wi
 
 const PreparedText& prepared_text(const std::string& text, const Font& font, double wrap_width) {
     // Drawing a string shapes it again every time, which was most of the
-    // cost of a zoomed-out repaint full of small texts. Only drawn texts get
-    // here, so this cache is smaller than the layout cache; a glyph run holds
-    // a few hundred bytes.
+    // text cost of a zoomed-out repaint full of small texts. Only drawn texts
+    // get here: a view at the smallest zoom shows a few thousand, so the cap
+    // holds several views' worth at about 1 KB per text (under 30 MB full);
+    // like the layout cache it starts afresh when full.
     static std::unordered_map<std::string, PreparedText> cache;
-    constexpr std::size_t kMaxPreparedTexts = 30000;
+    constexpr std::size_t kMaxPreparedTexts = 20000;
     std::string key = text_key(text, font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxPreparedTexts) cache.clear();
