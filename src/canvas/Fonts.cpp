@@ -106,11 +106,12 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
     return layout;
 }
 
-// Texts are cached by their content, font and wrap width; the key packs them
-// into one string.
-std::string text_key(const std::string& text, const Font& font, double wrap_width) {
-    std::string key;
-    key.reserve(font.family.size() + text.size() + 32);
+// Texts are cached by their content, font and wrap width, packed into one
+// key string. The callers build it in a buffer kept between calls: most
+// lookups are hits, and a fresh string each time was the most frequent
+// allocation of a zoom step.
+void build_text_key(std::string& key, const std::string& text, const Font& font, double wrap_width) {
+    key.clear();
     key.append(font.family).push_back('\0');
     const double wrap_key = wrap_width > 0 ? wrap_width : 0;
     const int flags = (font.bold ? 1 : 0) | (font.italic ? 2 : 0);
@@ -118,7 +119,6 @@ std::string text_key(const std::string& text, const Font& font, double wrap_widt
     key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
     key.append(reinterpret_cast<const char*>(&wrap_key), sizeof wrap_key);
     key.append(text);
-    return key;
 }
 
 // The glyph runs QPainter::drawText would paint for `line` with `font`: the
@@ -155,10 +155,11 @@ TextLayout layout_text(const std::string& text, const Font& font, double wrap_wi
     // it is kept; the cache is simply emptied when it grows large.
     static std::unordered_map<std::string, TextLayout> cache;
     constexpr std::size_t kMaxCachedLayouts = 100000;
-    std::string key = text_key(text, font, wrap_width);
+    static std::string key;
+    build_text_key(key, text, font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxCachedLayouts) cache.clear();
-    return cache.emplace(std::move(key), layout_text_uncached(text, font, wrap_width)).first->second;
+    return cache.emplace(key, layout_text_uncached(text, font, wrap_width)).first->second;
 }
 
 const PreparedText& prepared_text(const std::string& text, const Font& font, double wrap_width) {
@@ -169,7 +170,8 @@ const PreparedText& prepared_text(const std::string& text, const Font& font, dou
     // like the layout cache it starts afresh when full.
     static std::unordered_map<std::string, PreparedText> cache;
     constexpr std::size_t kMaxPreparedTexts = 20000;
-    std::string key = text_key(text, font, wrap_width);
+    static std::string key;  // its own buffer: layout_text below uses the other
+    build_text_key(key, text, font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxPreparedTexts) cache.clear();
     PreparedText prepared;
@@ -177,7 +179,7 @@ const PreparedText& prepared_text(const std::string& text, const Font& font, dou
     const QFont qfont = to_qfont(font);
     prepared.line_runs.reserve(prepared.layout.lines.size());
     for (const QString& line : prepared.layout.lines) prepared.line_runs.push_back(shape_line(line, qfont));
-    return cache.emplace(std::move(key), std::move(prepared)).first->second;
+    return cache.emplace(key, std::move(prepared)).first->second;
 }
 
 }  // namespace quom
