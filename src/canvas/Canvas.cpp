@@ -723,7 +723,7 @@ void Canvas::refresh_geometry(Item& it, bool relayout_text) {
     case ItemKind::Text: {
         double w = it.bbox.width(), h = it.bbox.height();
         if (relayout_text) {
-            TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
+            const TextLayout& layout = layout_text(o.text, o.font, o.wrap_width);
             w = layout.width;
             h = layout.height;
         }

@@ -147,7 +147,7 @@ QList<QGlyphRun> shape_line(const QString& line, const QFont& font) {
 
 }  // namespace
 
-TextLayout layout_text(const std::string& text, const Font& font, double wrap_width) {
+const TextLayout& layout_text(const std::string& text, const Font& font, double wrap_width) {
     // Shaping is by far the costliest part of a geometry update, and a map
     // measures the same few thousand texts again at every zoom step, drag
     // step and repaint. The layout is a pure function of text, font and wrap

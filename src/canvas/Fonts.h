@@ -34,7 +34,8 @@ struct TextLayout {
 // Breaks `text` at explicit newlines and, when wrap_width > 0, at word
 // boundaries so that no line is wider than wrap_width (a word that alone is
 // wider breaks between characters). An empty text is one empty line.
-TextLayout layout_text(const std::string& text, const Font& font, double wrap_width);
+// The result is the cached layout: valid until the next call.
+const TextLayout& layout_text(const std::string& text, const Font& font, double wrap_width);
 
 // A text laid out and shaped once, ready to draw: for every line of `layout`
 // the glyph runs that drawing the line as a string would paint, positioned
