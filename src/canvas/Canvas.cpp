@@ -324,7 +324,10 @@ struct Canvas::Impl {
     // The cell grid_file used last; map values stay put until erased.
     std::vector<ItemId>* last_cell = nullptr;
     std::uint64_t last_cell_key = 0;
-    std::size_t live = 0;
+    // The canvas's items, for their count.
+    const std::unordered_map<ItemId, Item>& items;
+
+    explicit Impl(const std::unordered_map<ItemId, Item>& all) : items(all) {}
 
     // Stacking: `order` lists the ids bottom first; deleted ids stay in it
     // until the next compaction. Every item's z agrees with `order`.
@@ -378,7 +381,6 @@ struct Canvas::Impl {
         if (p >= pages.size()) pages.resize(p + 1);
         if (!pages[p]) pages[p] = std::make_unique<Page>();
         ++pages[p]->live;
-        ++live;
         Slot& s = pages[p]->entries[static_cast<std::size_t>(id & (kPageSize - 1))];
         s = Slot{};
         s.item = item;
@@ -389,7 +391,6 @@ struct Canvas::Impl {
         std::size_t p = static_cast<std::size_t>(id >> kPageBits);
         Page& page = *pages[p];
         page.entries[static_cast<std::size_t>(id & (kPageSize - 1))].item = nullptr;
-        --live;
         // A page whose ids are all handed out and all deleted is never used again.
         if (--page.live == 0 && (static_cast<ItemId>(p + 1) << kPageBits) <= next_id) pages[p].reset();
     }
@@ -469,6 +470,7 @@ struct Canvas::Impl {
 
     void grid_flush() {
         if (grid_queue.empty() && grid_dead == 0) return;
+        const std::size_t live = items.size();
         if (grid_queue.size() * 4 > live || grid_dead > live + 1024) {
             grid_rebuild();
             return;
@@ -498,7 +500,7 @@ struct Canvas::Impl {
         }
         // Empty cells keep their memory for the next rebuild (zooming back
         // files the items into the same cells again) unless they pile up.
-        if (cells.size() > 4 * live + 4096) {
+        if (cells.size() > 4 * items.size() + 4096) {
             last_cell = nullptr;
             std::erase_if(cells, [](const auto& cell) { return cell.second.empty(); });
         }
@@ -685,7 +687,7 @@ struct Canvas::Impl {
 
 // ============================================================================
 
-Canvas::Canvas() : impl_(std::make_unique<Impl>()) {}
+Canvas::Canvas() : impl_(std::make_unique<Impl>(items_)) {}
 Canvas::~Canvas() = default;
 
 Item* Canvas::find_item(ItemId id) { return impl_->get(id); }

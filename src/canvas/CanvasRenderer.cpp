@@ -207,7 +207,7 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
             }
             return;
         }
-        const TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
+        const TextLayout& layout = layout_text(o.text, o.font, o.wrap_width);
         painter.setFont(to_qfont(o.font));
         double y = it.bbox.y1 + layout.ascent;
         for (const QString& line : layout.lines) {

@@ -41,6 +41,18 @@ bool is_text_item(const Canvas& canvas, ItemId id) {
     return item && item->kind == ItemKind::Text;
 }
 
+// Asks for the new content of one text item through a one-field dialog and
+// sets it; false when cancelled, emptied or the item went away meanwhile.
+bool edit_one_text(ValueStreamTool& tool, ItemId text, const char* title, const char* label, double dlg_x,
+                   double dlg_y) {
+    if (!tool.hooks.ask_text_dialog || !is_text_item(tool.canvas, text)) return false;
+    const auto answer =
+        tool.hooks.ask_text_dialog({title, {{label, tool.canvas.text(text)}}, dialog_position(dlg_x, dlg_y)});
+    if (!answer || answer->empty() || !is_text_item(tool.canvas, text)) return false;
+    tool.canvas.set_text(text, answer->front());
+    return true;
+}
+
 }  // namespace
 
 DialogPosition dialog_position(double screen_x, double screen_y) {
@@ -185,35 +197,23 @@ void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_
 
 void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
     const RhombRecord* r = reg.rhombs.find(rhomb_id);
-    if (!r || !hooks.ask_text_dialog || !is_text_item(canvas, r->dict_rhomb_label_text_id)) return;
-    const ItemId label = r->dict_rhomb_label_text_id;
-    const auto answer = hooks.ask_text_dialog(
-        {"Rauten-Textfeld bearbeiten", {{"Name/Menge:", canvas.text(label)}}, dialog_position(dlg_x, dlg_y)});
-    if (!answer || answer->empty() || !is_text_item(canvas, label)) return;
-    canvas.set_text(label, answer->front());
+    if (!r || !edit_one_text(*this, r->dict_rhomb_label_text_id, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x,
+                             dlg_y))
+        return;
     _refresh_search_highlights();
 }
 
 void ValueStreamTool::_edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y) {
     const FrameRecord* f = reg.frames.find(frame_rect_id);
-    if (!f || !hooks.ask_text_dialog || !is_text_item(canvas, f->frame_text_id)) return;
-    const ItemId text = f->frame_text_id;
-    const auto answer = hooks.ask_text_dialog(
-        {"Rahmen-Beschriftung bearbeiten", {{"Text:", canvas.text(text)}}, dialog_position(dlg_x, dlg_y)});
-    if (!answer || answer->empty() || !is_text_item(canvas, text)) return;
-    canvas.set_text(text, answer->front());
+    if (!f || !edit_one_text(*this, f->frame_text_id, "Rahmen-Beschriftung bearbeiten", "Text:", dlg_x, dlg_y)) return;
     _refresh_search_highlights();
 }
 
 void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
     const MeanderRecord* m = reg.meanders.find(meander_id);
-    if (!m || !hooks.ask_text_dialog || !is_text_item(canvas, m->dict_meander_text_id)) return;
-    const ItemId text = m->dict_meander_text_id;
-    const auto answer = hooks.ask_text_dialog({"Meander-Beschriftung (= Zeiten) bearbeiten",
-                                               {{"Duchlaufzeit:", canvas.text(text)}},
-                                               dialog_position(dlg_x, dlg_y)});
-    if (!answer || answer->empty() || !is_text_item(canvas, text)) return;
-    canvas.set_text(text, answer->front());
+    if (!m || !edit_one_text(*this, m->dict_meander_text_id, "Meander-Beschriftung (= Zeiten) bearbeiten",
+                             "Duchlaufzeit:", dlg_x, dlg_y))
+        return;
     _refresh_meander_sum_auto_values_for_meander(meander_id);
     _refresh_search_highlights();
 }

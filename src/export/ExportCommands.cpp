@@ -46,12 +46,7 @@ void ValueStreamTool::_export_to_png() {
         break;
     }
     std::string error;
-    bool written;
-    {
-        const BusyScope busy(platform);
-        written = write_png_export(*this, path, error);
-    }
-    if (!written) {
+    if (!while_busy(platform, [&] { return write_png_export(*this, path, error); })) {
         platform.show_error("Fehler", error);
         return;
     }
@@ -84,12 +79,7 @@ void ValueStreamTool::_export_textfields_to_excel() {
     const std::string path = platform.ask_save_filename(o);
     if (path.empty()) return;
     std::string error;
-    bool written;
-    {
-        const BusyScope busy(platform);
-        written = write_tables_workbook(tables, path, error);
-    }
-    if (!written) {
+    if (!while_busy(platform, [&] { return write_tables_workbook(tables, path, error); })) {
         platform.show_error("Fehler", "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + path + "\n" + error);
         return;
     }

@@ -70,6 +70,14 @@ private:
     Platform& platform_;
 };
 
+// Runs `work` as a long operation and returns its result; the busy state
+// ends before the caller shows any message about it.
+template <typename Work>
+auto while_busy(Platform& platform, Work&& work) {
+    const BusyScope busy(platform);
+    return work();
+}
+
 // resource_dir() joined with a relative path such as "Icons/Icon_Menu_small.png".
 std::string resource_path(const Platform& platform, const std::string& relative_path);
 
