@@ -723,14 +723,13 @@ void Canvas::refresh_geometry(Item& it, bool relayout_text) {
         box = expanded(arc_bbox(it), half_width(o.width));
         break;
     case ItemKind::Text: {
-        double w = it.bbox.width(), h = it.bbox.height();
         if (relayout_text) {
             const TextLayout& layout = layout_text(o.text, o.font, o.wrap_width);
-            w = layout.width;
-            h = layout.height;
+            it.text_width = layout.width;
+            it.text_height = layout.height;
         }
         double x = c.size() >= 2 ? c[0] : 0, y = c.size() >= 2 ? c[1] : 0;
-        box = anchored(x, y, w, h, o.anchor);
+        box = anchored(x, y, it.text_width, it.text_height, o.anchor);
         break;
     }
     case ItemKind::Image:
@@ -851,12 +850,37 @@ void Canvas::configure(ItemId id, const std::function<void(ItemOptions&)>& chang
     item_changed();
 }
 
-void Canvas::replace(ItemId id, std::initializer_list<double> coords, const ItemOptions& options) {
+void Canvas::place_text(ItemId id, double x, double y, const TextSpec& spec) {
     Item* it = find_item(id);
     if (!it) return;
-    it->coords.assign(coords.begin(), coords.end());
-    it->options = options;
-    refresh_geometry(*it, true);
+    ItemOptions& o = it->options;
+    // The size depends on text, font and wrap width only.
+    bool measure = false;
+    if (o.text != spec.text) {
+        o.text.assign(spec.text);
+        measure = true;
+    }
+    if (!(o.font == spec.font)) {
+        o.font = spec.font;
+        measure = true;
+    }
+    if (o.wrap_width != spec.wrap_width) {
+        o.wrap_width = spec.wrap_width;
+        measure = true;
+    }
+    if (o.fill != spec.fill) o.fill.assign(spec.fill);
+    o.anchor = spec.anchor;
+    static const ItemOptions defaults;
+    if (!o.outline.empty()) o.outline.clear();
+    o.width = defaults.width;
+    if (!o.dash.empty()) o.dash.clear();
+    if (!o.image.isNull()) o.image = QImage();
+    o.hidden = defaults.hidden;
+    o.start = defaults.start;
+    o.extent = defaults.extent;
+    const double xy[] = {x, y};
+    it->coords.assign(std::begin(xy), std::end(xy));
+    refresh_geometry(*it, measure);
     item_changed();
 }
 

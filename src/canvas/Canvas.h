@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +69,8 @@ struct Item {
     Rect bbox;            // cached bounding box in canvas units
     std::uint64_t z = 0;  // stacking key: larger is higher
     int rank = 0;         // position in the layering order, from the tags
+    // Text items: the measured size, so that moving a text keeps its box exact.
+    double text_width = 0, text_height = 0;
 };
 
 // Retained-mode drawing area model: items with ids that are never reused,
@@ -110,8 +113,18 @@ public:
     const ItemOptions* options(ItemId id) const;
     // Changes options through a callback; the bounding box is recomputed.
     void configure(ItemId id, const std::function<void(ItemOptions&)>& change);
-    // New coordinates and options at once: one geometry update instead of two.
-    void replace(ItemId id, std::initializer_list<double> coords, const ItemOptions& options);
+    // A text item's place and look in one update that writes only what
+    // differs (box fields are placed again at every zoom and drag step, and
+    // most of their options stay as they are). Options not named here go back
+    // to their defaults, as if the item were created anew.
+    struct TextSpec {
+        std::string_view text;
+        std::string_view fill;
+        Anchor anchor = Anchor::Center;
+        const Font& font;
+        double wrap_width = 0;
+    };
+    void place_text(ItemId id, double x, double y, const TextSpec& spec);
     void configure_tag(const std::string& tag, const std::function<void(ItemOptions&)>& change);
     void set_fill(ItemId id, const std::string& color);
     void set_outline(ItemId id, const std::string& color);

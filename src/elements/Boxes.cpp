@@ -94,7 +94,10 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
         }
     };
 
-    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    // Read in place: the loop below changes neither the definitions nor the rules.
+    static const MergedFieldDefinitionList no_definitions;
+    const MergedFieldDefinitionList* listed = fields.box_field_definitions.get(box->type);
+    const MergedFieldDefinitionList& defs = listed ? *listed : no_definitions;
     if (box->field_values.empty()) box->field_values = _build_field_values_from_legacy_data(fields, box->type, box->data);
     if (defs.empty()) {
         release_unused();
@@ -109,51 +112,61 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     const int min_block = static_cast<int>(20 * z);
     const int normal = normal_text_size(z), small = small_text_size(z);
     const bool heading = box->type == "ueberschrift";
-    const std::string tag = "box_" + std::to_string(box->id);
-    const std::vector<std::string> field_tags = {"rect_id=" + std::to_string(rect_id),
-                                                 "box_id=" + std::to_string(box->id), "field_items"};
+    const Font label_font{"Segoe UI", small, false, false};
+    const Font first_font = heading ? Font{"Segoe UI", 2 * normal, true, false} : Font{"Segoe UI", normal, true, false};
+    const Font other_font = heading ? Font{"Segoe UI", normal, true, false} : Font{"Segoe UI", normal, false, false};
     auto tags_for = [&] {
-        std::vector<std::string> t = {"box", tag};
-        t.insert(t.end(), field_tags.begin(), field_tags.end());
-        return t;
+        const std::string id = std::to_string(box->id);
+        return std::vector<std::string>{"box", "box_" + id, "rect_id=" + std::to_string(rect_id), "box_id=" + id,
+                                        "field_items"};
     };
+    static const std::string no_value;
+    static std::string first_label;  // kept: its memory is reused box after box
 
     double current_y = Y + 8 * z;
     double lowest = current_y;
     for (size_t i = 0; i < defs.size(); ++i) {
         const auto& def = defs[i];
-        std::string value;
-        if (const std::string* v = box->field_values.get(def.field_id)) value = *v;
-        else if (const std::string* d = box->data.get(def.field_name)) value = *d;
-        const std::string rule = field_visibility_rule(fields, box->type, def.field_id);
+        const std::string* value = box->field_values.get(def.field_id);
+        if (!value) value = box->data.get(def.field_name);
+        if (!value) value = &no_value;
         const bool first = i == 0;
-        if (!is_field_shown_in_box(rule, is_field_value_empty(value), first)) continue;
+        if (!is_field_shown_in_box(field_visibility_rule(fields, box->type, def.field_id), is_field_value_empty(*value),
+                                   first))
+            continue;
 
-        ItemOptions label;
-        label.text = first ? def.field_name + "  (ID=" + std::to_string(box->id) + ")" : def.field_name;
-        label.fill = COLOR_TEXT_2;
-        label.anchor = Anchor::NW;
-        label.font = Font{"Segoe UI", small, false, false};
+        std::string_view label_text = def.field_name;
+        if (first) {
+            first_label.assign(def.field_name).append("  (ID=").append(std::to_string(box->id)).append(")");
+            label_text = first_label;
+        }
+        const Canvas::TextSpec label{
+            .text = label_text, .fill = COLOR_TEXT_2, .anchor = Anchor::NW, .font = label_font};
+        const Canvas::TextSpec text{.text = *value,
+                                    .fill = COLOR_TEXT_1,
+                                    .anchor = Anchor::NW,
+                                    .font = first ? first_font : other_font,
+                                    .wrap_width = W - 2 * pad};
         // Reused items keep their tags, which are the same for every field of the box.
-        auto place = [&](ItemId old, double x, double y, const ItemOptions& options) {
-            if (!canvas.exists(old)) return canvas.create_text(x, y, options, tags_for());
-            canvas.replace(old, {x, y}, options);
-            return old;
+        auto place = [&](std::optional<ItemId> old, double x, double y, const Canvas::TextSpec& spec) {
+            if (old && canvas.exists(*old)) {
+                canvas.place_text(*old, x, y, spec);
+                return *old;
+            }
+            ItemOptions o;
+            o.text = spec.text;
+            o.fill = spec.fill;
+            o.anchor = spec.anchor;
+            o.font = spec.font;
+            o.wrap_width = spec.wrap_width;
+            return canvas.create_text(x, y, std::move(o), tags_for());
         };
         const bool reuse = reused < reusable.size();
-        ItemId label_id = reuse ? place(reusable[reused].first, X + pad, current_y, label)
-                                : canvas.create_text(X + pad, current_y, label, tags_for());
-
-        ItemOptions text;
-        text.text = value;
-        text.fill = COLOR_TEXT_1;
-        text.anchor = Anchor::NW;
-        text.wrap_width = W - 2 * pad;
-        if (heading) text.font = Font{"Segoe UI", first ? 2 * normal : normal, true, false};
-        else text.font = Font{"Segoe UI", normal, first, false};
+        const ItemId label_id =
+            place(reuse ? std::optional(reusable[reused].first) : std::nullopt, X + pad, current_y, label);
         const double value_y = current_y + normal;
-        ItemId value_id = reuse ? place(reusable[reused].second, X + pad, value_y, text)
-                                : canvas.create_text(X + pad, value_y, text, tags_for());
+        const ItemId value_id =
+            place(reuse ? std::optional(reusable[reused].second) : std::nullopt, X + pad, value_y, text);
         if (reuse) ++reused;
 
         double block_height = min_block, block_bottom = value_y + min_block;
@@ -186,7 +199,10 @@ void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
     const double X = box->log_x * z, Y = box->log_y * z;
     canvas.set_coords(box->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
     canvas.set_coords(box->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
-    canvas.configure(box->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", small_text_size(z), false, true}; });
+    const Font title_font{"Segoe UI", small_text_size(z), false, true};
+    // Measured again only when the font changes.
+    if (const ItemOptions* o = canvas.options(box->title); o && !(o->font == title_font))
+        canvas.configure(box->title, [&](ItemOptions& opt) { opt.font = title_font; });
     _layout_box_fields(rect_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(rect_id);

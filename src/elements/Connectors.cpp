@@ -165,6 +165,7 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
 void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
     ConnectionRecord* c = reg.connections.find(line_id);
     if (!c) return;
+    c->drawing_held = false;
     const double z = world.zoom_level;
     const int n = normal_text_size(z);
     const double r = HANDLE_SIZE * z;
@@ -259,8 +260,21 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
 void ValueStreamTool::_reconnect_all_connections_to_ports() {
     const double z = world.zoom_level;
     if (z == 0) return;
+    // A held connector is drawn before a port whose place depends on it is read.
+    auto draw_if_held = [this](const auto& line) {
+        if (!line) return;
+        if (const ConnectionRecord* c = reg.connections.find(*line); c && c->drawing_held)
+            _update_connector_canvas_geometry(*line);
+    };
     for (const auto& [port, link] : reg.port_links) {
         if (link.connections.empty()) continue;
+        if (held_connectors) {
+            draw_if_held(link.conn_line);
+            if (link.box_rect)
+                if (const BoxRecord* m = reg.boxes.find(*link.box_rect);
+                    m && m->is_marker_fixated && m->fixated_target_type == std::string("connection"))
+                    draw_if_held(m->fixated_target_id);
+        }
         const auto centre = port_centre(port);
         if (!centre) continue;
         const double lx = centre->first / z, ly = centre->second / z;
@@ -275,9 +289,35 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
                 c->log_x2 = lx;
                 c->log_y2 = ly;
             }
-            _update_connector_canvas_geometry(line);
+            _update_or_hold_connector(line);
         }
     }
+}
+
+void ValueStreamTool::_hold_connector_drawing() {
+    if (!held_connectors) held_connectors.emplace();
+}
+
+void ValueStreamTool::_update_or_hold_connector(ItemId line_id) {
+    ConnectionRecord* c = reg.connections.find(line_id);
+    if (!c) return;
+    if (!held_connectors) {
+        _update_connector_canvas_geometry(line_id);
+        return;
+    }
+    if (!c->drawing_held) {
+        c->drawing_held = true;
+        held_connectors->push_back(line_id);
+    }
+}
+
+void ValueStreamTool::_draw_held_connectors() {
+    if (!held_connectors) return;
+    std::vector<ItemId> held = std::move(*held_connectors);
+    held_connectors.reset();
+    for (ItemId line : held)
+        if (const ConnectionRecord* c = reg.connections.find(line); c && c->drawing_held)
+            _update_connector_canvas_geometry(line);
 }
 
 std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {

@@ -81,6 +81,7 @@ struct ConnectionRecord {
     // The box (persistent id) and port index an end is docked at; null for
     // free ends and for rhomb and connector ports.
     std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
+    bool drawing_held = false;  // waits for the end of a full redraw
 };
 
 // Connector interaction state (`connector_ui`).

@@ -311,11 +311,12 @@ void reset_field_visibility_rules(FieldsState& state) {
     state.field_visibility_rules = _migrate_field_visibility_rules_to_field_ids(state, ordered_json());
 }
 
-std::string field_visibility_rule(const FieldsState& state, const std::string& box_type,
-                                  const std::string& field_id) {
+const std::string& field_visibility_rule(const FieldsState& state, const std::string& box_type,
+                                         const std::string& field_id) {
+    static const std::string always = FIELD_VISIBILITY_IMMER;
     if (const FieldTextMap* rules = state.field_visibility_rules.get(box_type))
         if (const std::string* rule = rules->get(field_id)) return *rule;
-    return FIELD_VISIBILITY_IMMER;
+    return always;
 }
 
 }  // namespace quom

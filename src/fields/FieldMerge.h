@@ -59,9 +59,10 @@ FieldVisibilityRules _migrate_field_visibility_rules_to_field_ids(
 // "immer" for every field of every merged list (start-up, files without rules).
 void reset_field_visibility_rules(FieldsState& state);
 
-// The stored rule of a field, "immer" when there is none.
-std::string field_visibility_rule(const FieldsState& state, const std::string& box_type,
-                                  const std::string& field_id);
+// The stored rule of a field, "immer" when there is none. The reference
+// stays valid until the rules change.
+const std::string& field_visibility_rule(const FieldsState& state, const std::string& box_type,
+                                         const std::string& field_id);
 
 // The primary field id of a box type: the first standard field when ordered
 // by primary flag, then `order_index`. Circlebox types have none.

@@ -3,6 +3,7 @@
 #include "fields/FieldMerge.h"
 
 #include <set>
+#include <string_view>
 
 namespace quom {
 
@@ -24,8 +25,12 @@ std::set<std::string> standard_ids(const FieldsState& state, const std::string& 
 }  // namespace
 
 bool is_field_value_empty(const std::string& value) {
-    std::string trimmed = trim_field_text(value);
-    return trimmed.empty() || trimmed == FIELD_VALUE_PLACEHOLDER;
+    // Trimmed in place: this runs for every field of every box at each zoom step.
+    const char* ws = " \t\n\r\f\v";
+    const auto first = value.find_first_not_of(ws);
+    if (first == std::string::npos) return true;
+    const auto last = value.find_last_not_of(ws);
+    return std::string_view(value).substr(first, last - first + 1) == FIELD_VALUE_PLACEHOLDER;
 }
 
 FieldTextMap _build_field_values_from_legacy_data(const FieldsState& state, const std::string& box_type,

@@ -243,6 +243,7 @@ public:
     SymbolImages symbols;  // conn_symbol_master / conn_symbol_images
     ConnectorUi connector_ui;
     FixationState fixation;
+    std::optional<std::vector<ItemId>> held_connectors;  // while a full redraw holds them
 
     // --- shell (window title, help documents, close prompt) ---------------
     std::string window_title() const;
@@ -513,6 +514,13 @@ public:
     void _update_meander_canvas_geometry(int meander_id);
     void _update_meander_sum_canvas_geometry(int sum_id);
     void _reconnect_all_connections_to_ports();
+    // A full redraw (zoom, world change) holds connectors back and draws each
+    // once at the end, instead of once in the element pass and again for
+    // every docked end. A held connector is drawn early when something reads
+    // its geometry (a port on it, a marker fixed to it).
+    void _hold_connector_drawing();
+    void _update_or_hold_connector(ItemId line_id);
+    void _draw_held_connectors();
 
     // --- exports and the text-field setup (main menu) ----------------------
     void _export_to_png();

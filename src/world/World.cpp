@@ -102,7 +102,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
 void ValueStreamTool::_update_all_element_geometry() {
     for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
     for (int k : reg.rhombs.keys()) _update_rhomb_canvas_geometry(k);
-    for (ItemId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
+    for (ItemId k : reg.connections.keys()) _update_or_hold_connector(k);
     for (ItemId k : reg.frames.keys()) _update_frame_canvas_geometry(k);
     for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
     for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
@@ -112,8 +112,10 @@ void ValueStreamTool::_update_all_element_geometry() {
 void ValueStreamTool::_redraw_after_world_change() {
     _set_scroll_region();
     _draw_grid();
+    _hold_connector_drawing();
     _update_all_element_geometry();
     _reconnect_all_connections_to_ports();
+    _draw_held_connectors();
     _ensure_layering_order();
 }
 
