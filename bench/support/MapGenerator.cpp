@@ -23,23 +23,19 @@ ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double 
     return rect;
 }
 
-namespace {
-
-void dock(ValueStreamTool& tool, ItemId line, const char* end, ItemId port) {
+void dock_end(ValueStreamTool& tool, ItemId line, const char* end, ItemId port) {
     tool._connector_select_end(line, end, "dot");
     tool._connector_snap_selected_end_to_port(port);
     tool._connector_reset_state();
 }
-
-}  // namespace
 
 ItemId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port, ItemId to_port,
                 const std::string& symbol_key) {
     tool._create_connector(type, 0, 0, 100, 100);
     tool._connector_reset_state();
     const ItemId line = tool.reg.connections.key_order().back();
-    dock(tool, line, "start", from_port);
-    dock(tool, line, "end", to_port);
+    dock_end(tool, line, "start", from_port);
+    dock_end(tool, line, "end", to_port);
     if (!symbol_key.empty()) {
         tool.reg.connections.find(line)->symbol_key = symbol_key;
         tool._update_connector_canvas_geometry(line);
@@ -52,7 +48,7 @@ ItemId add_flow_from_point(ValueStreamTool& tool, const std::string& type, doubl
     tool._create_connector(type, x * z, y * z, (x + 40) * z, (y + 40) * z);
     tool._connector_reset_state();
     const ItemId line = tool.reg.connections.key_order().back();
-    dock(tool, line, "end", to_port);
+    dock_end(tool, line, "end", to_port);
     return line;
 }
 

@@ -39,6 +39,8 @@ ItemId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port
                 const std::string& symbol_key = {});
 void set_flow_labels(ValueStreamTool& tool, ItemId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit);
+// Docks one end ("start" or "end") of a connector on a port, as a drop does.
+void dock_end(ValueStreamTool& tool, ItemId line, const char* end, ItemId port);
 // A connector with a free start at a logical point and its end docked on a port.
 ItemId add_flow_from_point(ValueStreamTool& tool, const std::string& type, double x, double y, ItemId to_port);
 // A rhomb centred at a logical point with a symbol key and label.
