@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 namespace quom {
 namespace {
 
@@ -119,6 +122,75 @@ TEST(Fonts, TextBoxGrowsByWholeLinesWhenWrapped) {
     c.set_text(three, "a");
     c.move(three, 5, 0);
     EXPECT_DOUBLE_EQ(c.bbox(three)->height(), spacing);
+}
+
+// A text placed again over an existing item must end exactly like the same
+// text created there, whatever the item showed or carried before; a move
+// alone must not change its size.
+TEST(Fonts, PlacedTextEqualsTheSameTextCreatedAnew) {
+    const Font small{"Segoe UI", 7, false, false}, bold{"Segoe UI", 12, true, false};
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&, ItemId)> before;
+    };
+    const Case cases[] = {
+        {"untouched", [](Canvas&, ItemId) {}},
+        {"other options set", [](Canvas& c, ItemId id) {
+             c.configure(id, [](ItemOptions& o) {
+                 o.outline = "#ff0000";
+                 o.width = 3;
+                 o.dash = {2, 2};
+                 o.hidden = true;
+                 o.fill = "#00ff00";
+             });
+         }},
+        {"moved", [](Canvas& c, ItemId id) { c.move(id, 0.1, 1e5 + 0.3); }},
+    };
+    for (const Case& k : cases) {
+        for (const auto& [text, font, wrap] : {std::tuple{"Drehen und Fräsen der Wellen", bold, 60.0},
+                                               std::tuple{"Losgröße", small, 0.0}}) {
+            Canvas c;
+            ItemOptions first;
+            first.text = "Bestand zwischen den Prozessen";
+            first.font = small;
+            first.wrap_width = 80;
+            const ItemId id = c.create_text(10, 10, first, {"t"});
+            k.before(c, id);
+            const Canvas::TextSpec spec{.text = text, .fill = "#555555", .anchor = Anchor::NW, .font = font,
+                                        .wrap_width = wrap};
+            c.place_text(id, 123.4, 567.8, spec);
+            ItemOptions fresh;
+            fresh.text = text;
+            fresh.fill = "#555555";
+            fresh.anchor = Anchor::NW;
+            fresh.font = font;
+            fresh.wrap_width = wrap;
+            const ItemId ref = c.create_text(123.4, 567.8, fresh, {"t"});
+            const Item& a = *c.item(id);
+            const Item& b = *c.item(ref);
+            SCOPED_TRACE(std::string(k.name) + ": " + text);
+            EXPECT_EQ(a.coords, b.coords);
+            EXPECT_EQ(a.options.text, b.options.text);
+            EXPECT_EQ(a.options.fill, b.options.fill);
+            EXPECT_EQ(a.options.outline, b.options.outline);
+            EXPECT_EQ(a.options.width, b.options.width);
+            EXPECT_EQ(a.options.dash, b.options.dash);
+            EXPECT_EQ(a.options.hidden, b.options.hidden);
+            EXPECT_EQ(a.options.font, b.options.font);
+            EXPECT_EQ(a.options.wrap_width, b.options.wrap_width);
+            EXPECT_EQ(a.bbox.x1, b.bbox.x1);
+            EXPECT_EQ(a.bbox.y1, b.bbox.y1);
+            EXPECT_EQ(a.bbox.x2, b.bbox.x2);
+            EXPECT_EQ(a.bbox.y2, b.bbox.y2);
+            // Moved back and forth far away, the size stays exact.
+            c.place_text(id, 1e6 + 0.7, 3.3, spec);
+            c.place_text(id, 123.4, 567.8, spec);
+            EXPECT_EQ(c.item(id)->bbox.x2, b.bbox.x2);
+            EXPECT_EQ(c.item(id)->bbox.y2, b.bbox.y2);
+            EXPECT_EQ(c.find_overlapping(b.bbox.x2 - 1, b.bbox.y2 - 1, b.bbox.x2 - 1, b.bbox.y2 - 1),
+                      (std::vector<ItemId>{id, ref}));
+        }
+    }
 }
 
 TEST(Renderer, DrawsVisibleItemsInStackingOrder) {
