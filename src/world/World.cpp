@@ -29,11 +29,13 @@ void ValueStreamTool::_draw_grid() {
     // created or deleted: a zoom step redraws the grid of a large world.
     std::vector<ItemId> lines = canvas.find_withtag("grid");
     std::size_t used = 0;
+    bool created = false;
     auto place = [&](double x1, double y1, double x2, double y2) {
         if (used < lines.size()) {
             canvas.set_coords(lines[used++], {x1, y1, x2, y2});
             return;
         }
+        created = true;
         ItemOptions line;
         line.fill = COLOR_GRID;
         line.width = 1;
@@ -42,8 +44,10 @@ void ValueStreamTool::_draw_grid() {
     for (int x = 0; x <= wmax; x += istep) place(double(x), 0, double(x), h);
     for (int y = 0; y <= hmax; y += istep) place(0, double(y), w, double(y));
     for (std::size_t i = used; i < lines.size(); ++i) canvas.delete_item(lines[i]);
-    // New grid lines are created on top; the grid belongs at the bottom.
-    canvas.lower_tag("grid");
+    // New grid lines are created on top; the grid belongs at the bottom. Lines
+    // that existed stay there (only the grid is ever lowered, and raised items
+    // go on top), so without new ones the pass over the stack is skipped.
+    if (created) canvas.lower_tag("grid");
 }
 
 double ValueStreamTool::_snap_to_grid(double canvas_value) const {
