@@ -323,7 +323,7 @@ bool shape_touches(const Item& it, const Rect& q, std::vector<double>& scratch) 
 // no longer filed there is skipped by the queries until the next rebuild.
 enum class Filed : std::uint8_t { None, Cells, Rows, Columns, Overlay, Big };
 
-struct Slot {
+struct alignas(64) Slot {  // one cache line each
     Item* item = nullptr;
     // Stacking key. Kept here rather than in the item, so that reordering
     // touches only this dense array; Item::z is brought up to date when an
