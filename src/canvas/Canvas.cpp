@@ -9,12 +9,20 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quom {
 
 namespace {
 
-// Side of one cell of the spatial index in canvas units.
+// Side of the finest cell of the spatial index in canvas units. A rebuild
+// may use coarser cells (this times a power of two) so that its dense grid
+// stays in proportion to the number of items.
 constexpr double kCellSize = 256.0;
+// Coarsest cells a rebuild chooses: 256 << 8 = 65536 canvas units.
+constexpr int kMaxCellShift = 8;
 // Items that would cover more cells than this (huge frames, very long lines at
 // high zoom) are kept in one list that every query checks instead.
 constexpr long long kMaxCellsPerItem = 1024;
@@ -37,18 +45,43 @@ struct CellRange {
     }
 };
 
-int cell_of(double v) {
-    const double c = v * (1.0 / kCellSize);  // exact: the cell size is a power of two
-    if (!(c > -1e9)) return -1000000000;     // also catches NaN
-    if (c > 1e9) return 1000000000;
-    // floor without the library call; this runs for every item of a zoom step.
-    const int i = static_cast<int>(c);
-    return i > c ? i - 1 : i;
+// Cells at the finest size. Only monotony matters (a box that touches
+// another never gets cells that miss the other's), so instead of a floor the
+// value is offset into the positive range and truncated. Coarser cells follow
+// by an arithmetic shift, which floors like the division it stands for.
+constexpr double kCellLimit = 1e9;
+constexpr double kCellOffset = 1073741824.0;  // 2^30: keeps clamped cells positive
+constexpr int kCellOffsetInt = 1 << 30;
+
+inline int cell_of(double v) {
+    // max(limit, NaN) is the limit, as with the vector instructions below.
+    const double c = std::min(kCellLimit, std::max(-kCellLimit, v * (1.0 / kCellSize)));
+    return static_cast<int>(c + kCellOffset) - kCellOffsetInt;
 }
 
-CellRange cells_of(const Rect& r) {
+// Runs for every item whose box changes, so all four at once where possible.
+inline CellRange cells_of(const Rect& r) {
+#if defined(__SSE2__)
+    static_assert(sizeof(Rect) == 4 * sizeof(double) && sizeof(CellRange) == 4 * sizeof(int));
+    const __m128d scale = _mm_set1_pd(1.0 / kCellSize), low = _mm_set1_pd(-kCellLimit),
+                  high = _mm_set1_pd(kCellLimit), offset = _mm_set1_pd(kCellOffset);
+    auto cells = [&](__m128d v) {
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_min_pd(_mm_max_pd(_mm_mul_pd(v, scale), low), high), offset));
+    };
+    const __m128i both = _mm_unpacklo_epi64(cells(_mm_loadu_pd(&r.x1)), cells(_mm_loadu_pd(&r.x2)));
+    CellRange out;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&out), _mm_sub_epi32(both, _mm_set1_epi32(kCellOffsetInt)));
+    return out;
+#else
     return CellRange{cell_of(r.x1), cell_of(r.y1), cell_of(r.x2), cell_of(r.y2)};
+#endif
 }
+
+CellRange coarser(const CellRange& c, int shift) {
+    return CellRange{c.x1 >> shift, c.y1 >> shift, c.x2 >> shift, c.y2 >> shift};
+}
+
+CellRange cells_of(const Rect& r, int shift) { return coarser(cells_of(r), shift); }
 
 std::uint64_t cell_key(int cx, int cy) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
@@ -284,17 +317,23 @@ bool shape_touches(const Item& it, const Rect& q, std::vector<double>& scratch) 
     return false;
 }
 
-struct Slot {
+// Which part of the spatial index holds an item's current place: the cells,
+// row lists or column lists of the dense grid, the overlay or the big list.
+// Entries of the dense grid are never removed one by one: one whose item is
+// no longer filed there is skipped by the queries until the next rebuild.
+enum class Filed : std::uint8_t { None, Cells, Rows, Columns, Overlay, Big };
+
+struct alignas(64) Slot {  // one cache line each
     Item* item = nullptr;
     // Stacking key. Kept here rather than in the item, so that reordering
     // touches only this dense array; Item::z is brought up to date when an
     // item is handed out.
     std::uint64_t z = 0;
     std::uint64_t key = 1;  // layering key, see layer_key()
-    CellRange cells;
+    CellRange fine;   // cells of the current bounding box at the finest size
+    CellRange cells;  // where it is filed, in the index's current cells
     std::uint32_t stamp = 0;
-    bool big = false;
-    bool indexed = false;
+    Filed filed = Filed::None;
     bool queued = false;  // waits in grid_queue for its place in the index
 };
 
@@ -312,16 +351,36 @@ struct Canvas::Impl {
     ItemId next_id = 1;
 
     std::unordered_map<std::string, std::unordered_set<ItemId>> tag_index;
-    std::unordered_map<std::uint64_t, std::vector<ItemId>> cells;
+    // Spatial index. A rebuild files every item into a dense grid over the
+    // rectangle `dense_area` of cells, stored as compressed rows: the ids in
+    // cell i (row by row) are dense_ids[dense_start[i] .. dense_start[i + 1]).
+    // Long thin items (background grid lines, swimlanes) would fill a whole
+    // row or column of cells each; they are listed once per row in
+    // row_ids / row_start (or per column in col_ids / col_start) instead.
+    // Items placed after the rebuild (drags, creations) go to the sparse
+    // `overlay`; what they left in the dense grid stays there and is skipped.
+    // Items too large for cells are kept in `big`.
+    int cell_shift = 0;  // cells are kCellSize << cell_shift wide
+    CellRange dense_area;
+    std::size_t dense_w = 0, dense_h = 0;
+    int long_w = 0, long_h = 0;  // an item at least this long goes to a row (column) list
+    // 32 bits: an overflow would need an id array of more than 16 GB.
+    std::vector<std::uint32_t> dense_start, row_start, col_start;
+    std::vector<ItemId> dense_ids, row_ids, col_ids;
+    std::unordered_map<std::uint64_t, std::vector<ItemId>> overlay;
     std::vector<ItemId> big;
     std::uint32_t stamp = 0;
     // The index is brought up to date at the next spatial query: a zoom or an
     // open moves nearly every item, and re-filing them all at once is far
-    // cheaper than moving each between its cells. Deleted ids stay in their
-    // cells (queries skip them) until `grid_dead` makes a rebuild worth it.
+    // cheaper than moving each between its cells.
     std::vector<ItemId> grid_queue;
-    std::size_t grid_dead = 0;
-    // The cell grid_file used last; map values stay put until erased.
+    // Entries the queries skip: those of deleted items, and those moved items
+    // left in the dense grid. Past a share of the items a rebuild pays off,
+    // as it does once the overlay holds many more items than the rebuild put
+    // there (items outside the dense area).
+    std::size_t grid_stale = 0;
+    std::size_t overlay_items = 0, overlay_base = 0;
+    // The overlay cell filed last; map values stay put until erased.
     std::vector<ItemId>* last_cell = nullptr;
     std::uint64_t last_cell_key = 0;
     // The canvas's items, for their count.
@@ -357,6 +416,7 @@ struct Canvas::Impl {
     std::vector<std::uint32_t> scratch_buckets;
     std::vector<std::size_t> scratch_counts;
     std::vector<double> scratch_points;
+    std::vector<int> scratch_cells;
 
     double scan_x = 0, scan_y = 0, scan_view_x = 0, scan_view_y = 0;
 
@@ -406,72 +466,99 @@ struct Canvas::Impl {
     }
 
     // --- spatial index ---------------------------------------------------------
-    void grid_remove(ItemId id, Slot& s) {
-        if (!s.indexed) return;
-        s.indexed = false;
+    static void drop_id(std::vector<ItemId>& v, ItemId id) {
         // Searched from the back: items are created at their first place and
         // usually moved right away, so the id is near the end of a crowded cell.
-        auto drop = [id](std::vector<ItemId>& v) {
-            auto it = std::find(v.rbegin(), v.rend(), id);
-            if (it != v.rend()) {
-                *it = v.back();
-                v.pop_back();
-            }
-        };
-        if (s.big) {
-            drop(big);
-            return;
+        auto it = std::find(v.rbegin(), v.rend(), id);
+        if (it != v.rend()) {
+            *it = v.back();
+            v.pop_back();
         }
+    }
+
+    void grid_remove(ItemId id, Slot& s) {
+        const Filed was = s.filed;
+        s.filed = Filed::None;
+        switch (was) {
+        case Filed::None:
+            return;
+        case Filed::Cells:
+        case Filed::Rows:
+        case Filed::Columns:
+            ++grid_stale;
+            return;
+        case Filed::Big:
+            drop_id(big, id);
+            return;
+        case Filed::Overlay:
+            break;
+        }
+        --overlay_items;
         for (int cx = s.cells.x1; cx <= s.cells.x2; ++cx)
             for (int cy = s.cells.y1; cy <= s.cells.y2; ++cy) {
-                auto it = cells.find(cell_key(cx, cy));
-                if (it != cells.end()) drop(it->second);
+                auto it = overlay.find(cell_key(cx, cy));
+                if (it != overlay.end()) drop_id(it->second, id);
             }
     }
 
+    // The item's box changed. Its cells are taken now, while the item is
+    // in the cache: a rebuild then reads the dense slots only.
     void grid_update(ItemId id, Slot& s) {
+        s.fine = cells_of(s.item->bbox);
         if (s.queued) return;
         s.queued = true;
         grid_queue.push_back(id);
     }
 
-    // A deleted item: its id stays in the cells until the next rebuild.
+    // A deleted item: its id stays where it was filed until the next rebuild.
     void grid_forget(Slot& s) {
-        if (s.indexed) ++grid_dead;
-        s.indexed = false;
+        if (s.filed == Filed::None) return;
+        if (s.filed == Filed::Overlay) --overlay_items;
+        s.filed = Filed::None;
+        ++grid_stale;
     }
 
-    void grid_file(ItemId id, Slot& s) {
-        CellRange range = cells_of(s.item->bbox);
-        bool is_big = range.count() > kMaxCellsPerItem;
-        if (s.indexed && s.big == is_big && (is_big || range == s.cells)) return;
-        grid_remove(id, s);
-        s.indexed = true;
-        s.big = is_big;
-        s.cells = range;
-        if (is_big) {
-            big.push_back(id);
-            return;
-        }
+    // Files the item in the overlay at s.cells.
+    void overlay_add(ItemId id, Slot& s) {
+        s.filed = Filed::Overlay;
+        ++overlay_items;
+        const CellRange& range = s.cells;
         if (range.x1 == range.x2 && range.y1 == range.y2) {
             // Most items fit one cell, and the items of one element follow
             // each other: the last cell filed is the likely one.
             const std::uint64_t key = cell_key(range.x1, range.y1);
             if (!last_cell || last_cell_key != key) {
-                last_cell = &cells[key];
+                last_cell = &overlay[key];
                 last_cell_key = key;
             }
             last_cell->push_back(id);
             return;
         }
         for (int cx = range.x1; cx <= range.x2; ++cx)
-            for (int cy = range.y1; cy <= range.y2; ++cy) cells[cell_key(cx, cy)].push_back(id);
+            for (int cy = range.y1; cy <= range.y2; ++cy) overlay[cell_key(cx, cy)].push_back(id);
+    }
+
+    // Files one changed item between rebuilds.
+    void grid_file(ItemId id, Slot& s) {
+        const CellRange range = coarser(s.fine, cell_shift);
+        const bool is_big = range.count() > kMaxCellsPerItem;
+        if (is_big ? s.filed == Filed::Big : s.filed != Filed::None && s.filed != Filed::Big && range == s.cells)
+            return;
+        grid_remove(id, s);
+        s.cells = range;
+        if (is_big) {
+            s.filed = Filed::Big;
+            big.push_back(id);
+            return;
+        }
+        overlay_add(id, s);
     }
 
     void grid_flush() {
-        if (grid_queue.empty() && grid_dead == 0) return;
         const std::size_t live = items.size();
-        if (grid_queue.size() * 4 > live || grid_dead > live + 1024) {
+        const bool worn = grid_stale > live + 1024 || overlay_items > overlay_base + live / 4 + 1024;
+        if (grid_queue.empty() && !worn) return;
+        if (worn || grid_queue.size() * 4 > live) {
             grid_rebuild();
             return;
         }
@@ -484,54 +571,280 @@ struct Canvas::Impl {
         grid_queue.clear();
     }
 
-    // Files every live item afresh; cell vectors keep their memory.
-    void grid_rebuild() {
-        for (auto& [key, ids] : cells) ids.clear();
-        big.clear();
-        for (auto& page : pages) {
-            if (!page) continue;
-            for (std::size_t i = 0; i < page->entries.size(); ++i) {
-                Slot& s = page->entries[i];
-                if (!s.item) continue;
-                s.queued = false;
-                s.indexed = false;
-                grid_file(s.item->id, s);
-            }
+    // Calls f(id, slot) for every live slot, in id order.
+    template <typename F>
+    void for_slots(F&& f) {
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (!pages[p]) continue;
+            auto& entries = pages[p]->entries;
+            const ItemId base = static_cast<ItemId>(p << kPageBits);
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].item) f(base + static_cast<ItemId>(i), entries[i]);
         }
-        // Empty cells keep their memory for the next rebuild (zooming back
-        // files the items into the same cells again) unless they pile up.
-        if (cells.size() > 4 * items.size() + 4096) {
-            last_cell = nullptr;
-            std::erase_if(cells, [](const auto& cell) { return cell.second.empty(); });
-        }
-        grid_queue.clear();
-        grid_dead = 0;
     }
 
-    // Calls f(id, slot) once for every item whose cell could touch r.
+    // The cells of the dense grid, and their size: at most a few cells per
+    // item, coarsening while the items' range is too wide for that (high
+    // zoom). A few items far from the rest would coarsen it to uselessness;
+    // then the grid covers the bulk of them and the overlay takes the rest.
+    void choose_dense_area(CellRange bounds, std::size_t live) {
+        const long long cap = 4 * static_cast<long long>(live) + 1024;
+        auto coarsest_needed = [&](const CellRange& b) {
+            int shift = 0;
+            while (shift < kMaxCellShift && coarser(b, shift).count() > cap) ++shift;
+            return shift;
+        };
+        cell_shift = coarsest_needed(bounds);
+        CellRange area = coarser(bounds, cell_shift);
+        if (area.count() > cap) {
+            auto& v = scratch_cells;
+            auto quantile = [&](int CellRange::*side, bool high) {
+                v.clear();
+                for_slots([&](ItemId, Slot& s) {
+                    if (s.fine.count() <= kMaxCellsPerItem) v.push_back(s.fine.*side);
+                });
+                const std::size_t k = high ? v.size() - 1 - v.size() / 100 : v.size() / 100;
+                std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+                return v[k];
+            };
+            bounds = CellRange{quantile(&CellRange::x1, false), quantile(&CellRange::y1, false),
+                               quantile(&CellRange::x2, true), quantile(&CellRange::y2, true)};
+            cell_shift = coarsest_needed(bounds);
+            area = coarser(bounds, cell_shift);
+            long long w = static_cast<long long>(area.x2) - area.x1 + 1;
+            long long h = static_cast<long long>(area.y2) - area.y1 + 1;
+            if (w * h > cap) {
+                const auto side = static_cast<long long>(std::sqrt(static_cast<double>(cap)));
+                if (h <= side)
+                    w = cap / h;
+                else if (w <= side)
+                    h = cap / w;
+                else
+                    w = h = side;
+                const long long mx = area.x1 + (static_cast<long long>(area.x2) - area.x1) / 2;
+                const long long my = area.y1 + (static_cast<long long>(area.y2) - area.y1) / 2;
+                area.x1 = static_cast<int>(mx - w / 2);
+                area.x2 = static_cast<int>(mx - w / 2 + w - 1);
+                area.y1 = static_cast<int>(my - h / 2);
+                area.y2 = static_cast<int>(my - h / 2 + h - 1);
+            }
+        }
+        dense_area = area;
+        const bool empty = area.count() == 0;
+        dense_w = empty ? 0 : static_cast<std::size_t>(area.x2 - area.x1 + 1);
+        dense_h = empty ? 0 : static_cast<std::size_t>(area.y2 - area.y1 + 1);
+        // Long: a quarter of the grid's width, where its row list costs a
+        // query at most four times what the cells would.
+        long_w = static_cast<int>(std::max<std::size_t>(8, dense_w / 4));
+        long_h = static_cast<int>(std::max<std::size_t>(8, dense_h / 4));
+    }
+
+    // Where in the dense grid an item inside it goes.
+    Filed dense_part(const CellRange& c) const {
+        const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
+        if (h <= 2 && w >= long_w) return Filed::Rows;
+        if (w <= 2 && h >= long_h) return Filed::Columns;
+        return Filed::Cells;
+    }
+
+    // Turns counts at [i + 2] into starts at [i + 1] (see grid_rebuild) and
+    // sizes the id array.
+    static void prefix_sum(std::vector<std::uint32_t>& start, std::vector<ItemId>& ids) {
+        const std::size_t n = start.size() - 2;
+        std::uint32_t* p = start.data();
+        for (std::size_t i = 2; i < n + 2; ++i) p[i] += p[i - 1];
+        const std::size_t total = p[n + 1];
+        if (ids.capacity() > 4 * total + 4096) std::vector<ItemId>().swap(ids);
+        ids.resize(total);
+    }
+
+    static void reset_counts(std::vector<std::uint32_t>& start, std::size_t n) {
+        if (start.capacity() > 4 * (n + 2) + 4096) std::vector<std::uint32_t>().swap(start);
+        start.assign(n + 2, 0);
+    }
+
+    // Files every live item afresh by a counting sort: three passes over the
+    // slots in id order (so each list holds its ids ascending), none of them
+    // touching the items themselves.
+    void grid_rebuild() {
+        grid_queue.clear();
+        grid_stale = 0;
+        big.clear();
+        overlay.clear();
+        last_cell = nullptr;
+        overlay_items = 0;
+
+        CellRange bounds{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
+                         std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+        std::size_t live = 0;
+        for_slots([&](ItemId, Slot& s) {
+            ++live;
+            s.queued = false;
+            if (s.fine.count() > kMaxCellsPerItem) return;
+            bounds.x1 = std::min(bounds.x1, s.fine.x1);
+            bounds.y1 = std::min(bounds.y1, s.fine.y1);
+            bounds.x2 = std::max(bounds.x2, s.fine.x2);
+            bounds.y2 = std::max(bounds.y2, s.fine.y2);
+        });
+        choose_dense_area(bounds, live);
+
+        // Counted at [i + 2], so that after the prefix sum [i + 1] is the
+        // start of list i, which the filling advances to its end: the start
+        // of list i + 1.
+        const CellRange a = dense_area;
+        reset_counts(dense_start, static_cast<std::size_t>(a.count()));
+        reset_counts(row_start, dense_h);
+        reset_counts(col_start, dense_w);
+        std::uint32_t* const cells_n = dense_start.data() + 2;
+        std::uint32_t* const rows_n = row_start.data() + 2;
+        std::uint32_t* const cols_n = col_start.data() + 2;
+        const std::size_t w = dense_w, h = dense_h;
+        const int shift = cell_shift;
+        // Most items fit one cell: that case first, with one unsigned
+        // comparison per axis for "inside".
+        auto single = [&](const CellRange& c, std::size_t& index) {
+            const auto x = static_cast<std::size_t>(static_cast<unsigned>(c.x1 - a.x1));
+            const auto y = static_cast<std::size_t>(static_cast<unsigned>(c.y1 - a.y1));
+            index = y * w + x;
+            return c.x1 == c.x2 && c.y1 == c.y2 && x < w && y < h;
+        };
+        for_slots([&](ItemId id, Slot& s) {
+            const CellRange c = coarser(s.fine, shift);
+            s.cells = c;
+            std::size_t index;
+            if (single(c, index)) {
+                s.filed = Filed::Cells;
+                ++cells_n[index];
+                return;
+            }
+            if (c.count() > kMaxCellsPerItem) {
+                s.filed = Filed::Big;
+                big.push_back(id);
+                return;
+            }
+            if (c.x1 < a.x1 || c.y1 < a.y1 || c.x2 > a.x2 || c.y2 > a.y2) {
+                overlay_add(id, s);
+                return;
+            }
+            s.filed = dense_part(c);
+            switch (s.filed) {
+            case Filed::Rows:
+                for (int cy = c.y1; cy <= c.y2; ++cy) ++rows_n[cy - a.y1];
+                return;
+            case Filed::Columns:
+                for (int cx = c.x1; cx <= c.x2; ++cx) ++cols_n[cx - a.x1];
+                return;
+            default:
+                break;
+            }
+            const int x1 = c.x1 - a.x1, x2 = c.x2 - a.x1;
+            for (int cy = c.y1; cy <= c.y2; ++cy) {
+                std::uint32_t* row = cells_n + static_cast<std::size_t>(cy - a.y1) * w;
+                for (int cx = x1; cx <= x2; ++cx) ++row[cx];
+            }
+        });
+        overlay_base = overlay_items;
+        prefix_sum(dense_start, dense_ids);
+        prefix_sum(row_start, row_ids);
+        prefix_sum(col_start, col_ids);
+        std::uint32_t* const cells_at = dense_start.data() + 1;
+        std::uint32_t* const rows_at = row_start.data() + 1;
+        std::uint32_t* const cols_at = col_start.data() + 1;
+        ItemId* const cell_list = dense_ids.data();
+        ItemId* const row_list = row_ids.data();
+        ItemId* const col_list = col_ids.data();
+        for_slots([&](ItemId id, Slot& s) {
+            const CellRange& c = s.cells;
+            switch (s.filed) {
+            case Filed::Cells:
+                break;
+            case Filed::Rows:
+                for (int cy = c.y1; cy <= c.y2; ++cy) row_list[rows_at[cy - a.y1]++] = id;
+                return;
+            case Filed::Columns:
+                for (int cx = c.x1; cx <= c.x2; ++cx) col_list[cols_at[cx - a.x1]++] = id;
+                return;
+            default:
+                return;
+            }
+            std::size_t index;
+            if (single(c, index)) {
+                cell_list[cells_at[index]++] = id;
+                return;
+            }
+            const int x1 = c.x1 - a.x1, x2 = c.x2 - a.x1;
+            for (int cy = c.y1; cy <= c.y2; ++cy) {
+                std::uint32_t* row = cells_at + static_cast<std::size_t>(cy - a.y1) * w;
+                for (int cx = x1; cx <= x2; ++cx) cell_list[row[cx]++] = id;
+            }
+        });
+    }
+
+    // Calls f(id, slot) once for every item whose cells could touch r.
     template <typename F>
     void for_candidates(const Rect& r, F&& f) {
         grid_flush();
-        std::uint32_t st = next_stamp();
-        auto visit = [&](ItemId id) {
+        const std::uint32_t st = next_stamp();
+        const CellRange range = cells_of(r, cell_shift);
+        auto visit = [&](ItemId id, Filed where) {
             Slot* s = slot(id);
-            if (!s || s->stamp == st) return;
+            if (!s || s->filed != where || s->stamp == st) return;
             s->stamp = st;
             f(id, *s);
         };
-        CellRange range = cells_of(r);
-        if (range.count() > static_cast<long long>(cells.size()) + 16) {
+        // Row and column lists hold items of any extent along them.
+        auto visit_long = [&](ItemId id, Filed where) {
+            Slot* s = slot(id);
+            if (!s || s->filed != where || s->stamp == st) return;
+            const CellRange& c = s->cells;
+            if (c.x2 < range.x1 || c.x1 > range.x2 || c.y2 < range.y1 || c.y1 > range.y2) return;
+            s->stamp = st;
+            f(id, *s);
+        };
+        const long long populated = dense_area.count() + static_cast<long long>(overlay.size());
+        if (range.count() > populated + 16) {
             // Wider than the populated cells: looking at every item is cheaper.
-            for (ItemId id : order) visit(id);
+            for (ItemId id : order) {
+                Slot* s = slot(id);
+                if (!s || s->stamp == st) continue;
+                s->stamp = st;
+                f(id, *s);
+            }
             return;
         }
-        for (int cx = range.x1; cx <= range.x2; ++cx)
-            for (int cy = range.y1; cy <= range.y2; ++cy) {
-                auto it = cells.find(cell_key(cx, cy));
-                if (it == cells.end()) continue;
-                for (ItemId id : it->second) visit(id);
+        const CellRange& a = dense_area;
+        const CellRange d{std::max(range.x1, a.x1), std::max(range.y1, a.y1), std::min(range.x2, a.x2),
+                          std::min(range.y2, a.y2)};
+        if (d.count() > 0) {
+            const auto x1 = static_cast<std::size_t>(d.x1 - a.x1), x2 = static_cast<std::size_t>(d.x2 - a.x1);
+            for (int cy = d.y1; cy <= d.y2; ++cy) {
+                // A row's cells are adjacent: one run of ids per row.
+                const std::size_t row = static_cast<std::size_t>(cy - a.y1) * dense_w;
+                const std::uint32_t end = dense_start[row + x2 + 1];
+                for (std::uint32_t i = dense_start[row + x1]; i < end; ++i) visit(dense_ids[i], Filed::Cells);
+                const auto y = static_cast<std::size_t>(cy - a.y1);
+                for (std::uint32_t i = row_start[y], e = row_start[y + 1]; i < e; ++i) visit_long(row_ids[i], Filed::Rows);
             }
-        for (ItemId id : big) visit(id);
+            for (std::uint32_t i = col_start[x1], e = col_start[x2 + 1]; i < e; ++i) visit_long(col_ids[i], Filed::Columns);
+        }
+        if (!overlay.empty()) {
+            if (range.count() <= static_cast<long long>(overlay.size())) {
+                for (int cx = range.x1; cx <= range.x2; ++cx)
+                    for (int cy = range.y1; cy <= range.y2; ++cy) {
+                        auto it = overlay.find(cell_key(cx, cy));
+                        if (it == overlay.end()) continue;
+                        for (ItemId id : it->second) visit(id, Filed::Overlay);
+                    }
+            } else {
+                for (const auto& [key, ids] : overlay) {
+                    const int cx = static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32));
+                    const int cy = static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+                    if (cx < range.x1 || cx > range.x2 || cy < range.y1 || cy > range.y2) continue;
+                    for (ItemId id : ids) visit(id, Filed::Overlay);
+                }
+            }
+        }
+        for (ItemId id : big) visit(id, Filed::Big);
     }
 
     // --- stacking ---------------------------------------------------------------
@@ -1025,11 +1338,17 @@ void Canvas::clear() {
         if (d.slot(id)) d.free_slot(id);
     items_.clear();
     d.tag_index.clear();
-    d.cells.clear();
+    d.overlay.clear();
     d.last_cell = nullptr;
     d.big.clear();
     d.grid_queue.clear();
-    d.grid_dead = 0;
+    d.grid_stale = 0;
+    d.overlay_items = d.overlay_base = 0;
+    d.dense_area = CellRange{};
+    d.dense_w = d.dense_h = 0;
+    for (auto* start : {&d.dense_start, &d.row_start, &d.col_start}) start->clear();
+    for (auto* ids : {&d.dense_ids, &d.row_ids, &d.col_ids}) ids->clear();
+    d.cell_shift = 0;
     d.order.clear();
     d.raised.clear();
     d.dead = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace quom {
@@ -102,36 +103,116 @@ TEST(CanvasItems, MovedItemsAreFoundAtTheirNewPlaceOnly) {
     EXPECT_EQ(c.find_overlapping(77777, 7, 77777, 7), std::vector<ItemId>{big});
 }
 
-// The spatial index is brought up to date lazily, by re-filing a few moved
-// items or rebuilding after many; either way a query must see exactly the
-// items whose boxes touch it, whatever ran before it.
+// The spatial index is brought up to date lazily: a rebuild files every item
+// into a dense grid (long thin items in row and column lists, huge ones in a
+// list of their own, far outliers in a sparse overlay), items changed later
+// go to the overlay, and too many of those bring the next rebuild. Whatever
+// ran before, a query must see exactly the items whose boxes touch it.
 TEST(CanvasItems, AreaQueriesMatchAFullScanAfterAnyMixOfChanges) {
     Canvas c;
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> pos(-2000, 6000), size(1, 400);
-    std::vector<ItemId> ids;
-    auto add = [&] {
-        const double x = pos(rng), y = pos(rng);
+    std::uniform_real_distribution<double> pos(-2000, 6000), size(1, 400), unit(0, 1);
+    std::vector<ItemId> ids, long_lines;
+    auto add_at = [&](double x, double y) {
         ids.push_back(c.create_rectangle(x, y, x + size(rng), y + size(rng), filled("#000000"), {"r"}));
     };
-    auto check = [&](const char* step) {
-        for (int q = 0; q < 20; ++q) {
-            const double x = pos(rng), y = pos(rng);
-            const Rect area{x, y, x + size(rng), y + size(rng)};
-            std::vector<ItemId> expected;
-            for (ItemId id : c.find_all())
-                if (c.bbox(id) && c.bbox(id)->intersects(area)) expected.push_back(id);
-            std::vector<ItemId> found;
-            for (const Item* it : c.items_in_area(area)) found.push_back(it->id);
-            ASSERT_EQ(found, expected) << step;
+    auto add = [&] { add_at(pos(rng), pos(rng)); };
+    // Across the whole map, like the background grid: row or column lists.
+    auto add_long_line = [&](bool horizontal) {
+        const double p = pos(rng);
+        std::vector<double> xy = horizontal ? std::vector<double>{-2000, p, 6000, p + 20}
+                                            : std::vector<double>{p, -2000, p + 20, 6000};
+        long_lines.push_back(c.create_line(xy, filled("#000000"), {"r"}));
+    };
+    auto scale_all = [&](double f) {  // what a zoom step does to the items
+        for (ItemId id : c.find_all()) {
+            std::vector<double> xy = c.coords(id);
+            for (double& v : xy) v *= f;
+            c.set_coords(id, xy);
         }
     };
+    auto compare = [&](const Rect& area, const char* step) {
+        std::vector<ItemId> expected;
+        for (ItemId id : c.find_all())
+            if (c.bbox(id) && c.bbox(id)->intersects(area)) expected.push_back(id);
+        std::vector<ItemId> found;
+        for (const Item* it : c.items_in_area(area)) found.push_back(it->id);
+        ASSERT_EQ(found, expected) << step << " at " << area.x1 << ", " << area.y1 << " - " << area.x2 << ", "
+                                   << area.y2;
+    };
+    auto check = [&](const char* step, int queries = 20) {
+        const std::vector<ItemId> all = c.find_all();
+        for (int q = 0; q < queries; ++q) {
+            const double x = pos(rng), y = pos(rng);
+            ASSERT_NO_FATAL_FAILURE(compare(Rect{x, y, x + size(rng), y + size(rng)}, step));
+            if (all.empty()) continue;
+            // At a corner of some item, so that far-off items are asked for too.
+            const std::optional<Rect> b = c.bbox(all[rng() % all.size()]);
+            if (!b) continue;
+            const double d = size(rng);
+            ASSERT_NO_FATAL_FAILURE(compare(q % 2 ? Rect{b->x2, b->y2, b->x2 + d, b->y2 + d}
+                                                  : Rect{b->x1 - d, b->y1 - d, b->x1, b->y1},
+                                            step));
+        }
+        const double x = pos(rng), y = pos(rng);
+        ASSERT_NO_FATAL_FAILURE(compare(Rect{x, y, x + 3000, y + 3000}, step));  // more cells than the overlay has
+        ASSERT_NO_FATAL_FAILURE(compare(Rect{-1e13, -1e13, 1e13, 1e13}, step));  // wider than all cells
+    };
+
     for (int i = 0; i < 600; ++i) add();
+    for (int i = 0; i < 20; ++i) add_long_line(i % 2 == 0);
+    const ItemId huge = c.create_line({-1e6, 100, 1e6, 100}, filled("#000000"), {"r"});
+    ids.push_back(huge);
     check("created");
-    for (ItemId id : ids) c.move(id, 37, -91);  // every item: a rebuild
+    for (ItemId id : ids) c.move(id, 37, -91);  // most items: a rebuild
     check("all moved");
-    for (int i = 0; i < 10; ++i) c.set_coords(ids[static_cast<std::size_t>(i) * 7], {pos(rng), 5, pos(rng), 300});
-    check("a few moved");
+
+    // Single changes after a rebuild: out of the dense grid into the overlay,
+    // on within the overlay, long lines along and across their rows.
+    for (int i = 0; i < 30; ++i) {
+        const ItemId id = ids[rng() % ids.size()];
+        if (i % 3 == 0)
+            c.set_coords(id, {pos(rng), pos(rng), pos(rng), pos(rng)});
+        else
+            c.move(id, pos(rng) / 4, pos(rng) / 4);
+        const ItemId line = long_lines[rng() % long_lines.size()];
+        c.move(line, i % 2 ? 5 : 0, i % 2 ? 0 : 700);
+        c.move(huge, 0, 300);
+        check("a few moved", 3);
+    }
+    c.move(huge, -2e6, 0);  // a huge item moved is still found
+    check("huge moved");
+
+    scale_all(1.1);
+    check("zoomed in");
+    scale_all(1 / 1.1);
+    check("zoomed out");
+    scale_all(8);  // wide enough for coarser cells
+    check("zoomed far in");
+    scale_all(1 / 8.0);
+    check("zoomed back");
+
+    // Creations in small batches fill the overlay until a rebuild is due.
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 40; ++i) add();
+        check("overlay growing", 2);
+    }
+
+    // Items far from the rest: the dense grid covers the bulk, the overlay
+    // the outliers (also after moving them), and a box of NaN is nowhere.
+    add_at(1e9, 1e9);
+    add_at(-1e12, 50);
+    add_at(3e7, -3e7);
+    ids.push_back(c.create_rectangle(std::nan(""), 0, 10, 10, filled("#000000"), {"r"}));
+    for (ItemId id : c.find_all()) c.move(id, 1, 1);
+    check("outliers");
+    c.move(ids[ids.size() - 2], 0, -5e6);
+    c.move(ids[ids.size() - 3], 1e6, 0);
+    check("outliers moved");
+    // Spread too wide for any cell size: the grid covers the middle.
+    for (int i = 0; i < 600; ++i) add_at((unit(rng) - 0.5) * 2e8, (unit(rng) - 0.5) * 2e8);
+    check("scattered");
+
     for (std::size_t i = 0; i < ids.size(); i += 3) c.delete_item(ids[i]);
     check("a third deleted");
     for (int round = 0; round < 4; ++round) {  // deletions enough to rebuild
