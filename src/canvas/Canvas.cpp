@@ -1037,7 +1037,8 @@ void Canvas::refresh_geometry(Item& it, bool relayout_text) {
         break;
     case ItemKind::Text: {
         if (relayout_text) {
-            const TextLayout& layout = layout_text(o.text, o.font, o.wrap_width);
+            if (it.text_hash == 0) it.text_hash = text_hash(o.text);
+            const TextLayout& layout = layout_text(o.text, it.text_hash, o.font, o.wrap_width);
             it.text_width = layout.width;
             it.text_height = layout.height;
         }
@@ -1159,6 +1160,7 @@ void Canvas::configure(ItemId id, const std::function<void(ItemOptions&)>& chang
     Item* it = find_item(id);
     if (!it) return;
     change(it->options);
+    it->text_hash = 0;  // the change may have been to the text
     refresh_geometry(*it, true);
     item_changed();
 }
@@ -1171,6 +1173,7 @@ void Canvas::place_text(ItemId id, double x, double y, const TextSpec& spec) {
     bool measure = false;
     if (o.text != spec.text) {
         o.text.assign(spec.text);
+        it->text_hash = 0;
         measure = true;
     }
     if (!(o.font == spec.font)) {
@@ -1221,6 +1224,15 @@ void Canvas::set_text(ItemId id, const std::string& text) {
     Item* it = find_item(id);
     if (!it) return;
     it->options.text = text;
+    it->text_hash = 0;
+    refresh_geometry(*it, true);
+    item_changed();
+}
+
+void Canvas::set_font(ItemId id, const Font& font) {
+    Item* it = find_item(id);
+    if (!it || it->options.font == font) return;
+    it->options.font = font;
     refresh_geometry(*it, true);
     item_changed();
 }

@@ -69,8 +69,10 @@ struct Item {
     Rect bbox;            // cached bounding box in canvas units
     std::uint64_t z = 0;  // stacking key: larger is higher
     int rank = 0;         // position in the layering order, from the tags
-    // Text items: the measured size, so that moving a text keeps its box exact.
+    // Text items: the measured size, so that moving a text keeps its box exact,
+    // and the text's hash for the layout cache (0 until measured).
     double text_width = 0, text_height = 0;
+    std::size_t text_hash = 0;
 };
 
 // Retained-mode drawing area model: items with ids that are never reused,
@@ -129,6 +131,8 @@ public:
     void set_fill(ItemId id, const std::string& color);
     void set_outline(ItemId id, const std::string& color);
     void set_text(ItemId id, const std::string& text);
+    // A new font for a text item; nothing happens when it is the same one.
+    void set_font(ItemId id, const Font& font);
     void set_hidden(ItemId id, bool hidden);
     void set_image(ItemId id, const QImage& image);
     std::string text(ItemId id) const;

@@ -5,8 +5,12 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -106,20 +110,59 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
     return layout;
 }
 
-// Texts are cached by their content, font and wrap width, packed into one
-// key string. The callers build it in a buffer kept between calls: most
-// lookups are hits, and a fresh string each time was the most frequent
-// allocation of a zoom step.
-void build_text_key(std::string& key, const std::string& text, const Font& font, double wrap_width) {
-    key.clear();
-    key.append(font.family).push_back('\0');
-    const double wrap_key = wrap_width > 0 ? wrap_width : 0;
-    const int flags = (font.bold ? 1 : 0) | (font.italic ? 2 : 0);
-    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
-    key.append(reinterpret_cast<const char*>(&flags), sizeof flags);
-    key.append(reinterpret_cast<const char*>(&wrap_key), sizeof wrap_key);
-    key.append(text);
-}
+// Texts are cached by their content, font and wrap width. The key is looked
+// up in place, without building a string: most lookups are hits, and callers
+// that keep the text's hash (the canvas keeps it per item) skip hashing the
+// text too.
+struct TextKey {
+    std::string text;
+    std::string family;
+    int size = 0;
+    int flags = 0;
+    double wrap = 0;
+    std::size_t hash = 0;
+};
+
+struct TextKeyView {
+    std::string_view text;
+    std::string_view family;
+    int size = 0;
+    int flags = 0;
+    double wrap = 0;
+    std::size_t hash = 0;
+
+    TextKeyView(std::string_view t, std::size_t text_hash_value, const Font& font, double wrap_width)
+        : text(t), family(font.family), size(font.size), flags((font.bold ? 1 : 0) | (font.italic ? 2 : 0)),
+          wrap(wrap_width > 0 ? wrap_width : 0) {
+        // Families are few and compared anyway, so they stay out of the hash.
+        std::uint64_t wrap_bits = 0;
+        std::memcpy(&wrap_bits, &wrap, sizeof wrap_bits);
+        std::uint64_t h = text_hash_value;
+        for (std::uint64_t part : {static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(flags), wrap_bits})
+            h = (h ^ part) * 0x100000001b3ULL + (h >> 29);
+        hash = static_cast<std::size_t>(h);
+    }
+    TextKey owned() const { return TextKey{std::string(text), std::string(family), size, flags, wrap, hash}; }
+};
+
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKey& k) const { return k.hash; }
+    std::size_t operator()(const TextKeyView& k) const { return k.hash; }
+};
+
+struct TextKeyEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return a.hash == b.hash && a.size == b.size && a.flags == b.flags && a.wrap == b.wrap &&
+               std::string_view(a.text) == std::string_view(b.text) &&
+               std::string_view(a.family) == std::string_view(b.family);
+    }
+};
+
+template <typename Value>
+using TextCache = std::unordered_map<TextKey, Value, TextKeyHash, TextKeyEqual>;
 
 // The glyph runs QPainter::drawText would paint for `line` with `font`: the
 // same shaping (one unwrapped left-to-right line), with the positions moved
@@ -147,19 +190,27 @@ QList<QGlyphRun> shape_line(const QString& line, const QFont& font) {
 
 }  // namespace
 
+std::size_t text_hash(std::string_view text) {
+    const std::size_t h = std::hash<std::string_view>{}(text);
+    return h != 0 ? h : 1;  // 0 stands for "not known" in the items that keep it
+}
+
 const TextLayout& layout_text(const std::string& text, const Font& font, double wrap_width) {
+    return layout_text(text, text_hash(text), font, wrap_width);
+}
+
+const TextLayout& layout_text(const std::string& text, std::size_t hash, const Font& font, double wrap_width) {
     // Shaping is by far the costliest part of a geometry update, and a map
     // measures the same few thousand texts again at every zoom step, drag
     // step and repaint. The layout is a pure function of text, font and wrap
     // width within a run (families and metrics are fixed once resolved), so
     // it is kept; the cache is simply emptied when it grows large.
-    static std::unordered_map<std::string, TextLayout> cache;
+    static TextCache<TextLayout> cache;
     constexpr std::size_t kMaxCachedLayouts = 100000;
-    static std::string key;
-    build_text_key(key, text, font, wrap_width);
+    const TextKeyView key(text, hash, font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxCachedLayouts) cache.clear();
-    return cache.emplace(key, layout_text_uncached(text, font, wrap_width)).first->second;
+    return cache.emplace(key.owned(), layout_text_uncached(text, font, wrap_width)).first->second;
 }
 
 const PreparedText& prepared_text(const std::string& text, const Font& font, double wrap_width) {
@@ -168,10 +219,9 @@ const PreparedText& prepared_text(const std::string& text, const Font& font, dou
     // get here: a view at the smallest zoom shows a few thousand, so the cap
     // holds several views' worth at about 1 KB per text (under 30 MB full);
     // like the layout cache it starts afresh when full.
-    static std::unordered_map<std::string, PreparedText> cache;
+    static TextCache<PreparedText> cache;
     constexpr std::size_t kMaxPreparedTexts = 20000;
-    static std::string key;  // its own buffer: layout_text below uses the other
-    build_text_key(key, text, font, wrap_width);
+    const TextKeyView key(text, text_hash(text), font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= kMaxPreparedTexts) cache.clear();
     PreparedText prepared;
@@ -179,7 +229,7 @@ const PreparedText& prepared_text(const std::string& text, const Font& font, dou
     const QFont qfont = to_qfont(font);
     prepared.line_runs.reserve(prepared.layout.lines.size());
     for (const QString& line : prepared.layout.lines) prepared.line_runs.push_back(shape_line(line, qfont));
-    return cache.emplace(key, std::move(prepared)).first->second;
+    return cache.emplace(key.owned(), std::move(prepared)).first->second;
 }
 
 }  // namespace quom

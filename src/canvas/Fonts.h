@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quom {
@@ -36,6 +38,9 @@ struct TextLayout {
 // wider breaks between characters). An empty text is one empty line.
 // The result is the cached layout: valid until the next call.
 const TextLayout& layout_text(const std::string& text, const Font& font, double wrap_width);
+// The same with the text's hash from text_hash() known already.
+const TextLayout& layout_text(const std::string& text, std::size_t hash, const Font& font, double wrap_width);
+std::size_t text_hash(std::string_view text);  // never 0
 
 // A text laid out and shaped once, ready to draw: for every line of `layout`
 // the glyph runs that drawing the line as a string would paint, positioned

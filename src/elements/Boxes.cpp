@@ -84,8 +84,10 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     if (!box) return;
     // The drawn field items are reused where possible: recreating them on
     // every drag step would re-sort the whole stack each time.
-    std::vector<std::pair<ItemId, ItemId>> reusable;
-    reusable.swap(box->field_items);
+    // Kept between calls, like box->field_items: neither allocates in a zoom step.
+    static std::vector<std::pair<ItemId, ItemId>> reusable;
+    reusable.assign(box->field_items.begin(), box->field_items.end());
+    box->field_items.clear();
     size_t reused = 0;
     auto release_unused = [&] {
         for (size_t i = reused; i < reusable.size(); ++i) {
@@ -200,9 +202,7 @@ void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
     canvas.set_coords(box->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
     canvas.set_coords(box->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
     const Font title_font{"Segoe UI", small_text_size(z), false, true};
-    // Measured again only when the font changes.
-    if (const ItemOptions* o = canvas.options(box->title); o && !(o->font == title_font))
-        canvas.configure(box->title, [&](ItemOptions& opt) { opt.font = title_font; });
+    canvas.set_font(box->title, title_font);
     _layout_box_fields(rect_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(rect_id);

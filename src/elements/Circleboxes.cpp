@@ -100,7 +100,7 @@ void ValueStreamTool::_update_circlebox_canvas_geometry(ItemId rect_id) {
         });
     }
     canvas.set_coords(b->title, {cx, cy});
-    canvas.configure(b->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", letter_size(z), true, false}; });
+    canvas.set_font(b->title, Font{"Segoe UI", letter_size(z), true, false});
     if (b->ports.size() == 4) {
         const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
         for (size_t i = 0; i < 4; ++i)

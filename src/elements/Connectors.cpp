@@ -72,7 +72,9 @@ void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vect
 void set_font_size(Canvas& canvas, ItemId id, int size) {
     const ItemOptions* o = canvas.options(id);
     if (!o || o->font.size == size) return;
-    canvas.configure(id, [&](ItemOptions& opt) { opt.font.size = size; });
+    Font font = o->font;
+    font.size = size;
+    canvas.set_font(id, font);
 }
 
 }  // namespace

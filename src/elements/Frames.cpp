@@ -69,7 +69,7 @@ void ValueStreamTool::_update_frame_canvas_geometry(ItemId rect_id) {
     canvas.set_coords(f->frame_rect_id, {x, y, x + W, y + H});
     canvas.set_coords(f->frame_box_id, {x + 20 * z, y + H - 11 * z, x + 220 * z, y + H + 11 * z});
     canvas.set_coords(f->frame_text_id, {x + 30 * z, y + H - z});
-    canvas.configure(f->frame_text_id, [&](ItemOptions& o) { o.font = Font{"Segoe UI", normal_text_size(z), false, false}; });
+    canvas.set_font(f->frame_text_id, Font{"Segoe UI", normal_text_size(z), false, false});
     const std::pair<double, double> corners[] = {{x, y}, {x + W, y}, {x, y + H}, {x + W, y + H}};
     for (std::size_t i = 0; i < f->handles.size() && i < 4; ++i) {
         canvas.set_coords(f->handles[i], handle_square(corners[i].first, corners[i].second, z));

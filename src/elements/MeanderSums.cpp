@@ -95,13 +95,13 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
     canvas.set_coords(rec->fill_rect, {x1, y1, x2, y2});
     canvas.set_coords(rec->frame_rect, {x1, y1, x2, y2});
     canvas.set_coords(rec->title, {(x1 + x2) / 2, y1 + 5 * z});
-    canvas.configure(rec->title, [&](ItemOptions& o) { o.font = Font{"Segoe UI", s, true, false}; });
+    canvas.set_font(rec->title, Font{"Segoe UI", s, true, false});
     for (const auto& f : rec->field_items) {
         auto p = field_place(f.field_name, x1, y1, x2, y2, z, s);
         if (!p) continue;
         canvas.set_coords(f.border_id, place_rect(*p));
         canvas.set_coords(f.text_id, {p->cx, p->cy});
-        canvas.configure(f.text_id, [&](ItemOptions& o) { o.font = Font{"Segoe UI", s, false, false}; });
+        canvas.set_font(f.text_id, Font{"Segoe UI", s, false, false});
     }
     for (const auto& f : rec->field_items) {
         canvas.raise(f.border_id);

@@ -127,8 +127,7 @@ void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
     canvas.set_coords(rec->dict_meander_handle_start_id, m.handle_start);
     canvas.set_coords(rec->dict_meander_handle_end_id, m.handle_end);
     canvas.set_coords(rec->dict_meander_text_id, {(x1 + x2) / 2, m.yh - 10 * z - 5 * z});
-    canvas.configure(rec->dict_meander_text_id,
-                     [&](ItemOptions& o) { o.font = Font{"Segoe UI", normal_text_size(z), false, false}; });
+    canvas.set_font(rec->dict_meander_text_id, Font{"Segoe UI", normal_text_size(z), false, false});
     _ensure_layering_order();
 }
 

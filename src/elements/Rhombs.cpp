@@ -89,10 +89,12 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     QImage image = _get_scaled_symbol_image(r->dict_rhomb_symbol_key, s * SYMBOL_SIZE_FACTOR * 0.75);
     if (!image.isNull()) canvas.set_image(r->dict_rhomb_symbol_id, image);
     canvas.set_coords(r->dict_rhomb_label_text_id, {cx, cy + s + 4 * z + n});
-    canvas.configure(r->dict_rhomb_label_text_id, [&](ItemOptions& o) {
-        o.font.size = n;
-        o.fill = COLOR_TEXT_2;
-    });
+    if (const ItemOptions* o = canvas.options(r->dict_rhomb_label_text_id)) {
+        Font font = o->font;
+        font.size = n;
+        canvas.set_font(r->dict_rhomb_label_text_id, font);
+        if (o->fill != COLOR_TEXT_2) canvas.set_fill(r->dict_rhomb_label_text_id, COLOR_TEXT_2);
+    }
     _ensure_layering_order();
     _rebuild_rhomb_fixation_points(rhomb_id);
     _update_fixed_markers_for_target("rhomb", rhomb_id);
