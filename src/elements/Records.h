@@ -3,6 +3,8 @@
 #include "canvas/Canvas.h"
 #include "fields/FieldDefinitions.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +14,32 @@
 // items that show the element. Field names are the record keys of the file
 // format; each element kind grows its record as it is built.
 namespace quom {
+
+// A position beside a box, rhomb or flow connector where a marker can be fixed.
+struct FixationPoint {
+    std::string fixpoint_key;
+    std::string target_type;  // "box", "rhomb", "connection"
+    long long target_id = 0;
+    std::optional<double> marker_log_x, marker_log_y;
+    bool is_occupied = false;
+    std::optional<ItemId> occupied_by_marker_rect_id;
+};
+
+// A point with its sequence number (ties of the nearest-point search go to
+// the older point).
+struct FixationEntry {
+    std::uint64_t seq = 0;
+    FixationPoint point;
+};
+
+// A target's own points as last set, kept by the target so that redrawing
+// it does not look them up again: a zoom step redraws every target. Valid
+// while `generation` matches the fixation state's, which changes whenever
+// points are removed.
+struct FixationPointCache {
+    std::uint64_t generation = 0;
+    std::array<FixationEntry*, 4> entries{};
+};
 
 // Rectangular boxes and circleboxes share this record and the `boxes` registry.
 struct BoxRecord {
@@ -34,6 +62,7 @@ struct BoxRecord {
     std::optional<long long> fixated_target_id;
     std::optional<std::string> fixpoint_key;
     std::optional<int> fixated_target_persistent_id;
+    FixationPointCache fixation_cache;
 };
 
 struct RhombRecord {
@@ -46,16 +75,7 @@ struct RhombRecord {
     ItemId dict_rhomb_symbol_id = 0;
     std::string dict_rhomb_symbol_key;
     ItemId dict_rhomb_label_text_id = 0;  // the label's text lives in this item
-};
-
-// A position beside a box, rhomb or flow connector where a marker can be fixed.
-struct FixationPoint {
-    std::string fixpoint_key;
-    std::string target_type;  // "box", "rhomb", "connection"
-    long long target_id = 0;
-    std::optional<double> marker_log_x, marker_log_y;
-    bool is_occupied = false;
-    std::optional<ItemId> occupied_by_marker_rect_id;
+    FixationPointCache fixation_cache;
 };
 
 // A connector: a line between two ends, each free or docked at a port.
@@ -82,6 +102,7 @@ struct ConnectionRecord {
     // free ends and for rhomb and connector ports.
     std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
     bool drawing_held = false;  // waits for the end of a full redraw
+    FixationPointCache fixation_cache;
 };
 
 // Connector interaction state (`connector_ui`).

@@ -31,56 +31,69 @@ std::vector<const FixationPoint*> FixationState::ordered() const {
 }
 
 void ValueStreamTool::_set_fixation_point(const std::string& target_type, long long target_id,
-                                          const std::string& fixpoint_key, double marker_log_x, double marker_log_y) {
-    const FixationKey key{target_type, target_id, fixpoint_key};
-    auto it = fixation.fixation_points.find(key);
-    if (it != fixation.fixation_points.end()) {
-        FixationPoint& p = it->second.point;
+                                          const std::string& fixpoint_key, double marker_log_x, double marker_log_y,
+                                          FixationEntry** kept) {
+    auto update = [&](FixationState::Entry& e) {
+        FixationPoint& p = e.point;
         p.marker_log_x = marker_log_x;
         p.marker_log_y = marker_log_y;
         p.is_occupied = p.occupied_by_marker_rect_id.has_value();
-        it->second.seq = ++fixation.next_seq;
+        e.seq = ++fixation.next_seq;
+    };
+    // The kept entry is checked against the key: a target's id can change.
+    if (kept && *kept && (*kept)->point.target_id == target_id && (*kept)->point.fixpoint_key == fixpoint_key &&
+        (*kept)->point.target_type == target_type) {
+        update(**kept);
         return;
     }
-    FixationState::Entry e;
-    e.seq = ++fixation.next_seq;
-    e.point = FixationPoint{fixpoint_key, target_type, target_id, marker_log_x, marker_log_y, false, std::nullopt};
-    fixation.fixation_points.emplace(key, std::move(e));
+    const FixationKey key{target_type, target_id, fixpoint_key};
+    auto it = fixation.fixation_points.find(key);
+    if (it != fixation.fixation_points.end()) {
+        update(it->second);
+    } else {
+        FixationState::Entry e;
+        e.seq = ++fixation.next_seq;
+        e.point = FixationPoint{fixpoint_key, target_type, target_id, marker_log_x, marker_log_y, false, std::nullopt};
+        it = fixation.fixation_points.emplace(key, std::move(e)).first;
+    }
+    if (kept) *kept = &it->second;
 }
 
 void ValueStreamTool::_remove_fixation_points_for_target(const std::string& target_type, long long target_id) {
     // Every target has its points under these keys only, so no scan is needed.
-    for (const char* k : {"NW", "NE", "SW", "SE", "W", "E"})
-        fixation.fixation_points.erase(FixationKey{target_type, target_id, k});
+    for (const char* k : {"NW", "NE", "SW", "SE", "W", "E"}) fixation.erase(FixationKey{target_type, target_id, k});
 }
 
 void ValueStreamTool::_rebuild_box_fixation_points(ItemId rect_id) {
-    const BoxRecord* b = reg.boxes.find(rect_id);
+    BoxRecord* b = reg.boxes.find(rect_id);
     if (!b || b->log_width <= 0 || b->log_height <= 0) return;
     const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
-    _set_fixation_point("box", b->id, "NW", x - o, y - o);
-    _set_fixation_point("box", b->id, "NE", x + w + o, y - o);
-    _set_fixation_point("box", b->id, "SW", x - o, y + h + o);
-    _set_fixation_point("box", b->id, "SE", x + w + o, y + h + o);
+    auto& kept = fixation.kept_entries(b->fixation_cache);
+    _set_fixation_point("box", b->id, "NW", x - o, y - o, &kept[0]);
+    _set_fixation_point("box", b->id, "NE", x + w + o, y - o, &kept[1]);
+    _set_fixation_point("box", b->id, "SW", x - o, y + h + o, &kept[2]);
+    _set_fixation_point("box", b->id, "SE", x + w + o, y + h + o, &kept[3]);
 }
 
 void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
-    const RhombRecord* r = reg.rhombs.find(rhomb_id);
+    RhombRecord* r = reg.rhombs.find(rhomb_id);
     if (!r) return;
     const double cx = r->dict_rhomb_log_x, cy = r->dict_rhomb_log_y, d = r->dict_rhomb_log_size / 2 + CORNER_OFFSET;
-    _set_fixation_point("rhomb", rhomb_id, "NW", cx - d, cy - d);
-    _set_fixation_point("rhomb", rhomb_id, "NE", cx + d, cy - d);
-    _set_fixation_point("rhomb", rhomb_id, "SW", cx - d, cy + d);
-    _set_fixation_point("rhomb", rhomb_id, "SE", cx + d, cy + d);
+    auto& kept = fixation.kept_entries(r->fixation_cache);
+    _set_fixation_point("rhomb", rhomb_id, "NW", cx - d, cy - d, &kept[0]);
+    _set_fixation_point("rhomb", rhomb_id, "NE", cx + d, cy - d, &kept[1]);
+    _set_fixation_point("rhomb", rhomb_id, "SW", cx - d, cy + d, &kept[2]);
+    _set_fixation_point("rhomb", rhomb_id, "SE", cx + d, cy + d, &kept[3]);
 }
 
 void ValueStreamTool::_rebuild_connection_fixation_points(ItemId line_id) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
+    ConnectionRecord* c = reg.connections.find(line_id);
     if (!c || !is_flow_type(c->type)) return;
     const double mx = (c->log_x1 + c->log_x2) / 2, my = (c->log_y1 + c->log_y2) / 2;
     const double d = c->circle_radius_log.value_or(CONNECTOR_CIRCLE_RADIUS) + GRID_SIZE;
-    _set_fixation_point("connection", line_id, "W", mx - d, my);
-    _set_fixation_point("connection", line_id, "E", mx + d, my);
+    auto& kept = fixation.kept_entries(c->fixation_cache);
+    _set_fixation_point("connection", line_id, "W", mx - d, my, &kept[0]);
+    _set_fixation_point("connection", line_id, "E", mx + d, my, &kept[1]);
 }
 
 bool ValueStreamTool::_is_fixatable_marker_circlebox(ItemId rect_id) const {
@@ -145,7 +158,7 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
 }
 
 void ValueStreamTool::_rebuild_all_fixation_points() {
-    fixation.fixation_points.clear();
+    fixation.clear();
     for (ItemId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
     for (int id : reg.rhombs.key_order()) _rebuild_rhomb_fixation_points(id);
     for (ItemId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);

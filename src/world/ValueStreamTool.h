@@ -163,12 +163,28 @@ struct FixationKeyHash {
     }
 };
 struct FixationState {
-    struct Entry {
-        std::uint64_t seq = 0;
-        FixationPoint point;
-    };
+    using Entry = FixationEntry;
     std::unordered_map<FixationKey, Entry, FixationKeyHash> fixation_points;
     std::uint64_t next_seq = 0;
+    // Changes whenever points are removed: entries kept by targets are only
+    // used while it is unchanged (other entries never move in the map).
+    std::uint64_t generation = 1;
+
+    void clear() {
+        fixation_points.clear();
+        ++generation;
+    }
+    void erase(const FixationKey& key) {
+        if (fixation_points.erase(key) > 0) ++generation;
+    }
+    // The target's kept entries, emptied when they may be stale.
+    std::array<Entry*, 4>& kept_entries(FixationPointCache& cache) const {
+        if (cache.generation != generation) {
+            cache.entries.fill(nullptr);
+            cache.generation = generation;
+        }
+        return cache.entries;
+    }
     // Ids of every target a marker was ever fixed to (of any type, so ids of
     // different kinds may share an entry): a target not listed has no fixed
     // marker, and its redraw skips the point lookups.
@@ -346,8 +362,9 @@ public:
     QImage _get_scaled_symbol_image(const std::string& symbol_key, double target_width_px);
 
     // --- fixation points and fixed markers --------------------------------
+    // `kept`: where the target keeps this point's entry (see FixationPointCache).
     void _set_fixation_point(const std::string& target_type, long long target_id, const std::string& fixpoint_key,
-                             double marker_log_x, double marker_log_y);
+                             double marker_log_x, double marker_log_y, FixationEntry** kept = nullptr);
     void _remove_fixation_points_for_target(const std::string& target_type, long long target_id);
     void _rebuild_box_fixation_points(ItemId rect_id);
     void _rebuild_rhomb_fixation_points(int rhomb_id);

@@ -57,6 +57,28 @@ TEST_F(Fixation, PointsBesideBoxesRhombsAndTheirPositions) {
     EXPECT_EQ(*point("rhomb", r, "SE")->marker_log_y, 234);
 }
 
+// A redraw writes through the entries its target kept from the last one;
+// after the points were cleared and rebuilt, or the target's own points
+// removed, those entries are gone and the redraw must find the new ones.
+TEST_F(Fixation, RedrawsFindPointsAgainAfterTheyWereRebuiltOrRemoved) {
+    auto move_to = [&](double x, double y) {
+        BoxRecord& b = *tool.reg.boxes.find(box);
+        b.log_x = x;
+        b.log_y = y;
+        tool._update_box_canvas_geometry(box);
+    };
+    move_to(300, 300);
+    EXPECT_EQ(*point("box", 1, "NW")->marker_log_x, 286);
+    tool._rebuild_all_fixation_points();
+    move_to(500, 300);
+    EXPECT_EQ(*point("box", 1, "NW")->marker_log_x, 486);
+    tool._remove_fixation_points_for_target("box", 1);
+    EXPECT_EQ(point("box", 1, "NW"), nullptr);
+    move_to(700, 300);
+    EXPECT_EQ(*point("box", 1, "NW")->marker_log_x, 686);
+    EXPECT_EQ(*point("box", 1, "SE")->marker_log_y, 414);
+}
+
 TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
     ItemId m = *tool._create_circlebox("engpass", 600, 600);
     // To the snapped position (140, 100): 55.8 from NW (86, 86), so it snaps.
