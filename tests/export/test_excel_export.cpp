@@ -245,7 +245,10 @@ TEST_F(ExcelExport, TextsTheWorkbookCannotHoldAreCleanedInTheWriterOnly) {
     const std::string strings = part(xlsx, "xl/sharedStrings.xml");
     EXPECT_TRUE(well_formed(strings));
     EXPECT_NE(strings.find(">ABCDE<"), std::string::npos);
-    EXPECT_NE(strings.find(">" + std::string(32767, 'y') + "<"), std::string::npos);
+    // Built by appending: GCC 12 misreports `"literal" + std::string&&` under -O2 (-Wrestrict).
+    std::string longest_cell = ">";
+    longest_cell.append(32767, 'y').append("<");
+    EXPECT_NE(strings.find(longest_cell), std::string::npos);
     EXPECT_EQ(strings.find(std::string(32768, 'y')), std::string::npos);
 
     // Counted in the units a cell counts: a character beyond the basic plane takes two.
