@@ -1165,31 +1165,31 @@ void Canvas::configure(ItemId id, const std::function<void(ItemOptions&)>& chang
     item_changed();
 }
 
-void Canvas::place_text(ItemId id, double x, double y, const TextSpec& spec) {
+void Canvas::place_text(ItemId id, double x, double y, const TextLook& look) {
     Item* it = find_item(id);
     if (!it) return;
     ItemOptions& o = it->options;
     // The size depends on text, font and wrap width only.
     bool measure = false;
-    if (o.text != spec.text) {
-        o.text.assign(spec.text);
+    if (o.text != look.text) {
+        o.text.assign(look.text);
         it->text_hash = 0;
         measure = true;
     }
-    if (!(o.font == spec.font)) {
-        o.font = spec.font;
+    if (!(o.font == look.font)) {
+        o.font = look.font;
         measure = true;
     }
-    if (o.wrap_width != spec.wrap_width) {
-        o.wrap_width = spec.wrap_width;
+    if (o.wrap_width != look.wrap_width) {
+        o.wrap_width = look.wrap_width;
         measure = true;
     }
-    if (o.fill != spec.fill) o.fill.assign(spec.fill);
-    o.anchor = spec.anchor;
+    if (o.fill != look.fill) o.fill.assign(look.fill);
+    o.anchor = look.anchor;
     static const ItemOptions defaults;
-    if (!o.outline.empty()) o.outline.clear();
+    o.outline.clear();
     o.width = defaults.width;
-    if (!o.dash.empty()) o.dash.clear();
+    o.dash.clear();
     if (!o.image.isNull()) o.image = QImage();
     o.hidden = defaults.hidden;
     o.start = defaults.start;

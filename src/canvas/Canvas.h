@@ -119,14 +119,25 @@ public:
     // differs (box fields are placed again at every zoom and drag step, and
     // most of their options stay as they are). Options not named here go back
     // to their defaults, as if the item were created anew.
-    struct TextSpec {
+    struct TextLook {
         std::string_view text;
         std::string_view fill;
         Anchor anchor = Anchor::Center;
         const Font& font;
         double wrap_width = 0;
+
+        // The options of a new text item that looks like this.
+        ItemOptions options() const {
+            ItemOptions o;
+            o.text = text;
+            o.fill = fill;
+            o.anchor = anchor;
+            o.font = font;
+            o.wrap_width = wrap_width;
+            return o;
+        }
     };
-    void place_text(ItemId id, double x, double y, const TextSpec& spec);
+    void place_text(ItemId id, double x, double y, const TextLook& look);
     void configure_tag(const std::string& tag, const std::function<void(ItemOptions&)>& change);
     void set_fill(ItemId id, const std::string& color);
     void set_outline(ItemId id, const std::string& color);

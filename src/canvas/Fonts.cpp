@@ -114,49 +114,52 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
 // up in place, without building a string: most lookups are hits, and callers
 // that keep the text's hash (the canvas keeps it per item) skip hashing the
 // text too.
-struct TextKey {
-    std::string text;
-    std::string family;
+// What besides text and family tells two keys apart, and the hash of all.
+struct TextKeyParts {
     int size = 0;
     int flags = 0;
     double wrap = 0;
     std::size_t hash = 0;
+    bool operator==(const TextKeyParts&) const = default;
+};
+
+struct TextKey {
+    std::string text;
+    std::string family;
+    TextKeyParts parts;
 };
 
 struct TextKeyView {
     std::string_view text;
     std::string_view family;
-    int size = 0;
-    int flags = 0;
-    double wrap = 0;
-    std::size_t hash = 0;
+    TextKeyParts parts;
 
     TextKeyView(std::string_view t, std::size_t text_hash_value, const Font& font, double wrap_width)
-        : text(t), family(font.family), size(font.size), flags((font.bold ? 1 : 0) | (font.italic ? 2 : 0)),
-          wrap(wrap_width > 0 ? wrap_width : 0) {
+        : text(t), family(font.family),
+          parts{font.size, (font.bold ? 1 : 0) | (font.italic ? 2 : 0), wrap_width > 0 ? wrap_width : 0, 0} {
         // Families are few and compared anyway, so they stay out of the hash.
         std::uint64_t wrap_bits = 0;
-        std::memcpy(&wrap_bits, &wrap, sizeof wrap_bits);
+        std::memcpy(&wrap_bits, &parts.wrap, sizeof wrap_bits);
         std::uint64_t h = text_hash_value;
-        for (std::uint64_t part : {static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(flags), wrap_bits})
+        for (std::uint64_t part :
+             {static_cast<std::uint64_t>(parts.size), static_cast<std::uint64_t>(parts.flags), wrap_bits})
             h = (h ^ part) * 0x100000001b3ULL + (h >> 29);
-        hash = static_cast<std::size_t>(h);
+        parts.hash = static_cast<std::size_t>(h);
     }
-    TextKey owned() const { return TextKey{std::string(text), std::string(family), size, flags, wrap, hash}; }
+    TextKey owned() const { return TextKey{std::string(text), std::string(family), parts}; }
 };
 
 struct TextKeyHash {
     using is_transparent = void;
-    std::size_t operator()(const TextKey& k) const { return k.hash; }
-    std::size_t operator()(const TextKeyView& k) const { return k.hash; }
+    std::size_t operator()(const TextKey& k) const { return k.parts.hash; }
+    std::size_t operator()(const TextKeyView& k) const { return k.parts.hash; }
 };
 
 struct TextKeyEqual {
     using is_transparent = void;
     template <typename A, typename B>
     bool operator()(const A& a, const B& b) const {
-        return a.hash == b.hash && a.size == b.size && a.flags == b.flags && a.wrap == b.wrap &&
-               std::string_view(a.text) == std::string_view(b.text) &&
+        return a.parts == b.parts && std::string_view(a.text) == std::string_view(b.text) &&
                std::string_view(a.family) == std::string_view(b.family);
     }
 };

@@ -142,26 +142,20 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
             first_label.assign(def.field_name).append("  (ID=").append(std::to_string(box->id)).append(")");
             label_text = first_label;
         }
-        const Canvas::TextSpec label{
+        const Canvas::TextLook label{
             .text = label_text, .fill = COLOR_TEXT_2, .anchor = Anchor::NW, .font = label_font};
-        const Canvas::TextSpec text{.text = *value,
+        const Canvas::TextLook text{.text = *value,
                                     .fill = COLOR_TEXT_1,
                                     .anchor = Anchor::NW,
                                     .font = first ? first_font : other_font,
                                     .wrap_width = W - 2 * pad};
         // Reused items keep their tags, which are the same for every field of the box.
-        auto place = [&](std::optional<ItemId> old, double x, double y, const Canvas::TextSpec& spec) {
+        auto place = [&](std::optional<ItemId> old, double x, double y, const Canvas::TextLook& look) {
             if (old && canvas.exists(*old)) {
-                canvas.place_text(*old, x, y, spec);
+                canvas.place_text(*old, x, y, look);
                 return *old;
             }
-            ItemOptions o;
-            o.text = spec.text;
-            o.fill = spec.fill;
-            o.anchor = spec.anchor;
-            o.font = spec.font;
-            o.wrap_width = spec.wrap_width;
-            return canvas.create_text(x, y, std::move(o), tags_for());
+            return canvas.create_text(x, y, look.options(), tags_for());
         };
         const bool reuse = reused < reusable.size();
         const ItemId label_id =

@@ -281,6 +281,9 @@ public:
     void _redraw_after_world_change();
     void _set_scroll_region();
     void _update_all_element_geometry();
+    // Every element drawn again from its logical values, docked ends snapped
+    // to their ports and the layering restored: a zoom or a world change.
+    void _redraw_every_element();
 
     // --- layering ---------------------------------------------------------
     void _ensure_layering_order();

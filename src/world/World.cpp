@@ -116,6 +116,10 @@ void ValueStreamTool::_update_all_element_geometry() {
 void ValueStreamTool::_redraw_after_world_change() {
     _set_scroll_region();
     _draw_grid();
+    _redraw_every_element();
+}
+
+void ValueStreamTool::_redraw_every_element() {
     _hold_connector_drawing();
     _update_all_element_geometry();
     _reconnect_all_connections_to_ports();

@@ -14,11 +14,7 @@ void ValueStreamTool::_zoom(double delta) {
     notify_labels();
     _draw_grid();
     _set_scroll_region();
-    _hold_connector_drawing();
-    _update_all_element_geometry();
-    _reconnect_all_connections_to_ports();
-    _draw_held_connectors();
-    _ensure_layering_order();
+    _redraw_every_element();
 }
 
 void ValueStreamTool::_zoom_via_button(double delta) {

@@ -156,9 +156,9 @@ TEST(Fonts, PlacedTextEqualsTheSameTextCreatedAnew) {
             first.wrap_width = 80;
             const ItemId id = c.create_text(10, 10, first, {"t"});
             k.before(c, id);
-            const Canvas::TextSpec spec{.text = text, .fill = "#555555", .anchor = Anchor::NW, .font = font,
+            const Canvas::TextLook look{.text = text, .fill = "#555555", .anchor = Anchor::NW, .font = font,
                                         .wrap_width = wrap};
-            c.place_text(id, 123.4, 567.8, spec);
+            c.place_text(id, 123.4, 567.8, look);
             ItemOptions fresh;
             fresh.text = text;
             fresh.fill = "#555555";
@@ -183,8 +183,8 @@ TEST(Fonts, PlacedTextEqualsTheSameTextCreatedAnew) {
             EXPECT_EQ(a.bbox.x2, b.bbox.x2);
             EXPECT_EQ(a.bbox.y2, b.bbox.y2);
             // Moved back and forth far away, the size stays exact.
-            c.place_text(id, 1e6 + 0.7, 3.3, spec);
-            c.place_text(id, 123.4, 567.8, spec);
+            c.place_text(id, 1e6 + 0.7, 3.3, look);
+            c.place_text(id, 123.4, 567.8, look);
             EXPECT_EQ(c.item(id)->bbox.x2, b.bbox.x2);
             EXPECT_EQ(c.item(id)->bbox.y2, b.bbox.y2);
             EXPECT_EQ(c.find_overlapping(b.bbox.x2 - 1, b.bbox.y2 - 1, b.bbox.x2 - 1, b.bbox.y2 - 1),
