@@ -200,7 +200,7 @@ void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
     _layout_box_fields(rect_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(rect_id);
-    _update_fixed_markers_for_target("box", box->id);
+    _update_fixed_markers_for_target("box", box->id, &box->fixation_cache);
 }
 
 std::optional<ItemId> ValueStreamTool::box_rect_for_element_tag(const std::string& element_tag) const {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 #include <set>
+#include <utility>
 
 namespace quom {
 
@@ -214,7 +215,7 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
     if (c->arrow) _update_arrowhead(line_id);
     _ensure_layering_order();
     _rebuild_connection_fixation_points(line_id);
-    _update_fixed_markers_for_target("connection", line_id);
+    _update_fixed_markers_for_target("connection", line_id, &c->fixation_cache);
 }
 
 void ValueStreamTool::_update_arrowhead(ItemId line_id) {
@@ -245,8 +246,10 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         const ItemId port = stack.back();
         stack.pop_back();
         if (!visited.insert(port).second) continue;
-        const auto link = reg.port_links.find(port);
-        if (link == reg.port_links.end()) continue;
+        // Read only: a write access would make the redraw list its docked ports again.
+        const PortLinks& links = reg.port_links;
+        const auto link = links.find(port);
+        if (link == links.end()) continue;
         const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
         for (const auto& [line, end] : docked) {
             if (!reg.connections.contains(line)) continue;
@@ -268,7 +271,10 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
         if (const ConnectionRecord* c = reg.connections.find(*line); c && c->drawing_held)
             _update_connector_canvas_geometry(*line);
     };
-    for (const auto& [port, link] : reg.port_links) {
+    // A copy: drawing a held connector early may make the list again.
+    const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = std::as_const(reg.port_links).docked();
+    for (const auto& [port, record] : docked_ports) {
+        const PortLink& link = *record;
         if (link.connections.empty()) continue;
         if (held_connectors) {
             draw_if_held(link.conn_line);

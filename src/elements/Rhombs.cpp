@@ -97,7 +97,7 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     }
     _ensure_layering_order();
     _rebuild_rhomb_fixation_points(rhomb_id);
-    _update_fixed_markers_for_target("rhomb", rhomb_id);
+    _update_fixed_markers_for_target("rhomb", rhomb_id, &r->fixation_cache);
 }
 
 }  // namespace quom

@@ -4,7 +4,9 @@
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace quom {
 
@@ -126,13 +128,22 @@ const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
     return best ? &best->point : nullptr;
 }
 
-void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target_type, long long target_id) {
+void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target_type, long long target_id,
+                                                       const FixationPointCache* kept) {
     // A fixed marker always occupies its point (fixing, following and
     // loading all mark it), so the occupants are the markers to move: no walk
     // over every box on every redraw of a target.
     if (!fixation.targets_with_markers.count(target_id)) return;
-    for (const char* key : {"NW", "NE", "SW", "SE", "W", "E"}) {
-        FixationPoint* p = fixation.find(FixationKey{target_type, target_id, key});
+    // Flows have their points at the sides, the other targets at the corners
+    // (in the order their rebuild keeps them).
+    static constexpr std::array<const char*, 4> corners{"NW", "NE", "SW", "SE"};
+    static constexpr std::array<const char*, 2> sides{"W", "E"};
+    const std::span<const char* const> keys =
+        target_type == "connection" ? std::span<const char* const>(sides) : std::span<const char* const>(corners);
+    for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+        const char* key = keys[slot];
+        FixationPoint* p = kept ? fixation.kept_point(*kept, slot, target_type, target_id, key) : nullptr;
+        if (!p) p = fixation.find(FixationKey{target_type, target_id, key});
         if (!p || !p->occupied_by_marker_rect_id) continue;
         const ItemId rect = *p->occupied_by_marker_rect_id;
         BoxRecord* m = reg.boxes.find(rect);

@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
+#include "elements/PortLinks.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
 #include "export/TextfieldTables.h"
@@ -106,7 +107,7 @@ struct ElementRegistries {
     int next_swimlane_id = 1;
     int next_meander_id = 1;
     int next_meander_sum_id = 1;
-    std::map<ItemId, PortLink> port_links;
+    PortLinks port_links;
 };
 
 // `drag_data` keys beyond the first four; which are set depends on `type`.
@@ -184,6 +185,15 @@ struct FixationState {
             cache.generation = generation;
         }
         return cache.entries;
+    }
+    // The point kept in `cache` at `slot` when it is still the one under
+    // (type, id, key); null otherwise.
+    FixationPoint* kept_point(const FixationPointCache& cache, std::size_t slot, const std::string& type,
+                              long long id, const char* key) const {
+        Entry* e = cache.generation == generation ? cache.entries[slot] : nullptr;
+        if (!e || e->point.target_id != id || e->point.fixpoint_key != key || e->point.target_type != type)
+            return nullptr;
+        return &e->point;
     }
     // Ids of every target a marker was ever fixed to (of any type, so ids of
     // different kinds may share an entry): a target not listed has no fixed
@@ -372,7 +382,9 @@ public:
     void _rebuild_box_fixation_points(ItemId rect_id);
     void _rebuild_rhomb_fixation_points(int rhomb_id);
     void _rebuild_connection_fixation_points(ItemId line_id);
-    void _update_fixed_markers_for_target(const std::string& target_type, long long target_id);
+    // `kept`: the target's kept entries, read before looking a point up.
+    void _update_fixed_markers_for_target(const std::string& target_type, long long target_id,
+                                          const FixationPointCache* kept = nullptr);
     void _rebuild_all_fixation_points();
     bool _is_fixatable_marker_circlebox(ItemId rect_id) const;
     const FixationPoint* _get_fixation_point_for_marker(ItemId rect_id) const;

@@ -229,6 +229,34 @@ TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
     EXPECT_NEAR(rec(line).log_y2, 200, 1e-9);
 }
 
+// A redraw keeps the list of ports with docked ends; docking, undocking and
+// deleting after one must reach the next.
+TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
+    const ItemId rect = box("produktion", 100, 100);
+    const ItemId other = box("produktion", 1000, 100);
+    const ItemId line = connector("pushinfoconnector", 500, 500, 600, 500);
+    auto move_box = [&](ItemId r, double dx) { tool.reg.boxes.find(r)->log_x += dx; };  // ends not told
+
+    zoom_to(1.5);  // no port has a docked end yet
+    dock(line, "end", tool.reg.boxes.find(rect)->ports[2]);
+    move_box(rect, 40);
+    zoom_to(1.0);
+    EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);
+
+    tool._connector_unregister_end_from_port(line, "end", rec(line).end_port);
+    rec(line).end_port.reset();
+    dock(line, "start", tool.reg.boxes.find(other)->ports[2]);
+    move_box(rect, 40);
+    move_box(other, 40);
+    zoom_to(1.5);
+    EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);   // free now: stays
+    EXPECT_NEAR(rec(line).log_x1, 1140, 1e-9);  // docked since: follows
+
+    tool.delete_element({ElementKind::Box, other});
+    zoom_to(1.0);  // the deleted box's port records are gone from the list
+    EXPECT_NEAR(rec(line).log_x1, 1140, 1e-9);
+}
+
 TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     const ItemId rect = box("problem", 200, 300);
     ASSERT_EQ(tool.reg.connections.size(), 1u);
