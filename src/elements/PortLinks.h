@@ -2,21 +2,22 @@
 
 #include "elements/Records.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quom {
 
-// The port records by port id. A full redraw visits only the ports that have
-// ends docked on them, a small share of all ports; walking the whole tree
-// for them cost a cache miss per port on large maps. That list is kept and
-// made again after any change, and every non-const access counts as one, so
-// a record taken for writing must not be kept across a redraw.
+// The port records by port id, in no particular order. A full redraw visits
+// only the ports that have ends docked on them, a small share of all ports,
+// in port order; that list is kept and made again after any change. Every
+// non-const access counts as a change, so a record taken for writing must not
+// be kept across a redraw.
 class PortLinks {
 public:
-    using Map = std::map<ItemId, PortLink>;
+    using Map = std::unordered_map<ItemId, PortLink>;
 
     PortLink& operator[](ItemId port) {
         changed();
@@ -52,6 +53,8 @@ public:
             docked_.clear();
             for (const auto& [port, link] : map_)
                 if (!link.connections.empty()) docked_.emplace_back(port, &link);
+            std::sort(docked_.begin(), docked_.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
             docked_valid_ = true;
         }
         return docked_;
