@@ -1115,12 +1115,8 @@ std::vector<double> Canvas::coords(ItemId id) const {
     return it ? it->coords : std::vector<double>{};
 }
 
-void Canvas::set_coords(ItemId id, std::vector<double> coords) {
-    Item* it = find_item(id);
-    if (!it) return;
-    it->coords = std::move(coords);
-    refresh_geometry(*it, false);
-    item_changed();
+void Canvas::set_coords(ItemId id, const std::vector<double>& coords) {
+    set_coords(id, std::span<const double>(coords));
 }
 
 void Canvas::set_coords(ItemId id, std::initializer_list<double> coords) {

@@ -105,8 +105,8 @@ public:
     std::size_t size() const { return items_.size(); }
 
     std::vector<double> coords(ItemId id) const;  // empty when unknown
-    void set_coords(ItemId id, std::vector<double> coords);
-    // The same for a braced list; reuses the item's coordinate memory.
+    // Each reuses the item's coordinate memory: a zoom step sets them all.
+    void set_coords(ItemId id, const std::vector<double>& coords);
     void set_coords(ItemId id, std::initializer_list<double> coords);
     void set_coords(ItemId id, std::span<const double> coords);
     void move(ItemId id, double dx, double dy);
