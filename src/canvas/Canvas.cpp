@@ -95,7 +95,7 @@ Rect expanded(const Rect& r, double d) { return Rect{r.x1 - d, r.y1 - d, r.x2 + 
 
 bool degenerate(const Rect& r) { return !(r.x1 < r.x2) || !(r.y1 < r.y2); }
 
-Rect coords_rect(const std::vector<double>& c) {
+Rect coords_rect(const Coords& c) {
     if (c.size() < 4) return c.size() >= 2 ? Rect{c[0], c[1], c[0], c[1]} : Rect{};
     return normalized(c[0], c[1], c[2], c[3]);
 }
@@ -183,7 +183,7 @@ double polyline_rect_dist(const double* pts, std::size_t n, bool closed, const R
     return best;
 }
 
-bool point_in_polygon(const std::vector<double>& c, double px, double py) {
+bool point_in_polygon(const Coords& c, double px, double py) {
     bool inside = false;
     const std::size_t n = c.size() / 2;
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -342,6 +342,46 @@ struct Page {
     int live = 0;
 };
 
+// The items themselves, in blocks filled in creation order; a deleted item's
+// place is taken by the next new one. A zoom step updates every item in
+// creation order, which then reads memory forward instead of jumping between
+// heap nodes scattered among the items' own strings and vectors.
+class ItemPool {
+public:
+    Item* acquire() {
+        ++live_;
+        if (!free_.empty()) {
+            Item* it = free_.back();
+            free_.pop_back();
+            return it;
+        }
+        if (used_ == kBlock) {
+            blocks_.push_back(std::make_unique<Item[]>(kBlock));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void release(Item* it) {
+        *it = Item{};  // gives back the item's memory now
+        free_.push_back(it);
+        --live_;
+    }
+    void clear() {
+        blocks_.clear();
+        free_.clear();
+        used_ = kBlock;
+        live_ = 0;
+    }
+    std::size_t live() const { return live_; }
+
+private:
+    static constexpr std::size_t kBlock = 1024;
+    std::vector<std::unique_ptr<Item[]>> blocks_;
+    std::size_t used_ = kBlock;
+    std::vector<Item*> free_;
+    std::size_t live_ = 0;
+};
+
 const std::vector<std::string> kNoTags;
 
 }  // namespace
@@ -383,10 +423,7 @@ struct Canvas::Impl {
     // The overlay cell filed last; map values stay put until erased.
     std::vector<ItemId>* last_cell = nullptr;
     std::uint64_t last_cell_key = 0;
-    // The canvas's items, for their count.
-    const std::unordered_map<ItemId, Item>& items;
-
-    explicit Impl(const std::unordered_map<ItemId, Item>& all) : items(all) {}
+    ItemPool items;
 
     // Stacking: `order` lists the ids bottom first; deleted ids stay in it
     // until the next compaction. Every item's z agrees with `order`.
@@ -555,7 +592,7 @@ struct Canvas::Impl {
     }
 
     void grid_flush() {
-        const std::size_t live = items.size();
+        const std::size_t live = items.live();
         const bool worn = grid_stale > live + 1024 || overlay_items > overlay_base + live / 4 + 1024;
         if (grid_queue.empty() && !worn) return;
         if (worn || grid_queue.size() * 4 > live) {
@@ -1000,10 +1037,12 @@ struct Canvas::Impl {
 
 // ============================================================================
 
-Canvas::Canvas() : impl_(std::make_unique<Impl>(items_)) {}
+Canvas::Canvas() : impl_(std::make_unique<Impl>()) {}
 Canvas::~Canvas() = default;
 
 Item* Canvas::find_item(ItemId id) { return impl_->get(id); }
+
+std::size_t Canvas::size() const { return impl_->items.live(); }
 
 void Canvas::item_changed() {
     ++revision_;
@@ -1060,10 +1099,10 @@ ItemId Canvas::create(ItemKind kind, std::vector<double> coords, ItemOptions opt
                       std::vector<std::string> tags) {
     Impl& d = *impl_;
     const ItemId id = d.next_id++;
-    Item& it = items_[id];
+    Item& it = *d.items.acquire();
     it.id = id;
     it.kind = kind;
-    it.coords = std::move(coords);
+    it.coords.assign(coords);
     it.options = std::move(options);
     it.z = ++d.top;
     d.new_slot(id, &it).z = it.z;
@@ -1112,7 +1151,7 @@ const Item* Canvas::item(ItemId id) const {
 
 std::vector<double> Canvas::coords(ItemId id) const {
     const Item* it = impl_->get(id);
-    return it ? it->coords : std::vector<double>{};
+    return it ? it->coords.to_vector() : std::vector<double>{};
 }
 
 void Canvas::set_coords(ItemId id, const std::vector<double>& coords) {
@@ -1126,7 +1165,7 @@ void Canvas::set_coords(ItemId id, std::initializer_list<double> coords) {
 void Canvas::set_coords(ItemId id, std::span<const double> coords) {
     Item* it = find_item(id);
     if (!it) return;
-    it->coords.assign(coords.begin(), coords.end());
+    it->coords.assign(coords);
     refresh_geometry(*it, false);
     item_changed();
 }
@@ -1191,7 +1230,7 @@ void Canvas::place_text(ItemId id, double x, double y, const TextLook& look) {
     o.start = defaults.start;
     o.extent = defaults.extent;
     const double xy[] = {x, y};
-    it->coords.assign(std::begin(xy), std::end(xy));
+    it->coords.assign(xy);
     refresh_geometry(*it, measure);
     item_changed();
 }
@@ -1325,10 +1364,11 @@ void Canvas::delete_item(ItemId id) {
         if (f->second.empty()) d.tag_index.erase(f);
     }
     d.grid_forget(*s);
+    Item* gone = s->item;
     d.free_slot(id);
     ++d.dead;
     if (d.dead > 1024 && d.dead * 2 > d.order.size()) d.compact();
-    items_.erase(id);
+    d.items.release(gone);
     item_changed();
 }
 
@@ -1344,7 +1384,7 @@ void Canvas::clear() {
     Impl& d = *impl_;
     for (ItemId id : d.order)
         if (d.slot(id)) d.free_slot(id);
-    items_.clear();
+    d.items.clear();
     d.tag_index.clear();
     d.overlay.clear();
     d.last_cell = nullptr;

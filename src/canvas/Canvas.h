@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -60,10 +62,52 @@ struct ItemOptions {
     double extent = 90;     // arc: extent in degrees
 };
 
+// An item's coordinates. Up to eight numbers (every shape but long
+// polylines) are kept in the item itself: a zoom step sets the coordinates of
+// every item, and a separate buffer per item was a cache miss each.
+class Coords {
+public:
+    static constexpr std::size_t kInline = 8;
+
+    Coords() = default;
+    Coords(std::span<const double> values) { assign(values); }
+    Coords(std::initializer_list<double> values) { assign(std::span<const double>(values.begin(), values.size())); }
+
+    void assign(std::span<const double> values) {
+        size_ = values.size();
+        if (size_ <= kInline) {
+            std::copy(values.begin(), values.end(), inline_.begin());
+            heap_.clear();
+        } else {
+            heap_.assign(values.begin(), values.end());
+        }
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    double* data() { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    const double* data() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    double& operator[](std::size_t i) { return data()[i]; }
+    double operator[](std::size_t i) const { return data()[i]; }
+    double* begin() { return data(); }
+    double* end() { return data() + size_; }
+    const double* begin() const { return data(); }
+    const double* end() const { return data() + size_; }
+    operator std::span<const double>() const { return {data(), size_}; }
+    std::vector<double> to_vector() const { return {begin(), end()}; }
+
+    bool operator==(const Coords& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+    bool operator==(const std::vector<double>& v) const { return std::equal(begin(), end(), v.begin(), v.end()); }
+
+private:
+    std::array<double, kInline> inline_{};
+    std::vector<double> heap_;
+    std::size_t size_ = 0;
+};
+
 struct Item {
     ItemId id = 0;
     ItemKind kind = ItemKind::Line;
-    std::vector<double> coords;  // x0, y0, x1, y1, ...
+    Coords coords;  // x0, y0, x1, y1, ...
     std::vector<std::string> tags;
     ItemOptions options;
     Rect bbox;            // cached bounding box in canvas units
@@ -102,7 +146,7 @@ public:
 
     bool exists(ItemId id) const;
     const Item* item(ItemId id) const;  // null when unknown
-    std::size_t size() const { return items_.size(); }
+    std::size_t size() const;
 
     std::vector<double> coords(ItemId id) const;  // empty when unknown
     // Each reuses the item's coordinate memory: a zoom step sets them all.
@@ -215,7 +259,6 @@ private:
     // implementation state; see Canvas.cpp
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::unordered_map<ItemId, Item> items_;
     Rect scroll_region_;
     double viewport_w_ = 1, viewport_h_ = 1;
     double view_x_ = 0, view_y_ = 0;

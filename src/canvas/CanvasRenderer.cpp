@@ -61,13 +61,13 @@ QBrush make_brush(const std::string& color) {
     return c.isValid() ? QBrush(c) : QBrush(Qt::NoBrush);
 }
 
-QRectF coords_rectf(const std::vector<double>& c) {
+QRectF coords_rectf(const Coords& c) {
     if (c.size() < 4) return QRectF();
     return QRectF(QPointF(std::min(c[0], c[2]), std::min(c[1], c[3])),
                   QPointF(std::max(c[0], c[2]), std::max(c[1], c[3])));
 }
 
-QPolygonF polygon_of(const std::vector<double>& c) {
+QPolygonF polygon_of(const Coords& c) {
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(c.size() / 2));
     for (std::size_t i = 0; i + 1 < c.size(); i += 2) poly.append(QPointF(c[i], c[i + 1]));

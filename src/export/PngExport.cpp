@@ -44,7 +44,7 @@ public:
 
         for (auto& [id, options] : looks_) {
             const Item* it = tool.canvas.item(id);
-            copies_.emplace(id, scratch_.create(it->kind, it->coords, std::move(options), {}));
+            copies_.emplace(id, scratch_.create(it->kind, it->coords.to_vector(), std::move(options), {}));
         }
         looks_.clear();
     }

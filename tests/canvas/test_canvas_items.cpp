@@ -85,6 +85,50 @@ TEST(CanvasItems, IdsAreNeverReusedAndTagsStayIndexed) {
     EXPECT_GT(c.create_line({0, 0, 1, 1}, {}, {}), f);
 }
 
+// Deleted items' memory is reused, and short coordinate lists live in the
+// item itself: nothing of an earlier item or an earlier, longer list may show.
+TEST(CanvasItems, NewItemsInReusedPlacesAreExactlyAsCreated) {
+    Canvas used, fresh;
+    std::vector<ItemId> old;
+    for (int i = 0; i < 40; ++i) {
+        ItemOptions o = text_options("Alt " + std::to_string(i), Anchor::NW);
+        o.outline = "#ff0000";
+        o.dash = {4, 2};
+        o.hidden = i % 2 == 0;
+        old.push_back(used.create_text(i, i, o, {"old", "old_" + std::to_string(i)}));
+        old.push_back(used.create_polygon({0, 0, 9, 0, 9, 9, 0, 9, 0, 5, 2, 2}, outlined(3), {"old"}));
+    }
+    for (ItemId id : old) used.delete_item(id);
+
+    auto build = [](Canvas& c) {
+        std::vector<ItemId> ids;
+        ids.push_back(c.create_text(5, 5, text_options("Neu"), {"new"}));
+        ids.push_back(c.create_rectangle(0, 0, 20, 10, filled("#00ff00"), {"new"}));
+        ids.push_back(c.create_line({0, 0, 1, 1, 2, 0, 3, 1, 4, 0, 5, 1}, {}, {}));  // beyond the inline size
+        c.set_coords(ids[2], {7, 7, 8, 8});                                            // and back within it
+        c.set_coords(ids[1], std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        c.move(ids[1], 1, 1);
+        return ids;
+    };
+    const std::vector<ItemId> a = build(used), b = build(fresh);
+    EXPECT_EQ(used.size(), 3u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Item& x = *used.item(a[i]);
+        const Item& y = *fresh.item(b[i]);
+        EXPECT_EQ(x.coords, y.coords) << i;
+        EXPECT_EQ(x.bbox, y.bbox) << i;
+        EXPECT_EQ(x.tags, y.tags) << i;
+        EXPECT_EQ(x.options.text, y.options.text) << i;
+        EXPECT_EQ(x.options.outline, y.options.outline) << i;
+        EXPECT_EQ(x.options.dash, y.options.dash) << i;
+        EXPECT_EQ(x.options.hidden, y.options.hidden) << i;
+        EXPECT_EQ(x.text_hash, y.text_hash) << i;
+    }
+    EXPECT_EQ(used.coords(a[1]), (std::vector<double>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(used.coords(a[2]), (std::vector<double>{7, 7, 8, 8}));
+    EXPECT_TRUE(used.find_withtag("old").empty());
+}
+
 TEST(CanvasItems, MovedItemsAreFoundAtTheirNewPlaceOnly) {
     Canvas c;
     ItemId r = c.create_rectangle(0, 0, 20, 20, filled("#000000"), {"box_1"});

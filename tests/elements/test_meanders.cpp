@@ -10,7 +10,7 @@ using namespace quom;
 
 namespace {
 
-using Coords = std::vector<double>;
+using CoordVec = std::vector<double>;
 
 struct Meanders : ::testing::Test {
     test::TempAppData appdata;
@@ -26,8 +26,8 @@ struct Meanders : ::testing::Test {
     }
 
     const MeanderRecord& meander(int id) { return *tool.reg.meanders.find(id); }
-    Coords coords(ItemId item) { return tool.canvas.coords(item); }
-    Coords base_points(int id) {
+    CoordVec coords(ItemId item) { return tool.canvas.coords(item); }
+    CoordVec base_points(int id) {
         const MeanderRecord& m = meander(id);
         return {m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2, m.dict_meander_log_y2};
     }
@@ -45,7 +45,7 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
     struct Case {
         const char* type;
         double level, text_y;
-        Coords left_leg, arc_left, arc_right;
+        CoordVec left_leg, arc_left, arc_right;
         double arc_left_start, arc_left_extent;
     };
     const Case cases[] = {
@@ -56,17 +56,17 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
         const int id = tool._create_meander(c.type, 105, 203);
         const MeanderRecord& m = meander(id);
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(base_points(id), (Coords{100, 200, 300, 200}));
-        EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (Coords{110, c.level, 290, c.level}));
+        EXPECT_EQ(base_points(id), (CoordVec{100, 200, 300, 200}));
+        EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (CoordVec{110, c.level, 290, c.level}));
         EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), c.left_leg);
         EXPECT_EQ(coords(m.dict_meander_arc_left_id), c.arc_left);
         EXPECT_EQ(coords(m.dict_meander_arc_right_id), c.arc_right);
         EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->start, c.arc_left_start);
         EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->extent, c.arc_left_extent);
         EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_right_id)->extent, -c.arc_left_extent);
-        EXPECT_EQ(coords(m.dict_meander_text_id), (Coords{200, c.text_y}));
+        EXPECT_EQ(coords(m.dict_meander_text_id), (CoordVec{200, c.text_y}));
         EXPECT_EQ(tool.canvas.text(m.dict_meander_text_id), "Durchlaufzeit");
-        EXPECT_EQ(coords(m.dict_meander_handle_end_id), (Coords{296, 196, 304, 204}));
+        EXPECT_EQ(coords(m.dict_meander_handle_end_id), (CoordVec{296, 196, 304, 204}));
         EXPECT_EQ(tool.canvas.tags(m.dict_meander_handle_start_id),
                   (std::vector<std::string>{"meander", "meander_" + std::to_string(id), "meander_handle_start"}));
     }
@@ -79,13 +79,13 @@ TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
     m.dict_meander_log_y2 = 160;
     tool._update_meander_canvas_geometry(id);
     EXPECT_EQ(coords(m.dict_meander_horizontal_line_id)[1], 140);
-    EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), (Coords{100, 200, 100, 150}));
-    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (Coords{300, 160, 300, 150}));
+    EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), (CoordVec{100, 200, 100, 150}));
+    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (CoordVec{300, 160, 300, 150}));
     // A lower arc hangs below the lower point.
     m.dict_meander_type = "meander_down";
     tool._update_meander_canvas_geometry(id);
     EXPECT_EQ(coords(m.dict_meander_horizontal_line_id)[1], 220);
-    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (Coords{300, 160, 300, 210}));
+    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (CoordVec{300, 160, 300, 210}));
 }
 
 TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
@@ -104,7 +104,7 @@ TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
     EXPECT_FALSE(text.font.bold);
     EXPECT_EQ(text.fill, COLOR_SELECTION);
     EXPECT_EQ(tool.canvas.options(m.dict_meander_horizontal_line_id)->fill, COLOR_SELECTION);
-    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (Coords{165, 270, 435, 270}));
+    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (CoordVec{165, 270, 435, 270}));
 }
 
 TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
@@ -113,15 +113,15 @@ TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
     m.dict_meander_log_y2 = 260;  // the end point is the higher one
     tool._update_meander_canvas_geometry(id);
     drag({{200, 240}, {200, 210}, {-300, -900}});
-    EXPECT_EQ(base_points(id), (Coords{20, 80, 220, 40}));
+    EXPECT_EQ(base_points(id), (CoordVec{20, 80, 220, 40}));
     // A plain drag keeps the offset between the points and snaps at the end.
     drag({{120, 20}, {150, 60}, {161, 79}});
-    EXPECT_EQ(base_points(id), (Coords{60, 140, 260, 100}));
+    EXPECT_EQ(base_points(id), (CoordVec{60, 140, 260, 100}));
 }
 
 TEST_F(Meanders, DraggingABasePointKeepsEightyUnitsOfWidth) {
     const int id = tool._create_meander("meander_down", 100, 300);
-    struct Step { double x, y; Coords expected; };
+    struct Step { double x, y; CoordVec expected; };
     tool._on_canvas_button_press({.x = 300, .y = 300});
     for (const Step& s : {Step{250, 300, {100, 300, 240, 300}}, Step{0, 300, {100, 300, 180, 300}},
                           Step{512, 333, {100, 300, 520, 340}}}) {
@@ -131,7 +131,7 @@ TEST_F(Meanders, DraggingABasePointKeepsEightyUnitsOfWidth) {
     tool._on_canvas_button_release({.x = 512, .y = 333});
     // The start handle past the end: the start gives way.
     drag({{100, 300}, {150, 300}, {700, 280}});
-    EXPECT_EQ(base_points(id), (Coords{440, 280, 520, 340}));
+    EXPECT_EQ(base_points(id), (CoordVec{440, 280, 520, 340}));
 }
 
 TEST_F(Meanders, GuidesRunFromBoxCornersDuringAMeanderDragOnly) {
@@ -142,13 +142,13 @@ TEST_F(Meanders, GuidesRunFromBoxCornersDuringAMeanderDragOnly) {
     tool._on_canvas_button_press({.x = 200, .y = 380});
     tool._on_canvas_motion({.x = 200, .y = 420});
     ASSERT_EQ(guides(), 3u);
-    std::vector<Coords> lines;
+    std::vector<CoordVec> lines;
     for (ItemId g : tool.canvas.find_withtag("meander_alignment_guide")) {
         lines.push_back(coords(g));
         EXPECT_EQ(tool.canvas.options(g)->fill, COLOR_VERTICAL_LINES);
         EXPECT_EQ(tool.canvas.options(g)->dash, (std::vector<int>{1, 3}));
     }
-    EXPECT_EQ(lines, (std::vector<Coords>{{100, 200, 100, 3080}, {300, 200, 300, 3080}, {500, 200, 500, 3080}}));
+    EXPECT_EQ(lines, (std::vector<CoordVec>{{100, 200, 100, 3080}, {300, 200, 300, 3080}, {500, 200, 500, 3080}}));
     tool._on_canvas_motion({.x = 200, .y = 460});
     EXPECT_EQ(guides(), 3u);  // redrawn, not added
     tool._on_canvas_button_release({.x = 200, .y = 460});
@@ -165,9 +165,9 @@ TEST_F(Meanders, RhombsGiveGuidesFromTheirLeftAndRightCorners) {
     tool._create_meander("meander_up", 100, 600);
     tool._on_canvas_button_press({.x = 200, .y = 580});
     tool._on_canvas_motion({.x = 200, .y = 620});
-    std::vector<Coords> lines;
+    std::vector<CoordVec> lines;
     for (ItemId g : tool.canvas.find_withtag("meander_alignment_guide")) lines.push_back(coords(g));
-    EXPECT_EQ(lines, (std::vector<Coords>{{360, 300, 360, 3080}, {440, 300, 440, 3080}}));
+    EXPECT_EQ(lines, (std::vector<CoordVec>{{360, 300, 360, 3080}, {440, 300, 440, 3080}}));
     tool._on_canvas_button_release({.x = 200, .y = 620});
 }
 
@@ -184,7 +184,7 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
     ASSERT_EQ(tool.ui.selected_items.count(tool.reg.frames.key_order().back()), 1u);
     drag({{200, 380}, {233, 411}});
-    EXPECT_EQ(base_points(id), (Coords{140, 440, 340, 440}));
+    EXPECT_EQ(base_points(id), (CoordVec{140, 440, 340, 440}));
     const FrameRecord& f = *tool.reg.frames.find(tool.reg.frames.key_order().back());
     EXPECT_EQ(f.log_x, 540);
     EXPECT_EQ(f.log_y, 340);
@@ -196,10 +196,10 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     tool.ui.armed_element_type = "meandersum";
     ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
     const MeanderSumRecord& s = *tool.reg.meander_sums.find(1);
-    EXPECT_EQ((Coords{s.log_x, s.log_y, s.log_width, s.log_height}), (Coords{100, 200, 200, 80}));
+    EXPECT_EQ((CoordVec{s.log_x, s.log_y, s.log_width, s.log_height}), (CoordVec{100, 200, 200, 80}));
     EXPECT_EQ(tool.canvas.text(s.title), "DLZ-Meander Summen");
     EXPECT_TRUE(tool.canvas.options(s.title)->font.bold);
-    EXPECT_EQ(coords(s.title), (Coords{200, 205}));
+    EXPECT_EQ(coords(s.title), (CoordVec{200, 205}));
     std::vector<std::string> names, texts;
     for (const auto& f : s.field_items) {
         names.push_back(f.field_name);
@@ -208,7 +208,7 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     EXPECT_EQ(names, (std::vector<std::string>{"left_top", "left_bottom", "mid", "right_top", "right_bottom"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"", "", "unklar", "unklar", "unklar"}));
     // Inner area from y 227 to 280; columns 66.7 wide.
-    const Coords mid = coords(s.field_items[2].border_id);
+    const CoordVec mid = coords(s.field_items[2].border_id);
     EXPECT_NEAR(mid[0], 100 + 200.0 / 3, 1e-9);
     EXPECT_NEAR(mid[1], 227, 1e-9);
     EXPECT_NEAR(mid[3], 280, 1e-9);
@@ -221,6 +221,6 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     EXPECT_EQ(stack[1], s.field_items[0].border_id);
     // Any item moves the whole box, at least 20 from the edges.
     drag({{200, 270}, {230, 270}, {-200, 271}});
-    EXPECT_EQ((Coords{s.log_x, s.log_y}), (Coords{20, 200}));
-    EXPECT_EQ(coords(s.frame_rect), (Coords{20, 200, 220, 280}));
+    EXPECT_EQ((CoordVec{s.log_x, s.log_y}), (CoordVec{20, 200}));
+    EXPECT_EQ(coords(s.frame_rect), (CoordVec{20, 200, 220, 280}));
 }
