@@ -1272,6 +1272,14 @@ void Canvas::set_font(ItemId id, const Font& font) {
     item_changed();
 }
 
+void Canvas::set_font_size(ItemId id, int size) {
+    Item* it = find_item(id);
+    if (!it || it->options.font.size == size) return;
+    it->options.font.size = size;
+    refresh_geometry(*it, true);
+    item_changed();
+}
+
 void Canvas::set_hidden(ItemId id, bool hidden) {
     Item* it = find_item(id);
     if (!it || it->options.hidden == hidden) return;

@@ -69,10 +69,6 @@ class Coords {
 public:
     static constexpr std::size_t kInline = 8;
 
-    Coords() = default;
-    Coords(std::span<const double> values) { assign(values); }
-    Coords(std::initializer_list<double> values) { assign(std::span<const double>(values.begin(), values.size())); }
-
     void assign(std::span<const double> values) {
         size_ = values.size();
         if (size_ <= kInline) {
@@ -92,7 +88,6 @@ public:
     double* end() { return data() + size_; }
     const double* begin() const { return data(); }
     const double* end() const { return data() + size_; }
-    operator std::span<const double>() const { return {data(), size_}; }
     std::vector<double> to_vector() const { return {begin(), end()}; }
 
     bool operator==(const Coords& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
@@ -188,6 +183,7 @@ public:
     void set_text(ItemId id, const std::string& text);
     // A new font for a text item; nothing happens when it is the same one.
     void set_font(ItemId id, const Font& font);
+    void set_font_size(ItemId id, int size);  // the same for the size alone
     void set_hidden(ItemId id, bool hidden);
     void set_image(ItemId id, const QImage& image);
     std::string text(ItemId id) const;

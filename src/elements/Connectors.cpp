@@ -70,14 +70,6 @@ void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vect
     });
 }
 
-void set_font_size(Canvas& canvas, ItemId id, int size) {
-    const ItemOptions* o = canvas.options(id);
-    if (!o || o->font.size == size) return;
-    Font font = o->font;
-    font.size = size;
-    canvas.set_font(id, font);
-}
-
 }  // namespace
 
 int ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
@@ -199,7 +191,7 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
     auto place_label = [&](const std::optional<ItemId>& item, double y) {
         if (!item) return;
         canvas.set_coords(*item, {mx, y});
-        set_font_size(canvas, *item, n);
+        canvas.set_font_size(*item, n);
     };
     const double gap = 4 * z;
     place_label(c->top_text, my - (R + n));

@@ -29,10 +29,6 @@ public:
     }
     Map::const_iterator find(ItemId port) const { return map_.find(port); }
     const PortLink& at(ItemId port) const { return map_.at(port); }
-    Map::iterator end() {
-        changed();
-        return map_.end();
-    }
     Map::const_iterator begin() const { return map_.begin(); }
     Map::const_iterator end() const { return map_.end(); }
     std::size_t count(ItemId port) const { return map_.count(port); }

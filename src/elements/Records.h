@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct FixationPoint {
 struct FixationEntry {
     std::uint64_t seq = 0;
     FixationPoint point;
+
+    // Whether this is the point under (type, id, key); a kept entry is checked
+    // so, as a target's id can change.
+    bool is_for(const std::string& type, long long id, std::string_view key) const {
+        return point.target_id == id && point.fixpoint_key == key && point.target_type == type;
+    }
 };
 
 // A target's own points as last set, kept by the target so that redrawing

@@ -89,12 +89,9 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     QImage image = _get_scaled_symbol_image(r->dict_rhomb_symbol_key, s * SYMBOL_SIZE_FACTOR * 0.75);
     if (!image.isNull()) canvas.set_image(r->dict_rhomb_symbol_id, image);
     canvas.set_coords(r->dict_rhomb_label_text_id, {cx, cy + s + 4 * z + n});
-    if (const ItemOptions* o = canvas.options(r->dict_rhomb_label_text_id)) {
-        Font font = o->font;
-        font.size = n;
-        canvas.set_font(r->dict_rhomb_label_text_id, font);
-        if (o->fill != COLOR_TEXT_2) canvas.set_fill(r->dict_rhomb_label_text_id, COLOR_TEXT_2);
-    }
+    canvas.set_font_size(r->dict_rhomb_label_text_id, n);
+    if (const ItemOptions* o = canvas.options(r->dict_rhomb_label_text_id); o && o->fill != COLOR_TEXT_2)
+        canvas.set_fill(r->dict_rhomb_label_text_id, COLOR_TEXT_2);
     _ensure_layering_order();
     _rebuild_rhomb_fixation_points(rhomb_id);
     _update_fixed_markers_for_target("rhomb", rhomb_id, &r->fixation_cache);

@@ -14,6 +14,11 @@ namespace {
 
 constexpr double CORNER_OFFSET = 0.7 * GRID_SIZE;  // 14
 
+// Flows have their points at the sides, the other targets at the corners, in
+// the order their rebuild keeps them.
+constexpr std::array<const char*, 4> CORNER_KEYS{"NW", "NE", "SW", "SE"};
+constexpr std::array<const char*, 2> SIDE_KEYS{"W", "E"};
+
 bool is_flow_type(const std::string& type) {
     return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
            type == "pullinfoconnector";
@@ -42,9 +47,7 @@ void ValueStreamTool::_set_fixation_point(const std::string& target_type, long l
         p.is_occupied = p.occupied_by_marker_rect_id.has_value();
         e.seq = ++fixation.next_seq;
     };
-    // The kept entry is checked against the key: a target's id can change.
-    if (kept && *kept && (*kept)->point.target_id == target_id && (*kept)->point.fixpoint_key == fixpoint_key &&
-        (*kept)->point.target_type == target_type) {
+    if (kept && *kept && (*kept)->is_for(target_type, target_id, fixpoint_key)) {
         update(**kept);
         return;
     }
@@ -63,7 +66,8 @@ void ValueStreamTool::_set_fixation_point(const std::string& target_type, long l
 
 void ValueStreamTool::_remove_fixation_points_for_target(const std::string& target_type, long long target_id) {
     // Every target has its points under these keys only, so no scan is needed.
-    for (const char* k : {"NW", "NE", "SW", "SE", "W", "E"}) fixation.erase(FixationKey{target_type, target_id, k});
+    for (const auto& keys : {std::span<const char* const>(CORNER_KEYS), std::span<const char* const>(SIDE_KEYS)})
+        for (const char* k : keys) fixation.erase(FixationKey{target_type, target_id, k});
 }
 
 void ValueStreamTool::_rebuild_box_fixation_points(ItemId rect_id) {
@@ -134,12 +138,8 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
     // loading all mark it), so the occupants are the markers to move: no walk
     // over every box on every redraw of a target.
     if (!fixation.targets_with_markers.count(target_id)) return;
-    // Flows have their points at the sides, the other targets at the corners
-    // (in the order their rebuild keeps them).
-    static constexpr std::array<const char*, 4> corners{"NW", "NE", "SW", "SE"};
-    static constexpr std::array<const char*, 2> sides{"W", "E"};
-    const std::span<const char* const> keys =
-        target_type == "connection" ? std::span<const char* const>(sides) : std::span<const char* const>(corners);
+    const std::span<const char* const> keys = target_type == "connection" ? std::span<const char* const>(SIDE_KEYS)
+                                                                           : std::span<const char* const>(CORNER_KEYS);
     for (std::size_t slot = 0; slot < keys.size(); ++slot) {
         const char* key = keys[slot];
         FixationPoint* p = kept ? fixation.kept_point(*kept, slot, target_type, target_id, key) : nullptr;

@@ -191,9 +191,7 @@ struct FixationState {
     FixationPoint* kept_point(const FixationPointCache& cache, std::size_t slot, const std::string& type,
                               long long id, const char* key) const {
         Entry* e = cache.generation == generation ? cache.entries[slot] : nullptr;
-        if (!e || e->point.target_id != id || e->point.fixpoint_key != key || e->point.target_type != type)
-            return nullptr;
-        return &e->point;
+        return e && e->is_for(type, id, key) ? &e->point : nullptr;
     }
     // Ids of every target a marker was ever fixed to (of any type, so ids of
     // different kinds may share an entry): a target not listed has no fixed
