@@ -76,10 +76,11 @@ QPolygonF polygon_of(const Coords& c) {
 
 // What render_canvas learns about its painter once, for all items.
 struct PaintSetup {
-    // Thin antialiased horizontal lines may be drawn in two halves (see
-    // draw_thin_horizontal); only worth it, and only tried, on the raster
-    // engine under a pure translation with at most a rectangular clip.
-    bool split_thin_horizontals = false;
+    // Thin antialiased lines may be drawn in pieces or from an image (see
+    // draw_thin_horizontal and draw_axis_line_run); only worth it, and only
+    // tried, on the raster engine under a pure translation with at most a
+    // rectangular clip.
+    bool thin_line_shortcuts = false;
     // Texts may be drawn from their cached glyph runs: the raster engine
     // under a pure translation, where those land exactly where drawText puts
     // the glyphs.
@@ -105,7 +106,7 @@ PaintSetup paint_setup(QPainter& painter) {
     s.base_dx = static_cast<int>(std::lround(base.dx()));
     s.base_dy = static_cast<int>(std::lround(base.dy()));
     s.glyph_runs = engine && engine->type() == QPaintEngine::Raster && m.type() <= QTransform::TxTranslate;
-    s.split_thin_horizontals = engine && engine->type() == QPaintEngine::Raster &&
+    s.thin_line_shortcuts = engine && engine->type() == QPaintEngine::Raster &&
                                base.type() <= QTransform::TxTranslate && base.dx() == s.base_dx &&
                                base.dy() == s.base_dy && painter.testRenderHint(QPainter::Antialiasing) &&
                                m.type() <= QTransform::TxTranslate && engine->systemClip().rectCount() <= 1 &&
@@ -113,35 +114,185 @@ PaintSetup paint_setup(QPainter& painter) {
     return s;
 }
 
+// Draws `line` clipped to `device` (whole device pixels; under the painter's
+// own offset a whole number, so the clip stays a plain rectangle). Clipping
+// does not change the coverage inside the clip, so pieces drawn this way add
+// up to the pixels of the whole line.
+void draw_clipped(QPainter& painter, const PaintSetup& s, const QPolygonF& line, const QRect& device) {
+    if (device.isEmpty()) return;
+    const QTransform world = painter.worldTransform();
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRect(device.translated(-s.base_dx, -s.base_dy), Qt::IntersectClip);
+    painter.setWorldTransform(world);
+    painter.drawPolyline(line);
+    painter.restore();
+}
+
+// Far ends are cut to a range any device lies in, so they fit an int.
+int device_px(double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); }
+
 // A line of at most one pixel on the raster engine is walked pixel by pixel,
 // both rows of an antialiased horizontal line alternately, and every switch
 // back to the upper row hands the pixels drawn so far to the blender: a
 // blend call per pixel, which made the grid most of a zoomed-out repaint.
 // Drawn twice, clipped to the rows above and to those from the split on,
-// each pass stays in one row and blends in long batches. The two clips
-// together cover every pixel exactly once and clipping does not change the
-// coverage inside the clip, so the pixels are the same as in one pass.
+// each pass stays in one row and blends in long batches.
 void draw_thin_horizontal(QPainter& painter, const PaintSetup& s, const QPolygonF& line) {
-    // The clips are given in whole device pixels (under the painter's own
-    // offset, a whole number) so that each stays a plain rectangle; they
-    // reach a few pixels beyond the line and its ends.
-    const QTransform world = painter.worldTransform();
-    const double y = line[0].y() + s.device_dy;
-    // Far ends are cut to a range any device lies in, so they fit an int.
-    auto device_px = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    // The clips reach a few pixels beyond the line and its ends.
     const int left = device_px(std::floor(std::min(line[0].x(), line[1].x()) + s.device_dx)) - 4;
     const int right = device_px(std::ceil(std::max(line[0].x(), line[1].x()) + s.device_dx)) + 4;
-    const int split = device_px(std::round(y));
-    const QRect halves[2] = {QRect(QPoint(left, split - 4), QPoint(right, split - 1)),
-                             QRect(QPoint(left, split), QPoint(right, split + 3))};
-    for (const QRect& half : halves) {
-        painter.save();
-        painter.resetTransform();
-        painter.setClipRect(half.translated(-s.base_dx, -s.base_dy), Qt::IntersectClip);
-        painter.setWorldTransform(world);
-        painter.drawPolyline(line);
-        painter.restore();
+    const int split = device_px(std::round(line[0].y() + s.device_dy));
+    draw_clipped(painter, s, line, QRect(QPoint(left, split - 4), QPoint(right, split - 1)));
+    draw_clipped(painter, s, line, QRect(QPoint(left, split), QPoint(right, split + 3)));
+}
+
+// A straight solid line along an axis, at most a pixel wide: drawn by the
+// raster engine's thin-line stroker, with the same coverage all along it
+// but for a pixel or two at its ends.
+bool is_thin_axis_line(const Item& it) {
+    const ItemOptions& o = it.options;
+    return it.kind == ItemKind::Line && it.coords.size() == 4 && o.width <= 1 && o.dash.empty() &&
+           (it.coords[0] == it.coords[2]) != (it.coords[1] == it.coords[3]);
+}
+
+bool is_vertical(const Item& line) { return line.coords[0] == line.coords[2]; }
+
+// How many items from `first` on are thin axis lines of one direction, pen
+// and extent, such as the lines of a grid.
+std::size_t axis_line_run(const std::vector<const Item*>& items, std::size_t first) {
+    const Item& a = *items[first];
+    if (!is_thin_axis_line(a)) return 0;
+    const bool vertical = is_vertical(a);
+    const int along = vertical ? 1 : 0;
+    const double from = std::min(a.coords[along], a.coords[along + 2]);
+    const double to = std::max(a.coords[along], a.coords[along + 2]);
+    std::size_t n = 1;
+    for (; first + n < items.size(); ++n) {
+        const Item& b = *items[first + n];
+        if (!is_thin_axis_line(b) || is_vertical(b) != vertical || b.options.fill != a.options.fill ||
+            b.options.width != a.options.width || std::min(b.coords[along], b.coords[along + 2]) != from ||
+            std::max(b.coords[along], b.coords[along + 2]) != to)
+            break;
     }
+    return n;
+}
+
+void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup);
+
+// Many parallel thin lines, such as a zoomed-out grid, cost the stroker a
+// step per pixel and, across a vertical line, a blend call per pixel. Where
+// all of them are away from their ends, every row (or column) across them
+// looks the same: it is drawn once into a small image, which then fills the
+// rows as a texture, a blend call per row. Each pixel of that image holds the
+// colour times the line's coverage, the value the stroker blends with, and
+// the texture blends it the same way, so the pixels are those of drawing the
+// lines one by one, provided no two lines touch the same pixel. The ends are
+// drawn as lines, clipped. Returns false, having drawn nothing, where this
+// does not apply.
+bool draw_axis_line_run(QPainter& painter, const PaintSetup& s, const Item* const* run, std::size_t n,
+                        const Rect& area) {
+    const Item& first = *run[0];
+    const bool vertical = is_vertical(first);
+    // "along" is the lines' direction, "across" the other; in device pixels.
+    const int along = vertical ? 1 : 0, across = 1 - along;
+    const double d_along = vertical ? s.device_dy : s.device_dx;
+    const double d_across = vertical ? s.device_dx : s.device_dy;
+    // The stroker cuts device positions toward zero, so a line left of (or
+    // above) the device's origin would not look the same moved into the
+    // image; those, off the device but for a pixel, are drawn on their own.
+    std::vector<std::pair<double, const Item*>> at;
+    std::vector<const Item*> apart;
+    at.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = run[i]->coords[across] + d_across;
+        if (x >= 0)
+            at.emplace_back(x, run[i]);
+        else
+            apart.push_back(run[i]);
+    }
+    if (at.size() < 2) return false;
+    std::sort(at.begin(), at.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    // A line of at most a pixel touches two or three pixels across.
+    for (std::size_t i = 1; i < at.size(); ++i)
+        if (at[i].first - at[i - 1].first < 4) return false;
+    const double area_along1 = (vertical ? area.y1 : area.x1) + d_along;
+    const double area_along2 = (vertical ? area.y2 : area.x2) + d_along;
+    const double area_across1 = (vertical ? area.x1 : area.y1) + d_across;
+    const double area_across2 = (vertical ? area.x2 : area.y2) + d_across;
+    const int across1 =
+        std::max({0, device_px(std::floor(at.front().first)) - 2, device_px(std::floor(area_across1)) - 2});
+    const int across2 =
+        std::min(device_px(std::floor(at.back().first)) + 3, device_px(std::ceil(area_across2)) + 2);
+    const int vis1 = device_px(std::floor(area_along1)) - 2;
+    const int vis2 = device_px(std::ceil(area_along2)) + 2;
+    const double from = std::min(first.coords[along], first.coords[along + 2]) + d_along;
+    const double to = std::max(first.coords[along], first.coords[along + 2]) + d_along;
+    const int inner1 = std::max(device_px(std::ceil(from)) + 2, vis1);
+    const int inner2 = std::min(device_px(std::floor(to)) - 2, vis2);
+    if (across2 <= across1 || inner2 <= inner1) return false;
+    // A row of a vertical run is one scanline; a horizontal run's image is a
+    // few hundred pixels long, so each row is blended in a few long pieces.
+    const int length = vertical ? 1 : std::min(256, inner2 - inner1);
+    const int width = across2 - across1;
+    if (static_cast<double>(width) * length > 4e6) return false;
+    const QPen pen = make_pen(first.options.fill, first.options);
+    if (pen.style() != Qt::SolidLine) return false;
+
+    // The image gets the device positions less a whole number not above
+    // them, which is exact, so the stroker sees the same fractions. Along
+    // the lines only the coverage matters, the same anywhere between the
+    // ends, so they are cut to just beyond the image: the stroker walks a
+    // line whole, even where it is clipped.
+    QImage stamp(vertical ? width : length, vertical ? length : width, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    {
+        QPainter sp(&stamp);
+        sp.setRenderHint(QPainter::Antialiasing, true);
+        sp.setPen(pen);
+        sp.setBrush(Qt::NoBrush);
+        const bool forward = first.coords[along] < first.coords[along + 2];
+        const double a1 = forward ? -8 : length + 8, a2 = forward ? length + 8 : -8;
+        const PaintSetup image_setup;  // no offsets
+        for (const auto& [x, line] : at) {
+            const double c = x - across1;
+            if (vertical)
+                sp.drawLine(QLineF(c, a1, c, a2));
+            else
+                draw_thin_horizontal(sp, image_setup, QPolygonF{QPointF(a1, c), QPointF(a2, c)});
+        }
+    }
+    const QPoint stamp_at = vertical ? QPoint(across1, inner1) : QPoint(inner1, across1);
+    const QRect inner = vertical ? QRect(across1, inner1, width, inner2 - inner1)
+                                 : QRect(inner1, across1, inner2 - inner1, width);
+    painter.save();
+    painter.resetTransform();
+    painter.setBrushOrigin(stamp_at - QPoint(s.base_dx, s.base_dy));
+    painter.fillRect(inner.translated(-s.base_dx, -s.base_dy), QBrush(stamp));
+    painter.restore();
+
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // Each end is drawn from the line cut a little beyond the clip, for the
+    // same reason as in the image.
+    for (const bool low : {true, false}) {
+        const int end1 = low ? vis1 : inner2, end2 = low ? inner1 : vis2;
+        if (end2 <= end1) continue;
+        const QRect clip =
+            vertical ? QRect(across1, end1, width, end2 - end1) : QRect(end1, across1, end2 - end1, width);
+        const double cut = (low ? inner1 + 8 : inner2 - 8) - d_along;
+        for (const auto& [x, line] : at) {
+            QPolygonF points = polygon_of(line->coords);
+            // The end away from this one moves to the cut.
+            const int far = (line->coords[along] < line->coords[along + 2]) == low ? 1 : 0;
+            (vertical ? points[far].ry() : points[far].rx()) = cut;
+            draw_clipped(painter, s, points, clip);
+        }
+    }
+    painter.restore();
+    for (const Item* line : apart) render_item_with(*line, painter, &s);
+    return true;
 }
 
 void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup) {
@@ -154,7 +305,7 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const QPolygonF line = polygon_of(it.coords);
-        if (setup && setup->split_thin_horizontals && line.size() == 2 && line[0].y() == line[1].y() &&
+        if (setup && setup->thin_line_shortcuts && line.size() == 2 && line[0].y() == line[1].y() &&
             o.width <= 1 && pen.style() == Qt::SolidLine)
             draw_thin_horizontal(painter, *setup, line);
         else
@@ -233,7 +384,19 @@ void render_canvas(const Canvas& canvas, QPainter& painter, const Rect& area) {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const PaintSetup setup = paint_setup(painter);
-    for (const Item* it : canvas.items_in_area(area)) render_item_with(*it, painter, &setup);
+    const std::vector<const Item*> items = canvas.items_in_area(area);
+    for (std::size_t i = 0; i < items.size();) {
+        // Below a dozen lines the image costs more than it saves.
+        if (setup.thin_line_shortcuts) {
+            const std::size_t n = axis_line_run(items, i);
+            if (n >= 12 && draw_axis_line_run(painter, setup, &items[i], n, area)) {
+                i += n;
+                continue;
+            }
+        }
+        render_item_with(*items[i], painter, &setup);
+        ++i;
+    }
     painter.restore();
 }
 

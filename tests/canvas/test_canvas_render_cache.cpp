@@ -126,6 +126,55 @@ TEST(RendererShortcuts, ThinHorizontalLinesPaintTheSamePixels) {
     expect_same_pixels(c);
 }
 
+// Runs of parallel thin lines are drawn from an image of one row (or a few
+// columns) across them; their ends, overlaps with other items and lines too
+// close to share that image must still come out as drawn one by one.
+TEST(RendererShortcuts, RunsOfParallelThinLinesPaintTheSamePixels) {
+    struct Run {
+        bool vertical;
+        double first, step;  // position of the first line across, and the spacing
+        int count;
+        double from, to;  // along the lines, in the direction drawn
+        double width;
+        const char* color;
+    };
+    struct Scene {
+        const char* name;
+        std::vector<Run> runs;
+    };
+    const Scene scenes[] = {
+        {"a grid beyond the view",
+         {{true, -12, 6, 32, -40, 400, 1, "#336699"}, {false, -10, 6, 20, -40, 400, 1, "#336699"}}},
+        {"ends inside the view",
+         {{true, 4.3, 5, 30, 10.3, 70.6, 1, "#000000"}, {false, 2.5, 7, 12, 131.2, 20.7, 1, "#aa0000"}}},
+        {"thinner than a pixel",
+         {{true, 0.25, 4.5, 36, -5, 95, 0.5, "#000000"}, {false, 1, 4, 23, -5, 165, 0, "#00aa00"}}},
+        {"lines too close to share the image", {{true, 3, 3, 50, -5, 95, 1, "#000000"}}},
+        {"a run cut short by another colour",
+         {{true, 2, 6, 12, -5, 95, 1, "#000000"}, {true, 82, 6, 12, -5, 95, 1, "#0000ff"}}},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        Canvas c;
+        ItemOptions slanted;
+        slanted.fill = "#ff8800";
+        c.create_line({0, 90, 160, 0}, slanted, {});  // under the runs
+        for (const Run& r : scene.runs) {
+            ItemOptions o;
+            o.fill = r.color;
+            o.width = r.width;
+            for (int i = 0; i < r.count; ++i) {
+                const double at = r.first + i * r.step;
+                c.create_line(r.vertical ? std::vector<double>{at, r.from, at, r.to}
+                                         : std::vector<double>{r.from, at, r.to, at},
+                              o, {});
+            }
+        }
+        c.create_line({0, 0, 160, 90}, slanted, {});  // over them
+        expect_same_pixels(c);
+    }
+}
+
 TEST(RendererShortcuts, TextsFromCachedGlyphRunsPaintTheSamePixels) {
     Canvas c;
     struct TextCase {
