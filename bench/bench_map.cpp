@@ -222,8 +222,10 @@ void BM_Repaint1600x1000(benchmark::State& state) {
     }
     state.counters["items_in_view"] = static_cast<double>(shown);
 }
+// Wall time: Qt blends large fills on its thread pool while this thread waits.
 BENCHMARK(BM_Repaint1600x1000)
     ->ArgsProduct({{200, 2000, 10000}, {100, 30}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // find_overlapping at a single point, random points over the whole world.
