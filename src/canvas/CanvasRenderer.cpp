@@ -107,10 +107,10 @@ PaintSetup paint_setup(QPainter& painter) {
     s.base_dy = static_cast<int>(std::lround(base.dy()));
     s.glyph_runs = engine && engine->type() == QPaintEngine::Raster && m.type() <= QTransform::TxTranslate;
     s.thin_line_shortcuts = engine && engine->type() == QPaintEngine::Raster &&
-                               base.type() <= QTransform::TxTranslate && base.dx() == s.base_dx &&
-                               base.dy() == s.base_dy && painter.testRenderHint(QPainter::Antialiasing) &&
-                               m.type() <= QTransform::TxTranslate && engine->systemClip().rectCount() <= 1 &&
-                               (!painter.hasClipping() || painter.clipRegion().rectCount() <= 1);
+                            base.type() <= QTransform::TxTranslate && base.dx() == s.base_dx &&
+                            base.dy() == s.base_dy && painter.testRenderHint(QPainter::Antialiasing) &&
+                            m.type() <= QTransform::TxTranslate && engine->systemClip().rectCount() <= 1 &&
+                            (!painter.hasClipping() || painter.clipRegion().rectCount() <= 1);
     return s;
 }
 
