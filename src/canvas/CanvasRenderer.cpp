@@ -147,12 +147,17 @@ void draw_thin_horizontal(QPainter& painter, const PaintSetup& s, const QPolygon
     draw_clipped(painter, s, line, QRect(QPoint(left, split), QPoint(right, split + 3)));
 }
 
-// A straight solid line along an axis, at most a pixel wide: drawn by the
+// One pixel wide (0 is a hairline of one pixel): the shortcuts keep the
+// pixels of such lines. The stroker fades thinner lines, and under a clip
+// that fading comes out a level apart here and there.
+bool one_pixel_wide(const ItemOptions& o) { return o.width <= 0 || o.width == 1; }
+
+// A straight solid line along an axis, one pixel wide: drawn by the
 // raster engine's thin-line stroker, with the same coverage all along it
 // but for a pixel or two at its ends.
 bool is_thin_axis_line(const Item& it) {
     const ItemOptions& o = it.options;
-    return it.kind == ItemKind::Line && it.coords.size() == 4 && o.width <= 1 && o.dash.empty() &&
+    return it.kind == ItemKind::Line && it.coords.size() == 4 && one_pixel_wide(o) && o.dash.empty() &&
            (it.coords[0] == it.coords[2]) != (it.coords[1] == it.coords[3]);
 }
 
@@ -187,9 +192,11 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
 // rows as a texture, a blend call per row. Each pixel of that image holds the
 // colour times the line's coverage, the value the stroker blends with, and
 // the texture blends it the same way, so the pixels are those of drawing the
-// lines one by one, provided no two lines touch the same pixel. The ends are
-// drawn as lines, clipped. Returns false, having drawn nothing, where this
-// does not apply.
+// lines one by one, provided no two lines touch the same pixel. (Only the
+// last few pixels of a row cut short by a clip are blended by another
+// routine in Qt, which over a coloured pixel may round a level of 255
+// apart.) The ends are drawn as lines, clipped. Returns false, having drawn
+// nothing, where this does not apply.
 bool draw_axis_line_run(QPainter& painter, const PaintSetup& s, const Item* const* run, std::size_t n,
                         const Rect& area) {
     const Item& first = *run[0];
@@ -306,7 +313,7 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
         painter.setBrush(Qt::NoBrush);
         const QPolygonF line = polygon_of(it.coords);
         if (setup && setup->thin_line_shortcuts && line.size() == 2 && line[0].y() == line[1].y() &&
-            o.width <= 1 && pen.style() == Qt::SolidLine)
+            one_pixel_wide(o) && pen.style() == Qt::SolidLine)
             draw_thin_horizontal(painter, *setup, line);
         else
             painter.drawPolyline(line);

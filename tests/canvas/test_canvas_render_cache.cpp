@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace quom {
@@ -71,10 +73,15 @@ QImage paint(const Canvas& c, const View& v, bool plain) {
     return img;
 }
 
-int differing_pixels(const QImage& a, const QImage& b) {
+// Pixels whose channels differ by more than `levels` (of 255).
+int differing_pixels(const QImage& a, const QImage& b, int levels) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                           std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))}) > levels;
+        }
     return n;
 }
 
@@ -85,11 +92,11 @@ const View kViews[] = {
     {3.25, -7.75, std::nullopt, 1}, {0.3, 0.2, QRect(7, 5, 120, 61), 1}, {0.1, 0.7, std::nullopt, 300.0 / 96},
 };
 
-void expect_same_pixels(const Canvas& c) {
+void expect_same_pixels(const Canvas& c, int levels = 0) {
     for (const View& v : kViews) {
         SCOPED_TRACE(testing::Message() << "view at " << v.x << ", " << v.y << " scale " << v.scale
                                         << (v.clip ? " clipped" : ""));
-        EXPECT_EQ(differing_pixels(paint(c, v, true), paint(c, v, false)), 0);
+        EXPECT_EQ(differing_pixels(paint(c, v, true), paint(c, v, false), levels), 0);
     }
 }
 
@@ -109,6 +116,9 @@ TEST(RendererShortcuts, ThinHorizontalLinesPaintTheSamePixels) {
         {20, 89.9, 140, 1, "#00aa00"},   // along the bottom edge
         {15, 60, 15, 1, "#000000"},      // no length
         {10, 70.4, 150, 2, "#808080"},   // too wide for the shortcut
+        // thinner than a pixel: faded by the stroker, differently under a clip
+        {10, 44.03, 150, 0.5, "#00aa00"},
+        {10, 64.6, 150, 0.8, "#336699"},
     };
     for (const LineCase& l : lines) {
         ItemOptions o;
@@ -128,7 +138,9 @@ TEST(RendererShortcuts, ThinHorizontalLinesPaintTheSamePixels) {
 
 // Runs of parallel thin lines are drawn from an image of one row (or a few
 // columns) across them; their ends, overlaps with other items and lines too
-// close to share that image must still come out as drawn one by one.
+// close to share that image must still come out as drawn one by one. Qt
+// blends the last pixels of an image row cut short by a clip by another
+// routine, which over a coloured pixel can round one level (of 255) apart.
 TEST(RendererShortcuts, RunsOfParallelThinLinesPaintTheSamePixels) {
     struct Run {
         bool vertical;
@@ -149,7 +161,7 @@ TEST(RendererShortcuts, RunsOfParallelThinLinesPaintTheSamePixels) {
          {{true, 4.3, 5, 30, 10.3, 70.6, 1, "#000000"}, {false, 2.5, 7, 12, 131.2, 20.7, 1, "#aa0000"}}},
         {"thinner than a pixel",
          {{true, 0.25, 4.5, 36, -5, 95, 0.5, "#000000"}, {false, 1, 4, 23, -5, 165, 0, "#00aa00"}}},
-        {"lines too close to share the image", {{true, 3, 3, 50, -5, 95, 1, "#000000"}}},
+        {"lines too close to share the image", {{true, 3.3, 1, 100, -5, 95, 1, "#000000"}}},
         {"a run cut short by another colour",
          {{true, 2, 6, 12, -5, 95, 1, "#000000"}, {true, 82, 6, 12, -5, 95, 1, "#0000ff"}}},
     };
@@ -171,7 +183,7 @@ TEST(RendererShortcuts, RunsOfParallelThinLinesPaintTheSamePixels) {
             }
         }
         c.create_line({0, 0, 160, 90}, slanted, {});  // over them
-        expect_same_pixels(c);
+        expect_same_pixels(c, 1);
     }
 }
 
