@@ -312,8 +312,7 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         const QPolygonF line = polygon_of(it.coords);
-        if (setup && setup->thin_line_shortcuts && line.size() == 2 && line[0].y() == line[1].y() &&
-            one_pixel_wide(o) && pen.style() == Qt::SolidLine)
+        if (setup && setup->thin_line_shortcuts && is_thin_axis_line(it) && !is_vertical(it))
             draw_thin_horizontal(painter, *setup, line);
         else
             painter.drawPolyline(line);
@@ -393,16 +392,15 @@ void render_canvas(const Canvas& canvas, QPainter& painter, const Rect& area) {
     const PaintSetup setup = paint_setup(painter);
     const std::vector<const Item*> items = canvas.items_in_area(area);
     for (std::size_t i = 0; i < items.size();) {
-        // Below a dozen lines the image costs more than it saves.
-        if (setup.thin_line_shortcuts) {
-            const std::size_t n = axis_line_run(items, i);
-            if (n >= 12 && draw_axis_line_run(painter, setup, &items[i], n, area)) {
-                i += n;
-                continue;
-            }
+        const std::size_t n = setup.thin_line_shortcuts ? axis_line_run(items, i) : 0;
+        // Below a dozen lines the image costs more than it saves. A run not
+        // drawn whole is drawn line by line, not searched again from each line.
+        if (n >= 12 && draw_axis_line_run(painter, setup, &items[i], n, area)) {
+            i += n;
+            continue;
         }
-        render_item_with(*items[i], painter, &setup);
-        ++i;
+        for (const std::size_t end = i + std::max<std::size_t>(n, 1); i < end; ++i)
+            render_item_with(*items[i], painter, &setup);
     }
     painter.restore();
 }
