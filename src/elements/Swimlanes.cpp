@@ -1,16 +1,12 @@
 #include "canvas/Fonts.h"
+#include "canvas/VerticalText.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <QFileInfo>
-#include <QFont>
 #include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QRegularExpression>
 #include <QStringList>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -20,18 +16,7 @@ namespace quom {
 
 namespace {
 
-// 96 dpi, so that a font of n pixels is exactly n canvas units high on the
-// image whatever the screen says.
-constexpr int DOTS_PER_METER_96DPI = 3780;
 constexpr std::size_t TEXT_IMAGE_CACHE_LIMIT = 512;
-
-QImage image_96dpi(int width, int height) {
-    QImage img(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
-    img.setDotsPerMeterX(DOTS_PER_METER_96DPI);
-    img.setDotsPerMeterY(DOTS_PER_METER_96DPI);
-    img.fill(Qt::transparent);
-    return img;
-}
 
 std::vector<double> handle_square(double cx, double cy, double z) {
     const double h = HANDLE_SIZE * z;
@@ -59,62 +44,19 @@ QImage ValueStreamTool::_create_vertical_textimage(const std::string& text, doub
         if (family.empty()) std::cout << "Swimlane-Schrift nicht geladen, Standardschrift wird verwendet" << std::endl;
         areas.swimlane_font_family = family;
     }
-    QFont font(areas.swimlane_font_family->empty() ? resolved_family("Segoe UI")
-                                                   : QString::fromStdString(*areas.swimlane_font_family));
-    font.setBold(true);
-    // Sizes are image pixels; at 96 dpi a point is 96/72 pixels.
-    font.setPointSizeF(std::max(1.0, font_size) * 72.0 / 96.0);
-    const QImage probe = image_96dpi(1, 1);
-    const QFontMetricsF fm(font, &probe);
-    auto line_width = [&](const QString& s) { return fm.horizontalAdvance(s); };
-    auto line_height = [&](const QString& s) { return fm.tightBoundingRect(s).height(); };
-
-    // Greedy word wrap; a word wider than the band stays whole on its own line.
-    std::vector<QString> lines;
-    QString line;
-    for (const QString& word : QString::fromStdString(text).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                    Qt::SkipEmptyParts)) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (line_width(candidate) <= max_image_width) {
-            line = candidate;
-        } else {
-            if (!line.isEmpty()) lines.push_back(line);
-            line = word;
-        }
-    }
-    if (!line.isEmpty()) lines.push_back(line);
-
-    const double pad = 2;
-    double total_h = 2 * pad + 2 * (static_cast<double>(lines.size()) - 1 + 4), widest = 0;
-    std::vector<double> heights;
-    for (const QString& l : lines) {
-        heights.push_back(line_height(l));
-        total_h += heights.back();
-        widest = std::max(widest, line_width(l));
-    }
-    const int img_h = static_cast<int>(std::min(total_h, max_image_height));
-    const int img_w = static_cast<int>(widest + 2 * pad);
-    QImage img = image_96dpi(img_w, img_h);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font);
-        p.setPen(QColor(QString::fromStdString(color)));
-        // What falls outside the image is cut off, never shrunk.
-        double y = -2;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const double x = std::floor((img.width() - line_width(lines[i])) / 2);
-            p.drawText(QPointF(x, y + fm.ascent()), lines[i]);
-            y += heights[i] + 6;
-        }
-    }
-    // -90 degrees in y-down coordinates: the text reads from bottom to top.
-    QImage rotated = img.transformed(QTransform().rotate(-90));
-    rotated.setDotsPerMeterX(DOTS_PER_METER_96DPI);
-    rotated.setDotsPerMeterY(DOTS_PER_METER_96DPI);
+    const QImage rotated = vertical_text_image(
+        layout_vertical_text(QString::fromStdString(*areas.swimlane_font_family), text, font_size, color,
+                             max_image_height, max_image_width));
     if (areas.vertical_text_images.size() >= TEXT_IMAGE_CACHE_LIMIT) areas.vertical_text_images.clear();
     areas.vertical_text_images.emplace(key, rotated);
     return rotated;
+}
+
+VerticalText ValueStreamTool::swimlane_text_layout(const SwimlaneRecord& sl) const {
+    const double z = world.zoom_level;
+    return layout_vertical_text(QString::fromStdString(areas.swimlane_font_family.value_or(std::string())),
+                                sl.dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
+                                sl.dict_swimlane_log_width * z, sl.dict_swimlane_log_height * z);
 }
 
 int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "canvas/VerticalText.h"
 #include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
 #include "elements/PortLinks.h"
@@ -454,6 +455,9 @@ public:
     int _create_swimlane(double canvas_x, double canvas_y);
     QImage _create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
                                       double max_image_height, double max_image_width);
+    // The label of a swimlane as its image shows it now, for drawing it as
+    // text (exports, print).
+    VerticalText swimlane_text_layout(const SwimlaneRecord& sl) const;
     int _create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1);
     int _create_meander_sum(double canvas_x, double canvas_y);
     void _show_meander_alignment_guides();
@@ -554,6 +558,8 @@ public:
 
     // --- exports and the text-field setup (main menu) ----------------------
     void _export_to_png();
+    void _export_to_pdf();
+    void _export_to_svg();
     void _open_textfields_dialog();
     void _show_textfields_in_window();
     void _export_textfields_to_excel();
