@@ -1,13 +1,14 @@
 // The editor's core on generated value stream maps of 200, 2,000 and 10,000
 // elements, without a window: open, save, one zoom step, one motion step of
 // a group drag and of a box drag, a full repaint of a 1600 x 1000 view, a
-// point query. Each map is generated once per process and saved with the
+// point query, the exports. Each map is generated once per process and saved with the
 // program's own writer; every benchmark opens that file, so it works on
 // exactly the state a user gets after opening the map.
 #include "canvas/CanvasRenderer.h"
 #include "elements/BoxTypes.h"
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
+#include "export/VectorExport.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "world/Constants.h"
@@ -257,6 +258,25 @@ void BM_PngExport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PngExport)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole map as a vector PDF or SVG file; the file's size is reported.
+template <bool (*Write)(ValueStreamTool&, const std::string&, std::string&, const ExportProgress&)>
+void vector_export(benchmark::State& state, const char* name) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const std::string path = scratch().filePath(name).toStdString();
+    for (auto _ : state) {
+        std::string error;
+        if (!Write(*map.tool, path, error, {})) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["MB"] = static_cast<double>(QFile(QString::fromStdString(path)).size()) / 1e6;
+}
+void BM_PdfExport(benchmark::State& state) { vector_export<write_pdf_export>(state, "export.pdf"); }
+void BM_SvgExport(benchmark::State& state) { vector_export<write_svg_export>(state, "export.svg"); }
+BENCHMARK(BM_PdfExport)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SvgExport)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The text fields of every box as an Excel workbook.
 void BM_WorkbookExport(benchmark::State& state) {

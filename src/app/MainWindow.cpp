@@ -7,6 +7,7 @@
 #include "app/MeanderSumWindow.h"
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
+#include "app/Printing.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -228,6 +229,9 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Darstellung speichern", [this] { tool_->_save_state(); });
     add("Darstellung speichern unter", [this] { tool_->_save_state_as(); });
     add("Darstellung als PNG speichern", [this] { tool_->_export_to_png(); });
+    add("Darstellung als PDF speichern", [this] { tool_->_export_to_pdf(); });
+    add("Darstellung als SVG speichern", [this] { tool_->_export_to_svg(); });
+    add("Drucken …", [this] { print_diagram(*tool_, this); });
     add("Darstellung schließen (neu beginnen)", [this] { tool_->_new_valuestream(); });
     menu_->addSeparator();
     add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });

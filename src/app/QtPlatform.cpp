@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace quom {
 
@@ -21,9 +24,41 @@ void QtPlatform::show_warning(const std::string& title, const std::string& text)
     QMessageBox::warning(parent_, q(title), q(text));
 }
 
-void QtPlatform::begin_busy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtPlatform::begin_busy() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (busy_depth_++ == 0) busy_since_.start();
+}
 
-void QtPlatform::end_busy() { QGuiApplication::restoreOverrideCursor(); }
+void QtPlatform::end_busy() {
+    QGuiApplication::restoreOverrideCursor();
+    if (--busy_depth_ == 0) progress_.reset();
+}
+
+bool QtPlatform::report_progress(const std::string& text, double done) {
+    if (busy_depth_ == 0) return true;
+    // A short operation keeps the wait cursor alone; only a long one gets
+    // the dialog, which is modal, so nothing changes the diagram meanwhile.
+    if (!progress_ && busy_since_.elapsed() >= 1000) {
+        progress_ = std::make_unique<QProgressDialog>(q(text), QStringLiteral("Abbrechen"), 0, 1000, parent_);
+        progress_->setWindowTitle(QStringLiteral("Bitte warten"));
+        progress_->setWindowModality(Qt::ApplicationModal);
+        progress_->setMinimumDuration(0);
+        progress_->setAutoClose(false);
+        progress_->setAutoReset(false);
+        progress_->setCursor(Qt::ArrowCursor);
+        progress_->show();
+        QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
+    }
+    if (!progress_) {
+        // Repaints, but no input yet: it could change the diagram mid-export.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    }
+    if (progress_->labelText() != q(text)) progress_->setLabelText(q(text));
+    progress_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+    QCoreApplication::processEvents();
+    return !progress_->wasCanceled();
+}
 
 void QtPlatform::show_info(const std::string& title, const std::string& text) {
     QMessageBox::information(parent_, q(title), q(text));

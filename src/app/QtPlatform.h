@@ -2,6 +2,11 @@
 
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+#include <memory>
+
 class QWidget;
 
 namespace quom {
@@ -24,9 +29,13 @@ public:
     std::string resource_dir() const override;
     void begin_busy() override;
     void end_busy() override;
+    bool report_progress(const std::string& text, double done) override;
 
 private:
     QWidget* parent_ = nullptr;
+    int busy_depth_ = 0;
+    QElapsedTimer busy_since_;
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 }  // namespace quom

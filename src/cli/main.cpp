@@ -4,11 +4,14 @@
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
+#include "export/VectorExport.h"
 #include "world/ValueStreamTool.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 #include <iostream>
 #include <streambuf>
@@ -26,6 +29,8 @@ const char* USAGE =
     "Aufruf:\n"
     "  quom-cli check DATEI.quom               Datei prüfen und Inhalt zusammenfassen\n"
     "  quom-cli png DATEI.quom AUSGABE.png     Darstellung als PNG speichern\n"
+    "  quom-cli pdf DATEI.quom AUSGABE.pdf     Darstellung als PDF speichern\n"
+    "  quom-cli svg DATEI.quom AUSGABE.svg     Darstellung als SVG speichern\n"
     "  quom-cli xlsx DATEI.quom AUSGABE.xlsx   Kästchen-Textfelder in EXCEL exportieren\n"
     "  quom-cli resave DATEI.quom AUSGABE.quom Datei öffnen und neu speichern\n";
 
@@ -82,14 +87,26 @@ int fail(std::ostream& err, const std::string& text) {
     return EXIT_FAILED;
 }
 
+// The share done, on one line of standard error, but only for a person
+// watching a terminal; nothing in a pipe or a log.
+ExportProgress terminal_progress(std::ostream& err, const std::string& command) {
+    if (!isatty(fileno(stderr))) return {};
+    return [&err, command, last = -1](double done) mutable {
+        const int percent = static_cast<int>(done * 100);
+        if (percent != last) err << "\r" << command << ": " << percent << " %" << std::flush;
+        last = percent;
+        return true;
+    };
+}
+
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         out << USAGE;
         return 0;
     }
     const std::size_t wanted = !args.empty() && args[0] == "check" ? 2 : 3;
-    const bool known = !args.empty() && (args[0] == "check" || args[0] == "png" || args[0] == "xlsx" ||
-                                         args[0] == "resave");
+    const bool known = !args.empty() && (args[0] == "check" || args[0] == "png" || args[0] == "pdf" ||
+                                         args[0] == "svg" || args[0] == "xlsx" || args[0] == "resave");
     if (!known || args.size() != wanted) {
         err << (args.empty() ? std::string("Fehler: kein Befehl angegeben.")
                                    : !known ? "Fehler: unbekannter Befehl \"" + args[0] + "\"."
@@ -112,17 +129,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     const std::string& output = args[2];
     std::string error;
-    if (command == "png") {
-        switch (png_export_region(tool).status) {
-        case PngExportRegion::Status::NoElements:
-            return fail(err, "Keine Elemente zum Exportieren vorhanden.");
-        case PngExportRegion::Status::NoBoundingBox:
-            return fail(err, "Keine gültigen Elemente gefunden.");
-        case PngExportRegion::Status::Ok:
-            break;
-        }
-        if (!write_png_export(tool, output, error)) return fail(err, error);
-        out << "PNG erfolgreich gespeichert: " << output << "\n";
+    if (command == "png" || command == "pdf" || command == "svg") {
+        const std::string refusal = export_region_refusal(png_export_region(tool).status);
+        if (!refusal.empty()) return fail(err, refusal);
+        const ExportProgress progress = terminal_progress(err, command);
+        const bool written = command == "png"   ? write_png_export(tool, output, error, progress)
+                             : command == "pdf" ? write_pdf_export(tool, output, error, progress)
+                                                : write_svg_export(tool, output, error, progress);
+        if (progress) err << "\r\033[K" << std::flush;
+        if (!written) return fail(err, error);
+        const std::string kind = command == "png" ? "PNG" : command == "pdf" ? "PDF" : "SVG";
+        out << kind << " erfolgreich gespeichert: " << output << "\n";
         return 0;
     }
     if (command == "xlsx") {

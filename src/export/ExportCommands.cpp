@@ -1,6 +1,7 @@
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
+#include "export/VectorExport.h"
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
@@ -22,35 +23,62 @@ std::string base_name_without_extension(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
 }
 
-}  // namespace
 
-void ValueStreamTool::_export_to_png() {
+// The drawing exports differ only in their format.
+struct DrawingFormat {
+    const char* name;       // "PNG"
+    const char* extension;  // ".png"
+    const char* file_type;  // "PNG-Bild"
+    bool (*write)(ValueStreamTool&, const std::string&, std::string&, const ExportProgress&);
+};
+
+void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
+    Platform& platform = tool.platform;
+    const std::string ext = format.extension;
     FileDialogOptions o;
-    o.default_extension = ".png";
-    o.file_types = {{"PNG-Bild", "*.png"}, {"Alle Dateien", "*.*"}};
-    o.initial_file = shell.current_filename.empty() ? "unbenannt.png"
-                                                    : base_name_without_extension(shell.current_filename) + ".png";
+    o.default_extension = ext;
+    o.file_types = {{format.file_type, "*" + ext}, {"Alle Dateien", "*.*"}};
+    o.initial_file = tool.shell.current_filename.empty()
+                         ? "unbenannt" + ext
+                         : base_name_without_extension(tool.shell.current_filename) + ext;
     const std::string path = platform.ask_save_filename(o);
     if (path.empty()) {
-        std::cout << "DEBUG PNG: Benutzer hat Dialog abgebrochen." << std::endl;
+        std::cout << "DEBUG " << format.name << ": Benutzer hat Dialog abgebrochen." << std::endl;
         return;
     }
-    switch (png_export_region(*this).status) {
-    case PngExportRegion::Status::NoElements:
-        platform.show_warning("Warnung", "Keine Elemente zum Exportieren vorhanden.");
+    const std::string refusal = export_region_refusal(png_export_region(tool).status);
+    if (!refusal.empty()) {
+        platform.show_warning("Warnung", refusal);
         return;
-    case PngExportRegion::Status::NoBoundingBox:
-        platform.show_warning("Warnung", "Keine gültigen Elemente gefunden.");
-        return;
-    case PngExportRegion::Status::Ok:
-        break;
     }
+    const std::string text = std::string("Die Darstellung wird als ") + format.name + " gespeichert …";
+    bool stopped = false;
+    const ExportProgress progress = [&](double done) {
+        stopped = stopped || !platform.report_progress(text, done);
+        return !stopped;
+    };
     std::string error;
-    if (!while_busy(platform, [&] { return write_png_export(*this, path, error); })) {
+    if (!while_busy(platform, [&] { return format.write(tool, path, error, progress); })) {
+        if (stopped) {
+            std::cout << "DEBUG " << format.name << ": Export abgebrochen, nichts geschrieben." << std::endl;
+            return;
+        }
         platform.show_error("Fehler", error);
         return;
     }
-    platform.show_info("Erfolg", "PNG erfolgreich gespeichert:\n" + path);
+    platform.show_info("Erfolg", std::string(format.name) + " erfolgreich gespeichert:\n" + path);
+}
+
+}  // namespace
+
+void ValueStreamTool::_export_to_png() { export_drawing(*this, {"PNG", ".png", "PNG-Bild", write_png_export}); }
+
+void ValueStreamTool::_export_to_pdf() {
+    export_drawing(*this, {"PDF", ".pdf", "PDF-Dokument", write_pdf_export});
+}
+
+void ValueStreamTool::_export_to_svg() {
+    export_drawing(*this, {"SVG", ".svg", "SVG-Grafik", write_svg_export});
 }
 
 void ValueStreamTool::_show_textfields_in_window() {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ inline constexpr std::int64_t PNG_IMAGE_MAX_PIXELS = 200'000'000;
 inline constexpr std::int64_t PNG_EXPORT_MAX_PIXELS = 4'000'000'000;
 inline constexpr std::int64_t PNG_EXPORT_MAX_SIDE = 1'000'000;
 
+// Told now and then how much of an export is done (0 to 1); returning false
+// stops it, and the export then writes nothing.
+using ExportProgress = std::function<bool(double done)>;
+
 // Where the exported region comes from, or why there is none.
 struct PngExportRegion {
     enum class Status { Ok, NoElements, NoBoundingBox };
@@ -38,6 +43,9 @@ struct PngExportRegion {
 // enlarged by the margin, and the image size it gives.
 PngExportRegion png_export_region(const ValueStreamTool& tool);
 
+// The warning every export gives for a region it cannot show; empty for Ok.
+std::string export_region_refusal(PngExportRegion::Status status);
+
 // Renders `region` of the diagram as it looks without passing interaction
 // state (selection, active connector, search and pick highlights, fixation
 // overlay, rubber band, previews, guides): white, opaque, antialiased. A null
@@ -46,7 +54,9 @@ QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& reg
 
 // Renders the diagram's region band by band into a PNG file at `path`, which
 // is replaced only after the image was written completely. No dialogs; on
-// failure returns false with a German reason fit for an error box.
-bool write_png_export(ValueStreamTool& tool, const std::string& path, std::string& error);
+// failure returns false with a German reason fit for an error box. Stopped
+// through `progress`: false with an empty error, and the file untouched.
+bool write_png_export(ValueStreamTool& tool, const std::string& path, std::string& error,
+                      const ExportProgress& progress = {});
 
 }  // namespace quom

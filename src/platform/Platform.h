@@ -56,6 +56,11 @@ public:
     // Shows that a long operation runs (a wait cursor); calls nest.
     virtual void begin_busy() {}
     virtual void end_busy() {}
+    // How far the long operation that runs (between begin_busy and end_busy)
+    // has come: `text` names it, `done` is the share done, 0 to 1. The shell
+    // shows it, with a way to stop, once the operation has run for about a
+    // second. False once the user asked to stop.
+    virtual bool report_progress(const std::string& /*text*/, double /*done*/) { return true; }
 };
 
 // Marks the enclosing scope as a long operation.

@@ -15,7 +15,10 @@
 namespace {
 
 std::string export_data(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "export" / "data" / name).string();
+    // From the fixture directory's absolute path: __FILE__ may be relative
+    // to the build directory (a compiler cache rewrites it), and ctest runs
+    // the tests elsewhere.
+    return (std::filesystem::path(QUOM_FIXTURE_DIR).parent_path() / "export" / "data" / name).string();
 }
 
 struct Outcome {
@@ -107,17 +110,42 @@ TEST_F(Cli, PngAndXlsxExportHeadless) {
     ASSERT_TRUE(book.open(QIODevice::ReadOnly));
     EXPECT_EQ(book.read(2), QByteArray("PK"));  // a zip package
 
-    // Nothing to export: one error line, no file.
+    // Nothing to export: one error line, no file; the drawing exports all
+    // give the PNG export's reason.
     const QString empty = write_file("leer.quom", "{\"version\": 4}");
-    for (const char* command : {"png", "xlsx"}) {
+    for (const char* command : {"png", "pdf", "svg", "xlsx"}) {
         Outcome r = run({QString::fromLatin1(command), empty, file("leer.out")});
         EXPECT_EQ(r.code, 1) << command;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        if (std::string(command) != "xlsx") {
+            EXPECT_EQ(r.err, "Fehler: Keine Elemente zum Exportieren vorhanden.\n") << command;
+        }
         EXPECT_FALSE(QFile::exists(file("leer.out"))) << command;
     }
     Outcome unwritable = run({QStringLiteral("xlsx"), fixture, file("fehlt/tabellen.xlsx")});
     EXPECT_EQ(unwritable.code, 1);
     EXPECT_NE(unwritable.err.find("Fehler: "), std::string::npos);
+}
+
+TEST_F(Cli, PdfAndSvgExportHeadless) {
+    const QString fixture = QString::fromStdString(export_data("every_box_type.quom"));
+    Outcome pdf = run({QStringLiteral("pdf"), fixture, file("bild.pdf")});
+    EXPECT_EQ(pdf.code, 0) << pdf.err;
+    EXPECT_EQ(pdf.out, "PDF erfolgreich gespeichert: " + file("bild.pdf").toStdString() + "\n");
+    EXPECT_EQ(pdf.err, "");  // no progress into a pipe
+    QFile doc(file("bild.pdf"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(doc.read(5), QByteArray("%PDF-"));
+
+    Outcome svg = run({QStringLiteral("svg"), fixture, file("bild.svg")});
+    EXPECT_EQ(svg.code, 0) << svg.err;
+    QFile drawing(file("bild.svg"));
+    ASSERT_TRUE(drawing.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(drawing.readAll().contains("<svg"));
+
+    Outcome unwritable = run({QStringLiteral("pdf"), fixture, file("fehlt/bild.pdf")});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_EQ(unwritable.err.rfind("Fehler: Die PDF-Datei konnte nicht geschrieben werden:", 0), 0u) << unwritable.err;
 }
 
 TEST_F(Cli, ResaveWritesAFileThatReadsBackTheSame) {

@@ -16,7 +16,10 @@ namespace quom::test {
 
 // Diagram files of the export tests, beside these sources.
 inline std::string export_data(const std::string& name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+    // From the fixture directory's absolute path: __FILE__ may be relative
+    // to the build directory (a compiler cache rewrites it), and ctest runs
+    // the tests elsewhere.
+    return (std::filesystem::path(QUOM_FIXTURE_DIR).parent_path() / "export" / "data" / name).string();
 }
 
 // A tool with its own user data directory and a scratch directory for output.

@@ -1,0 +1,164 @@
+#include "export/ExportView.h"
+
+#include "canvas/CanvasRenderer.h"
+#include "elements/BoxTypes.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quom {
+
+ExportView::ExportView(const ValueStreamTool& tool) : tool_(tool) {
+        const InteractionState& ui = tool.ui;
+        for (ItemId id : tool.fixation._fixation_debug_item_ids) skip_.insert(id);
+        for (ItemId id : ui.element_preview_ids) skip_.insert(id);
+        for (ItemId id : ui.meander_alignment_guide_ids) skip_.insert(id);
+        if (ui.selection_rect_id) skip_.insert(*ui.selection_rect_id);
+
+        revert_meander_picks();
+        for (ItemId id : ui.selected_items) revert_selection(id);
+        revert_active_connector();
+        for (const auto& [id, fill] : tool.search.search_highlight_original_fills) {
+            const Item* it = tool.canvas.item(id);
+            if (it && it->kind == ItemKind::Text) look(id).fill = fill;
+        }
+
+        for (auto& [id, options] : looks_) {
+            const Item* it = tool.canvas.item(id);
+            copies_.emplace(id, scratch_.create(it->kind, it->coords.to_vector(), std::move(options), {}));
+        }
+        looks_.clear();
+    
+    for (const auto& [id, sl] : tool.reg.swimlanes)
+        vertical_texts_.emplace(sl.dict_swimlane_textimage_id, tool.swimlane_text_layout(sl));
+    auto symbol = [&](ItemId item, const std::string& key) {
+        if (const QImage* master = tool.symbols.master(key); master && !master->isNull())
+            symbol_masters_.emplace(item, master);
+    };
+    for (const auto& [line, c] : tool.reg.connections)
+        if (c.symbol && !c.symbol_key.empty()) symbol(*c.symbol, c.symbol_key);
+    for (const auto& [id, r] : tool.reg.rhombs) symbol(r.dict_rhomb_symbol_id, r.dict_rhomb_symbol_key);
+}
+
+ExportView::~ExportView() = default;
+
+const Item& ExportView::resolve(const Item& live) const {
+    auto it = copies_.find(live.id);
+    return it == copies_.end() ? live : *scratch_.item(it->second);
+}
+
+std::optional<Rect> ExportView::bbox(ItemId id) const {
+    auto it = copies_.find(id);
+    return it == copies_.end() ? tool_.canvas.bbox(id) : scratch_.bbox(it->second);
+}
+
+void ExportView::draw(const Item& live, QPainter& painter) const {
+    if (skipped(live.id)) return;
+    if (live.kind == ItemKind::Image && !live.options.hidden) {
+        const QRectF target(live.bbox.x1, live.bbox.y1, live.bbox.width(), live.bbox.height());
+        if (auto text = vertical_texts_.find(live.id); text != vertical_texts_.end()) {
+            if (!live.options.image.isNull()) draw_vertical_text(painter, text->second, target);
+            return;
+        }
+        if (auto master = symbol_masters_.find(live.id); master != symbol_masters_.end()) {
+            if (!live.options.image.isNull()) painter.drawImage(target, *master->second);
+            return;
+        }
+    }
+    render_item(resolve(live), painter);
+}
+
+bool ExportView::draw_area(QPainter& painter, const Rect& area, const ExportProgress& progress, double from,
+                           double to) const {
+    const std::vector<const Item*> items = tool_.canvas.items_in_area(area);
+    constexpr std::size_t STEP = 256;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (progress && i % STEP == 0 &&
+            !progress(from + (to - from) * static_cast<double>(i) / static_cast<double>(items.size())))
+            return false;
+        draw(*items[i], painter);
+    }
+    return true;
+}
+
+// The options an item will be drawn with, starting from its live ones.
+ItemOptions& ExportView::look(ItemId id) {
+    auto it = looks_.find(id);
+    if (it == looks_.end()) it = looks_.emplace(id, *tool_.canvas.options(id)).first;
+    return it->second;
+}
+bool ExportView::has(ItemId id, const char* tag) const { return tool_.canvas.has_tag(id, tag); }
+
+
+// The look an item gets back when it leaves the selection.
+void ExportView::revert_selection(ItemId id) {
+    const Item* it = tool_.canvas.item(id);
+    if (!it) return;
+    const ItemKind k = it->kind;
+    auto outline = [&](const char* color, double width) {
+        ItemOptions& o = look(id);
+        o.outline = color;
+        o.width = width;
+    };
+    auto line = [&](const char* color, double width) {
+        ItemOptions& o = look(id);
+        o.fill = color;
+        o.width = width;
+    };
+    if ((k == ItemKind::Rectangle || k == ItemKind::Oval) && has(id, "box")) outline(COLOR_BOX_FRAME, 1);
+    else if (k == ItemKind::Polygon && has(id, "rhomb")) outline(COLOR_BOX_FRAME, 1);
+    else if (k == ItemKind::Rectangle && has(id, "frame")) outline(COLOR_FRAME_LINES, 2);
+    else if (k == ItemKind::Line && has(id, "meander")) line(COLOR_MEANDER_LINES, 2);
+    else if (k == ItemKind::Arc && has(id, "meander")) outline(COLOR_MEANDER_LINES, 2);
+    else if (k == ItemKind::Text && has(id, "meander")) look(id).fill = COLOR_TEXT_1;
+    else if (k == ItemKind::Rectangle && has(id, "meander_sum")) outline(COLOR_MEANDER_LINES, 1);
+    else if (k == ItemKind::Line && (has(id, "pushmaterialconnector") || has(id, "pullmaterialconnector")))
+        line(COLOR_MATERIALCONNECTOR_LINES, 5);
+    else if (k == ItemKind::Line && (has(id, "pushinfoconnector") || has(id, "pullinfoconnector")))
+        line(COLOR_INFOCONNECTOR_LINES, 2);
+    else if (k == ItemKind::Line && has(id, "boxconnector")) line(COLOR_BOXCONNECTOR_LINES, 2);
+}
+
+void ExportView::revert_active_connector() {
+    const ConnectorUi& s = tool_.connector_ui;
+    if (!s.connection_id) return;
+    const ConnectionRecord* c = tool_.reg.connections.find(*s.connection_id);
+    if (!c) return;
+    if (tool_.canvas.exists(c->mid_circle)) {
+        ItemOptions& o = look(c->mid_circle);
+        o.outline = COLOR_CONNECTOR_CIRCLES;
+        o.width = 1;
+    }
+    if (!s.selected_end) return;
+    const bool start = *s.selected_end == "start";
+    const ItemId dot = start ? c->start_dot : c->end_dot;
+    if (!tool_.canvas.exists(dot)) return;
+    const char* colour = (start ? c->start_port : c->end_port) ? COLOR_DOTS_GREEN : COLOR_PORTS;
+    ItemOptions& o = look(dot);
+    o.fill = colour;
+    o.outline = colour;
+    o.width = 1;
+}
+
+// Meanders picked in an open sum window are drawn red and bold.
+void ExportView::revert_meander_picks() {
+    if (!tool_.sums.active_meander_sum_id) return;
+    const int size = normal_text_size(tool_.world.zoom_level);
+    for (const auto& [id, m] : tool_.reg.meanders) {
+        if (tool_.canvas.exists(m.dict_meander_text_id)) {
+            ItemOptions& o = look(m.dict_meander_text_id);
+            o.fill = COLOR_TEXT_1;
+            o.font = Font{"Segoe UI", size, false, false};
+        }
+        for (ItemId line : {m.dict_meander_horizontal_line_id, m.dict_meander_vertical_line_left_id,
+                            m.dict_meander_vertical_line_right_id})
+            if (tool_.canvas.exists(line)) look(line).fill = COLOR_MEANDER_LINES;
+        for (ItemId arc : {m.dict_meander_arc_left_id, m.dict_meander_arc_right_id})
+            if (tool_.canvas.exists(arc)) look(arc).outline = COLOR_MEANDER_LINES;
+    }
+}
+
+}  // namespace quom
