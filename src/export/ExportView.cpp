@@ -64,7 +64,9 @@ void ExportView::draw(const Item& live, QPainter& painter) const {
             return;
         }
         if (auto master = symbol_masters_.find(live.id); master != symbol_masters_.end()) {
-            if (!live.options.image.isNull()) painter.drawImage(target, *master->second);
+            if (live.options.image.isNull()) return;
+            if (symbol_drawer_) symbol_drawer_(painter, *master->second, target);
+            else painter.drawImage(target, *master->second);
             return;
         }
     }

@@ -38,6 +38,11 @@ public:
     // Draws one live item as the export shows it, in canvas units.
     void draw(const Item& live, QPainter& painter) const;
 
+    // Draws symbols through `draw` instead of as images (the SVG export
+    // stores each master once rather than encoding it at every place).
+    using SymbolDrawer = std::function<void(QPainter&, const QImage& master, const QRectF& target)>;
+    void draw_symbols_with(SymbolDrawer draw) { symbol_drawer_ = std::move(draw); }
+
     // Draws the items that touch `area`, bottom first. Every few hundred
     // items `progress` hears the share done, scaled into [from, to]; false
     // when it asked to stop.
@@ -52,6 +57,7 @@ private:
     std::unordered_map<ItemId, ItemId> copies_;  // live item -> its copy in scratch_
     std::unordered_map<ItemId, VerticalText> vertical_texts_;
     std::unordered_map<ItemId, const QImage*> symbol_masters_;
+    SymbolDrawer symbol_drawer_;
 
     ItemOptions& look(ItemId id);
     bool has(ItemId id, const char* tag) const;

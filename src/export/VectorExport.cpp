@@ -10,11 +10,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quom {
 
@@ -42,7 +45,7 @@ bool paint_view(const ExportView& view, QPainter& painter, const PngExportRegion
 template <typename Write>
 bool write_export(ValueStreamTool& tool, const std::string& path, const char* kind, std::string& error,
                   Write&& write) {
-    const ExportView view(tool);
+    ExportView view(tool);
     const PngExportRegion region = export_region(tool, view);
     if (region.status != PngExportRegion::Status::Ok) {
         error = export_region_refusal(region.status);
@@ -74,43 +77,96 @@ std::string title_of(const ValueStreamTool& tool) {
 
 // The SVG generator writes every image where it is drawn, so a map whose
 // flows share a dozen symbols would carry each of them hundreds of times.
-// Each distinct image is moved into <defs> once, as a unit square, and every
-// place that drew it refers to it, scaled onto the place.
-QByteArray share_images(const QByteArray& svg) {
-    static const QRegularExpression image(
-        QStringLiteral(R"re(<image x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)"[^>]*?)re"
-                       R"re(xlink:href="(data:[^"]*)"\s*/>)re"));
-    const QString text = QString::fromUtf8(svg);
-    QString out, defs;
-    out.reserve(text.size());
-    QHash<QString, int> ids;
+// Each distinct image is moved into <defs> once, as a unit square, with its
+// data passed through `replace`, and every place that drew it refers to it,
+// scaled onto the place.
+QByteArray share_images(const QByteArray& svg, const std::function<QByteArray(const QByteArray&)>& replace) {
+    // The generator writes <image x=".." y=".." width=".." height=".."
+    // preserveAspectRatio="none" xlink:href="data:..." />; read as bytes, the
+    // file is large and the images are few.
+    auto attribute = [](QByteArrayView element, QByteArrayView name) {
+        const qsizetype at = element.indexOf(name);
+        if (at < 0) return QByteArrayView();
+        const qsizetype from = at + name.size();
+        const qsizetype to = element.indexOf('"', from);
+        return to < 0 ? QByteArrayView() : element.sliced(from, to - from);
+    };
+    QByteArray out, defs;
+    out.reserve(svg.size());
+    QHash<QByteArray, int> ids;
     qsizetype at = 0;
-    for (auto it = image.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(at, m.capturedStart() - at);
-        at = m.capturedEnd();
-        const QString data = m.captured(5);
-        auto id = ids.find(data);
-        if (id == ids.end()) {
-            id = ids.insert(data, static_cast<int>(ids.size()) + 1);
-            defs += QStringLiteral("<image id=\"image%1\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" "
-                                   "preserveAspectRatio=\"none\" xlink:href=\"%2\"/>\n")
-                        .arg(*id)
-                        .arg(data);
+    for (qsizetype start; (start = svg.indexOf("<image ", at)) >= 0;) {
+        const qsizetype end = svg.indexOf("/>", start);
+        if (end < 0) break;
+        const QByteArrayView element = QByteArrayView(svg).sliced(start, end + 2 - start);
+        const QByteArrayView data = attribute(element, "xlink:href=\"");
+        const QByteArrayView x = attribute(element, " x=\""), y = attribute(element, " y=\"");
+        const QByteArrayView w = attribute(element, " width=\""), h = attribute(element, " height=\"");
+        out.append(QByteArrayView(svg).sliced(at, start - at));
+        at = end + 2;
+        if (!data.startsWith("data:") || x.isNull() || y.isNull() || w.isNull() || h.isNull()) {
+            out.append(element);
+            continue;
         }
-        out += QStringLiteral("<use xlink:href=\"#image%1\" transform=\"translate(%2,%3) scale(%4,%5)\"/>")
-                   .arg(*id)
-                   .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+        auto id = ids.find(data.toByteArray());
+        if (id == ids.end()) {
+            id = ids.insert(data.toByteArray(), static_cast<int>(ids.size()) + 1);
+            defs += "<image id=\"image" + QByteArray::number(*id) +
+                    "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" xlink:href=\"" +
+                    replace(data.toByteArray()) + "\"/>\n";
+        }
+        out += "<use xlink:href=\"#image" + QByteArray::number(*id) + "\" transform=\"translate(" + x.toByteArray() +
+               "," + y.toByteArray() + ") scale(" + w.toByteArray() + "," + h.toByteArray() + ")\"/>";
     }
     if (ids.isEmpty()) return svg;
-    out += QStringView(text).mid(at);
+    out.append(QByteArrayView(svg).sliced(at));
     // Right after the root element's start tag, before any use.
-    const qsizetype root = out.indexOf(QLatin1String("<svg"));
-    const qsizetype open_end = root < 0 ? -1 : out.indexOf(QLatin1Char('>'), root);
+    const qsizetype root = out.indexOf("<svg");
+    const qsizetype open_end = root < 0 ? -1 : out.indexOf('>', root);
     if (open_end < 0) return svg;
-    out.insert(open_end + 1, QStringLiteral("\n<defs>\n") + defs + QStringLiteral("</defs>"));
-    return out.toUtf8();
+    out.insert(open_end + 1, "\n<defs>\n" + defs + "</defs>");
+    return out;
 }
+
+// The generator encodes an image as PNG wherever it is drawn, which for the
+// symbols' masters was most of an export's time. Each master is drawn as a
+// one-pixel stand-in of its own colour instead, and its data is put in once
+// where the stand-in is stored.
+class SymbolStandIns {
+public:
+    void draw(QPainter& painter, const QImage& master, const QRectF& target) {
+        auto it = index_.find(&master);
+        if (it == index_.end()) {
+            const int i = static_cast<int>(masters_.size());
+            QImage stand_in(1, 1, QImage::Format_RGB32);
+            stand_in.setPixel(0, 0, colour(i));
+            it = index_.emplace(&master, std::make_pair(i, stand_in)).first;
+            masters_.push_back(&master);
+        }
+        painter.drawImage(target, it->second.second);
+    }
+    // The data URI of the master behind a stand-in's data URI; others as they are.
+    QByteArray replace(const QByteArray& uri) const {
+        static const QByteArray prefix = "data:image/png;base64,";
+        if (!uri.startsWith(prefix)) return uri;
+        const QImage image = QImage::fromData(QByteArray::fromBase64(uri.mid(prefix.size())), "PNG");
+        if (image.width() != 1 || image.height() != 1) return uri;
+        for (std::size_t i = 0; i < masters_.size(); ++i)
+            if ((image.pixel(0, 0) & 0xffffff) == (colour(static_cast<int>(i)) & 0xffffff)) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                masters_[i]->save(&buffer, "PNG");
+                return prefix + png.toBase64();
+            }
+        return uri;
+    }
+
+private:
+    std::unordered_map<const QImage*, std::pair<int, QImage>> index_;
+    std::vector<const QImage*> masters_;
+    static QRgb colour(int i) { return qRgb(0x51, (i >> 8) & 0xff, i & 0xff); }
+};
 
 }  // namespace
 
@@ -123,7 +179,7 @@ bool paint_export(const ValueStreamTool& tool, QPainter& painter, const PngExpor
 bool write_pdf_export(ValueStreamTool& tool, const std::string& path, std::string& error,
                       const ExportProgress& progress) {
     return write_export(tool, path, "PDF", error,
-                        [&](const ExportView& view, const PngExportRegion& region, QSaveFile& file,
+                        [&](ExportView& view, const PngExportRegion& region, QSaveFile& file,
                             std::string& reason, bool& stopped) {
                             QPdfWriter pdf(&file);
                             pdf.setCreator(QStringLiteral("QUOM-Wertstrom-Tool"));
@@ -149,7 +205,7 @@ bool write_pdf_export(ValueStreamTool& tool, const std::string& path, std::strin
 bool write_svg_export(ValueStreamTool& tool, const std::string& path, std::string& error,
                       const ExportProgress& progress) {
     return write_export(tool, path, "SVG", error,
-                        [&](const ExportView& view, const PngExportRegion& region, QSaveFile& file,
+                        [&](ExportView& view, const PngExportRegion& region, QSaveFile& file,
                             std::string& reason, bool& stopped) {
                             QBuffer buffer;
                             buffer.open(QIODevice::WriteOnly);
@@ -166,10 +222,15 @@ bool write_svg_export(ValueStreamTool& tool, const std::string& path, std::strin
                                 reason = "Das SVG-Dokument konnte nicht begonnen werden.";
                                 return false;
                             }
+                            SymbolStandIns stand_ins;
+                            view.draw_symbols_with([&](QPainter& p, const QImage& master, const QRectF& target) {
+                                stand_ins.draw(p, master, target);
+                            });
                             stopped = !paint_view(view, painter, region, progress, region.area);
                             painter.end();
                             if (stopped) return false;
-                            const QByteArray data = share_images(buffer.data());
+                            const QByteArray data = share_images(
+                                buffer.data(), [&](const QByteArray& uri) { return stand_ins.replace(uri); });
                             return file.write(data) == data.size();
                         });
 }
