@@ -2,6 +2,7 @@
 
 #include "app/CanvasWidget.h"
 #include "app/ContextMenus.h"
+#include "app/DesktopIntegration.h"
 #include "app/DialogPlacement.h"
 #include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow() {
     tool_ = std::make_unique<ValueStreamTool>(platform_);
     setWindowTitle(QString::fromStdString(tool_->window_title()));
     resize(1600, 1000);
+    restore_window_placement(*this);
+    setAcceptDrops(true);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +229,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         menu_->addAction(QString::fromUtf8(text), this, fn);
     };
     add("Datei öffnen", [this] { tool_->_open_file(); });
+    add_recent_files_menu(*menu_, *tool_);
     add("Darstellung speichern", [this] { tool_->_save_state(); });
     add("Darstellung speichern unter", [this] { tool_->_save_state_as(); });
     add("Darstellung als PNG speichern", [this] { tool_->_export_to_png(); });
@@ -358,8 +362,13 @@ void MainWindow::refresh_labels() {
     zoom_label_->setText(QString::fromStdString(tool_->shell.zoom_label));
 }
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) { accept_file_drag(*event); }
+
+void MainWindow::dropEvent(QDropEvent* event) { drop_files(*tool_, *event, *this); }
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (allow_close_) {
+        save_window_placement(*this);
         event->accept();
         return;
     }
@@ -368,8 +377,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     in_close_event_ = true;
     tool_->_on_close();
     in_close_event_ = false;
-    if (allow_close_) event->accept();
-    else event->ignore();
+    if (allow_close_) {
+        save_window_placement(*this);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 }  // namespace quom

@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QUOM-Wertstrom-Tool"));
+    // Settings (recent files, window placement) go to QUOM/QUOM-Wertstrom-Tool.conf.
+    QApplication::setOrganizationName(QStringLiteral("QUOM"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quom-wertstrom-tool"));
     // Standard dialogs and buttons speak German like the rest of the program.
     QTranslator qt_de;
     if (qt_de.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),

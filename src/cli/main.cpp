@@ -118,6 +118,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     ConsolePlatform platform(err);
     ValueStreamTool tool(platform);
+    // A broken installation shows up here, not as blank symbols in an export.
+    if (!tool.symbols.failed_keys().empty())
+        return fail(err, "Die Symbolbilder wurden nicht gefunden in " + resource_path(platform, "Symbole"));
     const std::string& input = args[1];
     // A refusal has already been reported as one line by the platform.
     if (!tool.open_path(input)) return EXIT_FAILED;

@@ -41,7 +41,10 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
     } else if (!file.commit()) {
         error = file.errorString();
     }
-    if (error.isEmpty()) return true;
+    if (error.isEmpty()) {
+        if (hooks.file_used) hooks.file_used(path);
+        return true;
+    }
     std::cout << "Fehler beim Speichern der Datei: " << error.toStdString() << std::endl;
     platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:\n" + path + "\n" + error.toStdString());
     return false;
@@ -97,26 +100,37 @@ void ValueStreamTool::_clear_canvas_and_state() {
     _draw_grid();
 }
 
-void ValueStreamTool::_open_file() {
+// The save prompt before another file replaces the diagram; false when the
+// user cancelled it.
+static bool prompt_before_open(ValueStreamTool& tool) {
     static const char* element_tags[] = {"box", "frame", "rhomb", "meander", "swimlane", "connection", "meander_sum"};
     bool has_elements = false;
-    for (const char* t : element_tags) has_elements = has_elements || !canvas.find_withtag(t).empty();
+    for (const char* t : element_tags) has_elements = has_elements || !tool.canvas.find_withtag(t).empty();
     if (has_elements) {
-        switch (platform.ask_save_before_open()) {
+        switch (tool.platform.ask_save_before_open()) {
         case Answer::Cancel:
-            return;
+            return false;
         case Answer::Yes:
-            _save_state_as();
-            _clear_canvas_and_state();
+            tool._save_state_as();
+            tool._clear_canvas_and_state();
             break;
         case Answer::No:
-            _clear_canvas_and_state();
+            tool._clear_canvas_and_state();
             break;
         }
     }
+    return true;
+}
+
+void ValueStreamTool::_open_file() {
+    if (!prompt_before_open(*this)) return;
     const std::string path = platform.ask_open_filename(diagram_dialog("Wertstrom QUOM-Datei öffnen"));
     if (path.empty()) return;
     open_path(path);
+}
+
+bool ValueStreamTool::open_file_at(const std::string& path) {
+    return prompt_before_open(*this) && open_path(path);
 }
 
 bool ValueStreamTool::open_path(const std::string& path) {
@@ -142,6 +156,7 @@ bool ValueStreamTool::open_path(const std::string& path) {
     search.search_highlight_text.clear();
     if (!_load_state(state)) return false;
     _set_current_filename(path);
+    if (hooks.file_used) hooks.file_used(path);
     return true;
 }
 

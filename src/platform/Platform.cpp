@@ -21,13 +21,24 @@ std::string get_user_data_path() {
     return dir.filePath(QStringLiteral("QUOM-Benutzerdaten.json")).toStdString();
 }
 
+std::string resource_dir_for(const std::string& program_dir, const std::string& build_dir) {
+    const QDir program(QString::fromStdString(program_dir));
+    const auto has_resources = [](const QString& dir) { return QFileInfo::exists(QDir(dir).filePath(QStringLiteral("Symbole"))); };
+    if (has_resources(program.path())) return program_dir;
+    const QString installed = QDir::cleanPath(program.filePath(QStringLiteral("../share/quom-wertstrom-tool")));
+    if (has_resources(installed)) return installed.toStdString();
+    // Test programs live in the build tree but not beside its resources. An
+    // installed program never reads from the tree it was built in, even when
+    // that still exists on this machine.
+    const QString build = QDir::cleanPath(QString::fromStdString(build_dir));
+    const QString here = QDir::cleanPath(program.path());
+    if (here == build || here.startsWith(build + QLatin1Char('/'))) return build_dir;
+    return installed.toStdString();
+}
+
 std::string default_resource_dir() {
-    if (QCoreApplication::instance()) {
-        QString beside = QCoreApplication::applicationDirPath();
-        if (QFileInfo::exists(QDir(beside).filePath(QStringLiteral("Symbole"))))
-            return beside.toStdString();
-    }
-    return QUOM_BUILD_RESOURCE_DIR;
+    if (!QCoreApplication::instance()) return QUOM_BUILD_RESOURCE_DIR;
+    return resource_dir_for(QCoreApplication::applicationDirPath().toStdString(), QUOM_BUILD_RESOURCE_DIR);
 }
 
 }  // namespace quom

@@ -90,8 +90,11 @@ std::string resource_path(const Platform& platform, const std::string& relative_
 // "QUOM-Benutzerdaten.json"; the directory is created with its parents.
 std::string get_user_data_path();
 
-// The resource directory of a build: beside the executable when the generated
-// resources are there, else the build tree the core was configured with.
+// The resource directory for a program in `program_dir`: beside it (the
+// build tree), else share/quom-wertstrom-tool under its prefix (an installed
+// tree), else `build_dir` for programs inside the build tree (tests).
+std::string resource_dir_for(const std::string& program_dir, const std::string& build_dir);
+// resource_dir_for the running program and the build tree it was made in.
 std::string default_resource_dir();
 
 }  // namespace quom

@@ -77,6 +77,8 @@ struct ShellHooks {
     std::function<void(std::vector<TextfieldTable> tables)> show_textfield_tables;
     // Pops up one of the eight context menus ("box_menu", ...) at a screen position.
     std::function<void(const std::string& menu_name, double screen_x, double screen_y)> popup_context_menu;
+    // A diagram file was opened or written successfully (recent files).
+    std::function<void(const std::string& path)> file_used;
 };
 
 struct ShellState {
@@ -594,6 +596,9 @@ public:
     void _save_state();
     bool _save_state_as();
     void _open_file();
+    // "Datei öffnen" with the file already chosen (recent files, a dropped
+    // file): the same save prompt first; true when the file was restored.
+    bool open_file_at(const std::string& path);
     // Opens a diagram file by path (the open command after its dialogs, and
     // a file given on the command line); true when it was restored.
     bool open_path(const std::string& path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ScriptedPlatform.h"
 #include "world/ValueStreamTool.h"
 
 #include <string>
@@ -10,6 +11,15 @@ namespace quom::test {
 inline ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
     tool._create_box(type, x, y);
     return tool.reg.boxes.key_order().back();
+}
+
+// A diagram file with one box at `path`, written by a tool of its own;
+// false when it could not be written.
+inline bool write_one_box_diagram(const std::string& path) {
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    add_box(tool, "produktion", 100, 100);
+    return tool.write_diagram_file(path);
 }
 
 // A connector between two canvas points, left idle (a new connector starts

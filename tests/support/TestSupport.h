@@ -6,8 +6,9 @@
 
 namespace quom::test {
 
-// A temporary directory that also becomes $APPDATA for the test's lifetime,
-// so no test touches the real user data file.
+// A temporary directory that also becomes $APPDATA and the home of the
+// user's QSettings for the test's lifetime, so no test touches the real user
+// data file or settings.
 class TempAppData {
 public:
     TempAppData();
@@ -22,5 +23,9 @@ private:
 };
 
 std::string fixture_path(const std::string& name);
+
+// Points the user's QSettings at a temporary directory for the whole test
+// program (test mains call it first); TempAppData narrows it per test.
+void keep_settings_away_from_user();
 
 }  // namespace quom::test

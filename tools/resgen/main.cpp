@@ -1,6 +1,7 @@
 // Writes the resources that ship beside the program: the round symbol images,
-// the header icons and the window icon, and the three help PDFs rendered from
-// the HTML sources in resources/Beschreibungen.
+// the header icons and the window icon, the three help PDFs rendered from
+// the HTML sources in resources/Beschreibungen, and the desktop icons (program
+// and diagram file) in the icon theme layout under hicolor/.
 //
 // Usage: quom_resgen <resource-dir> <html-source-dir>
 
@@ -173,22 +174,18 @@ QImage header_icon(const QString& which) {
     return image;
 }
 
-// The window icon: two process boxes joined by a flow above a lead-time line.
-QImage app_icon() {
-    QImage image = blank(256);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+// Two process boxes joined by a flow above a lead-time line, on the 256 grid
+// of the window icon (x 34 to 222, y 52 to 203).
+void draw_motif(QPainter& p, const QColor& boxes) {
+    const QColor yellow("#f6c600");
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor("#1b4d85"));
-    p.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
-    p.setBrush(QColor("#ffffff"));
+    p.setBrush(boxes);
     p.drawRoundedRect(QRectF(34, 52, 72, 64), 8, 8);
     p.drawRoundedRect(QRectF(150, 52, 72, 64), 8, 8);
-    p.setBrush(QColor("#f6c600"));
+    p.setBrush(yellow);
     p.drawRect(QRectF(110, 78, 16, 12));
     p.drawPolygon(QPolygonF({QPointF(124, 64), QPointF(146, 84), QPointF(124, 104)}));
-    QPen pen(QColor("#f6c600"), 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
+    p.setPen(QPen(yellow, 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     QPainterPath meander;
     meander.moveTo(34, 196);
@@ -200,8 +197,62 @@ QImage app_icon() {
     meander.lineTo(222, 160);
     meander.lineTo(222, 196);
     p.drawPath(meander);
+}
+
+// The window icon: the motif in white on a blue tile. Drawn on a 256 grid
+// and scaled as vectors, so small sizes stay sharp.
+QImage app_icon(int size = 256) {
+    QImage image = blank(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#1b4d85"));
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
+    draw_motif(p, QColor("#ffffff"));
     p.end();
     return image;
+}
+
+// The icon of a diagram file: a sheet with a folded corner carrying the motif.
+QImage document_icon(int size) {
+    QImage image = blank(size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    const QColor blue("#1b4d85");
+    QPainterPath sheet;
+    sheet.moveTo(40, 12);
+    sheet.lineTo(168, 12);
+    sheet.lineTo(220, 64);
+    sheet.lineTo(220, 244);
+    sheet.lineTo(40, 244);
+    sheet.closeSubpath();
+    p.setPen(QPen(blue, 10, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(QColor("#ffffff"));
+    p.drawPath(sheet);
+    p.setBrush(QColor("#cfe8ff"));
+    p.drawPolygon(QPolygonF({QPointF(168, 12), QPointF(168, 64), QPointF(220, 64)}));
+    // The motif shrunk into the sheet below the folded corner.
+    const qreal k = 136.0 / 188.0;
+    p.translate(62 - 34 * k, 96 - 52 * k);
+    p.scale(k, k);
+    draw_motif(p, blue);
+    p.end();
+    return image;
+}
+
+// The desktop's icon theme layout: the program icon and the diagram file
+// icon in the usual sizes, installed under share/icons.
+bool write_desktop_icons(const QString& dir) {
+    bool ok = true;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString base = QDir(dir).filePath(QStringLiteral("%1x%1").arg(size));
+        ok = make_dir(base + QStringLiteral("/apps")) && make_dir(base + QStringLiteral("/mimetypes")) && ok;
+        ok = save_png(app_icon(size), base + QStringLiteral("/apps/quom-wertstrom-tool.png")) && ok;
+        ok = save_png(document_icon(size), base + QStringLiteral("/mimetypes/application-x-quom.png")) && ok;
+    }
+    return ok;
 }
 
 void put_u16(QByteArray& out, quint16 v) {
@@ -340,5 +391,6 @@ int main(int argc, char** argv) {
     bool ok = write_symbols(QDir(out).filePath(QStringLiteral("Symbole")));
     ok = write_icons(QDir(out).filePath(QStringLiteral("Icons"))) && ok;
     ok = write_documents(sources, QDir(out).filePath(QStringLiteral("Beschreibungen"))) && ok;
+    ok = write_desktop_icons(QDir(out).filePath(QStringLiteral("hicolor"))) && ok;
     return ok ? 0 : 1;
 }
