@@ -24,6 +24,8 @@ public:
     std::deque<std::string> file_answers;  // ask_open_filename and ask_save_filename
     std::deque<std::optional<std::string>> document_results;
     std::vector<FileDialogOptions> file_dialogs;
+    std::vector<std::string> progress_texts;  // report_progress, one entry per report
+    int progress_reports_before_stop = -1;    // then report_progress asks to stop; -1: never
     std::string resources;
 
     explicit ScriptedPlatform(std::string resource_directory = default_resource_dir())
@@ -40,6 +42,11 @@ public:
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;
     std::string resource_dir() const override { return resources; }
+    bool report_progress(const std::string& text, double) override {
+        progress_texts.push_back(text);
+        return progress_reports_before_stop < 0 ||
+               static_cast<int>(progress_texts.size()) <= progress_reports_before_stop;
+    }
 
     // Number of shown entries of a kind, for terse assertions.
     int count(const std::string& kind) const;

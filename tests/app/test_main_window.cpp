@@ -1,5 +1,6 @@
 #include "app/ClosePrompt.h"
 #include "app/MainWindow.h"
+#include "app/QtPlatform.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -46,8 +48,41 @@ TEST(MainWindow, ShowsTitleLabelsPaletteColumnAndMenu) {
         if (!a->isSeparator()) entries << a->text();
     EXPECT_TRUE(entries.contains("Bereich nach links erweitern"));
     EXPECT_TRUE(entries.contains("Nutzung/Datenschutz-PDF öffnen"));
+    // The drawing's other exports and print, right after the PNG export.
+    const qsizetype png = entries.indexOf("Darstellung als PNG speichern");
+    ASSERT_GE(png, 0);
+    EXPECT_EQ(entries.mid(png + 1, 3),
+              (QStringList{"Darstellung als PDF speichern", "Darstellung als SVG speichern", "Drucken …"}));
     w.tool()._zoom(0.1);
     EXPECT_EQ(w.zoom_label()->text(), "110%");
+}
+
+TEST(QtPlatform, ProgressShowsADialogOnlyAfterASecondAndAbbrechenStops) {
+    QtPlatform platform;
+    auto dialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) return d;
+        return static_cast<QProgressDialog*>(nullptr);
+    };
+    const std::string text = "Die Darstellung wird als PDF gespeichert …";
+    EXPECT_TRUE(platform.report_progress(text, 0.5));  // not busy: nothing to show
+    platform.begin_busy();
+    EXPECT_TRUE(platform.report_progress(text, 0.1));
+    EXPECT_EQ(dialog(), nullptr);  // a short export keeps the wait cursor alone
+    QTest::qWait(1100);
+    EXPECT_TRUE(platform.report_progress(text, 0.4));
+    QProgressDialog* shown = dialog();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->labelText().toStdString(), text);
+    EXPECT_EQ(shown->value(), 400);
+    EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+    QPushButton* cancel = shown->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Abbrechen");
+    cancel->click();
+    EXPECT_FALSE(platform.report_progress(text, 0.5));
+    platform.end_busy();
+    EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST(ClosePrompt, ReturnMeansYesEscapeMeansCancelButtonsAnswerThemselves) {

@@ -207,3 +207,55 @@ TEST_F(VectorExport, StoppingThePngOfTheLargeMapMidwayWritesNothing) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("karte.png")});
 }
+
+TEST_F(VectorExport, MenuCommandsProposeTheNameAndReportLikeThePngExport) {
+    struct Case {
+        void (ValueStreamTool::*command)();
+        const char *extension, *file_type, *done;
+    };
+    const Case cases[] = {{&ValueStreamTool::_export_to_pdf, ".pdf", "PDF-Dokument", "PDF erfolgreich gespeichert:\n"},
+                          {&ValueStreamTool::_export_to_svg, ".svg", "SVG-Grafik", "SVG erfolgreich gespeichert:\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        tool.shell.current_filename = "/daten/Linie 3.quom";
+        platform.file_dialogs.clear();
+        platform.shown.clear();
+        (tool.*c.command)();  // cancelled
+        ASSERT_EQ(platform.file_dialogs.size(), 1u);
+        EXPECT_EQ(platform.file_dialogs[0].initial_file, std::string("Linie 3") + c.extension);
+        EXPECT_EQ(platform.file_dialogs[0].default_extension, c.extension);
+        EXPECT_EQ(platform.file_dialogs[0].file_types[0].label, c.file_type);
+        EXPECT_EQ(platform.count("warning") + platform.count("error") + platform.count("info"), 0);
+    }
+
+    // Empty: the PNG export's warning, nothing written.
+    const std::string empty = out_file("leer.pdf");
+    platform.file_answers.push_back(empty);
+    tool._export_to_pdf();
+    ASSERT_EQ(platform.count("warning"), 1);
+    EXPECT_EQ(platform.last("warning")->text, "Keine Elemente zum Exportieren vorhanden.");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(empty)));
+
+    small_map();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        platform.shown.clear();
+        const std::string path = out_file(std::string("karte") + c.extension);
+        // "Abbrechen" in the progress dialog: no message, no file.
+        platform.progress_texts.clear();
+        platform.progress_reports_before_stop = 0;
+        platform.file_answers.push_back(path);
+        (tool.*c.command)();
+        EXPECT_EQ(platform.progress_texts.size(), 1u);
+        EXPECT_EQ(platform.count("warning") + platform.count("error") + platform.count("info"), 0);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+
+        platform.progress_reports_before_stop = -1;
+        platform.file_answers.push_back(path);
+        (tool.*c.command)();
+        ASSERT_EQ(platform.count("info"), 1);
+        EXPECT_EQ(platform.last("info")->title, "Erfolg");
+        EXPECT_EQ(platform.last("info")->text, c.done + path);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+    }
+}
