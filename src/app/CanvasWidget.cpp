@@ -13,7 +13,8 @@ namespace quom {
 CanvasWidget::CanvasWidget(ValueStreamTool& tool, QWidget* parent) : QWidget(parent), tool_(tool) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
+    // Moves without a button tell us when a gesture's release went elsewhere.
+    setMouseTracking(true);
 }
 
 static PointerEvent pointer_event(const QMouseEvent* e) {
@@ -38,13 +39,30 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
 
 void CanvasWidget::resizeEvent(QResizeEvent*) { tool_.canvas.set_viewport_size(width(), height()); }
 
+bool CanvasWidget::event(QEvent* event) {
+    // Someone else took the pointer in the middle of a gesture.
+    if (event->type() == QEvent::UngrabMouse && tool_.gesture_in_progress()) tool_.cancel_gesture();
+    return QWidget::event(event);
+}
+
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) tool_._on_canvas_button_press(pointer_event(event));
-    else if (event->button() == Qt::RightButton) tool_._on_canvas_right_click(pointer_event(event));
+    if (event->button() == Qt::LeftButton) {
+        // The last gesture's release went elsewhere: it must not swallow this press.
+        if (tool_.gesture_in_progress()) tool_.cancel_gesture();
+        tool_._on_canvas_button_press(pointer_event(event));
+    } else if (event->button() == Qt::RightButton) right_press(event);
+}
+
+void CanvasWidget::right_press(QMouseEvent* event) {
+    // While the left button is held a menu would take its release: nothing happens.
+    if (event->buttons() & Qt::LeftButton) return;
+    if (tool_.gesture_in_progress()) tool_.cancel_gesture();  // its release went elsewhere
+    tool_._on_canvas_right_click(pointer_event(event));
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) tool_._on_canvas_motion(pointer_event(event));
+    else if (tool_.gesture_in_progress()) tool_.cancel_gesture();
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -54,7 +72,7 @@ void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click goes to the double-click handler only.
     if (event->button() == Qt::LeftButton) tool_._on_canvas_double_click(pointer_event(event));
-    else if (event->button() == Qt::RightButton) tool_._on_canvas_right_click(pointer_event(event));
+    else if (event->button() == Qt::RightButton) right_press(event);
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
@@ -97,6 +115,24 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
         tool_.duplicate_context_or_selection();
         return;
     }
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        tool_._on_escape();
+        return;
+    }
+    // Arrow keys: one grid step, five with Shift.
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = 1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = 1; break;
+    default: break;
+    }
+    if ((dx != 0 || dy != 0) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        const int steps = mods == Qt::ShiftModifier ? 5 : 1;
+        tool_._move_selection_by_grid(dx * steps, dy * steps);
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -111,6 +147,8 @@ void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
 void CanvasWidget::focusOutEvent(QFocusEvent* event) {
     // A space release that happens elsewhere never reaches us: end the pan now.
     if (tool_.ui.spacebar_pressed || tool_.ui.canvas_pan_active) tool_._on_space_release();
+    // Another window or a dialog took the focus: the gesture ends as with Escape.
+    if (tool_.gesture_in_progress()) tool_.cancel_gesture();
     QWidget::focusOutEvent(event);
 }
 

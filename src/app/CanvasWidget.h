@@ -13,6 +13,7 @@ public:
     CanvasWidget(ValueStreamTool& tool, QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -25,6 +26,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void right_press(QMouseEvent* event);
+
     ValueStreamTool& tool_;
     QPoint wheel_accumulated_;
 };

@@ -10,6 +10,8 @@
 #include "app/Palette.h"
 #include "app/Printing.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -18,13 +20,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 namespace quom {
@@ -100,6 +105,8 @@ MainWindow::MainWindow() {
     install_context_menus(*tool_, this);
     tool_->canvas.on_changed = [this] { canvas_widget_->update(); };
     tool_->canvas.on_view_changed = [this] { refresh_scrollbars(); };
+
+    _install_keys();
 
     auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
@@ -242,6 +249,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
     add("Bereich nach oben erweitern", [this] { tool_->_expand_world_top(); });
     add("Bereich nach unten erweitern", [this] { tool_->_expand_world_bottom(); });
+    add("Ganze Darstellung anzeigen", [this] { tool_->zoom_to_fit(); });
     menu_->addSeparator();
     add("Kästchen-Textfelder (neu) einrichten", [this] { tool_->_open_textfields_dialog(); });
     add("Kästchen-Textfelder-Tabellen anzeigen", [this] { tool_->_show_textfields_in_window(); });
@@ -290,6 +298,63 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         search_entry_->setPalette(palette);
     };
     tool_->_update_search_ui_state();
+}
+
+// A text entry with the focus keeps the keys for its text.
+static bool text_entry_has_focus() {
+    QWidget* w = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+           qobject_cast<QAbstractSpinBox*>(w);
+}
+
+void MainWindow::_install_keys() {
+    auto key = [this](const char* sequence, std::function<void()> fn) {
+        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(sequence)), this);
+        s->setObjectName(QString::fromLatin1(sequence));
+        connect(s, &QShortcut::activated, this, [fn] {
+            if (!text_entry_has_focus()) fn();
+        });
+    };
+    auto file_command = [this](void (ValueStreamTool::*op)()) {
+        return [this, op] {
+            tool_->_reset_armed_element_insert();
+            (tool_.get()->*op)();
+        };
+    };
+    key("Ctrl+S", file_command(&ValueStreamTool::_save_state));
+    key("Ctrl+Shift+S", [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->_save_state_as();
+    });
+    key("Ctrl+O", file_command(&ValueStreamTool::_open_file));
+    key("Ctrl+N", file_command(&ValueStreamTool::_new_valuestream));
+    key("Ctrl+F", [this] {
+        tool_->_reset_armed_element_insert();
+        search_entry_->setFocus(Qt::ShortcutFocusReason);
+        search_entry_->selectAll();
+    });
+    key("Ctrl+A", [this] { tool_->select_all(); });
+    key("Ctrl+0", [this] {
+        tool_->zoom_to(1.0);
+        canvas_widget_->setFocus(Qt::ShortcutFocusReason);
+    });
+    key(FIT_KEY, [this] {
+        tool_->zoom_to_fit();
+        canvas_widget_->setFocus(Qt::ShortcutFocusReason);
+    });
+    // The menu shows the keys beside its entries; the shortcuts above act.
+    const std::pair<const char*, const char*> shown[] = {
+        {"Datei öffnen", "Ctrl+O"},
+        {"Darstellung speichern", "Ctrl+S"},
+        {"Darstellung speichern unter", "Ctrl+Shift+S"},
+        {"Darstellung schließen (neu beginnen)", "Ctrl+N"},
+        {"Ganze Darstellung anzeigen", FIT_KEY}};
+    for (QAction* a : menu_->actions())
+        for (auto [text, sequence] : shown)
+            if (a->text() == QString::fromUtf8(text)) {
+                a->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
+                a->setShortcutContext(Qt::WidgetShortcut);
+            }
 }
 
 void MainWindow::_show_main_menu_popup() {

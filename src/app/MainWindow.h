@@ -27,6 +27,9 @@ class ElementPalette;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
+    // The key of "Ganze Darstellung anzeigen".
+    static constexpr const char* FIT_KEY = "Ctrl+1";
+
     MainWindow();
     ~MainWindow() override;
 
@@ -48,6 +51,8 @@ private:
     void _build_header(QVBoxLayout* root);
     void _build_main_area(QVBoxLayout* root);
     void _show_main_menu_popup();
+    // Window-wide keys, shown beside their entries in the main menu.
+    void _install_keys();
     void refresh_labels();
     void refresh_scrollbars();
     QToolButton* image_button(const std::string& icon, const QString& fallback);

@@ -304,8 +304,17 @@ void ValueStreamTool::delete_element(const ElementRef& element) {
 }
 
 void ValueStreamTool::delete_selection() {
+    // Whatever is shown selected goes: the selection and a connector
+    // selected by its middle circle or an end.
+    std::vector<ElementRef> elements = selected_elements();
+    if (connector_ui.mode != "idle" && connector_ui.connection_id &&
+        reg.connections.contains(*connector_ui.connection_id)) {
+        const ElementRef conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
+        if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
+    }
+    _connector_reset_state();
     // Markers fixed to a selected box go with it; later entries skip them.
-    for (const ElementRef& element : selected_elements()) delete_element(element);
+    for (const ElementRef& element : elements) delete_element(element);
     forget_deleted_references();
 }
 

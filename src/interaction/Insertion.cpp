@@ -104,7 +104,8 @@ void ValueStreamTool::_on_element_drag_start(int button, double root_x, double r
         std::cout << "DEBUG: Unbekannter Elementtyp!" << std::endl;
         return;
     }
-    // End any connector selection here (_connector_reset_state) once connectors exist.
+    // A selected connector end would otherwise dock at the next port pressed.
+    _connector_reset_state();
     _reset_element_preview();
     ui.armed_element_type = type;
     ui.dragged_element_type = type;

@@ -26,15 +26,20 @@ std::optional<std::string> first_tag_with_prefix(const Canvas& canvas, ItemId it
 
 void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    ui.gesture_cancelled = false;
     if (hooks.focus_canvas) hooks.focus_canvas();
     if (ui.spacebar_pressed) {
         ui.canvas_pan_active = true;
         ui.dragging = false;
         canvas.scan_mark(event.x, event.y);
         if (hooks.set_cursor) hooks.set_cursor(CursorShape::Move);
+        ui.gesture_snapshot = take_gesture_snapshot();
         return;
     }
-    if (ui.armed_element_type && _create_armed_element_at_canvas(cx, cy)) return;
+    const bool inserted = ui.armed_element_type && _create_armed_element_at_canvas(cx, cy);
+    // After an insertion, so that cancelling leaves the new element where it was placed.
+    ui.gesture_snapshot = take_gesture_snapshot();
+    if (inserted) return;
 
     const double r = SNAP_PICK_RADIUS;
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - r, cy - r, cx + r, cy + r);
@@ -225,8 +230,10 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
 
 void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    if (ui.gesture_cancelled) return;
     if (ui.canvas_pan_active) {
         canvas.scan_dragto(event.x, event.y, 1);
+        keep_swimlane_labels_in_view();
         return;
     }
     if (_process_connector_interaction_on_motion(cx, cy)) return;
@@ -410,6 +417,11 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
 
 void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    ui.gesture_snapshot.reset();
+    if (ui.gesture_cancelled) {
+        ui.gesture_cancelled = false;
+        return;
+    }
     if (ui.canvas_pan_active) {
         ui.canvas_pan_active = false;
         ui.dragging = false;
@@ -533,6 +545,15 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
 
 void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    // Quick clicks that step through a port's ends or dock the selected end
+    // arrive as double clicks: each is one more click.
+    if (connector_ui.mode == "end_selected") {
+        const ConnectorHit hit = _connector_build_hit(cx, cy);
+        if (hit.clicked_part == "port" || hit.clicked_part == "dot") {
+            _on_canvas_button_press(event);
+            return;
+        }
+    }
     const double r = SNAP_PICK_RADIUS;
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - r, cy - r, cx + r, cy + r);
     if (pick.empty()) return;
@@ -584,6 +605,8 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
 }
 
 void ValueStreamTool::_on_canvas_right_click(const PointerEvent& event) {
+    // The left button is still down: a menu now would take its release.
+    if (gesture_in_progress()) return;
     _open_context_menu_at(canvas.canvasx(event.x), canvas.canvasy(event.y), event.x_root, event.y_root);
 }
 

@@ -176,20 +176,10 @@ void ValueStreamTool::_update_rubber_band(double cx, double cy) {
     canvas.set_coords(*ui.selection_rect_id, {sx, sy, cx, cy});
 }
 
-void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
-    auto [sx, sy] = ui.selection_rect_start.value_or(std::make_pair(cx, cy));
-    const double xmin = std::min(sx, cx), xmax = std::max(sx, cx);
-    const double ymin = std::min(sy, cy), ymax = std::max(sy, cy);
-    if (ui.selection_rect_id) canvas.delete_item(*ui.selection_rect_id);
-    ui.selection_rect_id.reset();
-    ui.selection_rect_start.reset();
-    if (xmax - xmin < 3 && ymax - ymin < 3) {
-        _clear_selection();
-        return;
-    }
+std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(const Rect&)>& covered) const {
     auto inside = [&](ItemId id) {
         auto bb = canvas.bbox(id);
-        return bb && bb->x1 >= xmin && bb->y1 >= ymin && bb->x2 <= xmax && bb->y2 <= ymax;
+        return bb && covered(*bb);
     };
     std::vector<ItemId> picked;
     for (ItemId rect : reg.boxes.key_order())
@@ -205,10 +195,25 @@ void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
     }
     for (int id : reg.meander_sums.key_order())
         if (ItemId frame = reg.meander_sums.find(id)->frame_rect; inside(frame)) picked.push_back(frame);
-    // Rhombs, frames, meanders, meander sums and connectors follow here.
     for (ItemId line : reg.connections.key_order())
         if (inside(line)) picked.push_back(line);
-    _set_selection(picked);
+    return picked;
+}
+
+void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
+    auto [sx, sy] = ui.selection_rect_start.value_or(std::make_pair(cx, cy));
+    const double xmin = std::min(sx, cx), xmax = std::max(sx, cx);
+    const double ymin = std::min(sy, cy), ymax = std::max(sy, cy);
+    if (ui.selection_rect_id) canvas.delete_item(*ui.selection_rect_id);
+    ui.selection_rect_id.reset();
+    ui.selection_rect_start.reset();
+    if (xmax - xmin < 3 && ymax - ymin < 3) {
+        _clear_selection();
+        return;
+    }
+    _set_selection(rubber_band_items([&](const Rect& bb) {
+        return bb.x1 >= xmin && bb.y1 >= ymin && bb.x2 <= xmax && bb.y2 <= ymax;
+    }));
 }
 
 void ValueStreamTool::_toggle_selection_of(ItemId top_item) {
@@ -247,7 +252,19 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
         step_y = total_y - ui.group_drag_total_dy;
     }
     if (step_x == 0 && step_y == 0) return;
+    const double z = world.zoom_level;
+    if (z != 0) {
+        // The group stops where its first element reaches its bound.
+        const auto [dx, dy] = move_selection_by(step_x / z, step_y / z);
+        step_x = dx * z;
+        step_y = dy * z;
+    }
+    ui.group_drag_total_dx += step_x;
+    ui.group_drag_total_dy += step_y;
+    ui.group_drag_last = {cx, cy};
+}
 
+std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double dy) {
     // Each element once, in the order of the kinds.
     std::vector<ItemId> boxes;
     std::vector<int> rhombs;
@@ -277,8 +294,39 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
             }
         }
     }
-    const double z = world.zoom_level;
-    const double dx = z == 0 ? 0 : step_x / z, dy = z == 0 ? 0 : step_y / z;
+    const std::vector<ItemId> lines = selected_free_connectors();
+
+    // The bounds of a single drag: the step towards the top or left is cut
+    // to what the closest element still has, and never turns into a step
+    // away from an element that already lies beyond its bound.
+    double room_x = -1e300, room_y = -1e300;
+    auto bound = [&](double x, double y, double min_x, double min_y) {
+        room_x = std::max(room_x, min_x - x);
+        room_y = std::max(room_y, min_y - y);
+    };
+    for (ItemId rect : boxes) {
+        const BoxRecord* b = reg.boxes.find(rect);
+        // A fixed marker stays on its point; it follows its target, not the step.
+        if (!b->is_marker_fixated) bound(b->log_x, b->log_y, 20, 20);
+    }
+    for (int id : rhombs) {
+        const RhombRecord* r = reg.rhombs.find(id);
+        bound(r->dict_rhomb_log_x, r->dict_rhomb_log_y, 60, 60);
+    }
+    for (ItemId line : lines) {
+        const ConnectionRecord* c = reg.connections.find(line);
+        bound((c->log_x1 + c->log_x2) / 2, (c->log_y1 + c->log_y2) / 2, 20, 20);
+    }
+    for (ItemId rect : frames) bound(reg.frames.find(rect)->log_x, reg.frames.find(rect)->log_y, 20, 20);
+    for (int id : meanders) {
+        const MeanderRecord* m = reg.meanders.find(id);
+        bound(m->dict_meander_log_x1, std::min(m->dict_meander_log_y1, m->dict_meander_log_y2), 20, 40);
+    }
+    for (int id : meander_sums) bound(reg.meander_sums.find(id)->log_x, reg.meander_sums.find(id)->log_y, 20, 20);
+    dx = std::max(dx, std::min(0.0, room_x));
+    dy = std::max(dy, std::min(0.0, room_y));
+    if (dx == 0 && dy == 0) return {0, 0};
+
     std::vector<ItemId> ports;
     for (ItemId rect : boxes) {
         BoxRecord* box = reg.boxes.find(rect);
@@ -295,7 +343,7 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
         ports.insert(ports.end(), r->dict_rhomb_ports.begin(), r->dict_rhomb_ports.end());
     }
     // Docked connectors stay: their ends follow the moved ports below.
-    for (ItemId line : selected_free_connectors()) {
+    for (ItemId line : lines) {
         ConnectionRecord* c = reg.connections.find(line);
         c->log_x1 += dx;
         c->log_y1 += dy;
@@ -326,9 +374,7 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
     }
     if (!ports.empty()) _update_all_connected_connections(ports);
     _refresh_search_after_geometry_update();
-    ui.group_drag_total_dx += step_x;
-    ui.group_drag_total_dy += step_y;
-    ui.group_drag_last = {cx, cy};
+    return {dx, dy};
 }
 
 void ValueStreamTool::_finish_group_move() {
@@ -417,26 +463,24 @@ void ValueStreamTool::_align_selected_boxes_top() {
 }
 
 void ValueStreamTool::_move_selection_by_grid(int dx_steps, int dy_steps) {
-    std::vector<ItemId> ports;
-    for (ItemId item : ui.selected_items) {
-        BoxRecord* box = reg.boxes.find(item);
-        if (!box) continue;
-        box->log_x = std::max<double>(GRID_SIZE, box->log_x + dx_steps * GRID_SIZE);
-        box->log_y = std::max<double>(GRID_SIZE, box->log_y + dy_steps * GRID_SIZE);
-        _update_box_canvas_geometry(item);
-        ports.insert(ports.end(), box->ports.begin(), box->ports.end());
-    }
-    if (!ports.empty()) _update_all_connected_connections(ports);
-    _refresh_search_after_geometry_update();
+    if (gesture_in_progress()) return;
+    move_selection_by(dx_steps * GRID_SIZE, dy_steps * GRID_SIZE);
+    _ensure_layering_order();
 }
 
 void ValueStreamTool::_on_escape() {
-    _reset_armed_element_insert();
-    if (ui.selection_rect_id) {
-        canvas.delete_item(*ui.selection_rect_id);
-        ui.selection_rect_id.reset();
-        ui.selection_rect_start.reset();
+    if (gesture_in_progress()) {
+        cancel_gesture();
+        return;
     }
+    _reset_armed_element_insert();
+    _clear_selection();
+    _connector_reset_state();
+}
+
+void ValueStreamTool::select_all() {
+    _connector_reset_state();
+    _set_selection(rubber_band_items([](const Rect&) { return true; }));
 }
 
 }  // namespace quom

@@ -102,6 +102,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     if (present(state, "zoom_level") && state["zoom_level"].is_number()) {
         zoom = state["zoom_level"].get<double>();
         zoom = std::isfinite(zoom) ? std::clamp(zoom, ZOOM_MIN, ZOOM_MAX) : 1.0;
+        zoom = std::round(zoom * 10) / 10;  // zoom steps keep the level on tenths
     }
 
     clear_diagram();

@@ -132,6 +132,33 @@ struct DragData {
     DragExtra extra;
 };
 
+// Where every element stood when the left button went down, so that a
+// cancelled gesture puts back exactly what it changed and nothing else.
+struct GestureSnapshot {
+    struct Box {
+        ItemId rect;
+        double x, y;
+        bool fixed;
+        std::optional<std::string> target_type, fixpoint_key;
+        std::optional<long long> target_id;
+        std::optional<int> target_persistent_id;
+    };
+    struct Connection {
+        ItemId line;
+        double x1, y1, x2, y2;
+        std::optional<ItemId> start_port, end_port;
+        std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
+    };
+    struct Place {  // an element known by its key and up to four values
+        long long key;
+        double a, b, c, d;
+    };
+    std::vector<Box> boxes;
+    std::vector<Connection> connections;
+    std::vector<Place> rhombs, frames, swimlanes, meanders, meander_sums;
+    std::map<ItemId, std::vector<std::pair<ItemId, std::string>>> docked;  // port -> ends
+};
+
 struct InteractionState {
     std::optional<std::string> dragged_element_type, armed_element_type;
     std::optional<int> armed_element_button;  // palette button index
@@ -152,6 +179,11 @@ struct InteractionState {
     std::optional<std::pair<double, double>> selection_rect_start, group_drag_start, group_drag_last;
     bool group_drag_active = false;
     double group_drag_total_dx = 0, group_drag_total_dy = 0;
+    // Set from a left press on the drawing area until its release: the
+    // gesture that Escape, a lost focus or a lost pointer grab cancels.
+    std::optional<GestureSnapshot> gesture_snapshot;
+    // A cancelled gesture's remaining motion and release do nothing.
+    bool gesture_cancelled = false;
     std::optional<ItemId> _context_box_rect_id, _context_rhomb_id, _context_conn_line_id,
         _context_frame_rect_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
 };
@@ -309,6 +341,13 @@ public:
     void _on_canvas_xscroll_units(int n, bool pages);
     void _on_space_press();
     void _on_space_release();
+    // Zoom to a level (rounded to tenths, within the limits); disarms the palette.
+    void zoom_to(double level);
+    // The largest level on tenths at which every element fits the view,
+    // scrolled to them.
+    void zoom_to_fit();
+    // Swimlane label boxes back at the view's left edge after the view moved.
+    void keep_swimlane_labels_in_view();
 
     // --- pointer handlers of the drawing area -----------------------------
     void _on_canvas_button_press(const PointerEvent& event);
@@ -343,13 +382,30 @@ public:
     void _update_rubber_band(double canvas_x, double canvas_y);
     void _finish_rubber_band(double canvas_x, double canvas_y);
     void _toggle_selection_of(ItemId top_item);
+    // The items a rubber band picks when `covered` holds for their box.
+    std::vector<ItemId> rubber_band_items(const std::function<bool(const Rect&)>& covered) const;
     void _start_group_move(double canvas_x, double canvas_y);
     void _group_move_step(double canvas_x, double canvas_y, bool shift);
     void _finish_group_move();
-    // Beyond the mouse: arrow keys move the selection by one grid step.
+    // Beyond the mouse: arrow keys move the selection by grid steps.
     void _move_selection_by_grid(int dx_steps, int dy_steps);
-    // Escape: cancels an armed insertion and a rubber band.
+    // Moves the selected elements by a logical step, shortened so that none
+    // passes the lower bounds a single drag keeps; docked ends and fixed
+    // markers follow. Returns the step taken.
+    std::pair<double, double> move_selection_by(double dx, double dy);
+    // Escape: cancels a gesture in progress; otherwise disarms the palette
+    // and clears the selection and the connector selection.
     void _on_escape();
+    // Ctrl+A: every element selected, as a rubber band over everything.
+    void select_all();
+
+    // --- gestures ------------------------------------------------------------
+    GestureSnapshot take_gesture_snapshot() const;
+    // Puts back every element that differs from the snapshot and redraws it.
+    void restore_gesture_snapshot(const GestureSnapshot& snapshot);
+    bool gesture_in_progress() const { return ui.gesture_snapshot.has_value(); }
+    // Ends the gesture begun by the last press as if it never happened.
+    void cancel_gesture();
 
     // --- boxes ------------------------------------------------------------
     void _create_box(const std::string& box_type, double canvas_x, double canvas_y);

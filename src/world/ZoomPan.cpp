@@ -6,8 +6,16 @@
 
 namespace quom {
 
+namespace {
+
+// Levels stay on tenths: steps of 0.1 would otherwise drift off them
+// (0.6 plus four steps is 0.9999999999999999, drawn as 99 %).
+double on_tenths(double level) { return std::round(level * 10) / 10; }
+
+}  // namespace
+
 void ValueStreamTool::_zoom(double delta) {
-    const double level = std::clamp(world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX);
+    const double level = on_tenths(std::clamp(world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX));
     if (std::fabs(level - world.zoom_level) < ZOOM_EPSILON) return;
     world.zoom_level = level;
     shell.zoom_label = std::to_string(static_cast<long>(std::nearbyint(level * 100))) + "%";
@@ -25,6 +33,7 @@ void ValueStreamTool::_zoom_via_button(double delta) {
 
 void ValueStreamTool::_on_ctrl_mousewheel_zoom(const WheelEvent& event) {
     if (!event.ctrl) return;
+    if (event.num == 4 || event.num == 5 || event.delta != 0) _reset_armed_element_insert();
     if (event.num == 4) _zoom(ZOOM_STEP);
     else if (event.num == 5) _zoom(-ZOOM_STEP);
     else if (event.delta > 0) _zoom(ZOOM_STEP);
@@ -37,16 +46,59 @@ void ValueStreamTool::_on_mousewheel_vertical(const WheelEvent& event) {
 
 void ValueStreamTool::_on_mousewheel_horizontal(const WheelEvent& event) {
     canvas.xview_scroll(event.delta > 0 ? -1 : 1);
+    keep_swimlane_labels_in_view();
+}
+
+void ValueStreamTool::keep_swimlane_labels_in_view() {
+    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
+}
+
+void ValueStreamTool::zoom_to(double level) {
+    _reset_armed_element_insert();
+    _zoom(on_tenths(std::clamp(level, ZOOM_MIN, ZOOM_MAX)) - world.zoom_level);
+}
+
+void ValueStreamTool::zoom_to_fit() {
+    // Swimlanes span the view, not the drawing: only their height counts.
+    std::optional<Rect> all;
+    auto add = [&](const Rect& r) {
+        all = all ? Rect{std::min(all->x1, r.x1), std::min(all->y1, r.y1), std::max(all->x2, r.x2),
+                         std::max(all->y2, r.y2)}
+                  : r;
+    };
+    const double z = world.zoom_level;
+    for (const char* tag : {"box", "rhomb", "connection", "connection_mid", "frame", "meander", "meander_sum"})
+        if (auto r = canvas.bbox_tag(tag)) add(Rect{r->x1 / z, r->y1 / z, r->x2 / z, r->y2 / z});
+    for (int k : reg.swimlanes.keys()) {
+        const SwimlaneRecord& sl = *reg.swimlanes.find(k);
+        add(Rect{sl.dict_swimlane_log_x, sl.dict_swimlane_log_y, sl.dict_swimlane_log_x + sl.dict_swimlane_log_width,
+                 sl.dict_swimlane_log_y + sl.dict_swimlane_log_height});
+    }
+    if (!all) return;
+    const double margin = GRID_SIZE;  // pixels left free around the drawing
+    const double view_w = canvas.viewport_width() - 2 * margin, view_h = canvas.viewport_height() - 2 * margin;
+    int tenths = static_cast<int>(std::lround(ZOOM_MAX * 10));
+    const int lowest = static_cast<int>(std::lround(ZOOM_MIN * 10));
+    while (tenths > lowest && (all->width() * tenths / 10 > view_w || all->height() * tenths / 10 > view_h)) --tenths;
+    zoom_to(tenths / 10.0);
+    const double level = world.zoom_level;
+    const Rect& region = canvas.scroll_region();
+    // The drawing's centre in the view's centre, as far as the region allows.
+    const double left = (all->x1 + all->x2) / 2 * level - canvas.viewport_width() / 2;
+    const double top = (all->y1 + all->y2) / 2 * level - canvas.viewport_height() / 2;
+    if (region.width() > 0) canvas.xview_moveto((left - region.x1) / region.width());
+    if (region.height() > 0) canvas.yview_moveto((top - region.y1) / region.height());
+    keep_swimlane_labels_in_view();
 }
 
 void ValueStreamTool::_on_canvas_xscroll_moveto(double fraction) {
     canvas.xview_moveto(fraction);
-    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
+    keep_swimlane_labels_in_view();
 }
 
 void ValueStreamTool::_on_canvas_xscroll_units(int n, bool pages) {
     canvas.xview_scroll(n, pages);
-    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
+    keep_swimlane_labels_in_view();
 }
 
 void ValueStreamTool::_on_space_press() { ui.spacebar_pressed = true; }

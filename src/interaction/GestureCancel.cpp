@@ -1,0 +1,168 @@
+#include "world/ValueStreamTool.h"
+
+namespace quom {
+
+// A gesture changes only logical positions, docking and fixation; the
+// snapshot keeps exactly those, so taking it at every press stays cheap.
+GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
+    GestureSnapshot s;
+    for (ItemId rect : reg.boxes.key_order()) {
+        const BoxRecord& b = *reg.boxes.find(rect);
+        s.boxes.push_back({rect, b.log_x, b.log_y, b.is_marker_fixated, b.fixated_target_type, b.fixpoint_key,
+                           b.fixated_target_id, b.fixated_target_persistent_id});
+    }
+    for (ItemId line : reg.connections.key_order()) {
+        const ConnectionRecord& c = *reg.connections.find(line);
+        s.connections.push_back({line, c.log_x1, c.log_y1, c.log_x2, c.log_y2, c.start_port, c.end_port,
+                                 c.start_box_id, c.start_port_index, c.end_box_id, c.end_port_index});
+    }
+    for (int id : reg.rhombs.key_order()) {
+        const RhombRecord& r = *reg.rhombs.find(id);
+        s.rhombs.push_back({id, r.dict_rhomb_log_x, r.dict_rhomb_log_y, 0, 0});
+    }
+    for (ItemId rect : reg.frames.key_order()) {
+        const FrameRecord& f = *reg.frames.find(rect);
+        s.frames.push_back({rect, f.log_x, f.log_y, f.log_width, f.log_height});
+    }
+    for (int id : reg.swimlanes.key_order()) {
+        const SwimlaneRecord& sl = *reg.swimlanes.find(id);
+        s.swimlanes.push_back({id, sl.dict_swimlane_log_y, sl.dict_swimlane_log_height, 0, 0});
+    }
+    for (int id : reg.meanders.key_order()) {
+        const MeanderRecord& m = *reg.meanders.find(id);
+        s.meanders.push_back({id, m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2,
+                              m.dict_meander_log_y2});
+    }
+    for (int id : reg.meander_sums.key_order()) {
+        const MeanderSumRecord& sum = *reg.meander_sums.find(id);
+        s.meander_sums.push_back({id, sum.log_x, sum.log_y, 0, 0});
+    }
+    for (const auto& [port, link] : reg.port_links.docked()) s.docked[port] = link->connections;
+    return s;
+}
+
+void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
+    // Writes the snapshot's value where it differs; true when it did.
+    auto put = [](double& field, double value) {
+        if (field == value) return false;
+        field = value;
+        return true;
+    };
+
+    // Docking first: the ports' records, then the ends' fields below.
+    std::vector<ItemId> repaint_ports;
+    std::vector<ItemId> ports_now;
+    for (const auto& [port, link] : reg.port_links.docked()) ports_now.push_back(port);
+    for (ItemId port : ports_now)
+        if (!s.docked.count(port)) {
+            reg.port_links.find(port)->second.connections.clear();
+            repaint_ports.push_back(port);
+        }
+    for (const auto& [port, ends] : s.docked) {
+        auto link = reg.port_links.find(port);
+        if (link == reg.port_links.end() || link->second.connections == ends) continue;
+        link->second.connections = ends;
+        repaint_ports.push_back(port);
+    }
+
+    std::vector<ItemId> boxes, lines;
+    for (const GestureSnapshot::Connection& was : s.connections) {
+        ConnectionRecord* c = reg.connections.find(was.line);
+        if (!c) continue;
+        bool changed = put(c->log_x1, was.x1) | put(c->log_y1, was.y1) | put(c->log_x2, was.x2) | put(c->log_y2, was.y2);
+        if (c->start_port != was.start_port || c->end_port != was.end_port || c->start_box_id != was.start_box_id ||
+            c->start_port_index != was.start_port_index || c->end_box_id != was.end_box_id ||
+            c->end_port_index != was.end_port_index) {
+            c->start_port = was.start_port;
+            c->end_port = was.end_port;
+            c->start_box_id = was.start_box_id;
+            c->start_port_index = was.start_port_index;
+            c->end_box_id = was.end_box_id;
+            c->end_port_index = was.end_port_index;
+            changed = true;
+        }
+        if (changed) lines.push_back(was.line);
+    }
+    for (const GestureSnapshot::Box& was : s.boxes) {
+        BoxRecord* b = reg.boxes.find(was.rect);
+        if (!b) continue;
+        const bool fixation_changed = b->is_marker_fixated != was.fixed || b->fixated_target_type != was.target_type ||
+                                      b->fixated_target_id != was.target_id || b->fixpoint_key != was.fixpoint_key;
+        if (fixation_changed) {
+            release_marker_fixation(was.rect);
+            b->is_marker_fixated = was.fixed;
+            b->fixated_target_type = was.target_type;
+            b->fixated_target_id = was.target_id;
+            b->fixpoint_key = was.fixpoint_key;
+            b->fixated_target_persistent_id = was.target_persistent_id;
+            if (was.fixed && was.target_type && was.target_id && was.fixpoint_key)
+                if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *was.target_id, *was.fixpoint_key}))
+                    fixation.occupy(*p, was.rect);
+        }
+        if ((put(b->log_x, was.x) | put(b->log_y, was.y)) || fixation_changed) boxes.push_back(was.rect);
+    }
+    for (ItemId rect : boxes) _update_box_canvas_geometry(rect);
+    for (const GestureSnapshot::Place& was : s.rhombs)
+        if (RhombRecord* r = reg.rhombs.find(static_cast<int>(was.key)))
+            if (put(r->dict_rhomb_log_x, was.a) | put(r->dict_rhomb_log_y, was.b))
+                _update_rhomb_canvas_geometry(r->dict_rhomb_id);
+    for (ItemId line : lines) {
+        _update_connector_canvas_geometry(line);
+        _connector_paint_dot_idle(line, "start");
+        _connector_paint_dot_idle(line, "end");
+    }
+    for (ItemId port : repaint_ports) {
+        const auto link = reg.port_links.find(port);
+        if (link != reg.port_links.end() && !link->second.connections.empty()) _connector_paint_port_used(port);
+        else _connector_paint_port_idle_if_unused(port);
+    }
+    for (const GestureSnapshot::Place& was : s.frames)
+        if (FrameRecord* f = reg.frames.find(static_cast<ItemId>(was.key)))
+            if (put(f->log_x, was.a) | put(f->log_y, was.b) | put(f->log_width, was.c) | put(f->log_height, was.d))
+                _update_frame_canvas_geometry(static_cast<ItemId>(was.key));
+    for (const GestureSnapshot::Place& was : s.swimlanes)
+        if (SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(was.key)))
+            if (put(sl->dict_swimlane_log_y, was.a) | put(sl->dict_swimlane_log_height, was.b))
+                _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
+    for (const GestureSnapshot::Place& was : s.meanders)
+        if (MeanderRecord* m = reg.meanders.find(static_cast<int>(was.key)))
+            if (put(m->dict_meander_log_x1, was.a) | put(m->dict_meander_log_y1, was.b) |
+                put(m->dict_meander_log_x2, was.c) | put(m->dict_meander_log_y2, was.d))
+                _update_meander_canvas_geometry(m->dict_meander_id);
+    for (const GestureSnapshot::Place& was : s.meander_sums)
+        if (MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(was.key)))
+            if (put(sum->log_x, was.a) | put(sum->log_y, was.b)) _update_meander_sum_canvas_geometry(sum->id);
+    _refresh_search_after_geometry_update();
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::cancel_gesture() {
+    std::optional<GestureSnapshot> snapshot = std::move(ui.gesture_snapshot);
+    ui.gesture_snapshot.reset();
+    ui.gesture_cancelled = true;
+    const bool connector_gesture = connector_ui.pending_dot_press || connector_ui.dot_drag_active ||
+                                   connector_ui.pending_mid_press || connector_ui.mid_drag_active;
+    if (ui.canvas_pan_active) {
+        ui.canvas_pan_active = false;
+        if (hooks.set_cursor) hooks.set_cursor(CursorShape::Normal);
+    }
+    if (ui.selection_rect_id) canvas.delete_item(*ui.selection_rect_id);
+    ui.selection_rect_id.reset();
+    ui.selection_rect_start.reset();
+    ui.group_drag_active = false;
+    ui.group_drag_start.reset();
+    ui.group_drag_last.reset();
+    ui.group_drag_total_dx = ui.group_drag_total_dy = 0;
+    ui.dragging = false;
+    ui.drag_data.item.reset();
+    ui.drag_data.type.reset();
+    ui.drag_data.press_canvas_x.reset();
+    ui.drag_data.press_canvas_y.reset();
+    ui.drag_data.extra = DragExtra{};
+    _hide_meander_alignment_guides();
+    _hide_fixation_point_debug_overlay();
+    if (connector_gesture) _connector_reset_state();
+    if (snapshot) restore_gesture_snapshot(*snapshot);
+}
+
+}  // namespace quom

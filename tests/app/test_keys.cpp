@@ -1,0 +1,135 @@
+#include "app/CanvasWidget.h"
+#include "app/MainWindow.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+void key(QWidget& w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(&w, &down);
+}
+
+void mouse(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, w.mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+// The window's own shortcut for a key, as the key would trigger it.
+void shortcut(MainWindow& w, const char* sequence) {
+    auto* s = w.findChild<QShortcut*>(QString::fromLatin1(sequence));
+    ASSERT_NE(s, nullptr) << sequence;
+    emit s->activated();
+}
+
+struct Keys : ::testing::Test {
+    test::TempAppData appdata;
+    MainWindow w;
+    ValueStreamTool& tool = w.tool();
+    CanvasWidget& canvas = *w.canvas_widget();
+    QLineEdit& search = *w.findChild<QLineEdit*>("search_entry");
+
+    Keys() {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        tool._create_box("produktion", 100, 100);
+    }
+    ItemId first_box() { return tool.reg.boxes.key_order().front(); }
+};
+
+}  // namespace
+
+TEST_F(Keys, MenuShowsTheKeysBesideItsEntries) {
+    std::map<QString, QKeySequence> shown;
+    for (QAction* a : w.main_menu()->actions()) shown[a->text()] = a->shortcut();
+    EXPECT_EQ(shown["Datei öffnen"], QKeySequence("Ctrl+O"));
+    EXPECT_EQ(shown["Darstellung speichern"], QKeySequence("Ctrl+S"));
+    EXPECT_EQ(shown["Darstellung speichern unter"], QKeySequence("Ctrl+Shift+S"));
+    EXPECT_EQ(shown["Darstellung schließen (neu beginnen)"], QKeySequence("Ctrl+N"));
+    EXPECT_EQ(shown["Ganze Darstellung anzeigen"], QKeySequence(MainWindow::FIT_KEY));
+}
+
+TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
+    tool._zoom(-0.5);
+    canvas.setFocus();
+    shortcut(w, "Ctrl+0");
+    EXPECT_EQ(tool.world.zoom_level, 1.0);
+    EXPECT_EQ(w.zoom_label()->text(), "100%");
+
+    shortcut(w, "Ctrl+A");
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{first_box()});
+
+    search.setText("abc");
+    shortcut(w, "Ctrl+F");
+    EXPECT_TRUE(search.hasFocus());
+    EXPECT_EQ(search.selectedText(), "abc");
+
+    // In the search field the keys are the field's.
+    tool._clear_selection();
+    tool._zoom(-0.5);
+    shortcut(w, "Ctrl+0");
+    shortcut(w, "Ctrl+A");
+    shortcut(w, MainWindow::FIT_KEY);
+    EXPECT_EQ(tool.world.zoom_level, 0.5);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+
+    canvas.setFocus();
+    shortcut(w, MainWindow::FIT_KEY);
+    EXPECT_GT(tool.world.zoom_level, 1.0);  // one box: larger than 100 %
+}
+
+TEST_F(Keys, CanvasKeysMoveTheSelectionAndEscapeClearsIt) {
+    tool._set_selection({first_box()});
+    key(canvas, Qt::Key_Right);
+    key(canvas, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 120);
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_y, 200);
+    key(canvas, Qt::Key_Escape);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+}
+
+TEST_F(Keys, RightPressDuringADragDoesNothingAndLosingTheFocusCancels) {
+    int menus = 0;
+    tool.hooks.popup_context_menu = [&](const std::string&, double, double) { ++menus; };
+    mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, {250, 220}, Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(tool.reg.boxes.find(first_box())->log_x, 200);
+    mouse(canvas, QEvent::MouseButtonPress, {250, 220}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(tool.gesture_in_progress());
+
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(&canvas, &out);
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 100);
+    EXPECT_FALSE(tool.gesture_in_progress());
+
+    // A release that went elsewhere: the next move without a button cancels,
+    // and so does the next press.
+    mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, {250, 220}, Qt::NoButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, {260, 230}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 100);
+    EXPECT_FALSE(tool.gesture_in_progress());
+    mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, {250, 220}, Qt::NoButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseButtonPress, {1000, 800}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 100);
+    mouse(canvas, QEvent::MouseButtonRelease, {1000, 800}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(tool.gesture_in_progress());
+    mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(menus, 1);
+}

@@ -1,0 +1,343 @@
+#include "fields/FieldMerge.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/DiagramBuilders.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quom;
+
+namespace {
+
+// A map with one element of every kind a gesture can grab: boxes joined by a
+// docked flow, a marker fixed to a box and a free one, a free flow, a frame,
+// a swimlane and a meander, all apart from each other.
+struct Map {
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+    ItemId a = 0, b = 0, c = 0, d = 0, single = 0, docked_flow = 0, free_flow = 0, fixed_marker = 0,
+           free_marker = 0, frame = 0;
+    int lane = 0, meander = 0;
+    int menus = 0;
+
+    Map() {
+        tool.canvas.set_viewport_size(1600, 1000);
+        // Only the first field is shown, so every box is 100 units high.
+        for (const char* type : {"produktion", "logistik"}) {
+            auto defs = _get_box_field_definitions(tool.fields, type);
+            for (size_t i = 1; i < defs.size(); ++i) tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
+        }
+        tool.hooks.popup_context_menu = [this](const std::string&, double, double) { ++menus; };
+        a = test::add_box(tool, "produktion", 100, 100);
+        b = test::add_box(tool, "produktion", 500, 100);
+        c = test::add_box(tool, "produktion", 900, 400);
+        d = test::add_box(tool, "produktion", 1200, 400);
+        single = test::add_box(tool, "logistik", 100, 400);
+        tool._create_connector("pushmaterialconnector", 320, 140, 480, 140);
+        docked_flow = tool.reg.connections.key_order().back();
+        tool._connector_snap_selected_end_to_port(box(b).ports[3]);
+        tool._connector_snap_selected_end_to_port(box(a).ports[1]);
+        free_flow = test::add_connector(tool, "pushinfoconnector", 600, 700, 840, 700);
+        tool._create_frame(100, 700);
+        frame = tool.reg.frames.key_order().back();
+        lane = tool._create_swimlane(20, 1000);
+        meander = tool._create_meander("meander_up", 900, 800);
+        tool._create_circlebox("schrittmacher", 400, 300);
+        fixed_marker = tool.reg.boxes.key_order().back();
+        drag({{400, 300}, {320, 90}});  // onto the top right fixation point of a
+        tool._create_circlebox("engpass", 1400, 800);
+        free_marker = tool.reg.boxes.key_order().back();
+    }
+
+    const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const ConnectionRecord& conn(ItemId line) { return *tool.reg.connections.find(line); }
+    std::pair<double, double> centre(ItemId item) {
+        const Rect r = *tool.canvas.bbox(item);
+        return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    }
+    std::string saved() {
+        auto state = tool._get_state();
+        state.erase("meta_created_at");
+        return state.dump(1);
+    }
+    // The first line where the saved diagram differs from `before`, or nothing.
+    std::string changed_since(const std::string& before) {
+        const std::string now = saved();
+        std::size_t at = 0;
+        while (at < now.size() && at < before.size() && now[at] == before[at]) ++at;
+        if (at == now.size() && at == before.size()) return {};
+        const std::size_t line = before.rfind('\n', at) + 1;
+        return now.substr(line, now.find('\n', at) - line);
+    }
+    void drag(std::vector<std::pair<double, double>> path) {
+        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second});
+        for (size_t i = 1; i < path.size(); ++i) tool._on_canvas_motion({.x = path[i].first, .y = path[i].second});
+        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second});
+    }
+    void expect_idle(const std::string& what) {
+        EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty()) << what;
+        EXPECT_TRUE(tool.ui.meander_alignment_guide_ids.empty()) << what;
+        EXPECT_FALSE(tool.ui.group_drag_active) << what;
+        EXPECT_FALSE(tool.ui.drag_data.type.has_value()) << what;
+        EXPECT_FALSE(tool.ui.dragging) << what;
+        EXPECT_FALSE(tool.connector_ui.dot_drag_active || tool.connector_ui.mid_drag_active) << what;
+        EXPECT_FALSE(tool.connector_ui.pending_dot_press || tool.connector_ui.pending_mid_press) << what;
+        EXPECT_FALSE(tool.gesture_in_progress()) << what;
+    }
+};
+
+struct WithAppData {
+    test::TempAppData appdata;
+};
+// The user data file is set aside before the map's tool reads it.
+struct Gestures : ::testing::Test, WithAppData, Map {};
+
+struct GestureCase {
+    const char* name;
+    bool group;  // the two boxes c and d selected first
+    std::function<std::pair<double, double>(Map&)> press;
+};
+
+}  // namespace
+
+// Every gesture, cut off, leaves the saved diagram exactly as it
+// was before the press; a right press while it runs does nothing; and the
+// same gesture done again right after works at once.
+TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
+    const GestureCase cases[] = {
+        {"box", false, [](Map& t) { return t.centre(t.single); }},
+        {"group", true, [](Map& t) { return t.centre(t.c); }},
+        {"fixed marker", false, [](Map& t) { return t.centre(t.fixed_marker); }},
+        {"free marker", false, [](Map& t) { return t.centre(t.free_marker); }},
+        {"docked end", false, [](Map& t) { return t.centre(t.conn(t.docked_flow).end_dot); }},
+        {"free end", false, [](Map& t) { return t.centre(t.conn(t.free_flow).end_dot); }},
+        {"middle circle", false, [](Map& t) { return t.centre(t.conn(t.free_flow).mid_circle); }},
+        {"frame resize", false, [](Map& t) { return t.centre(t.tool.reg.frames.find(t.frame)->handles[3]); }},
+        {"swimlane resize", false,
+         [](Map& t) { return t.centre(t.tool.reg.swimlanes.find(t.lane)->dict_swimlane_handle_id); }},
+        {"meander resize", false,
+         [](Map& t) { return t.centre(t.tool.reg.meanders.find(t.meander)->dict_meander_handle_end_id); }},
+    };
+    // Escape, and what the shell does when the focus, the pointer grab or the
+    // release went elsewhere.
+    const std::pair<const char*, std::function<void(Map&)>> interruptions[] = {
+        {"escape", [](Map& t) { t.tool._on_escape(); }},
+        {"focus lost", [](Map& t) { t.tool.cancel_gesture(); }},
+    };
+    for (const GestureCase& g : cases) {
+        for (const auto& [how, interrupt] : interruptions) {
+            const std::string what = std::string(g.name) + ", " + how;
+            auto fresh = std::make_unique<Map>();
+            Map& t = *fresh;
+            ASSERT_TRUE(t.box(t.fixed_marker).is_marker_fixated);
+            ASSERT_TRUE(t.conn(t.docked_flow).start_port && t.conn(t.docked_flow).end_port);
+            if (g.group) t.tool._set_selection({t.c, t.d});
+            const std::string before = t.saved();
+            const auto [x, y] = g.press(t);
+            t.tool._on_canvas_button_press({.x = x, .y = y});
+            t.tool._on_canvas_motion({.x = x + 50, .y = y + 10});
+            t.tool._on_canvas_motion({.x = x + 110, .y = y + 70});
+            ASSERT_NE(t.changed_since(before), "") << what << ": the gesture moved nothing";
+            t.tool._on_canvas_right_click({.x = x + 110, .y = y + 70});
+            EXPECT_EQ(t.menus, 0) << what;
+            EXPECT_TRUE(t.tool.gesture_in_progress()) << what;
+            interrupt(t);
+            // The button may still be held: further motion and the release change nothing.
+            if (std::string(how) == "escape") {
+                t.tool._on_canvas_motion({.x = x + 150, .y = y + 90});
+                t.tool._on_canvas_button_release({.x = x + 150, .y = y + 90});
+            }
+            EXPECT_EQ(t.changed_since(before), "") << what;
+            t.expect_idle(what);
+            EXPECT_EQ(t.tool.canvas.options(*t.box(t.fixed_marker).circle_ring)->outline, COLOR_CIRCLEBOX_RING_FIX)
+                << what;
+
+            if (g.group) t.tool._set_selection({t.c, t.d});
+            t.tool._on_canvas_button_press({.x = x, .y = y});
+            t.tool._on_canvas_motion({.x = x + 50, .y = y + 10});
+            t.tool._on_canvas_motion({.x = x + 110, .y = y + 70});
+            EXPECT_NE(t.changed_since(before), "") << what << ": the next gesture did nothing";
+            t.tool._on_canvas_button_release({.x = x + 110, .y = y + 70});
+            t.expect_idle(what);
+        }
+    }
+}
+
+TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
+    const auto [x, y] = centre(conn(docked_flow).end_dot);
+    tool._on_canvas_button_press({.x = x, .y = y});
+    tool._on_canvas_motion({.x = x + 40, .y = y + 230});
+    ASSERT_FALSE(conn(docked_flow).end_port.has_value());
+    tool._on_escape();
+    EXPECT_EQ(conn(docked_flow).end_port, box(b).ports[3]);
+    EXPECT_EQ(tool.canvas.options(conn(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
+    EXPECT_EQ(tool.canvas.options(box(b).ports[3])->fill, COLOR_DOTS_GREEN);
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+}
+
+TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
+    tool._on_element_drag_start(0, 10, 10);
+    tool._on_global_drag_end(10, 10);
+    tool._set_selection({a, b});
+    tool._connector_activate_connection(free_flow, "mid_circle");
+    ASSERT_TRUE(tool.ui.armed_element_type.has_value());
+    tool._on_escape();
+    EXPECT_FALSE(tool.ui.armed_element_type.has_value());
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.canvas.options(conn(free_flow).mid_circle)->outline, COLOR_CONNECTOR_CIRCLES);
+}
+
+TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
+    tool._set_selection({a});
+    const double marker_x = box(fixed_marker).log_x, end_x = conn(docked_flow).log_x1;
+    tool._move_selection_by_grid(1, 0);
+    EXPECT_EQ(box(a).log_x, 120);
+    EXPECT_EQ(conn(docked_flow).log_x1, end_x + 20);
+    EXPECT_EQ(box(fixed_marker).log_x, marker_x + 20);
+    EXPECT_TRUE(box(fixed_marker).is_marker_fixated);
+    tool._move_selection_by_grid(0, 5);  // Shift: five steps
+    EXPECT_EQ(box(a).log_y, 200);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});
+    // Never past the bounds of a single drag.
+    tool._move_selection_by_grid(-5, -5);
+    tool._move_selection_by_grid(-5, -5);
+    EXPECT_EQ(box(a).log_x, 20);
+    EXPECT_EQ(box(a).log_y, 20);
+    EXPECT_EQ(conn(docked_flow).log_x1, end_x - 80);
+}
+
+TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
+    // Two boxes dragged 480 px left end with the left one at the bound.
+    tool._set_selection({a, b});
+    const double gap = box(b).log_x - box(a).log_x;
+    const auto [x, y] = centre(a);
+    drag({{x, y}, {x - 240, y}, {x - 480, y}});
+    EXPECT_EQ(box(a).log_x, 20);
+    EXPECT_EQ(box(b).log_x, 20 + gap);
+    EXPECT_EQ(conn(docked_flow).log_x1, centre(box(a).ports[1]).first);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+
+    // A rhomb's centre stays at 60 or more: it stops the boxes with it.
+    const int rhomb = tool._create_rhomb("raute_material", 140, 1400);
+    tool._set_selection({c, d, tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id});
+    tool._move_selection_by_grid(-1, 0);
+    EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_log_x, 120);
+    EXPECT_EQ(box(c).log_x, 880);
+    tool._move_selection_by_grid(-5, 0);
+    EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_log_x, 60);
+    EXPECT_EQ(box(c).log_x, 820);
+}
+
+TEST_F(Gestures, ZoomStaysOnTenths) {
+    for (int i = 0; i < 4; ++i) tool._zoom(-ZOOM_STEP);
+    EXPECT_EQ(tool.world.zoom_level, 0.6);
+    for (int i = 0; i < 4; ++i) tool._zoom(ZOOM_STEP);
+    EXPECT_EQ(tool.world.zoom_level, 1.0);
+    EXPECT_EQ(tool._get_state()["zoom_level"], 1.0);
+    const std::vector<ItemId> grid = tool.canvas.find_withtag("grid");
+    ASSERT_GE(grid.size(), 2u);
+    EXPECT_EQ(tool.canvas.coords(grid[1])[0] - tool.canvas.coords(grid[0])[0], 20);
+    EXPECT_EQ(tool.canvas.options(box(a).title)->font.size, 7);  // small text: 7 at 100 %
+
+    auto state = tool._get_state();
+    state["zoom_level"] = 0.7000000000000001;
+    ASSERT_TRUE(tool._load_state(state));
+    EXPECT_EQ(tool.world.zoom_level, 0.7);
+
+    tool.ui.armed_element_type = "produktion";
+    tool._on_ctrl_mousewheel_zoom({.delta = 120, .ctrl = true});
+    EXPECT_EQ(tool.world.zoom_level, 0.8);
+    EXPECT_FALSE(tool.ui.armed_element_type.has_value());
+    tool.zoom_to(1.0);
+    EXPECT_EQ(tool.world.zoom_level, 1.0);
+}
+
+TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
+    // The map spans about 1400 x 1170 units: 0.8 fits 1560 x 960 pixels, 0.9 does not.
+    tool.zoom_to_fit();
+    EXPECT_EQ(tool.world.zoom_level, 0.8);
+    const Canvas& cv = tool.canvas;
+    auto visible = [&](ItemId item) {
+        const Rect r = *cv.bbox(item);
+        return r.x1 >= cv.view_x() && r.x2 <= cv.view_x() + cv.viewport_width() && r.y1 >= cv.view_y() &&
+               r.y2 <= cv.view_y() + cv.viewport_height();
+    };
+    for (ItemId rect : tool.reg.boxes.key_order()) EXPECT_TRUE(visible(rect)) << rect;
+    EXPECT_TRUE(visible(tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id));
+
+    // A small drawing far off is shown at 150 %, scrolled to it.
+    tool.clear_diagram();
+    test::add_box(tool, "produktion", 2000, 2000);
+    tool.zoom_to_fit();
+    EXPECT_EQ(tool.world.zoom_level, 1.5);
+    EXPECT_TRUE(visible(tool.reg.boxes.key_order().back()));
+}
+
+TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
+    tool._connector_activate_connection(free_flow, "mid_circle");
+    tool.select_all();
+    EXPECT_TRUE(tool.ui.selected_items.count(a) && tool.ui.selected_items.count(free_marker));
+    EXPECT_TRUE(tool.ui.selected_items.count(docked_flow) && tool.ui.selected_items.count(frame));
+    EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_SELECTION);
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+}
+
+TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
+    // A selected end would otherwise dock at the next port pressed.
+    tool._connector_select_end(free_flow, "end", "dot");
+    tool._on_element_drag_start(0, 10, 10);
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    tool._reset_armed_element_insert();
+
+    // A connector selected by its middle circle is what Delete removes.
+    const auto [x, y] = centre(conn(free_flow).mid_circle);
+    tool._on_canvas_button_press({.x = x, .y = y});
+    tool._on_canvas_button_release({.x = x, .y = y});
+    ASSERT_EQ(tool.connector_ui.connection_id, free_flow);
+    tool.delete_selection();
+    EXPECT_FALSE(tool.reg.connections.contains(free_flow));
+    EXPECT_EQ(tool.connector_ui.mode, "idle");
+}
+
+TEST_F(Gestures, SwimlaneLabelsFollowEveryHorizontalViewChange) {
+    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(lane);
+    auto label_left = [&] { return tool.canvas.bbox(sl.dict_swimlane_rect_id)->x1; };
+    const double offset = label_left() - tool.canvas.view_x();
+    tool._on_mousewheel_horizontal({.delta = -120, .shift = true});
+    ASSERT_GT(tool.canvas.view_x(), 0);
+    EXPECT_EQ(label_left() - tool.canvas.view_x(), offset);
+
+    tool._on_space_press();
+    tool._on_canvas_button_press({.x = 800, .y = 500});
+    tool._on_canvas_motion({.x = 600, .y = 500});
+    tool._on_canvas_button_release({.x = 600, .y = 500});
+    tool._on_space_release();
+    EXPECT_EQ(label_left() - tool.canvas.view_x(), offset);
+}
+
+TEST_F(Gestures, QuickClicksOnAPortEachStepToTheNextEnd) {
+    // Three ends at b's left port: the docked flow and two more.
+    for (int i = 0; i < 2; ++i) {
+        tool._create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
+        tool._connector_snap_selected_end_to_port(box(b).ports[3]);
+        tool._connector_reset_state();
+    }
+    const auto [x, y] = centre(box(b).ports[3]);
+    std::vector<std::pair<ItemId, std::string>> seen;
+    // click, double click, click, double click: four steps.
+    for (int i = 0; i < 4; ++i) {
+        if (i % 2 == 0) tool._on_canvas_button_press({.x = x, .y = y});
+        else tool._on_canvas_double_click({.x = x, .y = y});
+        tool._on_canvas_button_release({.x = x, .y = y});
+        ASSERT_EQ(tool.connector_ui.mode, "end_selected");
+        seen.emplace_back(*tool.connector_ui.connection_id, *tool.connector_ui.selected_end);
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_EQ(seen[0], seen[3]);
+}
