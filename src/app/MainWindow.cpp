@@ -119,6 +119,8 @@ MainWindow::MainWindow() {
 
     refresh_labels();
     refresh_scrollbars();
+    // The window's keys work from the start, not only after a click into the drawing.
+    canvas_widget_->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow() {

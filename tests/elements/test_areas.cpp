@@ -113,11 +113,12 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
     EXPECT_EQ(coords(sl.dict_swimlane_handle_id), (std::vector<double>{1046, 536, 1054, 544}));
     EXPECT_EQ(coords(sl.dict_swimlane_textimage_id), (std::vector<double>{1050, 420}));
 
-    // A scroll-bar step re-pins it, a wheel step does not.
+    // A scroll-bar step re-pins it, and so does a wheel step.
     tool._on_canvas_xscroll_moveto(2000.0 / 4400.0);
     EXPECT_NEAR(coords(sl.dict_swimlane_rect_id)[0], 2020, 1e-9);
     tool._on_mousewheel_horizontal({.delta = -120});
-    EXPECT_NEAR(coords(sl.dict_swimlane_rect_id)[0], 2020, 1e-9);
+    EXPECT_NEAR(coords(sl.dict_swimlane_rect_id)[0], tool.canvas.view_x() + 20, 1e-9);
+    EXPECT_GT(tool.canvas.view_x(), 2000);
     // The top line follows a wider world.
     tool._expand_world_right();
     EXPECT_EQ(coords(sl.dict_swimlane_topline_id)[2], 4780);

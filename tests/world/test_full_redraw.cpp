@@ -35,7 +35,7 @@ void build_map(ValueStreamTool& t) {
 // The redraw of a zoom step as it was before connectors were held back:
 // every element at once, then every docked end with its connector redrawn.
 void zoom_eagerly(ValueStreamTool& t, double delta) {
-    t.world.zoom_level = std::clamp(t.world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX);
+    t.world.zoom_level = std::round(std::clamp(t.world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX) * 10) / 10;
     t._draw_grid();
     t._set_scroll_region();
     t._update_all_element_geometry();
