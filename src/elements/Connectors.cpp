@@ -21,6 +21,9 @@ struct ConnectorStyle {
     std::string circle_fill = COLOR_ELEMENT_INFORMATION;
     std::string symbol_key = "verbinder";
     bool dashed = false;
+    // Drawn dotted, as the palette names it; only the look, the file keeps
+    // no dash for it.
+    bool dotted = false;
     bool material = false;
     bool info = false;
     bool arrow = false;
@@ -48,7 +51,9 @@ ConnectorStyle connector_style(const std::string& type) {
         s.dashed = push_info;
         s.info = true;
         s.arrow = true;
-    } else if (type != "boxconnector") {
+    } else if (type == "boxconnector") {
+        s.dotted = true;
+    } else {
         s.line_colour = COLOR_SELECTION;
         s.circle_fill = COLOR_SELECTION;
         s.arrow = true;
@@ -173,6 +178,10 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
     if (c->dash) {
         // Never 0: a zero dash length would not draw at all.
         dash = {std::max(1, static_cast<int>(c->dash->first * z)), std::max(1, static_cast<int>(c->dash->second * z))};
+    } else if (style.dotted) {
+        // Square dots as long as the line is wide, with a little more space.
+        const int dot = static_cast<int>(width);
+        dash = {dot, std::max(2, static_cast<int>(BOXCONNECTOR_DOT_GAP * z))};
     }
     set_width_and_dash(canvas, c->line, width, dash);
     canvas.set_coords(c->line, {x1, y1, x2, y2});
@@ -185,7 +194,10 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
         canvas.set_coords(*c->symbol, {mx, my});
         const QImage image = _get_scaled_symbol_image(c->symbol_key, R * SYMBOL_SIZE_FACTOR);
         const ItemOptions* o = canvas.options(*c->symbol);
-        if (!image.isNull() && o && o->image.cacheKey() != image.cacheKey()) canvas.set_image(*c->symbol, image);
+        // A key without an image (misspelt in a file) shows no symbol, as on
+        // a rhomb, rather than the one the connector was created with.
+        if (o && (image.isNull() ? !o->image.isNull() : o->image.cacheKey() != image.cacheKey()))
+            canvas.set_image(*c->symbol, image);
     }
 
     auto place_label = [&](const std::optional<ItemId>& item, double y) {
@@ -229,6 +241,27 @@ void ValueStreamTool::_update_arrowhead(ItemId line_id) {
                       {tip_x, tip_y, base_x + vx * w, base_y + vy * w, base_x - vx * w, base_y - vy * w});
 }
 
+namespace {
+
+// Flows docked on each other's ports (one's end on the other's port, the
+// other's start on the first one's port) move each other's ports in turn: a
+// single pass leaves one end off its port. Passes repeat until no end is
+// off by more than the tolerance; each pass shrinks the gap to a quarter,
+// so the bound is never reached in practice.
+constexpr int SETTLE_MAX_PASSES = 40;
+constexpr double SETTLE_TOLERANCE = 1e-6;  // logical units
+
+}  // namespace
+
+double ValueStreamTool::docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const {
+    const double z = world.zoom_level;
+    const auto centre = port_centre(port);
+    if (!centre || z == 0) return 0;
+    const bool start = end == "start";
+    return std::max(std::abs((start ? c.log_x1 : c.log_x2) - centre->first / z),
+                    std::abs((start ? c.log_y1 : c.log_y2) - centre->second / z));
+}
+
 void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports) {
     // Ends docked on a moved connector's own ports follow in turn; the visited
     // set ends chains that lead back to a port already handled.
@@ -252,6 +285,22 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
                 if (!visited.count(own)) stack.push_back(own);
         }
     }
+    // Later passes move only the ends that a chain left off their ports.
+    for (int pass = 1; pass < SETTLE_MAX_PASSES; ++pass) {
+        bool moved = false;
+        for (ItemId port : visited) {
+            const auto link = std::as_const(reg.port_links).find(port);
+            if (link == std::as_const(reg.port_links).end()) continue;
+            const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
+            for (const auto& [line, end] : docked) {
+                const ConnectionRecord* c = reg.connections.find(line);
+                if (!c || docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE) continue;
+                _move_connection_end_to_port(line, end, port);
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
 }
 
 void ValueStreamTool::_reconnect_all_connections_to_ports() {
@@ -265,32 +314,43 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
     };
     // A copy: drawing a held connector early may make the list again.
     const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = std::as_const(reg.port_links).docked();
-    for (const auto& [port, record] : docked_ports) {
-        const PortLink& link = *record;
-        if (link.connections.empty()) continue;
-        if (held_connectors) {
-            draw_if_held(link.conn_line);
-            if (link.box_rect)
-                if (const BoxRecord* m = reg.boxes.find(*link.box_rect);
-                    m && m->is_marker_fixated && m->fixated_target_type == std::string("connection"))
-                    draw_if_held(m->fixated_target_id);
-        }
-        const auto centre = port_centre(port);
-        if (!centre) continue;
-        const double lx = centre->first / z, ly = centre->second / z;
-        const std::vector<std::pair<ItemId, std::string>> docked = link.connections;
-        for (const auto& [line, end] : docked) {
-            ConnectionRecord* c = reg.connections.find(line);
-            if (!c) continue;
-            if (end == "start") {
-                c->log_x1 = lx;
-                c->log_y1 = ly;
-            } else if (end == "end") {
-                c->log_x2 = lx;
-                c->log_y2 = ly;
+    for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
+        bool moved = false;
+        for (const auto& [port, record] : docked_ports) {
+            const PortLink& link = *record;
+            if (link.connections.empty()) continue;
+            if (held_connectors) {
+                draw_if_held(link.conn_line);
+                if (link.box_rect)
+                    if (const BoxRecord* m = reg.boxes.find(*link.box_rect);
+                        m && m->is_marker_fixated && m->fixated_target_type == std::string("connection"))
+                        draw_if_held(m->fixated_target_id);
             }
-            _update_or_hold_connector(line);
+            const auto centre = port_centre(port);
+            if (!centre) continue;
+            const double lx = centre->first / z, ly = centre->second / z;
+            const std::vector<std::pair<ItemId, std::string>> docked = link.connections;
+            for (const auto& [line, end] : docked) {
+                ConnectionRecord* c = reg.connections.find(line);
+                if (!c) continue;
+                // The first pass redraws every docked connector (the ports moved
+                // with the zoom or world); later ones only those still off.
+                const bool start = end == "start";
+                const bool off = std::max(std::abs((start ? c->log_x1 : c->log_x2) - lx),
+                                          std::abs((start ? c->log_y1 : c->log_y2) - ly)) > SETTLE_TOLERANCE;
+                moved = moved || off;
+                if (pass > 0 && !off) continue;
+                if (end == "start") {
+                    c->log_x1 = lx;
+                    c->log_y1 = ly;
+                } else if (end == "end") {
+                    c->log_x2 = lx;
+                    c->log_y2 = ly;
+                }
+                _update_or_hold_connector(line);
+            }
         }
+        if (!moved) break;
     }
 }
 

@@ -412,6 +412,8 @@ public:
     void _layout_box_fields(ItemId rect_id);
     // Moves the connector ends docked at these ports onto the ports' centres.
     void _update_all_connected_connections(const std::vector<ItemId>& ports);
+    // How far (in logical units) a docked end lies from its port's centre.
+    double docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const;
     void _refresh_search_after_geometry_update();
     // The box whose main shape carries this element tag ("box_" + id).
     std::optional<ItemId> box_rect_for_element_tag(const std::string& element_tag) const;

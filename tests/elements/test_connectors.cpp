@@ -74,13 +74,14 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         {"pullmaterialconnector", 1, 5, {}, "#969696", 25, "#cfe8ff", "unklar_blau", 44, 4, 2, true},
         {"pushinfoconnector", 1, 2, {5, 5}, "#969696", 25, "#fff7c7", "unklar_gelb", 44, 2, 0, true},
         {"pullinfoconnector", 1, 2, {}, "#969696", 25, "#fff7c7", "unklar_gelb", 44, 2, 0, true},
-        {"boxconnector", 1, 2, {}, "#aaaaaa", 15, "#e6e6e6", "verbinder", 24, 0, 0, false},
+        // The box connector is dotted (square dots), though its record has no dash.
+        {"boxconnector", 1, 2, {2, 3}, "#aaaaaa", 15, "#e6e6e6", "verbinder", 24, 0, 0, false},
         // At 30 % the thick line is trunc(1.5) = 1 wide, the dashes 1 on 1 off.
         {"pushmaterialconnector", 0.3, 1, {1, 1}, "#969696", 7.5, "#cfe8ff", "unklar_blau", 12, 4, 2, true},
         {"pullmaterialconnector", 0.3, 1, {}, "#969696", 7.5, "#cfe8ff", "unklar_blau", 12, 4, 2, true},
         {"pushinfoconnector", 0.3, 1, {1, 1}, "#969696", 7.5, "#fff7c7", "unklar_gelb", 12, 2, 0, true},
         {"pullinfoconnector", 0.3, 1, {}, "#969696", 7.5, "#fff7c7", "unklar_gelb", 12, 2, 0, true},
-        {"boxconnector", 0.3, 1, {}, "#aaaaaa", 4.5, "#e6e6e6", "verbinder", 8, 0, 0, false},
+        {"boxconnector", 0.3, 1, {1, 2}, "#aaaaaa", 4.5, "#e6e6e6", "verbinder", 8, 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.zoom));
@@ -89,6 +90,7 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         const ConnectionRecord& r = rec(line);
         EXPECT_EQ(opt(line).width, c.width);
         EXPECT_EQ(opt(line).dash, c.dash);
+        EXPECT_EQ(r.dash.has_value(), std::string(c.type).starts_with("push"));
         EXPECT_EQ(opt(line).fill, c.line_colour);
         EXPECT_EQ(tool.canvas.coords(line), (std::vector<double>{100 * c.zoom, 100 * c.zoom, 300 * c.zoom, 200 * c.zoom}));
         auto circle = tool.canvas.coords(r.mid_circle);
@@ -212,6 +214,56 @@ TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
     // Returns; the end moved last sits on its port.
     tool._update_all_connected_connections(rec(d).conn_ports);
     EXPECT_EQ(*tool.port_centre(rec(d).conn_ports[0]), std::make_pair(rec(e).log_x2, rec(e).log_y2));
+}
+
+// c3's end on c4's top port, c4's start on c3's bottom port: each move of
+// one moves the other's port, so one pass left an end off its port.
+TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
+    const ItemId c3 = connector("pushmaterialconnector", 200, 200, 400, 200);
+    const ItemId c4 = connector("pullmaterialconnector", 600, 500, 800, 500);
+    dock(c3, "end", rec(c4).conn_ports[0]);
+    dock(c4, "start", rec(c3).conn_ports[1]);
+    auto expect_settled = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const double z = tool.world.zoom_level;
+        for (auto [line, end] : {std::pair{c3, "end"}, std::pair{c4, "start"}}) {
+            const ConnectionRecord& r = rec(line);
+            const auto port = *tool.port_centre(end == std::string("end") ? *r.end_port : *r.start_port);
+            const bool start = end == std::string("start");
+            EXPECT_NEAR(start ? r.log_x1 : r.log_x2, port.first / z, 1e-4) << end;
+            EXPECT_NEAR(start ? r.log_y1 : r.log_y2, port.second / z, 1e-4) << end;
+            // Drawn there too, not only recorded.
+            const auto line_coords = tool.canvas.coords(line);
+            EXPECT_NEAR(line_coords[start ? 0 : 2], port.first, 1e-3) << end;
+        }
+    };
+    expect_settled("docking");
+
+    rec(c3).log_x1 -= 100;  // the free start dragged
+    rec(c3).log_y1 += 60;
+    tool._update_connector_canvas_geometry(c3);
+    tool._update_all_connected_connections(rec(c3).conn_ports);
+    expect_settled("a move");
+
+    rec(c4).log_x2 += 80;  // moved without telling anyone, then redrawn as after opening
+    zoom_to(1.5);
+    expect_settled("a zoom");
+    zoom_to(1.0);
+    expect_settled("zooming back");
+}
+
+// Both ends of a flow on its own ports drift on with every pass and never
+// settle: the passes are bounded.
+TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
+    const ItemId c = connector("pushmaterialconnector", 200, 200, 400, 200);
+    tool._connector_register_end_at_port(c, "start", rec(c).conn_ports[0]);
+    tool._move_connection_end_to_port(c, "start", rec(c).conn_ports[0]);
+    tool._connector_register_end_at_port(c, "end", rec(c).conn_ports[1]);
+    tool._move_connection_end_to_port(c, "end", rec(c).conn_ports[1]);
+    tool._update_all_connected_connections(rec(c).conn_ports);
+    zoom_to(1.5);
+    EXPECT_TRUE(std::isfinite(rec(c).log_y1));
+    EXPECT_LT(std::abs(rec(c).log_y1), 1e5);
 }
 
 TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
