@@ -34,16 +34,16 @@ QColor parse_color(const std::string& s) {
     return QColor(QString::fromStdString(s));
 }
 
-QPen make_pen(const std::string& color, const ItemOptions& o) {
+QPen make_pen(const std::string& color, const ItemOptions& o, double width) {
     QColor c = parse_color(color);
     if (!c.isValid()) return QPen(Qt::NoPen);
     QPen pen(c);
-    pen.setWidthF(std::max(o.width, 0.0));
+    pen.setWidthF(std::max(width, 0.0));
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::FlatCap);
     if (!o.dash.empty()) {
         // QPen measures dashes in pen widths, the canvas in units.
-        const double unit = o.width > 0 ? o.width : 1.0;
+        const double unit = width > 0 ? width : 1.0;
         QList<qreal> pattern;
         bool usable = true;
         for (int d : o.dash) {
@@ -55,6 +55,8 @@ QPen make_pen(const std::string& color, const ItemOptions& o) {
     }
     return pen;
 }
+
+QPen make_pen(const std::string& color, const ItemOptions& o) { return make_pen(color, o, o.width); }
 
 QBrush make_brush(const std::string& color) {
     QColor c = parse_color(color);
@@ -74,6 +76,41 @@ QPolygonF polygon_of(const Coords& c) {
     return poly;
 }
 
+// Straight lines along an axis and rectangle edges are put on the device's
+// pixel grid: a stroke a whole number of pixels wide, its edges between
+// pixels. Antialiasing would otherwise smear a one-pixel line at a whole
+// coordinate over two pixels at half strength. Only for painters that scale
+// and translate (the drawing area, the PNG export).
+struct PixelGrid {
+    PixelGrid() = default;
+    bool usable = false;
+    double scale = 1;  // device pixels per canvas unit, the same along both axes
+    double dx = 0, dy = 0;
+
+    explicit PixelGrid(const QPainter& painter) {
+        const QTransform& m = painter.deviceTransform();
+        usable = m.type() <= QTransform::TxScale && m.m11() > 0 && std::abs(m.m11() - m.m22()) < 1e-9;
+        scale = m.m11();
+        dx = m.dx();
+        dy = m.dy();
+    }
+    // Whole device pixels a pen of `width` covers; 0 is a one-pixel hairline.
+    int pixels(double width) const { return width <= 0 ? 1 : std::max(1, static_cast<int>(std::lround(width * scale))); }
+    // The pen width, in canvas units, of a stroke `n` pixels wide.
+    double width_of(double width, int n) const { return width <= 0 ? width : n / scale; }
+    // A coordinate moved so that a stroke `n` pixels wide centred on it
+    // covers whole pixels: an odd width on a pixel centre, an even one on a
+    // pixel border. The tiny tolerance keeps products like 0.9 * 200 on the
+    // pixel they mean.
+    double snap(double v, double offset, int n) const {
+        const double device = v * scale + offset;
+        const double snapped = n % 2 ? std::floor(device + 1e-6) + 0.5 : std::round(device);
+        return (snapped - offset) / scale;
+    }
+    double snap_x(double v, int n) const { return snap(v, dx, n); }
+    double snap_y(double v, int n) const { return snap(v, dy, n); }
+};
+
 // What render_canvas learns about its painter once, for all items.
 struct PaintSetup {
     // Thin antialiased lines may be drawn in pieces or from an image (see
@@ -89,6 +126,7 @@ struct PaintSetup {
     double device_dy = 0;
     int base_dx = 0;  // the device offset without the world transform
     int base_dy = 0;
+    PixelGrid grid;
 };
 
 PaintSetup paint_setup(QPainter& painter) {
@@ -105,6 +143,7 @@ PaintSetup paint_setup(QPainter& painter) {
     painter.restore();
     s.base_dx = static_cast<int>(std::lround(base.dx()));
     s.base_dy = static_cast<int>(std::lround(base.dy()));
+    s.grid = PixelGrid(painter);
     s.glyph_runs = engine && engine->type() == QPaintEngine::Raster && m.type() <= QTransform::TxTranslate;
     s.thin_line_shortcuts = engine && engine->type() == QPaintEngine::Raster &&
                             base.type() <= QTransform::TxTranslate && base.dx() == s.base_dx &&
@@ -163,6 +202,11 @@ bool is_thin_axis_line(const Item& it) {
 
 bool is_vertical(const Item& line) { return line.coords[0] == line.coords[2]; }
 
+// A straight line along an axis, of any width and dash.
+bool is_axis_line(const Item& it) {
+    return it.coords.size() == 4 && (it.coords[0] == it.coords[2]) != (it.coords[1] == it.coords[3]);
+}
+
 // How many items from `first` on are thin axis lines of one direction, pen
 // and extent, such as the lines of a grid.
 std::size_t axis_line_run(const std::vector<const Item*>& items, std::size_t first) {
@@ -212,7 +256,8 @@ bool draw_axis_line_run(QPainter& painter, const PaintSetup& s, const Item* cons
     std::vector<const Item*> apart;
     at.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const double x = run[i]->coords[across] + d_across;
+        // The lines are one pixel wide and on pixel centres, as drawn alone.
+        const double x = s.grid.snap(run[i]->coords[across], d_across, 1) + d_across;
         if (x >= 0)
             at.emplace_back(x, run[i]);
         else
@@ -291,6 +336,7 @@ bool draw_axis_line_run(QPainter& painter, const PaintSetup& s, const Item* cons
         const double cut = (low ? inner1 + 8 : inner2 - 8) - d_along;
         for (const auto& [x, line] : at) {
             QPolygonF points = polygon_of(line->coords);
+            for (QPointF& p : points) (vertical ? p.rx() : p.ry()) = x - d_across;
             // The end away from this one moves to the cut.
             const int far = (line->coords[along] < line->coords[along + 2]) == low ? 1 : 0;
             (vertical ? points[far].ry() : points[far].rx()) = cut;
@@ -307,22 +353,38 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
     switch (it.kind) {
     case ItemKind::Line: {
         if (it.coords.size() < 4) return;
-        QPen pen = make_pen(o.fill, o);
+        const PixelGrid grid = setup ? setup->grid : PixelGrid(painter);
+        const int n = grid.usable && is_axis_line(it) ? grid.pixels(o.width) : 0;
+        QPen pen = make_pen(o.fill, o, n ? grid.width_of(o.width, n) : o.width);
         if (pen.style() == Qt::NoPen) return;
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        const QPolygonF line = polygon_of(it.coords);
+        QPolygonF line = polygon_of(it.coords);
+        if (n && is_vertical(it))
+            line[0].rx() = line[1].rx() = grid.snap_x(line[0].x(), n);
+        else if (n)
+            line[0].ry() = line[1].ry() = grid.snap_y(line[0].y(), n);
         if (setup && setup->thin_line_shortcuts && is_thin_axis_line(it) && !is_vertical(it))
             draw_thin_horizontal(painter, *setup, line);
         else
             painter.drawPolyline(line);
         return;
     }
-    case ItemKind::Rectangle:
-        painter.setPen(make_pen(o.outline, o));
+    case ItemKind::Rectangle: {
+        QPen pen = make_pen(o.outline, o);
+        QRectF rect = coords_rectf(it.coords);
+        if (const PixelGrid grid = setup ? setup->grid : PixelGrid(painter); grid.usable && it.coords.size() >= 4) {
+            // Without an outline the fill's edges go to pixel borders.
+            const int n = pen.style() == Qt::NoPen ? 2 : grid.pixels(o.width);
+            if (pen.style() != Qt::NoPen) pen = make_pen(o.outline, o, grid.width_of(o.width, n));
+            rect = QRectF(QPointF(grid.snap_x(rect.left(), n), grid.snap_y(rect.top(), n)),
+                          QPointF(grid.snap_x(rect.right(), n), grid.snap_y(rect.bottom(), n)));
+        }
+        painter.setPen(pen);
         painter.setBrush(make_brush(o.fill));
-        painter.drawRect(coords_rectf(it.coords));
+        painter.drawRect(rect);
         return;
+    }
     case ItemKind::Oval:
         painter.setPen(make_pen(o.outline, o));
         painter.setBrush(make_brush(o.fill));
@@ -347,6 +409,8 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
     case ItemKind::Text: {
         QColor color = parse_color(o.fill);
         if (!color.isValid() || o.text.empty()) return;
+        const std::string elided = o.elide_width > 0 ? shown_text(o) : std::string();
+        const std::string& text = o.elide_width > 0 ? elided : o.text;
         painter.setPen(QPen(color));
         // QPainter::drawText places a line at its x cut to 1/64 pixel toward
         // zero, cuts the device x the same way and adds the glyph advances.
@@ -356,15 +420,15 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
         // PNG export's scale, each line is drawn as a string.
         const double x = std::trunc(it.bbox.x1 * 64.0) / 64.0;
         if (setup && setup->glyph_runs && x + setup->device_dx >= 0) {
-            const PreparedText& text = prepared_text(o.text, o.font, o.wrap_width);
-            double y = it.bbox.y1 + text.layout.ascent;
-            for (const QList<QGlyphRun>& runs : text.line_runs) {
+            const PreparedText& prepared = prepared_text(text, o.font, o.wrap_width);
+            double y = it.bbox.y1 + prepared.layout.ascent;
+            for (const QList<QGlyphRun>& runs : prepared.line_runs) {
                 for (const QGlyphRun& run : runs) painter.drawGlyphRun(QPointF(x, y), run);
-                y += text.layout.line_spacing;
+                y += prepared.layout.line_spacing;
             }
             return;
         }
-        const TextLayout& layout = layout_text(o.text, o.font, o.wrap_width);
+        const TextLayout& layout = layout_text(text, o.font, o.wrap_width);
         painter.setFont(to_qfont(o.font));
         double y = it.bbox.y1 + layout.ascent;
         for (const QString& line : layout.lines) {

@@ -1,7 +1,7 @@
 // The renderer draws thin horizontal lines in two clipped passes and texts
-// from cached glyph runs. Both must paint exactly the pixels of the plain
-// QPainter calls they stand for, so every case draws a scene both ways and
-// compares the images bit for bit.
+// from cached glyph runs. Both must paint exactly the pixels of drawing each
+// item alone, so every case draws a scene both ways and compares the images
+// bit for bit.
 
 #include "canvas/Canvas.h"
 #include "canvas/CanvasRenderer.h"
@@ -20,20 +20,13 @@
 namespace quom {
 namespace {
 
-// One item as a line or a text is drawn without any shortcut.
+// One item as a line or a text is drawn without any shortcut: a line as
+// render_item draws it alone (on the pixel grid like every axis line), a
+// text by plain QPainter calls.
 void draw_plainly(const Item& it, QPainter& p) {
     const ItemOptions& o = it.options;
     if (it.kind == ItemKind::Line) {
-        QPen pen{QColor(QString::fromStdString(o.fill))};
-        pen.setWidthF(o.width);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setCapStyle(Qt::FlatCap);
-        if (!o.dash.empty()) pen.setDashPattern({o.dash[0] / o.width, o.dash[1] / o.width});
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        QPolygonF poly;
-        for (std::size_t i = 0; i + 1 < it.coords.size(); i += 2) poly << QPointF(it.coords[i], it.coords[i + 1]);
-        p.drawPolyline(poly);
+        render_item(it, p);
     } else if (it.kind == ItemKind::Text) {
         const TextLayout layout = layout_text(o.text, o.font, o.wrap_width);
         p.setPen(QPen(QColor(QString::fromStdString(o.fill))));
