@@ -1,3 +1,5 @@
+#include "canvas/Fonts.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     quom::test::keep_settings_away_from_user();
+    // One fixed font (fonts-dejavu-core), so that text metrics are the same
+    // on every machine whatever else it has installed.
+    quom::set_fallback_families({QStringLiteral("DejaVu Sans")});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,5 @@
+#include "canvas/Fonts.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     quom::test::keep_settings_away_from_user();
+    quom::set_fallback_families({QStringLiteral("DejaVu Sans")});  // fixed metrics, as in the core tests
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

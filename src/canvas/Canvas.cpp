@@ -1077,7 +1077,9 @@ void Canvas::refresh_geometry(Item& it, bool relayout_text) {
     case ItemKind::Text: {
         if (relayout_text) {
             if (it.text_hash == 0) it.text_hash = text_hash(o.text);
-            const TextLayout& layout = layout_text(o.text, it.text_hash, o.font, o.wrap_width);
+            const TextLayout& layout = o.elide_width > 0
+                                           ? layout_text(shown_text(o), o.font, o.wrap_width)
+                                           : layout_text(o.text, it.text_hash, o.font, o.wrap_width);
             it.text_width = layout.width;
             it.text_height = layout.height;
         }

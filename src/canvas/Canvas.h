@@ -56,6 +56,7 @@ struct ItemOptions {
     Font font;
     Anchor anchor = Anchor::Center;
     double wrap_width = 0;  // text: wrap at this width in canvas units; 0 = no wrap
+    double elide_width = 0; // text: lines wider than this are shown cut with "…"; 0 = never
     QImage image;           // image items; a null image draws nothing
     bool hidden = false;    // hidden items are neither drawn nor found by find_overlapping
     double start = 0;       // arc: start angle in degrees, counter-clockwise from 3 o'clock

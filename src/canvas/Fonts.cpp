@@ -1,9 +1,12 @@
 #include "canvas/Fonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +21,13 @@ namespace quom {
 
 namespace {
 
-const char* const kFallbackFamily = "DejaVu Sans";
+// Without "Segoe UI": Roboto, the open font whose widths come closest (the
+// palette labels and the header title fit as designed), then DejaVu Sans,
+// which is always installed.
+std::vector<QString>& fallback_families() {
+    static std::vector<QString> families{QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")};
+    return families;
+}
 
 // Metrics objects are costly to build and a drawing uses few fonts, so one
 // per font is kept for the whole run (everything runs on the GUI thread).
@@ -75,14 +84,55 @@ void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wr
 
 }  // namespace
 
+std::string elided_text(const std::string& text, const Font& font, double max_width) {
+    if (max_width <= 0) return text;
+    const QFontMetricsF& fm = metrics_for(font);
+    QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, max_width);
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string elide_long_words(const std::string& text, const QFontMetricsF& fm, double max_width) {
+    QStringList words =
+        QString::fromStdString(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (QString& word : words)
+        if (fm.horizontalAdvance(word) > max_width) word = fm.elidedText(word, Qt::ElideRight, max_width);
+    return words.join(QLatin1Char(' ')).toStdString();
+}
+
+std::string shown_text(const ItemOptions& options) { return elided_text(options.text, options.font, options.elide_width); }
+
 QString resolved_family(const std::string& family) {
     static std::unordered_map<std::string, QString> cache;
     auto it = cache.find(family);
     if (it != cache.end()) return it->second;
     QString name = QString::fromStdString(family);
-    QString resolved = QFontDatabase::hasFamily(name) ? name : QString::fromLatin1(kFallbackFamily);
+    QString resolved = name;
+    if (!QFontDatabase::hasFamily(name)) {
+        const std::vector<QString>& fallbacks = fallback_families();
+        const auto installed = std::find_if(fallbacks.begin(), fallbacks.end(),
+                                            [](const QString& f) { return QFontDatabase::hasFamily(f); });
+        resolved = installed != fallbacks.end() ? *installed : fallbacks.back();
+    }
     cache.emplace(family, resolved);
     return resolved;
+}
+
+void set_fallback_families(std::vector<QString> families) {
+    if (!families.empty()) fallback_families() = std::move(families);
+}
+
+void use_segoe_ui_or_fallback() {
+    const QString segoe = QStringLiteral("Segoe UI");
+    if (!QFontDatabase::hasFamily(segoe)) {
+        const std::vector<QString>& fallbacks = fallback_families();
+        QFont::insertSubstitutions(segoe, QStringList(fallbacks.begin(), fallbacks.end()));
+    }
+    // The desktop's own default font would make dialogs and the palette wider
+    // or narrower than designed; "Segoe UI" 9 is the size they were made for.
+    QFont font(resolved_family("Segoe UI"));
+    font.setPointSize(9);
+    QGuiApplication::setFont(font);
 }
 
 QFont to_qfont(const Font& font) {

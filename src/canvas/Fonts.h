@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QList>
 #include <QString>
@@ -15,13 +16,34 @@
 namespace quom {
 
 // The family actually used for `family`: the family itself when the machine
-// has it, otherwise the fixed open fallback "DejaVu Sans", so that text
-// metrics are the same on every machine without the original font.
+// has it, otherwise the first installed of the open fallbacks (Roboto, then
+// DejaVu Sans), so that text metrics are the same on every machine without
+// the original font.
 QString resolved_family(const std::string& family);
+
+// Replaces the fallbacks; tests pin one font so their metrics never depend on
+// what else a machine has. Call before the first family is resolved.
+void set_fallback_families(std::vector<QString> families);
+
+// For the program's windows: widgets that ask for "Segoe UI" get the same
+// fallback as the drawing, and the application font is that family at 9 pt.
+void use_segoe_ui_or_fallback();
 
 // A QFont for a drawing font. The pixel size is round(points * 96 / 72), so
 // text sizes do not depend on the screen's resolution.
 QFont to_qfont(const Font& font);
+
+// `text` as shown in at most `max_width` per line: each line that is wider
+// is cut at its end and ends in "…". A width of 0 or less leaves it whole.
+std::string elided_text(const std::string& text, const Font& font, double max_width);
+
+// The words of `text` (split at white space, joined by single blanks), each
+// word wider than `max_width` cut with "…" to fit: a label written along a
+// band of that length then never runs beyond it, however it is drawn.
+std::string elide_long_words(const std::string& text, const QFontMetricsF& fm, double max_width);
+
+// What a text item shows: its text, elided when it has an elide width.
+std::string shown_text(const ItemOptions& options);
 
 // A text broken into lines as the drawing shows it. Both the bounding box and
 // the painter use this, so what is drawn is what was measured.

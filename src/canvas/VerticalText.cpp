@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTransform>
 
@@ -49,11 +48,12 @@ VerticalText layout_vertical_text(const QString& family, const std::string& text
     auto line_width = [&](const QString& s) { return fm.horizontalAdvance(s); };
     auto line_height = [&](const QString& s) { return fm.tightBoundingRect(s).height(); };
 
-    // Greedy word wrap; a word wider than the band stays whole on its own line.
+    // Greedy word wrap. A word wider than the band would run beyond it and
+    // the label box: it is cut to the band first, so it fits a line alone.
     std::vector<QString> lines;
     QString line;
-    for (const QString& word : QString::fromStdString(text).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                    Qt::SkipEmptyParts)) {
+    const std::string shown = elide_long_words(text, fm, max_image_width);
+    for (const QString& word : QString::fromStdString(shown).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
         if (line_width(candidate) <= max_image_width) {
             line = candidate;

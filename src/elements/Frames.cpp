@@ -14,6 +14,10 @@ std::vector<double> handle_square(double cx, double cy, double z) {
     return {cx - h, cy - h, cx + h, cy + h};
 }
 
+// The title starts 30 units in and stays inside the 200-unit label box, clear
+// of its 2-unit outline: a longer one is shown cut with "…".
+constexpr double FRAME_TITLE_WIDTH = 200 - 10 - 6;
+
 }  // namespace
 
 void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
@@ -40,6 +44,7 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     text.fill = COLOR_TEXT_1;
     text.anchor = Anchor::W;
     text.font = Font{"Segoe UI", s, false, false};
+    text.elide_width = FRAME_TITLE_WIDTH * z;
     f.frame_text_id = canvas.create_text(x + 30 * z, y + H - s / 2 + 4 * z, text, {"frame", tag, "frame_text"});
     const std::pair<const char*, std::pair<double, double>> corners[] = {
         {"handle_tl", {x, y}}, {"handle_tr", {x + W, y}}, {"handle_bl", {x, y + H}}, {"handle_br", {x + W, y + H}}};
@@ -70,6 +75,8 @@ void ValueStreamTool::_update_frame_canvas_geometry(ItemId rect_id) {
     canvas.set_coords(f->frame_box_id, {x + 20 * z, y + H - 11 * z, x + 220 * z, y + H + 11 * z});
     canvas.set_coords(f->frame_text_id, {x + 30 * z, y + H - z});
     canvas.set_font(f->frame_text_id, Font{"Segoe UI", normal_text_size(z), false, false});
+    if (const ItemOptions* o = canvas.options(f->frame_text_id); o && o->elide_width != FRAME_TITLE_WIDTH * z)
+        canvas.configure(f->frame_text_id, [z](ItemOptions& opt) { opt.elide_width = FRAME_TITLE_WIDTH * z; });
     const std::pair<double, double> corners[] = {{x, y}, {x + W, y}, {x, y + H}, {x + W, y + H}};
     for (std::size_t i = 0; i < f->handles.size() && i < 4; ++i) {
         canvas.set_coords(f->handles[i], handle_square(corners[i].first, corners[i].second, z));

@@ -41,7 +41,10 @@ QImage ValueStreamTool::_create_vertical_textimage(const std::string& text, doub
                 if (!families.isEmpty()) family = families.front().toStdString();
             }
         }
-        if (family.empty()) std::cout << "Swimlane-Schrift nicht geladen, Standardschrift wird verwendet" << std::endl;
+        // Without the bundled file the drawing's font (Segoe UI or its open
+        // fallback) is used in bold; only a machine with neither is worth a note.
+        if (family.empty() && !QFontDatabase::hasFamily(resolved_family("Segoe UI")))
+            std::cout << "Swimlane-Schrift nicht geladen, Standardschrift wird verwendet" << std::endl;
         areas.swimlane_font_family = family;
     }
     const QImage rotated = vertical_text_image(

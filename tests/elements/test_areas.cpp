@@ -1,3 +1,4 @@
+#include "canvas/Fonts.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "world/Constants.h"
@@ -193,4 +194,46 @@ TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
     EXPECT_EQ(tool.canvas.options(sl.dict_swimlane_textimage_id)->image.cacheKey(), sl.dict_swimlane_tkimage.cacheKey());
     // At 150 % the label box is 90 wide, so is the image at most.
     EXPECT_LE(sl.dict_swimlane_tkimage.width(), 90);
+}
+
+TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {
+    const ItemId key = frame_at(100, 100);
+    const std::string title = "Fertigungsbereich Nord mit Vormontage, Endmontage und Prüffeld";
+    tool.canvas.set_text(frame(key).frame_text_id, title);
+    for (double z : {1.0, 0.5, 1.5}) {
+        SCOPED_TRACE(z);
+        tool.world.zoom_level = z;
+        tool._update_frame_canvas_geometry(key);
+        const Rect text = box_of(frame(key).frame_text_id);
+        const Rect label = box_of(frame(key).frame_box_id);
+        EXPECT_LE(text.x2, label.x2 - 2 * z);  // inside the label box and its outline
+        EXPECT_GT(text.x2, label.x2 - 30 * z);  // but using its room
+        const std::string shown = shown_text(*tool.canvas.options(frame(key).frame_text_id));
+        EXPECT_TRUE(shown.ends_with("…")) << shown;
+        EXPECT_EQ(tool.canvas.text(frame(key).frame_text_id), title);  // what is saved and edited
+    }
+    // A short title is shown as it is.
+    tool.canvas.set_text(frame(key).frame_text_id, "Lager");
+    EXPECT_EQ(shown_text(*tool.canvas.options(frame(key).frame_text_id)), "Lager");
+}
+
+TEST_F(Areas, AWordLongerThanTheSwimlaneBandIsCutToTheBand) {
+    // Rotated, the text runs along the band: the image's height.
+    const std::string word = "Donaudampfschifffahrtsgesellschaftskapitänsmützenabteilung";
+    const QImage img = tool._create_vertical_textimage(word + " Nord", 15, "#000000", 60, 240);
+    int first = img.height(), last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+    ASSERT_GE(last, first);
+    EXPECT_LE(last - first + 1, 240);
+    EXPECT_GT(last - first + 1, 200);  // cut, not dropped
+    QFont bold(resolved_family("Segoe UI"));
+    bold.setBold(true);
+    bold.setPixelSize(15);
+    const std::string shown = elide_long_words(word + "  Nord", QFontMetricsF(bold), 240);
+    EXPECT_TRUE(shown.ends_with("… Nord")) << shown;
 }
