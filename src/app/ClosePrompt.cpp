@@ -1,6 +1,7 @@
 #include "app/ClosePrompt.h"
 
 #include "app/DialogPlacement.h"
+#include "app/QtPlatform.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -52,7 +53,7 @@ Answer run_close_prompt(QWidget* main_window, const char* prompt) {
     if (main_window) {
         const QRect g = main_window->frameGeometry();
         place_dialog(dialog, g.x() + g.width() / 2 - dialog.width() / 2,
-                     g.y() + g.height() / 2 - dialog.height() / 2 - 50);
+                     g.y() + g.height() / 2 - dialog.height() / 2 - 50, QtPlatform());
     }
     if (dialog.exec() != QDialog::Accepted) return Answer::Cancel;
     return answer;

@@ -4,8 +4,12 @@ class QWidget;
 
 namespace quom {
 
-// Moves a dialog's top-left corner to a requested screen position, kept
-// inside the available geometry of the screen it lands on.
-void place_dialog(QWidget& dialog, int x, int y);
+class Platform;
+
+// Gives a dialog or window its final size (what its layout needs, at least
+// the size it asked for) and then moves its top-left corner to the
+// requested screen position, moved as little as needed for the whole window,
+// frame included, to lie on the screen that holds the pointer.
+void place_dialog(QWidget& dialog, int x, int y, const Platform& platform);
 
 }  // namespace quom

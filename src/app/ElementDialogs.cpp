@@ -1,6 +1,7 @@
 #include "app/ElementDialogs.h"
 
 #include "app/DialogPlacement.h"
+#include "app/QtPlatform.h"
 #include "app/TextFieldSetupDialog.h"
 #include "world/ValueStreamTool.h"
 
@@ -30,7 +31,7 @@ int char_width(const QWidget* w) { return QFontMetrics(w->font()).horizontalAdva
 template <class Dialog>
 void show_at(Dialog& dialog, const DialogPosition& position) {
     dialog.adjustSize();
-    place_dialog(dialog, position.x, position.y);
+    place_dialog(dialog, position.x, position.y, QtPlatform());
 }
 
 class KeyPressAction : public QObject {
@@ -234,7 +235,11 @@ SymbolPickerDialog::SymbolPickerDialog(QWidget* parent, const SymbolPickerReques
     }
 }
 
-void SymbolPickerDialog::keyPressEvent(QKeyEvent* event) { event->ignore(); }
+void SymbolPickerDialog::keyPressEvent(QKeyEvent* event) {
+    // Escape leaves like closing by the frame; no other key does anything.
+    if (event->key() == Qt::Key_Escape) reject();
+    else event->ignore();
+}
 
 std::optional<TextDialogAnswer> run_text_dialog(QWidget* parent, const TextDialogRequest& request) {
     EntryDialog dialog(parent, request.title, request.rows);
@@ -280,7 +285,7 @@ void install_element_dialogs(ValueStreamTool& tool, QWidget* parent) {
         auto* dialog = new TextFieldSetupDialog(parent, tool, model);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         const QPoint pointer = QCursor::pos();
-        place_dialog(*dialog, pointer.x() - 1100, pointer.y());
+        place_dialog(*dialog, pointer.x() - 1100, pointer.y(), tool.platform);
         dialog->show();
         dialog->raise();
         dialog->activateWindow();

@@ -73,7 +73,7 @@ public:
     const std::optional<std::string>& chosen() const { return chosen_; }
 
 protected:
-    // The picker has no key bindings; only a click or the frame closes it.
+    // A click chooses; Escape, like the frame, closes with nothing chosen.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -85,7 +86,7 @@ MainWindow::MainWindow() {
     tool_->hooks.palette_changed = [this] { palette_->refresh_armed(); };
     tool_->hooks.open_meander_sum_window = [this](int sum_id, double x, double y) -> MeanderSumPopup* {
         auto* window = new MeanderSumWindow(this, *tool_, sum_id);
-        place_dialog(*window, static_cast<int>(x), static_cast<int>(y));
+        place_dialog(*window, static_cast<int>(x), static_cast<int>(y), platform_);
         window->show();
         window->raise();
         window->activateWindow();
@@ -93,6 +94,8 @@ MainWindow::MainWindow() {
     };
     tool_->hooks.show_textfield_tables = [this](std::vector<TextfieldTable> tables) {
         auto* window = new TextfieldTablesWindow(this, tables);
+        const QPoint corner = frameGeometry().topLeft() + QPoint(40, 40);
+        place_dialog(*window, corner.x(), corner.y(), platform_);
         window->show();
         window->raise();
         window->activateWindow();
@@ -171,14 +174,18 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     row->setSpacing(0);
     const int ch = QFontMetrics(header_font()).horizontalAdvance(QLatin1Char('0'));
 
+    // The title keeps its natural width (240 like the palette, wider only
+    // where the font needs it); in a narrow window the search field and the
+    // file label give way instead.
     auto* title_box = new QWidget;
-    // 240 wide like the palette; wider only where the fallback font needs it.
-    title_box->setMinimumWidth(240);
+    title_box->setObjectName("title_box");
     auto* tl = new QHBoxLayout(title_box);
     tl->setContentsMargins(0, 0, 25, 0);
     auto* title = new QLabel(QStringLiteral("QUOM-Wertstrom-Tool"));
+    title->setObjectName("title");
     title->setFont(header_font(14, true));
     tl->addWidget(title);
+    title_box->setFixedWidth(std::max(240, title->sizeHint().width() + 25));
     row->addWidget(title_box);
 
     auto* search_label = new QLabel(QStringLiteral("Suche: "));
@@ -188,8 +195,12 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     search_entry_ = new QLineEdit;
     search_entry_->setObjectName("search_entry");
     search_entry_->setFont(header_font());
-    search_entry_->setFixedWidth(ch * 24 + 8);
-    row->addWidget(search_entry_);
+    search_entry_->setMaximumWidth(ch * 24 + 8);
+    search_entry_->setMinimumWidth(ch * 6);
+    search_entry_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Both take their full width before the space beside the buttons grows.
+    constexpr int GROWS_FIRST = 1000;
+    row->addWidget(search_entry_, GROWS_FIRST);
     row->addSpacing(8);
     search_toggle_button_ = image_button("play", QStringLiteral("Suche starten"));
     row->addWidget(search_toggle_button_);
@@ -201,9 +212,11 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     label_file_ = new QLabel;
     label_file_->setObjectName("label_file");
     label_file_->setFont(header_font());
-    label_file_->setFixedWidth(ch * 60);
+    label_file_->setMaximumWidth(ch * 60);
+    label_file_->setMinimumWidth(ch * 4);
+    label_file_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     label_file_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->addWidget(label_file_);
+    row->addWidget(label_file_, GROWS_FIRST);
     row->addSpacing(20);
     row->addStretch(1);
 

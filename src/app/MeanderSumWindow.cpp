@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace quom {
 
@@ -21,6 +22,25 @@ namespace {
 
 QString entry_style(const char* color) {
     return QStringLiteral("QLineEdit { border: 1px solid %1; padding: 1px; }").arg(QLatin1String(color));
+}
+
+// A titled group whose title wraps: a group box title cannot, and the long
+// titles would otherwise widen the window beyond its size.
+QGridLayout* titled_group(QGridLayout* parent, int row, const char* title) {
+    auto* box = new QGroupBox;
+    auto* outer = new QVBoxLayout(box);
+    // Tight margins: the wrapped titles need the height.
+    outer->setContentsMargins(8, 4, 8, 4);
+    outer->setSpacing(2);
+    auto* caption = new QLabel(QString::fromUtf8(title));
+    caption->setObjectName(QStringLiteral("group_title"));
+    caption->setWordWrap(true);
+    outer->addWidget(caption);
+    auto* content = new QGridLayout;
+    content->setVerticalSpacing(2);
+    outer->addLayout(content);
+    parent->addWidget(box, row, 0, 1, 4);
+    return content;
 }
 
 }  // namespace
@@ -49,34 +69,30 @@ MeanderSumWindow::MeanderSumWindow(QWidget* parent, ValueStreamTool& tool, int m
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 10);
+    grid->setVerticalSpacing(4);
     for (int c = 1; c <= 3; ++c) grid->setColumnStretch(c, 1);
 
     title_ = entry(v.title, "title_entry");
     grid->addWidget(label("Titel der DLZ-Summen-Box"), 0, 0);
     grid->addWidget(title_, 0, 1, 1, 3);
 
-    auto* autos = new QGroupBox(QString::fromUtf8("Auto-Summen:  Feld aktivieren und dann auf die Meanderbögen klicken"));
-    auto* ag = new QGridLayout(autos);
+    auto* ag = titled_group(grid, 1, "Auto-Summen:  Feld aktivieren und dann auf die Meanderbögen klicken");
     auto_top_ = entry("", "auto_top_entry");
     auto_bottom_ = entry("", "auto_bottom_entry");
     ag->addWidget(label("automatisch oben"), 0, 0);
     ag->addWidget(auto_top_, 0, 1);
     ag->addWidget(label("automatisch unten"), 1, 0);
     ag->addWidget(auto_bottom_, 1, 1);
-    grid->addWidget(autos, 1, 0, 1, 4);
 
-    auto* manuals = new QGroupBox(QString::fromUtf8("Manuell-Summen:  Meander-Zeiten manuell berechnen und hier eintragen"));
-    auto* mg = new QGridLayout(manuals);
+    auto* mg = titled_group(grid, 2, "Manuell-Summen:  Meander-Zeiten manuell berechnen und hier eintragen");
     manual_top_ = entry(v.manual_top, "manual_top_entry");
     manual_bottom_ = entry(v.manual_bottom, "manual_bottom_entry");
     mg->addWidget(label("manuell oben"), 0, 0);
     mg->addWidget(manual_top_, 0, 1);
     mg->addWidget(label("manuell unten"), 1, 0);
     mg->addWidget(manual_bottom_, 1, 1);
-    grid->addWidget(manuals, 2, 0, 1, 4);
 
-    auto* display = new QGroupBox(QStringLiteral("Anzeige in der DLZ-Summen-Box festlegen"));
-    auto* dg = new QGridLayout(display);
+    auto* dg = titled_group(grid, 3, "Anzeige in der DLZ-Summen-Box festlegen");
     auto mode_row = [&](int row, const char* caption, const std::string& mode, const char* name) {
         auto* group = new QButtonGroup(this);
         auto* a = new QRadioButton(QStringLiteral("Auto-Summe"));
@@ -94,7 +110,6 @@ MeanderSumWindow::MeanderSumWindow(QWidget* parent, ValueStreamTool& tool, int m
     };
     top_mode_ = mode_row(0, "Anzeige oben:", v.display_top_mode, "display_top");
     bottom_mode_ = mode_row(1, "Anzeige unten:", v.display_bottom_mode, "display_bottom");
-    grid->addWidget(display, 3, 0, 1, 4);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

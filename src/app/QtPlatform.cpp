@@ -2,12 +2,14 @@
 
 #include "app/ClosePrompt.h"
 
+#include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -115,5 +117,13 @@ std::optional<std::string> QtPlatform::open_document(const std::string& path) {
 }
 
 std::string QtPlatform::resource_dir() const { return default_resource_dir(); }
+
+std::optional<ScreenRect> QtPlatform::pointer_screen_area() const {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect a = screen->availableGeometry();
+    return ScreenRect{a.x(), a.y(), a.width(), a.height()};
+}
 
 }  // namespace quom

@@ -27,6 +27,7 @@ public:
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;
     std::string resource_dir() const override;
+    std::optional<ScreenRect> pointer_screen_area() const override;
     void begin_busy() override;
     void end_busy() override;
     bool report_progress(const std::string& text, double done) override;

@@ -16,10 +16,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace quom {
 
@@ -39,36 +43,58 @@ const int COLUMN_MIN_WIDTHS[11] = {170, 50, 270, 70, 70, 70, 60, 90, 75, 75, 100
 const char* const VISIBILITY_VALUES[4] = {FIELD_VISIBILITY_IMMER, FIELD_VISIBILITY_WENN_GEFUELLT,
                                           FIELD_VISIBILITY_EDITIEREN, FIELD_VISIBILITY_EINRICHTEN};
 
+// One paragraph break; the label wraps the rest to its width in whatever
+// font it gets.
 const char* HINT_TEXT =
     "Es gibt unveränderbare Standard-Textfelder und benutzerdefinierte zusätzliche Benutzer-Textfelder. Das "
     "Wertstrom-Häkchen legt fest, welche dieser Textfelder im Wertstrom verfügbar sein sollen.\n"
     "Für Wertstrom-Textfelder lässt sich die Sichtbarkeit und Reihenfolgeposition festlegen. Die Sichtbarkeit kann "
-    "mit Radio-Buttons definiert werden als 'im Kästchen immer sichtbar', 'im Kästchen nur\n"
+    "mit Radio-Buttons definiert werden als 'im Kästchen immer sichtbar', 'im Kästchen nur "
     "sichtbar, wenn gefüllt', 'nur im Editier-Popup und Einrichten-Popup sichtbar' und 'nur im Einrichten-Popup "
-    "sichtbar'. Zusätzliche Textfelder können mit dem + Button erzeugt werden. Je nach den\n"
+    "sichtbar'. Zusätzliche Textfelder können mit dem + Button erzeugt werden. Je nach den "
     "Häkchen werden sie nach OK in der Benutzer-Datei und/oder in der Wertstrom-Datei dauerhaft verfügbar. Ihre "
-    "Sichtbarkeit und Reihenfolge kann erst nach dem erneuten Öffnen des Popup-\n"
+    "Sichtbarkeit und Reihenfolge kann erst nach dem erneuten Öffnen des Popup-"
     "Fensters eingestellt werden. Zusätzliche Textfelder, die in einer Wertstromdatei enthalten sind, können auch in "
-    "die Textfeld-Sammlung des Benutzers übernommen werden, indem der Benutzer\n"
+    "die Textfeld-Sammlung des Benutzers übernommen werden, indem der Benutzer "
     "dort ein Benutzer-Häkchen gänzt. Vorsicht: Das Entfernen eines Wertstrom-Häkchens oder eines "
     "Benutzer-Häkchens löscht dieses Textfeld und den Inhalt nach OK dauerhaft! ";
 
 int char_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
 
-// 42 characters, but never wider than the table leaves room for: with a
-// wider fallback font the eleven columns would not fit the fixed window.
-int name_entry_width() { return std::min(char_width(ui_font(10)) * 42 + 8, 246); }
+constexpr int DIALOG_WIDTH = 1160, DIALOG_HEIGHT = 620, OUTER_MARGIN = 10;
 
 const char* const HEADINGS[11] = {"Kästchen-Typ", "Farbe",        "Textfeld",  "Standard",   "Benutzer",    "Wertstrom",
                                   "immer",        "wenn gefüllt", "Editieren", "Einrichten", "Verschiebung"};
 
-// Headings and table are two grids; both get the same column widths, wide
-// enough for the bold headings, and a last empty column takes the rest.
-void set_columns(QGridLayout* grid, const QWidget* any) {
+// The eleven column widths: wide enough for the bold headings, and all
+// together no wider than the table's view beside its scroll bar, which the
+// field name column makes room for.
+std::array<int, 11> column_widths(const QWidget* any) {
     const QFontMetrics bold(ui_font(10, true));
+    std::array<int, 11> widths{};
+    int others = 0;
     for (int c = 0; c < 11; ++c) {
-        int width = c == 2 ? textfield_name_column_width(any) : COLUMN_MIN_WIDTHS[c];
-        if (c != 2) width = std::max(width, bold.horizontalAdvance(QString::fromUtf8(HEADINGS[c])) + 6);
+        if (c == 2) continue;
+        widths[c] = std::max(COLUMN_MIN_WIDTHS[c], bold.horizontalAdvance(QString::fromUtf8(HEADINGS[c])) + 6);
+        others += widths[c];
+    }
+    const int scroll_bar = any->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, any);
+    const int room = DIALOG_WIDTH - 2 * OUTER_MARGIN - scroll_bar - 2;
+    widths[2] = std::clamp(room - others, 120, COLUMN_MIN_WIDTHS[2]);
+    return widths;
+}
+
+// 42 characters, but never wider than its column.
+int name_entry_width(const QWidget* any) {
+    return std::min(char_width(ui_font(10)) * 42 + 8, column_widths(any)[2] - 4);
+}
+
+// Headings and table are two grids; both get the same column widths, and a
+// last empty column takes the rest.
+void set_columns(QGridLayout* grid, const QWidget* any) {
+    const std::array<int, 11> widths = column_widths(any);
+    for (int c = 0; c < 11; ++c) {
+        const int width = widths[c];
         grid->setColumnMinimumWidth(c, width);
         grid->setColumnStretch(c, 0);
     }
@@ -103,13 +129,13 @@ QWidget* centred(QWidget* w) {
 
 }  // namespace
 
-int textfield_name_column_width(const QWidget*) { return std::max(COLUMN_MIN_WIDTHS[2], name_entry_width() + 4); }
+int textfield_name_column_width(const QWidget* any) { return column_widths(any)[2]; }
 
 TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& tool, TextFieldDialogModel model)
     : QDialog(parent), tool_(tool), model_(std::move(model)) {
     setWindowTitle(QStringLiteral("Kästchen-Textfelder einrichten"));
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(1160, 620);
+    setFixedSize(DIALOG_WIDTH, DIALOG_HEIGHT);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +143,7 @@ TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& too
 
     auto* outer = new QWidget;
     auto* outer_layout = new QVBoxLayout(outer);
-    outer_layout->setContentsMargins(10, 10, 10, 10);
+    outer_layout->setContentsMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN);
     outer_layout->setSpacing(0);
     auto* hint = new QLabel(QString::fromUtf8(HINT_TEXT));
     hint->setFont(ui_font(10));
@@ -284,7 +310,7 @@ void TextFieldSetupDialog::rebuild_table() {
 
             rw.name = new QLineEdit(qs(r.field_name));
             rw.name->setFont(ui_font(10));
-            rw.name->setFixedWidth(name_entry_width());
+            rw.name->setFixedWidth(name_entry_width(this));
             if (r.is_builtin) {
                 rw.name->setReadOnly(true);
                 rw.name->setStyleSheet(QStringLiteral("QLineEdit { background: #e6e6e6; color: #000000; }"));
@@ -293,8 +319,10 @@ void TextFieldSetupDialog::rebuild_table() {
                 auto* frame = new QFrame;
                 frame->setObjectName("new_field_frame");
                 frame->setStyleSheet(QStringLiteral("QFrame#new_field_frame { border: 1px solid #FF0000; }"));
+                // The border is the frame's own 1 pixel, tight around the entry.
+                frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 auto* fl = new QHBoxLayout(frame);
-                fl->setContentsMargins(1, 1, 1, 1);
+                fl->setContentsMargins(0, 0, 0, 0);
                 fl->addWidget(rw.name);
                 place(frame, 2);
                 if (focus_new_row_) focus_entry = rw.name;

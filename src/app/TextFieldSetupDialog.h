@@ -64,7 +64,8 @@ private:
     bool applying_ = false;
 };
 
-// The width of the name column: the 42-character entry or the heading's minimum.
+// The width of the name column: what the other columns and the scroll bar
+// leave of the table's width, at most its nominal 270 pixels.
 int textfield_name_column_width(const QWidget* any);
 
 }  // namespace quom

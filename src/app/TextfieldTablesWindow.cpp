@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -145,6 +146,11 @@ QWidget* TextfieldTablesWindow::build_table(const TextfieldTable& table) {
     view->setFixedSize(width + frame, view->horizontalHeader()->sizeHint().height() + nrows * ROW_HEIGHT + frame);
     view->viewport()->installEventFilter(this);
     return view;
+}
+
+void TextfieldTablesWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) close();  // as closing by the frame
+    else QWidget::keyPressEvent(event);
 }
 
 bool TextfieldTablesWindow::eventFilter(QObject* watched, QEvent* event) {

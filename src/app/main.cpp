@@ -1,4 +1,7 @@
+#include "app/DialogPlacement.h"
 #include "app/MainWindow.h"
+#include "app/QtPlatform.h"
+#include "canvas/Fonts.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -17,8 +20,11 @@ int main(int argc, char** argv) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_de);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    quom::use_segoe_ui_or_fallback();
 
     quom::MainWindow window;
+    // On a screen smaller than the window's 1600 x 1000 it takes the screen.
+    quom::place_dialog(window, window.x(), window.y(), quom::QtPlatform());
     window.show();
     // A double-clicked diagram file arrives as the single argument.
     const QStringList args = QApplication::arguments();

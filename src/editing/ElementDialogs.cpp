@@ -76,7 +76,8 @@ std::string box_dialog_effective_rule(const FieldTextMap& rules, const std::stri
 }
 
 bool is_listed_in_box_dialog(const FieldTextMap& rules, const std::string& field_id) {
-    return box_dialog_effective_rule(rules, field_id) != FIELD_VISIBILITY_EINRICHTEN;
+    const std::string* rule = rules.get(field_id);
+    return !rule || (is_known_visibility_value(*rule) && *rule != FIELD_VISIBILITY_EINRICHTEN);
 }
 
 std::string box_dialog_initial_bulk_visibility(const FieldTextMap& rules,

@@ -76,9 +76,10 @@ DialogPosition dialog_position(double screen_x, double screen_y);
 // letter upper case and the rest lower case.
 std::string box_dialog_title(const std::string& box_type);
 
-// The rule a field shows with in the box dialog. Missing and unknown values
-// count as "immer" there (an unknown value is still stored unchanged until the
-// user picks a bulk value); "einrichten" is hidden.
+// The rule a field shows with in the box dialog; a missing one counts as
+// "immer". Fields with "einrichten" or with a value not among the four are
+// left out of the dialog (the box shows the latter like "immer", and the
+// value stays stored as it is).
 std::string box_dialog_effective_rule(const FieldTextMap& rules, const std::string& field_id);
 bool is_listed_in_box_dialog(const FieldTextMap& rules, const std::string& field_id);
 

@@ -1,11 +1,28 @@
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace quom {
+
+ScreenRect place_window(const Platform& platform, const ScreenRect& window) {
+    ScreenRect placed = window;
+    const std::optional<ScreenRect> area = platform.pointer_screen_area();
+    if (!area) return placed;
+    // The far edge first, so that a window too large for the screen ends
+    // up with its top-left corner on it.
+    auto fit = [](int pos, int size, int lo, int extent) {
+        pos = std::min(pos, lo + extent - size);
+        return std::max(pos, lo);
+    };
+    placed.x = fit(window.x, window.width, area->x, area->width);
+    placed.y = fit(window.y, window.height, area->y, area->height);
+    return placed;
+}
 
 std::string resource_path(const Platform& platform, const std::string& relative_path) {
     return QDir(QString::fromStdString(platform.resource_dir()))

@@ -22,6 +22,11 @@ struct FileDialogOptions {
     std::string initial_file;
 };
 
+// A rectangle on the desktop in screen pixels.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Everything the core asks of the desktop. The core never touches widgets;
 // the Qt shell implements this with real dialogs, tests with ScriptedPlatform.
 class Platform {
@@ -53,6 +58,10 @@ public:
     // Directory that holds Icons/, Symbole/, Fonts/, Beschreibungen/.
     virtual std::string resource_dir() const = 0;
 
+    // The usable area (task bars left out) of the screen that holds the
+    // pointer; nothing when no screen is known.
+    virtual std::optional<ScreenRect> pointer_screen_area() const { return std::nullopt; }
+
     // Shows that a long operation runs (a wait cursor); calls nest.
     virtual void begin_busy() {}
     virtual void end_busy() {}
@@ -82,6 +91,13 @@ auto while_busy(Platform& platform, Work&& work) {
     const BusyScope busy(platform);
     return work();
 }
+
+// Where a window of its final size (`window`, frame included) goes when
+// its caller asks for the top-left corner (window.x, window.y): moved as
+// little as needed to lie wholly on the screen that holds the pointer; a
+// window larger than that screen keeps its top-left corner on it. Without a
+// known screen the requested corner stands.
+ScreenRect place_window(const Platform& platform, const ScreenRect& window);
 
 // resource_dir() joined with a relative path such as "Icons/Icon_Menu_small.png".
 std::string resource_path(const Platform& platform, const std::string& relative_path);

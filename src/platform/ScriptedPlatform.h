@@ -27,6 +27,7 @@ public:
     std::vector<std::string> progress_texts;  // report_progress, one entry per report
     int progress_reports_before_stop = -1;    // then report_progress asks to stop; -1: never
     std::string resources;
+    std::optional<ScreenRect> screen_area;  // the fake screen under the pointer
 
     explicit ScriptedPlatform(std::string resource_directory = default_resource_dir())
         : resources(std::move(resource_directory)) {}
@@ -47,6 +48,7 @@ public:
         return progress_reports_before_stop < 0 ||
                static_cast<int>(progress_texts.size()) <= progress_reports_before_stop;
     }
+    std::optional<ScreenRect> pointer_screen_area() const override { return screen_area; }
 
     // Number of shown entries of a kind, for terse assertions.
     int count(const std::string& kind) const;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -105,11 +106,29 @@ TEST(ElementDialogWindows, SymbolPickerLaysOutFivePerRowAndAClickChooses) {
     EXPECT_EQ(grid->itemAtPosition(3, 4), nullptr);
 
     dialog.show();
-    key(&dialog, Qt::Key_Escape);  // no key bindings
+    for (int k : {Qt::Key_Return, Qt::Key_A, Qt::Key_Right}) key(&dialog, k);  // no other key bindings
     EXPECT_TRUE(dialog.isVisible());
     QTest::mouseClick(dialog.findChild<QToolButton*>("push_material_07"), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.chosen(), "push_material_07");
+}
+
+// Escape closes a symbol picker like its frame does: nothing chosen.
+TEST(ElementDialogWindows, EscapeClosesASymbolPickerWithNothingChosen) {
+    test::TempAppData appdata;
+    SymbolImages symbols;
+    symbols.load(default_resource_dir() + "/Symbole");
+    for (const char* title : {"Rauten-Symbol auswählen", "Verbinder-Symbol auswählen"}) {
+        const auto keys = std::string(title).starts_with("Rauten") ? rhomb_symbol_keys("raute_material")
+                                                                     : connection_symbol_keys("pushmaterialconnector");
+        SymbolPickerDialog dialog(nullptr, SymbolPickerRequest{title, symbol_choices(symbols, keys), {}});
+        dialog.show();
+        dialog.findChildren<QToolButton*>().front()->setFocus();  // even with a symbol focused
+        key(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible()) << title;
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << title;
+        EXPECT_FALSE(dialog.chosen().has_value()) << title;
+    }
 }
 
 TEST(TextFieldSetupWindow, PlusTwiceFramesOnlyTheLastNewFieldAndFocusesIt) {
@@ -123,6 +142,21 @@ TEST(TextFieldSetupWindow, PlusTwiceFramesOnlyTheLastNewFieldAndFocusesIt) {
     EXPECT_EQ(dialog.findChildren<QFrame*>("new_field_frame").size(), 1);
     const auto* second = dialog.row("produktion", "neues_textfeld_2");
     ASSERT_NE(second, nullptr);
+    // One pixel of red tight around the entry.
+    QApplication::processEvents();
+    const auto* frame = dialog.findChild<QFrame*>("new_field_frame");
+    EXPECT_EQ(frame->size(), second->name->size() + QSize(2, 2));
+    EXPECT_EQ(second->name->pos(), QPoint(1, 1));
+    // Every move button lies wholly inside the table's view, clear of its scroll bar.
+    const auto* scroll = dialog.findChild<QScrollArea*>("textfield_table");
+    ASSERT_NE(scroll, nullptr);
+    int downs = 0;
+    for (const QToolButton* b : scroll->widget()->findChildren<QToolButton*>()) {
+        if (b->text() != QStringLiteral("↓")) continue;
+        EXPECT_LE(b->mapTo(scroll->viewport(), QPoint(b->width(), 0)).x(), scroll->viewport()->width());
+        ++downs;
+    }
+    EXPECT_GT(downs, 0);
     EXPECT_EQ(dialog.focusWidget(), second->name);
     EXPECT_EQ(second->name->selectedText(), "Neues Textfeld");
     ASSERT_NE(dialog.row("produktion", "neues_textfeld"), nullptr);

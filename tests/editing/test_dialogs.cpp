@@ -193,8 +193,13 @@ TEST_F(Dialogs, BulkChoiceOpensFromTheRulesOfTheNonPrimaryListedFields) {
     // No non-primary field listed, or a missing rule.
     EXPECT_EQ(box_dialog_initial_bulk_visibility({}, {"a"}), "individual");
     EXPECT_EQ(box_dialog_initial_bulk_visibility({{"b", "editieren"}}, {"a", "b", "c"}), "individual");
-    EXPECT_TRUE(is_listed_in_box_dialog({{"x", "sichtbar_alt"}}, "x"));
-    EXPECT_FALSE(is_listed_in_box_dialog({{"x", "einrichten"}}, "x"));
+    // Listed: a missing rule and the three shown values; not: "einrichten"
+    // and values not among the four (an empty one too).
+    EXPECT_TRUE(is_listed_in_box_dialog({}, "x"));
+    for (const char* shown : {"immer", "wenn_gefüllt", "editieren"})
+        EXPECT_TRUE(is_listed_in_box_dialog({{"x", shown}}, "x")) << shown;
+    for (const char* hidden : {"einrichten", "sichtbar_alt", "", "Immer"})
+        EXPECT_FALSE(is_listed_in_box_dialog({{"x", hidden}}, "x")) << hidden;
 }
 
 TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeType) {
@@ -235,21 +240,24 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     EXPECT_EQ(b.field_items.size(), 2u);
 }
 
-TEST_F(Dialogs, BoxDialogKeepsAnUnknownStoredRuleUntilABulkValueIsChosen) {
+TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) {
     const ItemId rect = box("problem", 100, 100);
     const auto defs = _get_box_field_definitions(tool.fields, "problem");
+    ASSERT_GE(defs.size(), 3u);
     tool.fields.field_visibility_rules["problem"][defs[2].field_id] = "sichtbar_alt";
+    tool.reg.boxes.find(rect)->field_values.insert_or_assign(defs[2].field_id, "alt");
 
-    box_answer = BoxFieldsDialogAnswer{std::vector<std::string>(defs.size(), "x"), std::nullopt};
+    box_answer = BoxFieldsDialogAnswer{std::vector<std::string>(defs.size() - 1, "x"), "editieren"};
     tool._edit_box_fields(rect, 0, 0);
     ASSERT_TRUE(box_request);
-    EXPECT_EQ(box_request->rows.size(), defs.size());  // listed like "immer"
-    EXPECT_EQ(box_request->bulk_visibility, "immer");
+    ASSERT_EQ(box_request->rows.size(), defs.size() - 1);
+    for (const DialogRow& row : box_request->rows) EXPECT_NE(row.label, defs[2].field_name + ":");
+    EXPECT_EQ(box_request->rows[2].label, defs[3].field_name + ":");
+    // Neither the bulk choice nor the texts reach the field left out.
     EXPECT_EQ(rule("problem", defs[2].field_id), "sichtbar_alt");
-
-    box_answer->chosen_bulk_visibility = "editieren";
-    tool._edit_box_fields(rect, 0, 0);
-    EXPECT_EQ(rule("problem", defs[2].field_id), "editieren");
+    EXPECT_EQ(rule("problem", defs[1].field_id), "editieren");
+    EXPECT_EQ(*tool.reg.boxes.find(rect)->field_values.get(defs[2].field_id), "alt");
+    EXPECT_EQ(*tool.reg.boxes.find(rect)->field_values.get(defs[3].field_id), "x");
 }
 
 TEST_F(Dialogs, BoxDialogOpensNotForTypesWithoutListedFields) {
