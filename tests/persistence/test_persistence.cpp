@@ -243,3 +243,30 @@ TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
     EXPECT_EQ(tool.shell.label_file, "unbenannt.quom");
     EXPECT_EQ(tool.shell.zoom_label, "120%");
 }
+
+TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
+    connector("pushmaterialconnector", 100, 100, 300, 100);
+    tool._create_rhomb("raute_material", 500, 500);
+    const std::string path = save_as("symbole.quom");
+    ordered_json j = ordered_json::parse(read_file(path));
+    j["connections"][0]["symbol_key"] = "push_materiall_01";
+    j["rhombs"][0]["dict_rhomb_symbol_key"] = "unklar_blauu";
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray::fromStdString(j.dump(2)));
+    }
+    ASSERT_TRUE(tool.open_path(path));
+    const ConnectionRecord& c = *tool.reg.connections.find(tool.reg.connections.key_order().front());
+    ASSERT_TRUE(c.symbol);
+    EXPECT_TRUE(tool.canvas.options(*c.symbol)->image.isNull());
+    const RhombRecord& r = tool.reg.rhombs.begin()->second;
+    EXPECT_TRUE(tool.canvas.options(r.dict_rhomb_symbol_id)->image.isNull());
+    // Zooming redraws both without bringing a symbol back.
+    tool._zoom_via_button(0.5);
+    EXPECT_TRUE(tool.canvas.options(*c.symbol)->image.isNull());
+
+    const ordered_json saved = ordered_json::parse(read_file(save_as("wieder.quom")));
+    EXPECT_EQ(saved["connections"][0]["symbol_key"], "push_materiall_01");
+    EXPECT_EQ(saved["rhombs"][0]["dict_rhomb_symbol_key"], "unklar_blauu");
+}
