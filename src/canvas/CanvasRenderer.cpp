@@ -79,8 +79,8 @@ QPolygonF polygon_of(const Coords& c) {
 // Straight lines along an axis and rectangle edges are put on the device's
 // pixel grid: a stroke a whole number of pixels wide, its edges between
 // pixels. Antialiasing would otherwise smear a one-pixel line at a whole
-// coordinate over two pixels at half strength. Only for painters that scale
-// and translate (the drawing area, the PNG export).
+// coordinate over two pixels at half strength. Only for raster painters that
+// scale and translate (the drawing area, the PNG export).
 struct PixelGrid {
     PixelGrid() = default;
     bool usable = false;
@@ -88,8 +88,11 @@ struct PixelGrid {
     double dx = 0, dy = 0;
 
     explicit PixelGrid(const QPainter& painter) {
+        // Vector devices (PDF, SVG, print) have no pixels to snap to.
+        const QPaintEngine* engine = painter.paintEngine();
         const QTransform& m = painter.deviceTransform();
-        usable = m.type() <= QTransform::TxScale && m.m11() > 0 && std::abs(m.m11() - m.m22()) < 1e-9;
+        usable = engine && engine->type() == QPaintEngine::Raster && m.type() <= QTransform::TxScale &&
+                 m.m11() > 0 && std::abs(m.m11() - m.m22()) < 1e-9;
         scale = m.m11();
         dx = m.dx();
         dy = m.dy();
