@@ -61,6 +61,8 @@ void restore_window_placement(QWidget& window) {
     if (settings.value("window/maximized").toBool()) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
+bool has_saved_window_placement() { return !QSettings().value("window/size").toSize().isEmpty(); }
+
 void save_window_placement(const QWidget& window) {
     QSettings settings;
     const bool maximized = window.isMaximized();

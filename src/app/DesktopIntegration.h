@@ -18,6 +18,8 @@ QMenu* add_recent_files_menu(QMenu& menu, ValueStreamTool& tool);
 // The main window's size and position from the last run, kept on today's
 // screens; nothing happens on the first run.
 void restore_window_placement(QWidget& window);
+// Whether a placement from an earlier run is stored.
+bool has_saved_window_placement();
 void save_window_placement(const QWidget& window);
 
 // Files dragged over the window are taken, so that a drop of the wrong kind

@@ -1,3 +1,4 @@
+#include "app/DesktopIntegration.h"
 #include "app/DialogPlacement.h"
 #include "app/MainWindow.h"
 #include "app/QtPlatform.h"
@@ -23,8 +24,10 @@ int main(int argc, char** argv) {
     quom::use_segoe_ui_or_fallback();
 
     quom::MainWindow window;
-    // On a screen smaller than the window's 1600 x 1000 it takes the screen.
-    quom::place_dialog(window, window.x(), window.y(), quom::QtPlatform());
+    // At first start, on a screen smaller than the window's 1600 x 1000, it
+    // takes the screen (a saved placement was already fitted to the screens).
+    if (!quom::has_saved_window_placement())
+        quom::place_dialog(window, window.x(), window.y(), quom::QtPlatform());
     window.show();
     // A double-clicked diagram file arrives as the single argument.
     const QStringList args = QApplication::arguments();
