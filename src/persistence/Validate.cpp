@@ -1,4 +1,5 @@
 #include "persistence/FileFormat.h"
+#include "world/Constants.h"
 
 #include <cmath>
 #include <functional>
@@ -224,15 +225,22 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
         }))
         return r;
 
-    if (auto r = each("meanders", [](const ordered_json& e) {
-            return check_members("Meander", e, "dict_meander_id",
-                                 {{"dict_meander_id", Kind::Integer, true},
-                                  {"dict_meander_type", Kind::Text, true},
-                                  {"dict_meander_log_x1", Kind::Number, true},
-                                  {"dict_meander_log_y1", Kind::Number, true},
-                                  {"dict_meander_log_x2", Kind::Number, true},
-                                  {"dict_meander_log_y2", Kind::Number, true},
-                                  {"dict_meander_text", Kind::Text, false}});
+    if (auto r = each("meanders", [](const ordered_json& e) -> std::optional<std::string> {
+            if (auto r = check_members("Meander", e, "dict_meander_id",
+                                       {{"dict_meander_id", Kind::Integer, true},
+                                        {"dict_meander_type", Kind::Text, true},
+                                        {"dict_meander_log_x1", Kind::Number, true},
+                                        {"dict_meander_log_y1", Kind::Number, true},
+                                        {"dict_meander_log_x2", Kind::Number, true},
+                                        {"dict_meander_log_y2", Kind::Number, true},
+                                        {"dict_meander_text", Kind::Text, false}}))
+                return r;
+            // The end lies at least 80 units right of the start, as the handle
+            // drag keeps it; otherwise both corners would hook outwards.
+            constexpr double MIN_MEANDER_WIDTH = 4 * GRID_SIZE;
+            if (e["dict_meander_log_x2"].get<double>() - e["dict_meander_log_x1"].get<double>() < MIN_MEANDER_WIDTH)
+                return refusal("Meander", e, "dict_meander_id", "dict_meander_log_x2");
+            return std::nullopt;
         }))
         return r;
 

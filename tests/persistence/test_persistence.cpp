@@ -142,6 +142,9 @@ TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
         {"version_99.quom", "error", "Unbekannte JSON-Speicher-Version: 99"},
         {"missing_required_member.quom", "error", "Rahmen 7: Das Feld \"log_height\""},
         {"wrong_types.quom", "error", "Kästchen: Das Feld \"id\""},
+        // A meander's end left of its start, or less than 80 units right of it.
+        {"meander_end_left_of_start.quom", "error", "Meander 4: Das Feld \"dict_meander_log_x2\""},
+        {"meander_too_narrow.quom", "error", "Meander 2: Das Feld \"dict_meander_log_x2\""},
     };
     for (const Case& c : cases) {
         platform.shown.clear();
