@@ -66,7 +66,12 @@ FieldTextMap field_text_map_from_json(const ordered_json& value) {
 
 ordered_json field_text_map_to_json(const FieldTextMap& values) {
     ordered_json out = ordered_json::object();
-    for (const auto& [key, text] : values) out[key] = text;
+    // The keys of the map are distinct, so each member is appended without
+    // the search for a twin that the object's own insert makes.
+    auto& members = static_cast<std::vector<std::pair<const std::string, ordered_json>>&>(
+        out.get_ref<ordered_json::object_t&>());
+    members.reserve(values.size());
+    for (const auto& [key, text] : values) members.emplace_back(key, text);
     return out;
 }
 

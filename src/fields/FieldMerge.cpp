@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace quom {
 
@@ -177,7 +178,9 @@ BoxFieldOrderByType _normalize_box_field_order_by_type(const FieldsState& state,
 BoxFieldOrderByType _normalize_box_field_order_by_type(const FieldsState& state, const BoxFieldOrderByType& order) {
     BoxFieldOrderByType defaults = _build_default_box_field_order_by_type(state);
     std::vector<std::string> types = defaults.keys();
-    for (const auto& [box_type, ids] : order) append_type(types, box_type);
+    std::set<std::string> known(types.begin(), types.end());
+    for (const auto& [box_type, ids] : order)
+        if (known.insert(box_type).second) types.push_back(box_type);
 
     BoxFieldOrderByType out;
     for (const auto& box_type : types) {
@@ -289,17 +292,21 @@ FieldVisibilityRules _migrate_field_visibility_rules_to_field_ids(const FieldsSt
             auto it = raw_rules.find(box_type);
             if (it != raw_rules.end() && it->is_object()) loaded = &*it;
         }
+        // The stored rules by key, found in one step each however many a
+        // file holds (the object itself searches linearly).
+        std::unordered_map<std::string, const ordered_json*> stored;
+        if (loaded)
+            for (auto it = loaded->begin(); it != loaded->end(); ++it) stored.try_emplace(it.key(), &it.value());
         FieldTextMap rules;
         for (const auto& def : definitions) {
             std::string rule = FIELD_VISIBILITY_IMMER;
-            if (loaded) {
-                // Newer files key by id; older ones by the field's name.
-                auto it = loaded->find(def.field_id);
-                if (it == loaded->end()) it = loaded->find(def.field_name);
-                if (it != loaded->end())
-                    rule = it->is_string() ? it->get<std::string>()
-                                           : it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-            }
+            // Newer files key by id; older ones by the field's name.
+            auto it = stored.find(def.field_id);
+            if (it == stored.end()) it = stored.find(def.field_name);
+            if (it != stored.end())
+                rule = it->second->is_string()
+                           ? it->second->get<std::string>()
+                           : it->second->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
             rules.insert_or_assign(def.field_id, std::move(rule));
         }
         out.insert_or_assign(box_type, std::move(rules));

@@ -67,6 +67,8 @@ void _synchronize_box_field_data_after_definition_change(
     const std::optional<AllowedFieldIdsByType>& allowed_by_type = std::nullopt) {
     for (auto& entry : boxes) {
         auto& box = detail::box_record(entry);
+        // A type this version does not know keeps what a later one stored.
+        if (!is_standard_box_type(box.type)) continue;
         synchronize_box_field_data(state, old_definitions, allowed_by_type ? &*allowed_by_type : nullptr, box.type,
                                    box.field_values, box.data);
     }
@@ -79,6 +81,7 @@ void _remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxRegi
                                                const AllowedFieldIdsByType& allowed_by_type) {
     for (auto& entry : boxes) {
         auto& box = detail::box_record(entry);
+        if (!is_standard_box_type(box.type)) continue;
         remove_unchecked_state_field_values(state, allowed_by_type, box.type, box.field_values);
     }
 }

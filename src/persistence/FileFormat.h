@@ -11,15 +11,27 @@ using ordered_json = nlohmann::ordered_json;
 
 inline constexpr int DIAGRAM_FILE_VERSION = 4;
 
+// The farthest coordinate and the largest size a diagram file may hold.
+inline constexpr double MAX_FILE_COORDINATE = 1.0e9;
+
 // A logical value as the file writes it: whole numbers as integers.
 ordered_json json_number(double value);
 
 // The file's text: indent 2, UTF-8 written as it is.
 std::string diagram_to_text(const ordered_json& state);
 
+// The format version as the loader uses it: 1 when absent, a whole number
+// also when written as 4.0; nothing for any other value (refused as unknown).
+std::optional<long long> diagram_version(const ordered_json& state);
+
 // Checks every member the restore reads, before anything is cleared. Returns
 // the reason for a refusal, naming the element kind, its id and the member.
 std::optional<std::string> validate_diagram(const ordered_json& state);
+
+// The value of a file's JSON text, as ordered_json::parse gives it, in time
+// linear in the text however many members an object has. Throws on invalid
+// JSON.
+ordered_json parse_diagram_text(const std::string& text);
 
 // Nesting deeper than this is refused before parsing.
 bool json_nesting_within(const std::string& text, int max_depth);

@@ -2,10 +2,12 @@
 #include "fields/FieldJson.h"
 #include "fields/FieldMerge.h"
 #include "persistence/FileFormat.h"
+#include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -47,6 +49,9 @@ ordered_json opt(const std::optional<T>& v) {
 }  // namespace
 
 ordered_json json_number(double value) {
+    // Held to what the reader takes, so every file the program writes opens
+    // again; no gesture moves an element this far.
+    value = std::isfinite(value) ? std::clamp(value, -MAX_FILE_COORDINATE, MAX_FILE_COORDINATE) : 0.0;
     if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 9.0e15)
         return ordered_json(static_cast<long long>(value));
     return ordered_json(value);

@@ -6,6 +6,7 @@
 #include "persistence/FileFormat.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "world/WorldLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,15 +79,16 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         platform.show_error("Fehler", "Die Datei kann nicht geöffnet werden.\nSie enthält keine Wertstrom-Darstellung.");
         return false;
     }
-    const ordered_json version = state.contains("version") ? state["version"] : ordered_json(1);
+    // The version is read once, as everything below uses it.
+    const std::optional<long long> version = diagram_version(state);
     if (version == 1) {
         platform.show_info("Hinweis",
                            "Die JSON-Speicher-Version 1 wird nicht mehr unterstützt.\nBitte nutzen Sie dafür die "
                            "damaligen Programm-Version.");
         return false;
     }
-    if (!(version == 2 || version == 3 || version == 4)) {
-        platform.show_error("Fehler", "Unbekannte JSON-Speicher-Version: " + version.dump() +
+    if (!version || *version < 2 || *version > 4) {
+        platform.show_error("Fehler", "Unbekannte JSON-Speicher-Version: " + state["version"].dump() +
                                           "\nDiese Datei kann mit dieser Programmversion nicht geladen werden.");
         return false;
     }
@@ -95,7 +97,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         platform.show_error("Fehler", *reason);
         return false;
     }
-    const int v = version.get<int>();
+    const long long v = *version;
 
     // A zoom the drawing code cannot use is read as the nearest limit.
     double zoom = 1.0;
@@ -164,12 +166,20 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 key = build_rect_box(id, type, x, y);
                 BoxRecord& r = *reg.boxes.find(key);
                 r.log_width = num_or(b, "log_width", BOX_DEFAULT_WIDTH);
-                r.log_height = num_or(b, "log_height", BOX_DEFAULT_HEIGHT);
-                if (present(b, "field_values"))
+                // The layout below sets the height from the text; the stored
+                // one is only a start, whatever it says.
+                r.log_height = BOX_DEFAULT_HEIGHT;
+                if (!is_standard_box_type(type)) {
+                    // A type from a later version: its values are kept as
+                    // stored, to be written back unchanged.
+                    if (present(b, "field_values")) r.field_values = field_text_map_from_json(b["field_values"]);
+                    r.data = data;
+                } else if (present(b, "field_values")) {
                     r.field_values = complete_field_values_from_data(fields, type, field_text_map_from_json(b["field_values"]), data);
-                else
+                } else {
                     r.field_values = _build_field_values_from_legacy_data(fields, type, data);
-                r.data = _build_legacy_data_from_field_values(fields, type, r.field_values);
+                }
+                if (is_standard_box_type(type)) r.data = _build_legacy_data_from_field_values(fields, type, r.field_values);
                 _layout_box_fields(key);
             }
             reg.next_box_id = std::max(reg.next_box_id, id + 1);
@@ -294,7 +304,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     std::map<int, ItemId> box_rect_by_id;
     for (const auto& [key, b] : reg.boxes) box_rect_by_id.emplace(b.id, key);
     auto dock = [&](ItemId line, const std::string& end, ItemId port) {
-        _connector_register_end_at_port(line, end, port);
+        // The line is new, so its end is in no port's list yet: no search for
+        // a twin, which made a crowd of ends on one port quadratic.
+        reg.port_links[port].connections.emplace_back(line, end);
         _connector_set_end_port_fields(line, end, port);
         _connector_paint_port_used(port);
         _connector_paint_dot_idle(line, end);
@@ -395,10 +407,17 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     for (const auto& [k, m] : reg.meanders)
         extend(std::max(m.dict_meander_log_x1, m.dict_meander_log_x2), std::max(m.dict_meander_log_y1, m.dict_meander_log_y2));
     for (const auto& [k, m] : reg.meander_sums) extend(m.log_x + m.log_width, m.log_y + m.log_height);
-    bool grown = false;
-    while (max_x + 2 * GRID_SIZE > world.canvas_width_log) world.canvas_width_log += 400, grown = true;
-    while (max_y + 2 * GRID_SIZE > world.canvas_height_log) world.canvas_height_log += 400, grown = true;
-    if (grown) _draw_grid();
+    // In whole steps of the menu's enlargement, computed at once.
+    auto grow = [](double& size, double needed) {
+        if (needed <= size) return false;
+        size += std::ceil((needed - size) / WORLD_EXPAND_STEP) * WORLD_EXPAND_STEP;
+        return true;
+    };
+    // Capped like the menu's enlargement: only a box grown by a huge text
+    // reaches past it, and its top stays within reach.
+    const bool grown_x = grow(world.canvas_width_log, std::min(max_x + 2 * GRID_SIZE, MAX_WORLD_SIZE));
+    const bool grown_y = grow(world.canvas_height_log, std::min(max_y + 2 * GRID_SIZE, MAX_WORLD_SIZE));
+    if (grown_x || grown_y) _draw_grid();
 
     for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
     for (ItemId k : reg.frames.keys()) _update_frame_canvas_geometry(k);

@@ -8,14 +8,19 @@ namespace quom {
 
 namespace {
 
-// Anything beyond this is no drawing a person made. The world grows to hold
-// every element, so a few far-off coordinates in a tiny file would otherwise
-// make opening it draw hundreds of thousands of grid lines for seconds; a
-// world of 100,000 units is still hundreds of screens wide.
-constexpr double MAX_COORDINATE = 1.0e5;
-constexpr double MAX_SIZE = 1.0e5;
+// The world grows to hold what a file holds only up to its largest size, so
+// coordinates and sizes need no tight bound; this one keeps every value far
+// from where arithmetic on it could overflow. The editor moves nothing this
+// far (the world ends at MAX_WORLD_SIZE), and the writer holds values to it.
+constexpr double MAX_COORDINATE = MAX_FILE_COORDINATE;
+constexpr double MAX_SIZE = MAX_FILE_COORDINATE;
+// Radii and line widths the editor never changes; a symbol image is drawn at
+// this size, so a huge one would take gigabytes.
+constexpr double MAX_SYMBOL_SIZE = 1000;
 
-enum class Kind { Number, Size, Integer, Text, Bool, Object, Array, IntList };
+// `Recomputed`: any number, for values the restore derives anew (a box's
+// height follows its text), so that no text can make a file unreadable.
+enum class Kind { Number, Size, SymbolSize, Recomputed, Integer, Text, Bool, Object, Array, IntList };
 
 struct Member {
     const char* name;
@@ -29,6 +34,10 @@ bool valid(const ordered_json& v, Kind kind) {
         return v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= MAX_COORDINATE;
     case Kind::Size:
         return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() > 0 && v.get<double>() <= MAX_SIZE;
+    case Kind::SymbolSize:
+        return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() > 0 && v.get<double>() <= MAX_SYMBOL_SIZE;
+    case Kind::Recomputed:
+        return v.is_number();
     case Kind::Integer:
         return v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 2000000000LL;
     case Kind::Text:
@@ -103,6 +112,20 @@ bool json_nesting_within(const std::string& text, int max_depth) {
     return true;
 }
 
+std::optional<long long> diagram_version(const ordered_json& state) {
+    const auto it = state.find("version");
+    if (it == state.end()) return 1;
+    if (it->is_number_integer()) {
+        // Unsigned values beyond the signed range are no version either.
+        if (it->is_number_unsigned() && it->get<unsigned long long>() > 1000000000ULL) return std::nullopt;
+        return it->get<long long>();
+    }
+    if (!it->is_number_float()) return std::nullopt;
+    const double v = it->get<double>();
+    if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1.0e9) return std::nullopt;
+    return static_cast<long long>(v);
+}
+
 std::optional<std::string> validate_diagram(const ordered_json& state) {
     if (!state.is_object()) return std::string("Die Datei kann nicht geöffnet werden.\nSie enthält keine Wertstrom-Darstellung.");
     if (auto r = check_members("Datei", state, "", {{"field_visibility_rules", Kind::Object, false},
@@ -116,9 +139,8 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                                     {"meanders", Kind::Array, false},
                                                     {"meander_sums", Kind::Array, false}}))
         return r;
-    const long long version = state.contains("version") && state["version"].is_number_integer()
-                                  ? state["version"].get<long long>()
-                                  : 1;
+    // The checks follow the version the loader will use.
+    const long long version = diagram_version(state).value_or(1);
     auto each = [&](const char* list, const std::function<std::optional<std::string>(const ordered_json&)>& check)
         -> std::optional<std::string> {
         auto it = state.find(list);
@@ -135,8 +157,8 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                         {"log_x", Kind::Number, true},
                                         {"log_y", Kind::Number, true},
                                         {"log_width", Kind::Size, false},
-                                        {"log_height", Kind::Size, false},
-                                        {"log_radius_circlebox", Kind::Size, false},
+                                        {"log_height", Kind::Recomputed, false},
+                                        {"log_radius_circlebox", Kind::SymbolSize, false},
                                         {"is_marker_fixated", Kind::Bool, false},
                                         {"fixated_target_type", Kind::Text, false},
                                         {"fixed_target_type", Kind::Text, false},
@@ -160,7 +182,7 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                       {"dict_rhomb_type", Kind::Text, false},
                                       {"dict_rhomb_log_x", Kind::Number, false},
                                       {"dict_rhomb_log_y", Kind::Number, false},
-                                      {"dict_rhomb_log_size", Kind::Size, false},
+                                      {"dict_rhomb_log_size", Kind::SymbolSize, false},
                                       {"dict_rhomb_symbol_key", Kind::Text, false},
                                       {"dict_rhomb_label_text", Kind::Text, false}});
             }))
@@ -175,7 +197,7 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                         {"log_x2", Kind::Number, true},
                                         {"log_y2", Kind::Number, true},
                                         {"symbol_key", Kind::Text, false},
-                                        {"circle_radius_log", Kind::Size, false},
+                                        {"circle_radius_log", Kind::SymbolSize, false},
                                         {"top_text", Kind::Text, false},
                                         {"fifo_text", Kind::Text, false},
                                         {"menge_text", Kind::Text, false},
@@ -192,11 +214,11 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                         {"start_rhomb_port_index", Kind::Integer, false},
                                         {"end_rhomb_id", Kind::Integer, false},
                                         {"end_rhomb_port_index", Kind::Integer, false},
-                                        {"line_width", Kind::Size, false}}))
+                                        {"line_width", Kind::SymbolSize, false}}))
                 return r;
             if (e.contains("dash") && !e["dash"].is_null()) {
                 const auto& d = e["dash"];
-                if (!d.is_array() || d.size() != 2 || !valid(d[0], Kind::Size) || !valid(d[1], Kind::Size))
+                if (!d.is_array() || d.size() != 2 || !valid(d[0], Kind::SymbolSize) || !valid(d[1], Kind::SymbolSize))
                     return refusal("Verbinder", e, "id", "dash");
             }
             return std::nullopt;

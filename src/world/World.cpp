@@ -1,6 +1,7 @@
 #include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
+#include "world/WorldLimits.h"
 
 #include <cfenv>
 #include <cmath>
@@ -54,17 +55,33 @@ double ValueStreamTool::_snap_to_grid(double canvas_value) const {
     return snap_logical(canvas_value / world.zoom_level);
 }
 
+namespace {
+
+// False, with a note to the user, when the world would grow past its
+// largest size.
+bool world_may_grow(Platform& platform, double size, double delta) {
+    if (size + delta <= MAX_WORLD_SIZE) return true;
+    platform.show_info("Hinweis", "Der Wertstrombereich hat seine größte Ausdehnung erreicht und kann nicht weiter "
+                                  "erweitert werden.");
+    return false;
+}
+
+}  // namespace
+
 void ValueStreamTool::_expand_world_right(double delta) {
+    if (!world_may_grow(platform, world.canvas_width_log, delta)) return;
     world.canvas_width_log += delta;
     _redraw_after_world_change();
 }
 
 void ValueStreamTool::_expand_world_bottom(double delta) {
+    if (!world_may_grow(platform, world.canvas_height_log, delta)) return;
     world.canvas_height_log += delta;
     _redraw_after_world_change();
 }
 
 void ValueStreamTool::_expand_world_left(double delta) {
+    if (!world_may_grow(platform, world.canvas_width_log, delta)) return;
     world.canvas_width_log += delta;
     for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
     for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_x += delta;
@@ -84,6 +101,7 @@ void ValueStreamTool::_expand_world_left(double delta) {
 }
 
 void ValueStreamTool::_expand_world_top(double delta) {
+    if (!world_may_grow(platform, world.canvas_height_log, delta)) return;
     world.canvas_height_log += delta;
     for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;
     for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_y += delta;

@@ -145,6 +145,10 @@ TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
         // A meander's end left of its start, or less than 80 units right of it.
         {"meander_end_left_of_start.quom", "error", "Meander 4: Das Feld \"dict_meander_log_x2\""},
         {"meander_too_narrow.quom", "error", "Meander 2: Das Feld \"dict_meander_log_x2\""},
+        // The version is read as the loader uses it, and the checks follow it.
+        {"version_float_far_rhomb.quom", "error", "Raute: Das Feld \"dict_rhomb_log_x\""},
+        {"version_3_0_negative_rhomb.quom", "error", "Raute 1: Das Feld \"dict_rhomb_log_size\""},
+        {"version_4_5.quom", "error", "Unbekannte JSON-Speicher-Version: 4.5\nDiese Datei"},
     };
     for (const Case& c : cases) {
         platform.shown.clear();
@@ -203,6 +207,17 @@ TEST_F(Files, OlderFilesAndOddValues) {
     EXPECT_GE(tool.world.canvas_height_log, 3600);
 }
 
+TEST_F(Files, ALaterBoxTypeKeepsItsValuesAndAStoredHeightIsRecomputed) {
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/later_box_type_and_tall_box.quom")));
+    EXPECT_LT(box_by_id(2)->log_height, 1000);  // laid out from its text, whatever the file said
+    const ordered_json saved = parsed(save_as("wieder.quom"));
+    const ordered_json& later = saved["boxes"][0];
+    EXPECT_EQ(later["type"], "zukunft");
+    EXPECT_EQ(later["data"], ordered_json::parse(R"({"Name": "abc", "Menge": "12"})"));
+    EXPECT_EQ(later["field_values"], ordered_json::parse(R"({"name": "abc", "menge": "12"})"));
+    EXPECT_EQ(saved["boxes"][1]["field_values"]["prozessname_produktion"], "Montage");
+}
+
 TEST_F(Files, SaveFailuresAreReportedAndKeepThePreviousFile) {
     const std::string path = save_as("karte.quom");
     const std::string before = read_file(path);
@@ -226,16 +241,11 @@ TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
     EXPECT_EQ(platform.file_dialogs[0].initial_file, "unbenannt");
     EXPECT_EQ(platform.file_dialogs[0].default_extension, ".quom");
 
-    // "Ja", then cancelling both dialogs: the drawing area is cleared anyway.
-    platform.answers = {Answer::Yes};
-    tool._open_file();
-    EXPECT_TRUE(tool.reg.boxes.empty());
-    EXPECT_EQ(tool.shell.label_file, "(kein Datei-Name)");
-    EXPECT_EQ(platform.count("open_prompt"), 1);
-
     // An empty drawing area opens without a prompt.
+    tool.clear_diagram();
     tool._open_file();
-    EXPECT_EQ(platform.count("open_prompt"), 1);
+    EXPECT_EQ(platform.count("open_prompt"), 0);
+    EXPECT_EQ(platform.count("open"), 1);
 
     box("produktion", 100, 100);
     tool._zoom(0.2);

@@ -1,0 +1,93 @@
+#include "persistence/FileFormat.h"
+
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace quom {
+
+namespace {
+
+// Builds the same value as ordered_json::parse, but files a member in a hash
+// table instead of searching every earlier member of its object for a twin:
+// an object of a million members is read in a moment, not in hours. A
+// repeated member replaces the earlier value in its place, as parse does.
+class OrderedBuilder : public nlohmann::json_sax<ordered_json> {
+public:
+    explicit OrderedBuilder(ordered_json& root) : root_(root) {}
+
+    bool null() override { return put(nullptr) != nullptr; }
+    bool boolean(bool v) override { return put(v) != nullptr; }
+    bool number_integer(number_integer_t v) override { return put(v) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) override { return put(v) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) override { return put(v) != nullptr; }
+    bool string(string_t& v) override { return put(std::move(v)) != nullptr; }
+    bool binary(binary_t&) override { return false; }
+
+    bool start_object(std::size_t) override { return open(ordered_json::object()); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(ordered_json::array()); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t& name) override {
+        Open& top = stack_.back();
+        Members& members = static_cast<Members&>(top.value->get_ref<ordered_json::object_t&>());
+        const auto [it, fresh] = top.index.try_emplace(name, members.size());
+        if (fresh) members.emplace_back(std::move(name), nullptr);
+        pending_ = &members[it->second].second;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+        throw std::runtime_error(ex.what());
+    }
+
+private:
+    using Members = std::vector<std::pair<const std::string, ordered_json>>;
+    struct Open {
+        ordered_json* value;
+        std::unordered_map<std::string, std::size_t> index;  // objects only
+    };
+
+    // Places a value where the text is: the root, the next array element or
+    // the member whose key came last.
+    template <class V>
+    ordered_json* put(V&& v) {
+        if (stack_.empty()) {
+            root_ = ordered_json(std::forward<V>(v));
+            return &root_;
+        }
+        ordered_json& top = *stack_.back().value;
+        if (top.is_array()) {
+            auto& elements = top.get_ref<ordered_json::array_t&>();
+            elements.emplace_back(std::forward<V>(v));
+            return &elements.back();
+        }
+        *pending_ = ordered_json(std::forward<V>(v));
+        return pending_;
+    }
+    bool open(ordered_json container) {
+        ordered_json* placed = put(std::move(container));
+        stack_.push_back({placed, {}});
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    ordered_json& root_;
+    std::vector<Open> stack_;
+    ordered_json* pending_ = nullptr;
+};
+
+}  // namespace
+
+ordered_json parse_diagram_text(const std::string& text) {
+    ordered_json root;
+    OrderedBuilder builder(root);
+    if (!ordered_json::sax_parse(text, &builder)) throw std::runtime_error("unvollständiger JSON-Text");
+    return root;
+}
+
+}  // namespace quom
