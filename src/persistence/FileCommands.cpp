@@ -1,12 +1,12 @@
 #include "fields/FieldMerge.h"
 #include "fields/FieldValues.h"
 #include "persistence/FileFormat.h"
+#include "platform/DurableFile.h"
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <iostream>
 
@@ -28,25 +28,15 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
     _rebuild_state_box_field_definitions_from_boxes(fields, reg.boxes);
     _merge_box_field_definitions_from_sources(fields);
     const std::string text = diagram_to_text(_get_state());
-    // The previous file survives a failed or interrupted write: the text goes
-    // to a temporary file beside it, which then replaces it.
-    QSaveFile file(QString::fromStdString(path));
-    QString error;
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        error = file.errorString();
-        file.cancelWriting();
-        file.commit();
-    } else if (!file.commit()) {
-        error = file.errorString();
-    }
-    if (error.isEmpty()) {
+    // The previous file survives a failed or interrupted write, and a file
+    // reported as saved is on the disk.
+    const std::optional<std::string> error = write_file_durably(path, text);
+    if (!error) {
         if (hooks.file_used) hooks.file_used(path);
         return true;
     }
-    std::cout << "Fehler beim Speichern der Datei: " << error.toStdString() << std::endl;
-    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:\n" + path + "\n" + error.toStdString());
+    std::cout << "Fehler beim Speichern der Datei: " << *error << std::endl;
+    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:\n" + path + "\n" + *error);
     return false;
 }
 
@@ -73,35 +63,23 @@ bool ValueStreamTool::_save_state_as() {
     std::string path = platform.ask_save_filename(o);
     if (path.empty()) return false;
     if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty()) path += ".quom";
+    // The file records its own path, so the name changes before writing; a
+    // failed write gives the old name back, or a later save would aim at a
+    // file that does not exist.
+    const std::string previous = shell.current_filename;
+    const std::string previous_label = shell.label_file;
     _set_current_filename(path);
-    return write_diagram_file(path);
-}
-
-void ValueStreamTool::_clear_canvas_and_state() {
-    _cancel_active_meander_sum_window();
-    _connector_reset_state();
-    canvas.clear();
-    fixation._fixation_debug_item_ids.clear();
-    reg.boxes.clear();
-    reg.rhombs.clear();
-    reg.frames.clear();
-    reg.meanders.clear();
-    reg.meander_sums.clear();
-    reg.connections.clear();
-    reg.swimlanes.clear();
-    ui.selected_items.clear();
-    ui.selection_rect_id.reset();
-    search.search_highlight_active = false;
-    search.search_highlight_text.clear();
-    search.search_highlight_original_fills.clear();
-    shell.current_filename.clear();
-    shell.label_file = "(kein Datei-Name)";
-    if (hooks.labels_changed) hooks.labels_changed();
-    _draw_grid();
+    if (write_diagram_file(path)) return true;
+    shell.current_filename = previous;
+    shell.label_file = previous_label;
+    notify_labels();
+    return false;
 }
 
 // The save prompt before another file replaces the diagram; false when the
-// user cancelled it.
+// user cancelled it or a save after "Ja" did not happen. Nothing is cleared
+// here: the load replaces the diagram once a file was chosen, read and
+// accepted, and every way out before that keeps it.
 static bool prompt_before_open(ValueStreamTool& tool) {
     static const char* element_tags[] = {"box", "frame", "rhomb", "meander", "swimlane", "connection", "meander_sum"};
     bool has_elements = false;
@@ -111,11 +89,9 @@ static bool prompt_before_open(ValueStreamTool& tool) {
         case Answer::Cancel:
             return false;
         case Answer::Yes:
-            tool._save_state_as();
-            tool._clear_canvas_and_state();
+            if (!tool._save_state_as()) return false;
             break;
         case Answer::No:
-            tool._clear_canvas_and_state();
             break;
         }
     }
@@ -148,12 +124,14 @@ bool ValueStreamTool::open_path(const std::string& path) {
     if (!json_nesting_within(text, 64)) return fail("Die Datei ist zu tief verschachtelt.");
     ordered_json state;
     try {
-        state = ordered_json::parse(text);
+        state = parse_diagram_text(text);
     } catch (const std::exception& e) {
         return fail(std::string("Kein gültiges JSON: ") + e.what());
     }
     search.search_highlight_active = false;
     search.search_highlight_text.clear();
+    _clear_search_highlights();
+    _update_search_ui_state();
     if (!_load_state(state)) return false;
     _set_current_filename(path);
     if (hooks.file_used) hooks.file_used(path);
@@ -179,7 +157,7 @@ void ValueStreamTool::_new_valuestream() {
     case Answer::Cancel:
         return;
     case Answer::Yes:
-        _save_state_as();
+        if (!_save_state_as()) return;  // unsaved work is never thrown away
         break;
     case Answer::No:
         break;

@@ -1,0 +1,135 @@
+// Every way through the prompts of open, new and close: the diagram, its file
+// name and the header label go away only when nothing unsaved is lost.
+#include "platform/ScriptedPlatform.h"
+#include "support/DiagramBuilders.h"
+#include "support/TestSupport.h"
+#include "world/ValueStreamTool.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace quom;
+
+namespace {
+
+enum class Command { Open, New, Close };
+enum class Save { None, Done, Cancelled, Failed };
+enum class Pick { None, Chosen, Cancelled, Refused };
+// What the drawing area holds afterwards.
+enum class Diagram { Kept, Loaded, Empty };
+// Which name the header shows afterwards.
+enum class Name { Before, Saved, Loaded, Default };
+
+struct Case {
+    Command command;
+    Answer answer;
+    Save save;
+    Pick pick;
+    Diagram diagram;
+    Name name;
+    bool window_closed;
+};
+
+const char* command_name(Command c) { return c == Command::Open ? "open" : c == Command::New ? "new" : "close"; }
+
+std::string describe(const Case& c) {
+    const char* answers[] = {"Ja", "Nein", "Abbrechen"};
+    const char* saves[] = {"-", "done", "cancelled", "failed"};
+    const char* picks[] = {"-", "chosen", "cancelled", "refused"};
+    return std::string(command_name(c.command)) + " " + answers[int(c.answer)] + " save:" + saves[int(c.save)] +
+           " file:" + picks[int(c.pick)];
+}
+
+}  // namespace
+
+TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
+    using enum Command;
+    const Answer Ja = Answer::Yes, Nein = Answer::No, Abbrechen = Answer::Cancel;
+    const Case cases[] = {
+        {Open, Abbrechen, Save::None, Pick::None, Diagram::Kept, Name::Before, false},
+        {Open, Ja, Save::Cancelled, Pick::None, Diagram::Kept, Name::Before, false},
+        {Open, Ja, Save::Failed, Pick::None, Diagram::Kept, Name::Before, false},
+        {Open, Ja, Save::Done, Pick::Chosen, Diagram::Loaded, Name::Loaded, false},
+        {Open, Ja, Save::Done, Pick::Cancelled, Diagram::Kept, Name::Saved, false},
+        {Open, Ja, Save::Done, Pick::Refused, Diagram::Kept, Name::Saved, false},
+        {Open, Nein, Save::None, Pick::Chosen, Diagram::Loaded, Name::Loaded, false},
+        {Open, Nein, Save::None, Pick::Cancelled, Diagram::Kept, Name::Before, false},
+        {Open, Nein, Save::None, Pick::Refused, Diagram::Kept, Name::Before, false},
+        {New, Abbrechen, Save::None, Pick::None, Diagram::Kept, Name::Before, false},
+        {New, Ja, Save::Cancelled, Pick::None, Diagram::Kept, Name::Before, false},
+        {New, Ja, Save::Failed, Pick::None, Diagram::Kept, Name::Before, false},
+        {New, Ja, Save::Done, Pick::None, Diagram::Empty, Name::Default, false},
+        {New, Nein, Save::None, Pick::None, Diagram::Empty, Name::Default, false},
+        {Close, Abbrechen, Save::None, Pick::None, Diagram::Kept, Name::Before, false},
+        {Close, Ja, Save::Cancelled, Pick::None, Diagram::Kept, Name::Before, false},
+        {Close, Ja, Save::Failed, Pick::None, Diagram::Kept, Name::Before, false},
+        {Close, Ja, Save::Done, Pick::None, Diagram::Kept, Name::Saved, true},
+        {Close, Nein, Save::None, Pick::None, Diagram::Kept, Name::Before, true},
+    };
+    const std::string loaded = test::fixture_path("persistence/version2_with_rhombs.quom");
+    const std::string refused = test::fixture_path("persistence/version_99.quom");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c));
+        test::TempAppData appdata;
+        ScriptedPlatform platform;
+        ValueStreamTool tool(platform);
+        tool.canvas.set_viewport_size(1600, 1000);
+        bool closed = false;
+        tool.hooks.destroy_window = [&] { closed = true; };
+        const ItemId box = test::add_box(tool, "produktion", 100, 100);
+        const std::string before = appdata.file("vorher.quom");
+        tool._set_current_filename(before);
+        const std::string saved = appdata.file("gesichert.quom");
+
+        platform.answers = {c.answer};
+        if (c.save == Save::Done) platform.file_answers.push_back(saved);
+        if (c.save == Save::Cancelled) platform.file_answers.push_back("");
+        if (c.save == Save::Failed) platform.file_answers.push_back(appdata.file("fehlt/gesichert.quom"));
+        if (c.pick == Pick::Chosen) platform.file_answers.push_back(loaded);
+        if (c.pick == Pick::Cancelled) platform.file_answers.push_back("");
+        if (c.pick == Pick::Refused) platform.file_answers.push_back(refused);
+
+        switch (c.command) {
+        case Open: tool._open_file(); break;
+        case New: tool._new_valuestream(); break;
+        case Close: tool._on_close(); break;
+        }
+
+        EXPECT_TRUE(platform.file_answers.empty()) << "a dialog that should have come did not";
+        EXPECT_EQ(platform.count("save"), c.save == Save::None ? 0 : 1);
+        EXPECT_EQ(platform.count("open"), c.pick == Pick::None ? 0 : 1);
+        EXPECT_EQ(closed, c.window_closed);
+        if (c.save == Save::Failed) {
+            EXPECT_EQ(platform.count("error"), 1);
+        }
+        if (c.save == Save::Done) {
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+        }
+
+        switch (c.diagram) {
+        case Diagram::Kept:
+            ASSERT_EQ(tool.reg.boxes.size(), 1u);
+            ASSERT_NE(tool.reg.boxes.find(box), nullptr);
+            EXPECT_EQ(tool.reg.boxes.find(box)->type, "produktion");
+            EXPECT_TRUE(tool.canvas.exists(tool.reg.boxes.find(box)->rect));
+            break;
+        case Diagram::Loaded:
+            ASSERT_FALSE(tool.reg.boxes.empty());
+            EXPECT_EQ(tool.reg.boxes.find(box), nullptr);
+            EXPECT_EQ(tool.reg.next_box_id, 5);  // the fixture's boxes, not the one drawn here
+            break;
+        case Diagram::Empty:
+            EXPECT_TRUE(tool.reg.boxes.empty());
+            EXPECT_TRUE(tool.canvas.find_withtag("box").empty());
+            break;
+        }
+        const std::string expected_name = c.name == Name::Before  ? before
+                                          : c.name == Name::Saved ? saved
+                                          : c.name == Name::Loaded ? loaded
+                                                                   : std::string("unbenannt.quom");
+        EXPECT_EQ(tool.shell.current_filename, expected_name);
+        const std::string label = expected_name.substr(expected_name.find_last_of('/') + 1);
+        EXPECT_EQ(tool.shell.label_file, label);
+    }
+}
