@@ -1,11 +1,11 @@
 #include "export/ExcelExport.h"
 
+#include "platform/DurableFile.h"
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -73,7 +73,8 @@ bool xml_char(unsigned long cp) {
 
 // Keeps whole characters and at most `max_chars` of them, counted in UTF-16
 // units when `utf16` is set (a character beyond the basic plane counts twice).
-std::string clean_text(const std::string& text, std::size_t max_units, bool utf16) {
+// `cut` tells whether characters were left out for the limit.
+std::string clean_text(const std::string& text, std::size_t max_units, bool utf16, bool* cut = nullptr) {
     std::string out;
     out.reserve(std::min(text.size(), max_units * 4));
     std::size_t units = 0;
@@ -82,7 +83,10 @@ std::string clean_text(const std::string& text, std::size_t max_units, bool utf1
         const long cp = next_code_point(text, i);
         if (cp < 0 || !xml_char(static_cast<unsigned long>(cp))) continue;
         const std::size_t n = (utf16 && cp > 0xFFFF) ? 2 : 1;
-        if (units + n > max_units) break;
+        if (units + n > max_units) {
+            if (cut) *cut = true;
+            break;
+        }
         units += n;
         out.append(text, start, i - start);
     }
@@ -117,8 +121,16 @@ lxw_format* header_format(lxw_workbook* wb, const std::string& fill, const char*
 
 std::string describe(lxw_error e) { return lxw_strerror(e); }
 
+// "A1" style name of a cell, both counted from 0.
+std::string cell_name(std::size_t row, std::size_t col) {
+    std::string letters;
+    for (std::size_t c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
+
 // Writes the workbook into `path` (a fresh file); false with a reason on failure.
-bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error) {
+bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
+                         std::vector<ShortenedCell>* shortened) {
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) {
         error = "Die Arbeitsmappe konnte nicht angelegt werden.";
@@ -155,6 +167,12 @@ bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::s
         else if (type_color) worksheet_set_tab_color(ws, color_value(*type_color));
         lxw_format* box_header = overview ? marker_header : header_format(wb, type_color.value_or("#D3D3D3"));
 
+        auto cell_text = [&](const std::string& text, std::size_t r, std::size_t c) {
+            bool cut = false;
+            std::string out = clean_text(text, CELL_MAX_UTF16, true, &cut);
+            if (cut && shortened) shortened->push_back({name, cell_name(r, c)});
+            return out;
+        };
         const std::size_t ncols = table.columns.size();
         const bool note_type = table.type_key == "problem" || table.type_key == "hinweis";
         for (std::size_t c = 0; c < ncols; ++c) {
@@ -163,7 +181,7 @@ bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::s
             else if (!note_type && c + 2 == ncols) f = hint_header;
             else if (!note_type && c + 3 == ncols) f = problem_header;
             const auto col = static_cast<lxw_col_t>(c);
-            keep(worksheet_write_string(ws, 0, col, workbook_cell_text(table.columns[c]).c_str(), f));
+            keep(worksheet_write_string(ws, 0, col, cell_text(table.columns[c], 0, c).c_str(), f));
             double width = 20;
             if (overview) width = c == 0 ? 20 : 35;
             else if (c == 0) width = 8;
@@ -182,7 +200,7 @@ bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::s
                     keep(worksheet_write_number(ws, row, col, static_cast<double>(*n), data));
                     continue;
                 }
-                const std::string text = workbook_cell_text(std::get<std::string>(cells[c]));
+                const std::string text = cell_text(std::get<std::string>(cells[c]), r + 1, c);
                 // Always a text cell: a value such as "=SUMME(A1)" is no formula here.
                 if (text.empty()) keep(worksheet_write_blank(ws, row, col, data));
                 else keep(worksheet_write_string(ws, row, col, text.c_str(), data));
@@ -209,7 +227,23 @@ bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::s
 
 std::string workbook_cell_text(const std::string& text) { return clean_text(text, CELL_MAX_UTF16, true); }
 
-bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error) {
+std::string shortened_cells_note(const std::vector<ShortenedCell>& cells) {
+    if (cells.empty()) return {};
+    constexpr std::size_t listed = 10;
+    std::string where;
+    for (std::size_t i = 0; i < cells.size() && i < listed; ++i) {
+        if (i > 0) where += "; ";
+        where += "Blatt \"" + cells[i].sheet + "\", Zelle " + cells[i].cell;
+    }
+    if (cells.size() > listed) where += " und " + std::to_string(cells.size() - listed) + " weitere Zellen";
+    return cells.size() == 1
+               ? "Hinweis: Der Text in " + where + " wurde auf die in EXCEL höchstens möglichen 32767 Zeichen gekürzt."
+               : "Hinweis: Die Texte in " + where +
+                     " wurden auf die in EXCEL höchstens möglichen 32767 Zeichen gekürzt.";
+}
+
+bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
+                           std::vector<ShortenedCell>* shortened) {
     // The workbook is built in a scratch directory and then replaces the
     // target in one step, so a failed export never leaves half a file.
     QTemporaryDir scratch;
@@ -218,7 +252,7 @@ bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std:
         return false;
     }
     const QString built = scratch.filePath(QStringLiteral("workbook.xlsx"));
-    if (!write_workbook_file(tables, built.toStdString(), error)) return false;
+    if (!write_workbook_file(tables, built.toStdString(), error, shortened)) return false;
 
     QFile in(built);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -226,18 +260,8 @@ bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std:
         return false;
     }
     const QByteArray bytes = in.readAll();
-    QSaveFile out(QString::fromStdString(path));
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.errorString().toStdString();
-        return false;
-    }
-    if (out.write(bytes) != bytes.size()) {
-        error = out.errorString().toStdString();
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        error = out.errorString().toStdString();
+    if (auto failed = write_file_durably(path, bytes.toStdString())) {
+        error = *failed;
         return false;
     }
     return true;

@@ -14,8 +14,20 @@ class ValueStreamTool;
 // the whole workbook was written. On failure returns false with the reason.
 bool write_textfields_workbook(ValueStreamTool& tool, const std::string& path, std::string& error);
 
-// The same for tables built beforehand.
-bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error);
+// A cell whose text was cut to the workbook's limit, e.g. {"produktion", "C2"}.
+struct ShortenedCell {
+    std::string sheet;
+    std::string cell;
+};
+
+// The same for tables built beforehand; `shortened` receives every cell whose
+// text was cut to fit.
+bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
+                           std::vector<ShortenedCell>* shortened = nullptr);
+
+// The line that names the shortened cells for the success message ("Hinweis:
+// … gekürzt."); empty when none was shortened.
+std::string shortened_cells_note(const std::vector<ShortenedCell>& cells);
 
 // A text as a workbook cell can hold it: invalid UTF-8 and characters that
 // the workbook's XML cannot carry are dropped, and the text is cut to the

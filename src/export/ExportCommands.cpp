@@ -107,11 +107,15 @@ void ValueStreamTool::_export_textfields_to_excel() {
     const std::string path = platform.ask_save_filename(o);
     if (path.empty()) return;
     std::string error;
-    if (!while_busy(platform, [&] { return write_tables_workbook(tables, path, error); })) {
+    std::vector<ShortenedCell> shortened;
+    if (!while_busy(platform, [&] { return write_tables_workbook(tables, path, error, &shortened); })) {
         platform.show_error("Fehler", "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + path + "\n" + error);
         return;
     }
-    platform.show_info("EXCEL-Export", "Die Tabellen wurden erfolgreich in\n" + path + "\nexportiert.");
+    std::string message = "Die Tabellen wurden erfolgreich in\n" + path + "\nexportiert.";
+    // A cell holds at most 32767 characters; what was cut must not pass unseen.
+    if (!shortened.empty()) message += "\n\n" + shortened_cells_note(shortened);
+    platform.show_info("EXCEL-Export", message);
 }
 
 }  // namespace quom

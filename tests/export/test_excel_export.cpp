@@ -255,6 +255,33 @@ TEST_F(ExcelExport, TextsTheWorkbookCannotHoldAreCleanedInTheWriterOnly) {
     std::string emoji;
     for (int i = 0; i < 20000; ++i) emoji += "\xf0\x9f\x98\x80";
     EXPECT_EQ(workbook_cell_text(emoji).size(), 16383u * 4);
+
+    // The command's success message names the shortened cell: sheet and cell
+    // as the workbook shows them.
+    std::string sheet, cell;
+    for (const TextfieldTable& t : build_textfield_tables(tool))
+        for (std::size_t r = 0; r < t.rows.size(); ++r)
+            for (std::size_t c = 0; c < t.rows[r].size(); ++c)
+                if (const auto* text = std::get_if<std::string>(&t.rows[r][c]); text && *text == huge) {
+                    sheet = t.type_key;
+                    cell = std::string(1, char('A' + c)) + std::to_string(r + 2);
+                }
+    ASSERT_FALSE(cell.empty());
+    platform.file_answers.push_back(out_file("gekuerzt.xlsx"));
+    tool._export_textfields_to_excel();
+    ASSERT_NE(platform.last("info"), nullptr);
+    EXPECT_EQ(platform.last("info")->text, "Die Tabellen wurden erfolgreich in\n" + out_file("gekuerzt.xlsx") +
+                                               "\nexportiert.\n\nHinweis: Der Text in Blatt \"" + sheet +
+                                               "\", Zelle " + cell +
+                                               " wurde auf die in EXCEL höchstens möglichen 32767 Zeichen gekürzt.");
+
+    // Several cells are listed one after another, the first ten by name.
+    std::vector<ShortenedCell> many;
+    for (int i = 2; i < 14; ++i) many.push_back({"logistik", "D" + std::to_string(i)});
+    const std::string note = shortened_cells_note(many);
+    EXPECT_EQ(note.rfind("Hinweis: Die Texte in Blatt \"logistik\", Zelle D2; Blatt \"logistik\", Zelle D3;", 0), 0u);
+    EXPECT_NE(note.find("Zelle D11 und 2 weitere Zellen wurden auf"), std::string::npos);
+    EXPECT_TRUE(shortened_cells_note({}).empty());
 }
 
 TEST_F(ExcelExport, AFailedWriteKeepsThePreviousFileAndReportsTheReason) {
