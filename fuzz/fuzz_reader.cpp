@@ -58,6 +58,17 @@ struct Harness {
 
 Harness* harness = nullptr;
 
+// A written file without what differs between two writes of one diagram:
+// the time of writing, and the drawing item id of a flow a marker is fixed
+// to (renumbered by every load; its persistent id is written beside it).
+std::string comparable(ordered_json state) {
+    state.erase("meta_created_at");
+    state.erase("meta_file_name");
+    for (auto& b : state["boxes"])
+        if (b.value("fixated_target_type", ordered_json()) == "connection") b.erase("fixated_target_id");
+    return state.dump(1);
+}
+
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_reader: %s\n", what);
     std::abort();
@@ -86,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(h.shape() == before)) fail("a refused file changed the diagram");
         return 0;
     }
-    // What was restored must save and read back.
+    // What was restored must save, open again and save to the same text.
     const std::string text = diagram_to_text(h.tool->_get_state());
     ordered_json again;
     try {
@@ -97,6 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto reason = validate_diagram(again)) {
         std::fprintf(stderr, "refusal of own file: %s\n", reason->c_str());
         fail("the reader refuses the file the writer wrote");
+    }
+    {
+        QFile f(QString::fromStdString(h.input_path));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail("cannot write the input file");
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    h.platform.shown.clear();
+    if (!h.tool->open_path(h.input_path)) {
+        if (!h.platform.shown.empty()) std::fprintf(stderr, "refusal of own file: %s\n", h.platform.shown.back().text.c_str());
+        fail("the reader refuses the file the writer wrote");
+    }
+    if (comparable(ordered_json::parse(diagram_to_text(h.tool->_get_state()))) != comparable(std::move(again))) {
+        std::fprintf(stderr, "first write:\n%s\n", text.c_str());
+        fail("the file written after reopening differs");
     }
     h.baseline();
     return 0;

@@ -1,0 +1,225 @@
+// Every file the program writes, it opens again and writes again to the
+// same text: generated maps, and the same maps after edits at the limits a
+// user can reach (long texts, many fields, elements at and past the edges of
+// the world, the largest world).
+#include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
+#include "persistence/FileFormat.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/MapGenerator.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+#include "world/ValueStreamTool.h"
+#include "world/WorldLimits.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+
+using namespace quom;
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// The writing time differs between two writes. A marker fixed to a flow also
+// names the flow's drawing item id, which a reopened diagram numbers anew;
+// its persistent id, written beside it, is what the reader uses.
+std::string comparable(const std::string& text) {
+    static const std::regex created("\n  \"meta_created_at\": \"[^\"]*\",");
+    static const std::regex flow_item("(\"fixated_target_type\": \"connection\",\n\\s*\"fixated_target_id\": )\\d+");
+    return std::regex_replace(std::regex_replace(text, created, ""), flow_item, "$1<item>");
+}
+
+void set_box_text(ValueStreamTool& tool, ItemId key, const std::string& field_id, const std::string& text) {
+    BoxRecord& b = *tool.reg.boxes.find(key);
+    b.field_values.insert_or_assign(field_id, text);
+    b.data = _build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
+    tool._update_box_canvas_geometry(key);
+    tool._update_all_connected_connections(b.ports);  // as the box dialog does: docked ends follow
+}
+
+ItemId first_box_of(ValueStreamTool& tool, const std::string& type) {
+    for (ItemId k : tool.reg.boxes.key_order())
+        if (tool.reg.boxes.find(k)->type == type) return k;
+    return 0;
+}
+
+// Every element moved by (dx, dy), or onto x / y when `to` is set, as a
+// group move leaves the records.
+void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<double> to_y) {
+    auto place = [&](double& x, std::optional<double> to) {
+        if (to) x = *to;
+    };
+    for (ItemId k : tool.reg.boxes.key_order()) {
+        BoxRecord& b = *tool.reg.boxes.find(k);
+        place(b.log_x, to_x);
+        place(b.log_y, to_y);
+    }
+    for (int k : tool.reg.rhombs.key_order()) {
+        RhombRecord& r = *tool.reg.rhombs.find(k);
+        place(r.dict_rhomb_log_x, to_x);
+        place(r.dict_rhomb_log_y, to_y);
+    }
+    for (ItemId k : tool.reg.connections.key_order()) {
+        ConnectionRecord& c = *tool.reg.connections.find(k);
+        place(c.log_x1, to_x);
+        place(c.log_y1, to_y);
+        place(c.log_x2, to_x);
+        place(c.log_y2, to_y);
+    }
+    for (ItemId k : tool.reg.frames.key_order()) {
+        FrameRecord& f = *tool.reg.frames.find(k);
+        place(f.log_x, to_x);
+        place(f.log_y, to_y);
+    }
+    for (int k : tool.reg.meanders.key_order()) {
+        MeanderRecord& m = *tool.reg.meanders.find(k);
+        place(m.dict_meander_log_x1, to_x);
+        place(m.dict_meander_log_y1, to_y);
+        place(m.dict_meander_log_x2, to_x);
+        place(m.dict_meander_log_y2, to_y);
+    }
+    for (int k : tool.reg.meander_sums.key_order()) {
+        MeanderSumRecord& m = *tool.reg.meander_sums.find(k);
+        place(m.log_x, to_x);
+        place(m.log_y, to_y);
+    }
+    for (int k : tool.reg.swimlanes.key_order()) place(tool.reg.swimlanes.find(k)->dict_swimlane_log_y, to_y);
+    tool._redraw_every_element();
+}
+
+struct Edit {
+    const char* name;
+    std::function<void(ValueStreamTool&)> apply;
+    // Text the first file must contain, so the edit is known to be in it.
+    std::string written;
+};
+
+}  // namespace
+
+TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
+    const std::string long_text = [] {
+        std::string t;
+        for (int i = 0; t.size() < 200000; ++i) t += "Wort" + std::to_string(i) + (i % 17 == 0 ? "\n" : " ");
+        return t;
+    }();
+    const Edit edits[] = {
+        {"generated map", [](ValueStreamTool&) {}, "\"boxes\""},
+        {"a box field of 200,000 characters",
+         [&](ValueStreamTool& t) { set_box_text(t, first_box_of(t, "produktion"), "prozessname_produktion", long_text); },
+         long_text.substr(6, 80)},  // no line break: it is written escaped
+        {"long labels of every other kind",
+         [&](ValueStreamTool& t) {
+             const std::string label(50000, 'L');
+             for (ItemId k : t.reg.connections.key_order())
+                 if (auto top = t.reg.connections.find(k)->top_text) t.canvas.set_text(*top, label);
+             for (ItemId k : t.reg.frames.key_order()) t.canvas.set_text(t.reg.frames.find(k)->frame_text_id, label);
+             for (int k : t.reg.meanders.key_order()) {
+                 t.canvas.set_text(t.reg.meanders.find(k)->dict_meander_text_id, label);
+                 t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
+             }
+             for (int k : t.reg.swimlanes.key_order()) t.reg.swimlanes.find(k)->dict_swimlane_text = label;
+             t._redraw_every_element();
+         },
+         std::string(50000, 'L')},
+        {"a box with 3,000 fields of the diagram's own",
+         [](ValueStreamTool& t) {
+             const MergedBoxFieldDefinitions before = t.fields.box_field_definitions;
+             FieldDefinitionList& own = t.fields.state_box_field_definitions["produktion"];
+             for (int i = 0; i < 3000; ++i) {
+                 FieldDefinition d;
+                 d.field_id = "eigenes_feld_" + std::to_string(i);
+                 d.field_name = "Eigenes Feld " + std::to_string(i);
+                 d.is_primary = false;
+                 d.order_index = 100 + i;
+                 d.source = FIELD_SOURCE_STATE;
+                 d.source_state = true;
+                 own.push_back(d);
+             }
+             _merge_box_field_definitions_from_sources(t.fields);
+             // As the setup dialog does: every box gets the fields, every field a rule.
+             _synchronize_box_field_data_after_definition_change(t.fields, t.reg.boxes, before);
+             for (int i = 0; i < 3000; ++i)
+                 t.fields.field_visibility_rules["produktion"].insert_or_assign("eigenes_feld_" + std::to_string(i),
+                                                                                FIELD_VISIBILITY_IMMER);
+             const ItemId box = first_box_of(t, "produktion");
+             for (int i = 0; i < 3000; ++i)
+                 t.reg.boxes.find(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
+                                                                      "Wert " + std::to_string(i));
+             set_box_text(t, box, "eigenes_feld_0", "Wert 0");
+             t._redraw_every_element();
+         },
+         "\"eigenes_feld_2999\": \"Wert 2999\""},
+        {"every element at the world's top-left edge", [](ValueStreamTool& t) { move_all(t, 0.0, 0.0); },
+         "\"log_x\": 0,"},
+        {"every element at the far edge of the largest world",
+         [](ValueStreamTool& t) {
+             t._expand_world_right(MAX_WORLD_SIZE - t.world.canvas_width_log);
+             t._expand_world_bottom(MAX_WORLD_SIZE - t.world.canvas_height_log);
+             move_all(t, MAX_WORLD_SIZE - 20, MAX_WORLD_SIZE - 20);
+         },
+         "\"log_x\": 999980,"},
+        {"elements dragged out past the largest world",
+         [](ValueStreamTool& t) {
+             t._expand_world_right(MAX_WORLD_SIZE - t.world.canvas_width_log);
+             move_all(t, MAX_WORLD_SIZE + 3000, -2500.5);
+         },
+         "\"log_x\": 1003000,"},
+        {"world enlarged to the left and the top",
+         [](ValueStreamTool& t) {
+             for (int i = 0; i < 5; ++i) {
+                 t._expand_world_left();
+                 t._expand_world_top();
+             }
+             t._expand_world_left(MAX_WORLD_SIZE - t.world.canvas_width_log);
+         },
+         "\"version\": 4"},
+    };
+
+    for (const int elements : {60, 200}) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + ", map of " + std::to_string(elements));
+            test::TempAppData appdata;
+            ScriptedPlatform platform;
+            ValueStreamTool tool(platform);
+            tool.canvas.set_viewport_size(1600, 1000);
+            bench::generate_map(tool, elements, 7);
+            edit.apply(tool);
+            const std::string path = appdata.file("karte.quom");
+            platform.file_answers.push_back(path);
+            ASSERT_TRUE(tool._save_state_as());
+            const std::string first = read_file(path);
+            EXPECT_NE(first.find(edit.written), std::string::npos);
+
+            platform.shown.clear();
+            ASSERT_TRUE(tool.open_path(path)) << (platform.shown.empty() ? "" : platform.shown.back().text);
+            tool._save_state();
+            const std::string second = read_file(path);
+            EXPECT_TRUE(comparable(first) == comparable(second)) << "the second write differs";
+            EXPECT_TRUE(platform.shown.empty()) << platform.shown.front().text;
+        }
+    }
+}
+
+TEST(WriterReaderAgreement, TheWorldStopsGrowingAtItsLargestSize) {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    tool._expand_world_right(MAX_WORLD_SIZE - tool.world.canvas_width_log);
+    EXPECT_DOUBLE_EQ(tool.world.canvas_width_log, MAX_WORLD_SIZE);
+    EXPECT_EQ(platform.count("info"), 0);
+    tool._expand_world_right();
+    tool._expand_world_left();
+    EXPECT_DOUBLE_EQ(tool.world.canvas_width_log, MAX_WORLD_SIZE);
+    ASSERT_EQ(platform.count("info"), 2);
+    EXPECT_EQ(platform.last("info")->title, "Hinweis");
+    tool._expand_world_bottom();  // the other axis still grows
+    EXPECT_DOUBLE_EQ(tool.world.canvas_height_log, 3500);
+}
