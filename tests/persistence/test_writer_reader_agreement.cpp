@@ -57,6 +57,12 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
     auto place = [&](double& x, std::optional<double> to) {
         if (to) x = *to;
     };
+    // A two-point element is moved whole: its second point keeps its offset.
+    auto place_pair = [&](double& a, double& b, std::optional<double> to) {
+        if (!to) return;
+        b += *to - a;
+        a = *to;
+    };
     for (ItemId k : tool.reg.boxes.key_order()) {
         BoxRecord& b = *tool.reg.boxes.find(k);
         place(b.log_x, to_x);
@@ -69,10 +75,8 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
     }
     for (ItemId k : tool.reg.connections.key_order()) {
         ConnectionRecord& c = *tool.reg.connections.find(k);
-        place(c.log_x1, to_x);
-        place(c.log_y1, to_y);
-        place(c.log_x2, to_x);
-        place(c.log_y2, to_y);
+        place_pair(c.log_x1, c.log_x2, to_x);
+        place_pair(c.log_y1, c.log_y2, to_y);
     }
     for (ItemId k : tool.reg.frames.key_order()) {
         FrameRecord& f = *tool.reg.frames.find(k);
@@ -81,10 +85,8 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
     }
     for (int k : tool.reg.meanders.key_order()) {
         MeanderRecord& m = *tool.reg.meanders.find(k);
-        place(m.dict_meander_log_x1, to_x);
-        place(m.dict_meander_log_y1, to_y);
-        place(m.dict_meander_log_x2, to_x);
-        place(m.dict_meander_log_y2, to_y);
+        place_pair(m.dict_meander_log_x1, m.dict_meander_log_x2, to_x);
+        place_pair(m.dict_meander_log_y1, m.dict_meander_log_y2, to_y);
     }
     for (int k : tool.reg.meander_sums.key_order()) {
         MeanderSumRecord& m = *tool.reg.meander_sums.find(k);
