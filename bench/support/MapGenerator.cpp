@@ -54,11 +54,11 @@ ItemId add_flow_from_point(ValueStreamTool& tool, const std::string& type, doubl
 
 void set_flow_labels(ValueStreamTool& tool, ItemId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit) {
-    const ConnectionRecord& c = *tool.reg.connections.find(line);
-    const std::pair<std::optional<ItemId>, const std::string*> labels[] = {
-        {c.top_text, &top}, {c.fifo_text, &fifo}, {c.menge_text, &menge}, {c.haeufigkeit_text, &haeufigkeit}};
-    for (const auto& [item, text] : labels)
-        if (item) tool.canvas.set_text(*item, *text);
+    ConnectionRecord& c = *tool.reg.connections.find(line);
+    if (c.top_label) tool.set_shown_text(c.top_text, c.top_label, top);
+    if (c.fifo_label) tool.set_shown_text(c.fifo_text, c.fifo_label, fifo);
+    if (c.menge_label) tool.set_shown_text(c.menge_text, c.menge_label, menge);
+    if (c.haeufigkeit_label) tool.set_shown_text(c.haeufigkeit_text, c.haeufigkeit_label, haeufigkeit);
     tool._update_connector_canvas_geometry(line);
 }
 
@@ -68,7 +68,7 @@ int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double 
     const int id = tool._create_rhomb(type, cx * z, cy * z);
     RhombRecord& r = *tool.reg.rhombs.find(id);
     if (!symbol_key.empty()) r.dict_rhomb_symbol_key = symbol_key;
-    tool.canvas.set_text(r.dict_rhomb_label_text_id, label);
+    tool.set_shown_text(r.dict_rhomb_label_text, r.dict_rhomb_label_text_id, label);
     tool._update_rhomb_canvas_geometry(id);
     return id;
 }
@@ -95,7 +95,7 @@ int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, 
     const int id = tool._create_meander(up ? "meander_up" : "meander_down", x1 * z, y * z);
     MeanderRecord& m = *tool.reg.meanders.find(id);
     m.dict_meander_log_x2 = x2;
-    tool.canvas.set_text(m.dict_meander_text_id, text);
+    tool.set_shown_text(m.dict_meander_text, m.dict_meander_text_id, text);
     tool._update_meander_canvas_geometry(id);
     return id;
 }
@@ -123,7 +123,7 @@ ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, 
     FrameRecord& f = *tool.reg.frames.find(rect);
     f.log_width = w;
     f.log_height = h;
-    tool.canvas.set_text(f.frame_text_id, title);
+    tool.set_shown_text(f.title, f.frame_text_id, title);
     tool._update_frame_canvas_geometry(rect);
     return rect;
 }

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "app/MainWindow.h"
 
 #include "app/CanvasWidget.h"
@@ -31,7 +32,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 namespace quom {
 
@@ -50,10 +50,10 @@ MainWindow::MainWindow() {
     const std::string icon = resource_path(platform_, "Icons/QUOM-Desktop-Icon_V05_256x256.ico");
     if (QFileInfo::exists(QString::fromStdString(icon))) {
         QIcon i(QString::fromStdString(icon));
-        if (i.isNull()) std::cout << "Fehler beim Setzen des Icons: ungültige Datei" << std::endl;
+        if (i.isNull()) qCWarning(lcResources) << "Fehler beim Setzen des Icons: ungültige Datei";
         else setWindowIcon(i);
     } else {
-        std::cout << "Icon-Datei nicht gefunden: " << icon << std::endl;
+        qCWarning(lcResources).noquote() << "Icon-Datei nicht gefunden:" << qs(icon);
     }
 
     tool_ = std::make_unique<ValueStreamTool>(platform_);
@@ -146,7 +146,7 @@ void MainWindow::_load_header_icons() {
     for (auto [key, file] : files) {
         const std::string path = resource_path(platform_, std::string("Icons/") + file);
         QPixmap pm(QString::fromStdString(path));
-        if (pm.isNull()) std::cerr << "Kopfleisten-Bild fehlt: " << path << std::endl;
+        if (pm.isNull()) qCWarning(lcResources).noquote() << "Kopfleisten-Bild fehlt:" << qs(path);
         header_icons_[key] = QIcon(pm);
     }
 }

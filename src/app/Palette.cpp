@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "app/Palette.h"
 
 #include "canvas/Fonts.h"
@@ -11,8 +12,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace quom {
 
@@ -131,7 +130,7 @@ QColor ElementPalette::border_color(int index) const {
 void ElementPalette::refresh_armed() {
     const auto armed = tool_.ui.armed_element_button;
     if (armed && (*armed < 0 || *armed >= button_count()))
-        std::cout << "Fehler beim Hervorheben des Palettenknopfs " << *armed << std::endl;
+        qCWarning(lcInteraction) << "Fehler beim Hervorheben des Palettenknopfs" << *armed;
     for (int i = 0; i < button_count(); ++i) {
         const QColor want(armed == i ? COLOR_SELECTION : COLOR_BUTTON_FRAME);
         if (border_color(i) != want) set_background(button(i)->border(), want);

@@ -80,37 +80,37 @@ const std::vector<ContextMenuDef>& context_menus() {
     return menus;
 }
 
-std::optional<ElementRef> ValueStreamTool::element_of_item(ItemId item) const {
+std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
     const std::vector<std::string>& tags = canvas.tags(item);
     // The first prefix met decides; an element tag that names nothing found
     // there does not fall through to a later kind.
     if (const std::string* t = first_tag_with_prefix(tags, "box_")) {
-        if (auto rect = box_rect_for_element_tag(*t)) return ElementRef{ElementKind::Box, *rect};
+        if (auto rect = box_rect_for_element_tag(*t)) return RegistryRef{ElementKind::Box, *rect};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "rhomb_")) {
         auto id = number_after(*t, 6);
-        if (id && reg.rhombs.contains(*id)) return ElementRef{ElementKind::Rhomb, *id};
+        if (id && reg.rhombs.contains(*id)) return RegistryRef{ElementKind::Rhomb, *id};
         return std::nullopt;
     }
     if (first_tag_with_prefix(tags, "conn_")) {
-        if (auto line = _connector_resolve_line_id_from_tags(tags)) return ElementRef{ElementKind::Connection, *line};
+        if (auto line = _connector_resolve_line_id_from_tags(tags)) return RegistryRef{ElementKind::Connection, *line};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
-        if (auto rect = frame_for_element_tag(*t)) return ElementRef{ElementKind::Frame, *rect};
+        if (auto rect = frame_for_element_tag(*t)) return RegistryRef{ElementKind::Frame, *rect};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
-        if (auto id = swimlane_for_element_tag(*t)) return ElementRef{ElementKind::Swimlane, *id};
+        if (auto id = swimlane_for_element_tag(*t)) return RegistryRef{ElementKind::Swimlane, *id};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "meander_sum_")) {
-        if (auto id = meander_sum_for_element_tag(*t)) return ElementRef{ElementKind::MeanderSum, *id};
+        if (auto id = meander_sum_for_element_tag(*t)) return RegistryRef{ElementKind::MeanderSum, *id};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "meander_")) {
-        if (auto id = meander_for_element_tag(*t)) return ElementRef{ElementKind::Meander, *id};
+        if (auto id = meander_for_element_tag(*t)) return RegistryRef{ElementKind::Meander, *id};
         return std::nullopt;
     }
     return std::nullopt;
@@ -126,7 +126,7 @@ void ValueStreamTool::_clear_context_elements() {
     ui._context_meander_id.reset();
 }
 
-void ValueStreamTool::_set_context_element(const ElementRef& element) {
+void ValueStreamTool::_set_context_element(const RegistryRef& element) {
     _clear_context_elements();
     const auto key = static_cast<ItemId>(element.key);
     switch (element.kind) {
@@ -140,21 +140,21 @@ void ValueStreamTool::_set_context_element(const ElementRef& element) {
     }
 }
 
-std::optional<ElementRef> ValueStreamTool::context_element() const {
+std::optional<RegistryRef> ValueStreamTool::context_element() const {
     if (ui._context_box_rect_id && reg.boxes.contains(*ui._context_box_rect_id))
-        return ElementRef{ElementKind::Box, *ui._context_box_rect_id};
+        return RegistryRef{ElementKind::Box, *ui._context_box_rect_id};
     if (ui._context_rhomb_id && reg.rhombs.contains(*ui._context_rhomb_id))
-        return ElementRef{ElementKind::Rhomb, *ui._context_rhomb_id};
+        return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_conn_line_id && reg.connections.contains(*ui._context_conn_line_id))
-        return ElementRef{ElementKind::Connection, *ui._context_conn_line_id};
+        return RegistryRef{ElementKind::Connection, *ui._context_conn_line_id};
     if (ui._context_frame_rect_id && reg.frames.contains(*ui._context_frame_rect_id))
-        return ElementRef{ElementKind::Frame, *ui._context_frame_rect_id};
+        return RegistryRef{ElementKind::Frame, *ui._context_frame_rect_id};
     if (ui._context_swimlane_id && reg.swimlanes.contains(*ui._context_swimlane_id))
-        return ElementRef{ElementKind::Swimlane, *ui._context_swimlane_id};
+        return RegistryRef{ElementKind::Swimlane, *ui._context_swimlane_id};
     if (ui._context_meander_sum_id && reg.meander_sums.contains(*ui._context_meander_sum_id))
-        return ElementRef{ElementKind::MeanderSum, *ui._context_meander_sum_id};
+        return RegistryRef{ElementKind::MeanderSum, *ui._context_meander_sum_id};
     if (ui._context_meander_id && reg.meanders.contains(*ui._context_meander_id))
-        return ElementRef{ElementKind::Meander, *ui._context_meander_id};
+        return RegistryRef{ElementKind::Meander, *ui._context_meander_id};
     return std::nullopt;
 }
 
@@ -163,7 +163,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
     const double r = SNAP_PICK_RADIUS;
     const std::vector<ItemId> pick = canvas.find_overlapping(canvas_x - r, canvas_y - r, canvas_x + r, canvas_y + r);
     if (pick.empty()) return std::nullopt;
-    const std::optional<ElementRef> element = element_of_item(pick.back());
+    const std::optional<RegistryRef> element = element_of_item(pick.back());
     if (!element) return std::nullopt;
     _set_context_element(*element);
     std::string menu;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/Document.h"
+
 #include <string>
 #include <vector>
 
@@ -9,16 +11,14 @@ namespace quom {
 
 class ValueStreamTool;
 
-enum class ElementKind { Box, Rhomb, Connection, Frame, Swimlane, MeanderSum, Meander };
-
 // One element by its registry key: the main item id for boxes (circleboxes
 // included), connectors and frames; the persistent id for rhombs, swimlanes,
-// meanders and sum boxes.
-struct ElementRef {
+// meanders and sum boxes. Goes away once registries are keyed by ElementRef.
+struct RegistryRef {
     ElementKind kind = ElementKind::Box;
     long long key = 0;
-    bool operator==(const ElementRef&) const = default;
-    auto operator<=>(const ElementRef&) const = default;
+    bool operator==(const RegistryRef&) const = default;
+    auto operator<=>(const RegistryRef&) const = default;
 };
 
 // An entry of a context menu; an entry without text is a separator.

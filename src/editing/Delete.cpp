@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "editing/ContextMenus.h"
 
 #include "elements/BoxTypes.h"
@@ -5,7 +6,6 @@
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
-#include <iostream>
 
 // A delete removes an element with everything that exists only for it: its
 // items, record, port links, fixation points and the markers fixed to it.
@@ -14,7 +14,7 @@ namespace quom {
 
 namespace {
 
-bool element_exists(const ElementRegistries& reg, const ElementRef& e) {
+bool element_exists(const ElementRegistries& reg, const RegistryRef& e) {
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
     case ElementKind::Box: return reg.boxes.contains(key);
@@ -97,7 +97,7 @@ void ValueStreamTool::_box_delete() {
     for (ItemId port : box->ports) canvas.delete_item(port);
     canvas.delete_tag("box_" + std::to_string(id));
     reg.boxes.erase(rect);
-    std::cout << "Kästchen gelöscht (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements) << "Kästchen gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
 
@@ -121,7 +121,7 @@ void ValueStreamTool::_rhomb_delete() {
     canvas.delete_tag("rhomb_" + std::to_string(id));
     reg.rhombs.erase(id);
     ui._context_rhomb_id.reset();
-    std::cout << "Raute gelöscht (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements) << "Raute gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
 
@@ -147,7 +147,7 @@ void ValueStreamTool::_conn_delete() {
     _remove_fixation_points_for_target("connection", line);
 
     for (ItemId item : {c->line, c->start_dot, c->end_dot, c->mid_circle}) canvas.delete_item(item);
-    for (const auto& item : {c->arrow, c->symbol, c->top_text, c->fifo_text, c->menge_text, c->haeufigkeit_text})
+    for (const auto& item : {c->arrow, c->symbol, c->top_label, c->fifo_label, c->menge_label, c->haeufigkeit_label})
         if (item) canvas.delete_item(*item);
     for (ItemId port : c->conn_ports) {
         canvas.delete_item(port);
@@ -157,7 +157,7 @@ void ValueStreamTool::_conn_delete() {
     canvas.delete_tag("conn_" + std::to_string(id));
     reg.connections.erase(line);
     ui._context_conn_line_id.reset();
-    std::cout << "Verbinder gelöscht (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements) << "Verbinder gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
 
@@ -212,7 +212,7 @@ void ValueStreamTool::_meander_sum_delete() {
     const int id = *ui._context_meander_sum_id;
     const MeanderSumRecord* rec = reg.meander_sums.find(id);
     if (!rec) return;
-    for (ItemId item : {rec->frame_rect, rec->fill_rect, rec->title}) canvas.delete_item(item);
+    for (ItemId item : {rec->frame_rect, rec->fill_rect, rec->title_item}) canvas.delete_item(item);
     for (const auto& f : rec->field_items) {
         canvas.delete_item(f.border_id);
         canvas.delete_item(f.text_id);
@@ -286,7 +286,7 @@ void ValueStreamTool::forget_deleted_references() {
 
 // --- one element, the selection ---------------------------------------------------
 
-void ValueStreamTool::delete_element(const ElementRef& element) {
+void ValueStreamTool::delete_element(const RegistryRef& element) {
     if (!element_exists(reg, element)) return;
     const auto saved = context_element();
     _set_context_element(element);
@@ -306,15 +306,15 @@ void ValueStreamTool::delete_element(const ElementRef& element) {
 void ValueStreamTool::delete_selection() {
     // Whatever is shown selected goes: the selection and a connector
     // selected by its middle circle or an end.
-    std::vector<ElementRef> elements = selected_elements();
+    std::vector<RegistryRef> elements = selected_elements();
     if (connector_ui.mode != "idle" && connector_ui.connection_id &&
         reg.connections.contains(*connector_ui.connection_id)) {
-        const ElementRef conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
+        const RegistryRef conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
     }
     _connector_reset_state();
     // Markers fixed to a selected box go with it; later entries skip them.
-    for (const ElementRef& element : elements) delete_element(element);
+    for (const RegistryRef& element : elements) delete_element(element);
     forget_deleted_references();
 }
 

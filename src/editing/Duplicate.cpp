@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "editing/ContextMenus.h"
 
 #include "elements/BoxTypes.h"
@@ -5,7 +6,6 @@
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
-#include <iostream>
 #include <set>
 
 // Copies never take over docking, fixation or membership in sum lists: they
@@ -28,7 +28,7 @@ void ValueStreamTool::_box_copy() {
     copy.data = source.data;
     // By id as well: two fields that share a name keep their own values.
     copy.field_values = source.field_values;
-    std::cout << "Kästchen dupliziert: " << source.type << " (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements).noquote() << "Kästchen dupliziert:" << qs(source.type) << "(ID=" << id << ")";
 
     _layout_box_fields(rect);
     _update_box_canvas_geometry(rect);
@@ -66,7 +66,7 @@ void ValueStreamTool::_rhomb_copy() {
     RhombRecord* copy = reg.rhombs.find(id);
     if (!copy) return;
     if (!source.dict_rhomb_symbol_key.empty()) copy->dict_rhomb_symbol_key = source.dict_rhomb_symbol_key;
-    canvas.set_text(copy->dict_rhomb_label_text_id, canvas.text(source.dict_rhomb_label_text_id));
+    set_shown_text(copy->dict_rhomb_label_text, copy->dict_rhomb_label_text_id, source.dict_rhomb_label_text);
     _update_rhomb_canvas_geometry(id);
     _ensure_layering_order();
 }
@@ -90,12 +90,10 @@ void ValueStreamTool::_conn_copy() {
         }
     if (!copy) return;
     if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
-    const std::pair<std::optional<ItemId>, std::optional<ItemId>> labels[] = {{source.top_text, copy->top_text},
-                                                                              {source.fifo_text, copy->fifo_text},
-                                                                              {source.menge_text, copy->menge_text},
-                                                                              {source.haeufigkeit_text, copy->haeufigkeit_text}};
-    for (const auto& [from, to] : labels)
-        if (from && to) canvas.set_text(*to, canvas.text(*from));
+    if (source.top_label) set_shown_text(copy->top_text, copy->top_label, source.top_text);
+    if (source.fifo_label) set_shown_text(copy->fifo_text, copy->fifo_label, source.fifo_text);
+    if (source.menge_label) set_shown_text(copy->menge_text, copy->menge_label, source.menge_text);
+    if (source.haeufigkeit_label) set_shown_text(copy->haeufigkeit_text, copy->haeufigkeit_label, source.haeufigkeit_text);
     copy->start_port.reset();
     copy->end_port.reset();
     _update_connector_canvas_geometry(copy->line);
@@ -107,8 +105,6 @@ void ValueStreamTool::_frame_copy() {
     const FrameRecord* found = reg.frames.find(*ui._context_frame_rect_id);
     if (!found) return;
     const FrameRecord source = *found;
-    const std::string text =
-        canvas.exists(source.frame_text_id) ? canvas.text(source.frame_text_id) : std::string("Rahmen-Beschriftung");
     const double z = world.zoom_level;
     _create_frame((source.log_x + 20) * z, (source.log_y + 20) * z);
     FrameRecord* copy = nullptr;
@@ -117,7 +113,7 @@ void ValueStreamTool::_frame_copy() {
     if (!copy) return;
     copy->log_width = source.log_width;
     copy->log_height = source.log_height;
-    canvas.set_text(copy->frame_text_id, text);
+    set_shown_text(copy->title, copy->frame_text_id, source.title);
     _update_frame_canvas_geometry(copy->frame_rect_id);
     _ensure_layering_order();
 }
@@ -157,8 +153,6 @@ void ValueStreamTool::_meander_copy() {
     const MeanderRecord* found = reg.meanders.find(*ui._context_meander_id);
     if (!found) return;
     const MeanderRecord source = *found;
-    const std::string text =
-        canvas.exists(source.dict_meander_text_id) ? canvas.text(source.dict_meander_text_id) : std::string("Durchlaufzeit");
     const double z = world.zoom_level;
     const int id = _create_meander(source.dict_meander_type, (source.dict_meander_log_x1 + 40) * z,
                                    (source.dict_meander_log_y1 + 40) * z);
@@ -169,7 +163,7 @@ void ValueStreamTool::_meander_copy() {
     copy->dict_meander_log_y1 = source.dict_meander_log_y1 + 40;
     copy->dict_meander_log_x2 = source.dict_meander_log_x2 + 40;
     copy->dict_meander_log_y2 = source.dict_meander_log_y2 + 40;
-    canvas.set_text(copy->dict_meander_text_id, text);
+    set_shown_text(copy->dict_meander_text, copy->dict_meander_text_id, source.dict_meander_text);
     _update_meander_canvas_geometry(id);
     canvas.raise(copy->dict_meander_handle_start_id);
     canvas.raise(copy->dict_meander_handle_end_id);
@@ -183,8 +177,6 @@ void ValueStreamTool::_meander_sum_copy() {
     const char* const names[] = {"left_top", "left_bottom", "mid", "right_top", "right_bottom"};
     std::vector<std::string> texts;
     for (const char* name : names) texts.push_back(meander_sum_field_text(source.id, name));
-    const std::string title =
-        canvas.exists(source.title) ? canvas.text(source.title) : std::string("DLZ-Meander Summen");
 
     const double z = world.zoom_level;
     const int id = _create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
@@ -200,10 +192,10 @@ void ValueStreamTool::_meander_sum_copy() {
     copy->display_bottom_mode = source.display_bottom_mode.empty() ? "auto" : source.display_bottom_mode;
     copy->auto_top_meander_ids = source.auto_top_meander_ids;
     copy->auto_bottom_meander_ids = source.auto_bottom_meander_ids;
-    canvas.set_text(copy->title, title);
+    set_shown_text(copy->title, copy->title_item, source.title);
     for (std::size_t i = 0; i < std::size(names); ++i)
-        for (const auto& f : copy->field_items)
-            if (f.field_name == names[i]) canvas.set_text(f.text_id, texts[i]);
+        for (auto& f : copy->field_items)
+            if (f.field_name == names[i]) set_shown_text(f.text, f.text_id, texts[i]);
 
     _update_meander_sum_canvas_geometry(id);
     _recalculate_meander_sum_auto_value(id, "auto_top");
@@ -213,7 +205,7 @@ void ValueStreamTool::_meander_sum_copy() {
 
 // --- one element, the selection ---------------------------------------------------
 
-std::optional<ElementRef> ValueStreamTool::duplicate_element(const ElementRef& element) {
+std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef& element) {
     const auto saved = context_element();
     _set_context_element(element);
     const auto key = static_cast<ItemId>(element.key);
@@ -273,12 +265,12 @@ std::optional<ElementRef> ValueStreamTool::duplicate_element(const ElementRef& e
     if (saved) _set_context_element(*saved);
     else _clear_context_elements();
     if (!made) return std::nullopt;
-    return ElementRef{element.kind, *made};
+    return RegistryRef{element.kind, *made};
 }
 
-std::vector<ElementRef> ValueStreamTool::selected_elements() const {
-    std::vector<ElementRef> out;
-    std::set<ElementRef> seen;
+std::vector<RegistryRef> ValueStreamTool::selected_elements() const {
+    std::vector<RegistryRef> out;
+    std::set<RegistryRef> seen;
     for (ItemId item : ui.selected_items) {
         if (!canvas.exists(item)) continue;
         if (auto element = element_of_item(item); element && seen.insert(*element).second) out.push_back(*element);
@@ -287,7 +279,7 @@ std::vector<ElementRef> ValueStreamTool::selected_elements() const {
 }
 
 void ValueStreamTool::duplicate_context_or_selection() {
-    const std::vector<ElementRef> selected = selected_elements();
+    const std::vector<RegistryRef> selected = selected_elements();
     if (selected.empty()) {
         if (auto element = context_element()) duplicate_element(*element);
         return;
@@ -295,7 +287,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
     // The copies become the selection, so pressing again copies the copies
     // one step further instead of stacking them on the same spot.
     std::vector<ItemId> items;
-    for (const ElementRef& element : selected) {
+    for (const RegistryRef& element : selected) {
         const auto copy = duplicate_element(element);
         if (!copy) continue;
         ItemId main = 0;

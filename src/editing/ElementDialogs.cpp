@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace quom {
 
@@ -41,15 +42,22 @@ bool is_text_item(const Canvas& canvas, ItemId id) {
     return item && item->kind == ItemKind::Text;
 }
 
-// Asks for the new content of one text item through a one-field dialog and
-// sets it; false when cancelled, emptied or the item went away meanwhile.
-bool edit_one_text(ValueStreamTool& tool, ItemId text, const char* title, const char* label, double dlg_x,
-                   double dlg_y) {
-    if (!tool.hooks.ask_text_dialog || !is_text_item(tool.canvas, text)) return false;
+// An element's text and the item that shows it; null when the element is gone.
+using TextPlace = std::pair<std::string*, ItemId>;
+
+// Asks for the new content of one element text through a one-field dialog
+// and sets it; false when cancelled, emptied or the element went away
+// meanwhile (it is looked up again after the dialog).
+bool edit_one_text(ValueStreamTool& tool, const std::function<TextPlace()>& locate, const char* title,
+                   const char* label, double dlg_x, double dlg_y) {
+    const TextPlace before = locate();
+    if (!tool.hooks.ask_text_dialog || !before.first || !is_text_item(tool.canvas, before.second)) return false;
     const auto answer =
-        tool.hooks.ask_text_dialog({title, {{label, tool.canvas.text(text)}}, dialog_position(dlg_x, dlg_y)});
-    if (!answer || answer->empty() || !is_text_item(tool.canvas, text)) return false;
-    tool.canvas.set_text(text, answer->front());
+        tool.hooks.ask_text_dialog({title, {{label, *before.first}}, dialog_position(dlg_x, dlg_y)});
+    if (!answer || answer->empty()) return false;
+    const TextPlace after = locate();
+    if (!after.first || !is_text_item(tool.canvas, after.second)) return false;
+    tool.set_shown_text(*after.first, after.second, answer->front());
     return true;
 }
 
@@ -197,23 +205,29 @@ void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_
 }
 
 void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
-    const RhombRecord* r = reg.rhombs.find(rhomb_id);
-    if (!r || !edit_one_text(*this, r->dict_rhomb_label_text_id, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x,
-                             dlg_y))
-        return;
+    auto locate = [&]() -> TextPlace {
+        RhombRecord* r = reg.rhombs.find(rhomb_id);
+        return r ? TextPlace{&r->dict_rhomb_label_text, r->dict_rhomb_label_text_id} : TextPlace{};
+    };
+    if (!edit_one_text(*this, locate, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x, dlg_y)) return;
     _refresh_search_highlights();
 }
 
 void ValueStreamTool::_edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y) {
-    const FrameRecord* f = reg.frames.find(frame_rect_id);
-    if (!f || !edit_one_text(*this, f->frame_text_id, "Rahmen-Beschriftung bearbeiten", "Text:", dlg_x, dlg_y)) return;
+    auto locate = [&]() -> TextPlace {
+        FrameRecord* f = reg.frames.find(frame_rect_id);
+        return f ? TextPlace{&f->title, f->frame_text_id} : TextPlace{};
+    };
+    if (!edit_one_text(*this, locate, "Rahmen-Beschriftung bearbeiten", "Text:", dlg_x, dlg_y)) return;
     _refresh_search_highlights();
 }
 
 void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
-    const MeanderRecord* m = reg.meanders.find(meander_id);
-    if (!m || !edit_one_text(*this, m->dict_meander_text_id, "Meander-Beschriftung (= Zeiten) bearbeiten",
-                             "Duchlaufzeit:", dlg_x, dlg_y))
+    auto locate = [&]() -> TextPlace {
+        MeanderRecord* m = reg.meanders.find(meander_id);
+        return m ? TextPlace{&m->dict_meander_text, m->dict_meander_text_id} : TextPlace{};
+    };
+    if (!edit_one_text(*this, locate, "Meander-Beschriftung (= Zeiten) bearbeiten", "Duchlaufzeit:", dlg_x, dlg_y))
         return;
     _refresh_meander_sum_auto_values_for_meander(meander_id);
     _refresh_search_highlights();
@@ -252,24 +266,34 @@ void ValueStreamTool::_edit_connection_labels(ItemId line_id, double dlg_x, doub
     const ConnectionRecord* c = reg.connections.find(line_id);
     if (!c || !hooks.ask_connection_labels) return;
     const std::vector<std::string> captions = connection_label_captions(c->type);
-    const std::optional<ItemId> label_slots[] = {c->top_text, c->fifo_text, c->menge_text, c->haeufigkeit_text};
-    std::vector<ItemId> labels;
+    // The labels the type has, in dialog order: (text, item) of each.
+    auto labels_of = [this](ConnectionRecord& r) {
+        std::vector<TextPlace> shown;
+        const std::pair<std::string*, std::optional<ItemId>> places[] = {
+            {&r.top_text, r.top_label}, {&r.fifo_text, r.fifo_label}, {&r.menge_text, r.menge_label},
+            {&r.haeufigkeit_text, r.haeufigkeit_label}};
+        for (const auto& [text, item] : places)
+            shown.push_back(item && is_text_item(canvas, *item) ? TextPlace{text, *item} : TextPlace{});
+        return shown;
+    };
     ConnectionLabelsRequest request;
     request.title = "Verbinder-Textfelder bearbeiten";
     request.position = dialog_position(dlg_x, dlg_y);
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (!label_slots[i] || !is_text_item(canvas, *label_slots[i])) continue;
-        labels.push_back(*label_slots[i]);
-        request.rows.push_back({captions[i], canvas.text(*label_slots[i])});
-    }
-    if (labels.empty()) return;
+    const std::vector<TextPlace> before = labels_of(*reg.connections.find(line_id));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i].first) request.rows.push_back({captions[i], *before[i].first});
+    if (request.rows.empty()) return;
 
     const std::optional<ConnectionLabelsAnswer> answer = hooks.ask_connection_labels(request);
     if (!answer) return;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (!is_text_item(canvas, labels[i])) continue;
-        if (answer->clear_contents) canvas.set_text(labels[i], "");
-        else if (i < answer->texts.size()) canvas.set_text(labels[i], answer->texts[i]);
+    ConnectionRecord* after = reg.connections.find(line_id);
+    if (!after) return;
+    std::size_t row = 0;
+    for (const TextPlace& place : labels_of(*after)) {
+        if (!place.first) continue;
+        if (answer->clear_contents) set_shown_text(*place.first, place.second, "");
+        else if (row < answer->texts.size()) set_shown_text(*place.first, place.second, answer->texts[row]);
+        ++row;
     }
     _refresh_search_highlights();
 }

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "editing/MeanderSumEditing.h"
 
 #include "elements/BoxTypes.h"
@@ -8,7 +9,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 
 namespace quom {
 
@@ -83,9 +83,9 @@ std::string format_share(double percent) { return comma(to_fixed1(percent)) + "%
 
 namespace {
 
-void set_field(Canvas& canvas, const MeanderSumRecord& rec, const std::string& name, const std::string& text) {
-    for (const auto& f : rec.field_items)
-        if (f.field_name == name) canvas.set_text(f.text_id, text);
+void set_field(ValueStreamTool& tool, MeanderSumRecord& rec, const std::string& name, const std::string& text) {
+    for (auto& f : rec.field_items)
+        if (f.field_name == name) tool.set_shown_text(f.text, f.text_id, text);
 }
 
 std::vector<int>* id_list(MeanderSumRecord& rec, const std::string& target) {
@@ -103,8 +103,8 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
     bool any = false;
     for (int id : ids) {
         const MeanderRecord* m = tool.reg.meanders.find(id);
-        if (!m || !tool.canvas.exists(m->dict_meander_text_id)) continue;
-        if (auto v = parse_lead_time(tool.canvas.text(m->dict_meander_text_id))) {
+        if (!m) continue;
+        if (auto v = parse_lead_time(m->dict_meander_text)) {
             sum += *v;
             any = true;
         }
@@ -115,16 +115,16 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
 }  // namespace
 
 void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
-    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
     if (!rec) return;
     // A missing mode counts as manual.
-    set_field(canvas, *rec, "left_top", rec->display_top_mode == "auto" ? rec->auto_top_value : rec->manual_top_value);
-    set_field(canvas, *rec, "left_bottom",
+    set_field(*this, *rec, "left_top", rec->display_top_mode == "auto" ? rec->auto_top_value : rec->manual_top_value);
+    set_field(*this, *rec, "left_bottom",
               rec->display_bottom_mode == "auto" ? rec->auto_bottom_value : rec->manual_bottom_value);
 }
 
 void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
-    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
     if (!rec) return;
     const auto top = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
     const auto bottom = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_bottom"));
@@ -137,9 +137,9 @@ void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
             right_bottom = format_share(*bottom / total * 100);
         }
     }
-    set_field(canvas, *rec, "mid", mid);
-    set_field(canvas, *rec, "right_top", right_top);
-    set_field(canvas, *rec, "right_bottom", right_bottom);
+    set_field(*this, *rec, "mid", mid);
+    set_field(*this, *rec, "right_top", right_top);
+    set_field(*this, *rec, "right_bottom", right_bottom);
 }
 
 void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
@@ -255,7 +255,7 @@ void ValueStreamTool::_edit_text_field_meander_sum(int meander_sum_id, double sc
     if (!rec) return;
 
     MeanderSumEntries& v = sums.opened_values;
-    v.title = canvas.text(rec->title);
+    v.title = rec->title;
     v.manual_top = rec->manual_top_value;
     v.manual_bottom = rec->manual_bottom_value;
     v.auto_top = rec->auto_top_value;
@@ -287,7 +287,7 @@ bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
         return false;
     if (!canvas.has_tag(top_item, "meander") || canvas.has_tag(top_item, "meander_handle_start") ||
         canvas.has_tag(top_item, "meander_handle_end") || canvas.has_tag(top_item, "meander_sum")) {
-        std::cout << "Kein Meanderbogen angeklickt" << std::endl;
+        qCDebug(lcInteraction) << "Kein Meanderbogen angeklickt";
         return false;
     }
     std::optional<int> meander;
@@ -355,7 +355,7 @@ void end_session(MeanderSumWindowState& sums) {
 void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
     if (MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id)) {
-        canvas.set_text(rec->title, entries.title);
+        set_shown_text(rec->title, rec->title_item, entries.title);
         _meander_sum_window_display_changed(entries);
     }
     _clear_all_meander_sum_selection_highlights();

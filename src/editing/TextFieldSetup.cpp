@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <iostream>
 #include <set>
 
 namespace quom {

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
 #include "fields/FieldMerge.h"
@@ -6,7 +7,6 @@
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace quom {
 
@@ -72,7 +72,7 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
     BoxRecord& box = *reg.boxes.find(key);
     box.field_values = placeholder_field_values(fields, box_type);
     box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
-    std::cout << "Box erstellt: " << box_type << " (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements).noquote() << "Box erstellt:" << qs(box_type) << "(ID=" << id << ")";
 
     _layout_box_fields(key);
     _update_box_canvas_geometry(key);

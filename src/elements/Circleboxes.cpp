@@ -1,10 +1,10 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace quom {
 
@@ -23,7 +23,6 @@ CircleboxLook circlebox_look(const std::string& type) {
     if (type == "prioritaet") return {"P", "#FF6D6D"};
     return {"", "#E6E6E6"};
 }
-
 
 int letter_size(double z) { return std::max(3, static_cast<int>(2 * TEXT_FONT_SIZE * z)); }
 
@@ -74,7 +73,7 @@ std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type
     const CircleboxLook look = circlebox_look(type);
     const int id = reg.next_box_id++;
     const ItemId key = build_circlebox(id, type, log_x, log_y, GRID_SIZE, look.fill, look.letter);
-    std::cout << "Kreis-Element erstellt: " << type << " (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements).noquote() << "Kreis-Element erstellt:" << qs(type) << "(ID=" << id << ")";
     _ensure_layering_order();
     return key;
 }

@@ -1,10 +1,10 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <cmath>
-#include <iostream>
 #include <set>
 #include <utility>
 
@@ -60,7 +60,6 @@ ConnectorStyle connector_style(const std::string& type) {
     }
     return s;
 }
-
 
 std::array<double, 4> circle(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
 
@@ -123,7 +122,8 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
     c.symbol = canvas.create_image(mx, my, symbol, tags({"connection_mid", "connection_symbol"}));
 
     const int n = normal_text_size(z);
-    auto label = [&](const char* text, const char* role) {
+    auto label = [&](std::string& kept, const char* text, const char* role) {
+        kept = text;
         ItemOptions o;
         o.text = text;
         o.fill = COLOR_TEXT_2;
@@ -131,12 +131,13 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
         o.anchor = Anchor::Center;
         return canvas.create_text(mx, my, o, tags({"connection_label", role}));
     };
-    if (style.material || style.info) c.top_text = label("Bedingung", "connection_label_top");
+    if (style.material || style.info) c.top_label = label(c.top_text, "Bedingung", "connection_label_top");
     if (style.material) {
-        c.fifo_text = label("mit/ohne FIFO", "connection_label_fifo");
-        c.menge_text = label("T&B-Mengen", "connection_label_menge");
+        c.fifo_label = label(c.fifo_text, "mit/ohne FIFO", "connection_label_fifo");
+        c.menge_label = label(c.menge_text, "T&B-Mengen", "connection_label_menge");
     }
-    if (style.material || style.info) c.haeufigkeit_text = label("Häufigkeit", "connection_label_häufigkeit");
+    if (style.material || style.info)
+        c.haeufigkeit_label = label(c.haeufigkeit_text, "Häufigkeit", "connection_label_häufigkeit");
     if (style.material) {
         const ItemOptions port{.fill = COLOR_PORTS, .outline = COLOR_PORTS};
         c.conn_ports.push_back(
@@ -148,7 +149,7 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
     const ItemId line = c.line;
     for (ItemId port : c.conn_ports) reg.port_links[port] = PortLink{.conn_line = line};
     reg.connections.insert(line, std::move(c));
-    std::cout << "Verbinder erstellt: " << conn_type << " (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
 
     _update_arrowhead(line);
     _update_connector_canvas_geometry(line);
@@ -206,11 +207,11 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
         canvas.set_font_size(*item, n);
     };
     const double gap = 4 * z;
-    place_label(c->top_text, my - (R + n));
-    place_label(c->fifo_text, my + R + n);
-    place_label(c->menge_text, my + R + n + gap + n);
-    if (style.material) place_label(c->haeufigkeit_text, my + R + n + gap + n + gap + n);
-    else if (style.info) place_label(c->haeufigkeit_text, my + R + n);
+    place_label(c->top_label, my - (R + n));
+    place_label(c->fifo_label, my + R + n);
+    place_label(c->menge_label, my + R + n + gap + n);
+    if (style.material) place_label(c->haeufigkeit_label, my + R + n + gap + n + gap + n);
+    else if (style.info) place_label(c->haeufigkeit_label, my + R + n);
 
     if (style.material && c->conn_ports.size() == 2) {
         canvas.set_coords(c->conn_ports[0], diamond(mx, my - R - 20 * z, r));

@@ -1,9 +1,9 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <cmath>
-#include <iostream>
 
 namespace quom {
 
@@ -39,8 +39,9 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     f.frame_box_id = canvas.create_rectangle(x + 20 * z, y + H - half, x + 220 * z, y + H + half,
                                              {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
                                              {"frame", tag, "frame_box"});
+    f.title = "Rahmen-Beschriftung";
     ItemOptions text;
-    text.text = "Rahmen-Beschriftung";
+    text.text = f.title;
     text.fill = COLOR_TEXT_1;
     text.anchor = Anchor::W;
     text.font = Font{"Segoe UI", s, false, false};
@@ -62,7 +63,7 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     f.log_height = FRAME_DEFAULT_HEIGHT;
     const ItemId key = f.frame_rect_id;
     reg.frames.insert(key, std::move(f));
-    std::cout << "Rahmen erstellt (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements) << "Rahmen erstellt (ID=" << id << ")";
     _ensure_layering_order();
 }
 

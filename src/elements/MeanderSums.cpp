@@ -1,8 +1,7 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
-
-#include <iostream>
 
 namespace quom {
 
@@ -52,12 +51,13 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
                                             {"meander_sum", tag, "meander_sum_bg"});
     rec.frame_rect = canvas.create_rectangle(x1, y1, x2, y2, {.outline = COLOR_MEANDER_LINES, .width = 1},
                                              {"meander_sum", tag, "meander_sum_frame"});
+    rec.title = "DLZ-Meander Summen";
     ItemOptions title;
-    title.text = "DLZ-Meander Summen";
+    title.text = rec.title;
     title.fill = COLOR_TEXT_1;
     title.anchor = Anchor::N;
     title.font = Font{"Segoe UI", s, true, false};
-    rec.title = canvas.create_text((x1 + x2) / 2, y1 + 5 * z, title, {"meander_sum", tag, "meander_sum_title"});
+    rec.title_item = canvas.create_text((x1 + x2) / 2, y1 + 5 * z, title, {"meander_sum", tag, "meander_sum_title"});
     for (const char* name : SUM_FIELD_NAMES) {
         const FieldPlace p = *field_place(name, x1, y1, x2, y2, z, s);
         const std::string name_tag = std::string("field_name=") + name;
@@ -66,8 +66,9 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
         field.field_name = name;
         field.border_id = canvas.create_rectangle(r[0], r[1], r[2], r[3], {.outline = COLOR_MEANDER_LINES, .width = 1},
                                                   {"meander_sum", tag, "meander_sum_field_border", name_tag});
+        field.text = (field.field_name == "left_top" || field.field_name == "left_bottom") ? "???" : "unklar";
         ItemOptions text;
-        text.text = (field.field_name == "left_top" || field.field_name == "left_bottom") ? "???" : "unklar";
+        text.text = field.text;
         text.fill = COLOR_TEXT_1;
         text.font = Font{"Segoe UI", s, false, false};
         field.text_id = canvas.create_text(p.cx, p.cy, text, {"meander_sum", tag, "meander_sum_field", name_tag});
@@ -76,11 +77,11 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     rec.border_items = {rec.frame_rect};
     // Field borders just above the background; title, texts and border on top.
     for (const auto& f : rec.field_items) canvas.raise(f.border_id);
-    canvas.raise(rec.title);
+    canvas.raise(rec.title_item);
     for (const auto& f : rec.field_items) canvas.raise(f.text_id);
     canvas.raise(rec.frame_rect);
     reg.meander_sums.insert(id, std::move(rec));
-    std::cout << "DLZ-Summen-Box erstellt (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements) << "DLZ-Summen-Box erstellt (ID=" << id << ")";
     _refresh_meander_sum_display_fields(id);
     return id;
 }
@@ -94,8 +95,8 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
     const double x2 = (rec->log_x + rec->log_width) * z, y2 = (rec->log_y + rec->log_height) * z;
     canvas.set_coords(rec->fill_rect, {x1, y1, x2, y2});
     canvas.set_coords(rec->frame_rect, {x1, y1, x2, y2});
-    canvas.set_coords(rec->title, {(x1 + x2) / 2, y1 + 5 * z});
-    canvas.set_font(rec->title, Font{"Segoe UI", s, true, false});
+    canvas.set_coords(rec->title_item, {(x1 + x2) / 2, y1 + 5 * z});
+    canvas.set_font(rec->title_item, Font{"Segoe UI", s, true, false});
     for (const auto& f : rec->field_items) {
         auto p = field_place(f.field_name, x1, y1, x2, y2, z, s);
         if (!p) continue;
@@ -107,7 +108,7 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
         canvas.raise(f.border_id);
         canvas.raise(f.text_id);
     }
-    canvas.raise(rec->title);
+    canvas.raise(rec->title_item);
     canvas.raise(rec->frame_rect);
     _ensure_layering_order();
 }
@@ -122,7 +123,7 @@ std::string ValueStreamTool::meander_sum_field_text(int meander_sum_id, const st
     const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
     if (!rec) return {};
     for (const auto& f : rec->field_items)
-        if (f.field_name == field_name) return canvas.text(f.text_id);
+        if (f.field_name == field_name) return f.text;
     return {};
 }
 

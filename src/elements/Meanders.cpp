@@ -1,9 +1,9 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
-#include <iostream>
 
 namespace quom {
 
@@ -88,8 +88,9 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     arc.extent = m.arc_right_extent;
     rec.dict_meander_arc_right_id = canvas.create_arc(m.arc_right_box[0], m.arc_right_box[1], m.arc_right_box[2],
                                                       m.arc_right_box[3], arc, tags("meander_arc_right"));
+    rec.dict_meander_text = "Durchlaufzeit";
     ItemOptions text;
-    text.text = "Durchlaufzeit";
+    text.text = rec.dict_meander_text;
     text.fill = COLOR_TEXT_1;
     text.font = Font{"Segoe UI", s, false, false};
     rec.dict_meander_text_id =
@@ -97,7 +98,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     canvas.raise(rec.dict_meander_handle_start_id);
     canvas.raise(rec.dict_meander_handle_end_id);
     reg.meanders.insert(id, std::move(rec));
-    std::cout << "Meander erstellt: " << meander_type << " (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements).noquote() << "Meander erstellt:" << qs(meander_type) << "(ID=" << id << ")";
     _ensure_layering_order();
     return id;
 }

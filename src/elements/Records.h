@@ -81,7 +81,8 @@ struct RhombRecord {
     std::vector<ItemId> dict_rhomb_ports;                 // left, top, right, bottom
     ItemId dict_rhomb_symbol_id = 0;
     std::string dict_rhomb_symbol_key;
-    ItemId dict_rhomb_label_text_id = 0;  // the label's text lives in this item
+    std::string dict_rhomb_label_text;
+    ItemId dict_rhomb_label_text_id = 0;
     FixationPointCache fixation_cache;
 };
 
@@ -96,9 +97,11 @@ struct ConnectionRecord {
     ItemId mid_circle = 0;
     std::optional<ItemId> symbol;
     std::string symbol_key;
-    // Label texts; null where the type has no such label. The last one is
-    // the record key "häufigkeit_text".
-    std::optional<ItemId> top_text, fifo_text, menge_text, haeufigkeit_text;
+    // Label texts, empty where the type has no such label, and the items
+    // that show them (null then). The last text is the record key
+    // "häufigkeit_text".
+    std::string top_text, fifo_text, menge_text, haeufigkeit_text;
+    std::optional<ItemId> top_label, fifo_label, menge_label, haeufigkeit_label;
     std::vector<ItemId> conn_ports;  // [top, bottom] for material flows
     ItemId start_dot = 0, end_dot = 0;
     std::optional<ItemId> start_port, end_port;
@@ -149,9 +152,9 @@ struct ConnectorUi {
     std::optional<PendingMidPress> mid_drag_origin;
 };
 
-// The label text of a frame lives only in its text item.
 struct FrameRecord {
     int id = 0;
+    std::string title;
     ItemId frame_rect_id = 0;  // also the registry key
     ItemId frame_box_id = 0;
     ItemId frame_text_id = 0;
@@ -173,12 +176,12 @@ struct SwimlaneRecord {
     double dict_swimlane_log_width = 60, dict_swimlane_log_height = 240;
 };
 
-// The meander's text lives only in its text item.
 struct MeanderRecord {
     int dict_meander_id = 0;
     double dict_meander_log_x1 = 0, dict_meander_log_y1 = 0;
     double dict_meander_log_x2 = 0, dict_meander_log_y2 = 0;
     std::string dict_meander_type;  // "meander_up"; anything else is a lower arc
+    std::string dict_meander_text;
     ItemId dict_meander_horizontal_line_id = 0;
     ItemId dict_meander_vertical_line_left_id = 0, dict_meander_vertical_line_right_id = 0;
     ItemId dict_meander_arc_left_id = 0, dict_meander_arc_right_id = 0;
@@ -190,18 +193,19 @@ struct MeanderRecord {
 // "right_top", "right_bottom".
 struct MeanderSumField {
     std::string field_name;
+    std::string text;
     ItemId text_id = 0;
     ItemId border_id = 0;
 };
 
 // Files may name `field_items` also `fields`; both are read into field_items.
-// The title text lives only in its text item.
 struct MeanderSumRecord {
     int id = 0;
     std::string type = "meander_sum";
     double log_x = 0, log_y = 0;
     double log_width = 200, log_height = 80;
-    ItemId fill_rect = 0, frame_rect = 0, title = 0;
+    std::string title;
+    ItemId fill_rect = 0, frame_rect = 0, title_item = 0;
     std::vector<MeanderSumField> field_items;
     std::vector<ItemId> border_items;
     std::string manual_top_value, manual_bottom_value;

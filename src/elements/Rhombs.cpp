@@ -1,14 +1,12 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
-#include <iostream>
-
 namespace quom {
 
 namespace {
-
 
 // Corners in port order: left, top, right, bottom.
 std::array<std::pair<double, double>, 4> rhomb_corners(double cx, double cy, double s) {
@@ -50,6 +48,7 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     }
     r.dict_rhomb_symbol_id = canvas.create_image(cx, cy, {.anchor = Anchor::Center}, {"rhomb", tag, "rhomb_symbol"});
     r.dict_rhomb_symbol_key = symbol_key;
+    r.dict_rhomb_label_text = label_text;
     ItemOptions label;
     label.text = label_text;
     label.fill = COLOR_TEXT_2;
@@ -71,7 +70,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
     const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
     const int id = reg.next_rhomb_id++;
     build_rhomb(id, rhomb_type, log_x, log_y, 2 * GRID_SIZE, symbol_key, "Name/Menge");
-    std::cout << "Raute erstellt: " << rhomb_type << " (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements).noquote() << "Raute erstellt:" << qs(rhomb_type) << "(ID=" << id << ")";
     return id;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "canvas/Fonts.h"
 #include "canvas/VerticalText.h"
 #include "elements/BoxTypes.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace quom {
 
@@ -44,7 +44,7 @@ QImage ValueStreamTool::_create_vertical_textimage(const std::string& text, doub
         // Without the bundled file the drawing's font (Segoe UI or its open
         // fallback) is used in bold; only a machine with neither is worth a note.
         if (family.empty() && !QFontDatabase::hasFamily(resolved_family("Segoe UI")))
-            std::cout << "Swimlane-Schrift nicht geladen, Standardschrift wird verwendet" << std::endl;
+            qCWarning(lcResources) << "Swimlane-Schrift nicht geladen, Standardschrift wird verwendet";
         areas.swimlane_font_family = family;
     }
     const QImage rotated = vertical_text_image(
@@ -98,7 +98,7 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
                         sl.dict_swimlane_handle_id})
         canvas.raise(item);
     reg.swimlanes.insert(id, std::move(sl));
-    std::cout << "Swimlane erstellt (ID=" << id << ")" << std::endl;
+    qCDebug(lcElements) << "Swimlane erstellt (ID=" << id << ")";
     _ensure_layering_order();
     return id;
 }

@@ -10,8 +10,6 @@
 
 #include <xlsxwriter.h>
 
-#include <iostream>
-
 namespace quom {
 
 namespace {

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
@@ -6,8 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <iostream>
 
 // The main-menu commands of the exports: dialogs and messages around the
 // writers, which stay free of both.
@@ -43,7 +42,7 @@ void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
                          : base_name_without_extension(tool.shell.current_filename) + ext;
     const std::string path = platform.ask_save_filename(o);
     if (path.empty()) {
-        std::cout << "DEBUG " << format.name << ": Benutzer hat Dialog abgebrochen." << std::endl;
+        qCDebug(lcInteraction) << format.name << "-Export: Dialog abgebrochen";
         return;
     }
     const std::string refusal = export_region_refusal(png_export_region(tool).status);
@@ -60,7 +59,7 @@ void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
     std::string error;
     if (!while_busy(platform, [&] { return format.write(tool, path, error, progress); })) {
         if (stopped) {
-            std::cout << "DEBUG " << format.name << ": Export abgebrochen, nichts geschrieben." << std::endl;
+            qCDebug(lcInteraction) << format.name << "-Export abgebrochen, nichts geschrieben";
             return;
         }
         platform.show_error("Fehler", error);

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "fields/UserDataFile.h"
 
 #include "fields/FieldJson.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <system_error>
 
@@ -70,23 +70,23 @@ UserData _read_user_data_file() {
     UserData record;
     const QString path = QString::fromStdString(get_user_data_path());
     if (!QFileInfo::exists(path)) {
-        std::cerr << "Benutzerdaten: keine Datei " << path.toStdString() << ", Standardwerte\n";
+        qCDebug(lcFiles).noquote() << "Benutzerdaten: keine Datei" << path << ", Standardwerte";
         return record;
     }
     std::string error;
     std::optional<ordered_json> parsed = parse_file(path, error);
     if (!parsed) {
-        std::cerr << "Benutzerdaten: " << path.toStdString() << " " << error << ", Standardwerte\n";
+        qCWarning(lcFiles).noquote() << "Benutzerdaten:" << path << qs(error) << ", Standardwerte";
         return record;
     }
     if (!parsed->is_object()) {
-        std::cerr << "Benutzerdaten: " << path.toStdString() << " ist kein JSON-Objekt, Standardwerte\n";
+        qCWarning(lcFiles).noquote() << "Benutzerdaten:" << path << "ist kein JSON-Objekt, Standardwerte";
         return record;
     }
     auto it = parsed->find(KEY_USER_BOX_FIELD_DEFINITIONS);
     if (it != parsed->end()) {
         if (it->is_object()) record.user_box_field_definitions = *it;
-        else std::cerr << "Benutzerdaten: user_box_field_definitions ist keine Zuordnung, leer\n";
+        else qCWarning(lcFiles) << "Benutzerdaten: user_box_field_definitions ist keine Zuordnung, leer";
     }
     return record;
 }
@@ -99,7 +99,7 @@ bool _write_user_data_file(UserData& user_data, Platform& platform) {
 
     auto fail = [&]() {
         if (QFileInfo::exists(tmp_path)) QFile::remove(tmp_path);
-        std::cerr << "Benutzerdaten konnten nicht gespeichert werden: " << error << "\n";
+        qCWarning(lcFiles).noquote() << "Benutzerdaten konnten nicht gespeichert werden:" << qs(error);
         platform.show_error(USER_DATA_ERROR_TITLE, USER_DATA_WRITE_ERROR_TEXT);
         return false;
     };

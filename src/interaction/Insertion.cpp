@@ -1,10 +1,10 @@
+#include "platform/Logging.h"
 #include "interaction/Palette.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <utility>
 
 namespace quom {
@@ -101,7 +101,7 @@ void ValueStreamTool::_on_element_drag_start(int button, double root_x, double r
     if (button >= 0 && button < static_cast<int>(buttons.size()))
         type = _get_element_type_from_button(buttons[static_cast<std::size_t>(button)].text);
     if (!type) {
-        std::cout << "DEBUG: Unbekannter Elementtyp!" << std::endl;
+        qCDebug(lcInteraction) << "Unbekannter Elementtyp";
         return;
     }
     // A selected connector end would otherwise dock at the next port pressed.
@@ -247,7 +247,7 @@ void ValueStreamTool::_reset_element_preview() {
 
 void ValueStreamTool::_set_armed_element_button(std::optional<int> button) {
     if (button && (*button < 0 || *button >= static_cast<int>(palette_buttons().size()))) {
-        std::cout << "Fehler beim Hervorheben des Palettenknopfs " << *button << std::endl;
+        qCWarning(lcInteraction) << "Fehler beim Hervorheben des Palettenknopfs" << *button;
         button.reset();
     }
     if (button == ui.armed_element_button) return;

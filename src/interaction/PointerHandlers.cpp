@@ -1,15 +1,14 @@
+#include "platform/Logging.h"
 #include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace quom {
 
 namespace {
-
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -134,7 +133,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
             ui.drag_data.extra.start_log_y = mid_y;
             return;
         }
-        if (c) std::cout << "Verbinder ist angedockt und wird nicht als Ganzes verschoben." << std::endl;
+        if (c) qCDebug(lcInteraction) << "Verbinder ist angedockt und wird nicht als Ganzes verschoben.";
     }
     // Resize handles first: they carry their element's kind tag as well.
     if (canvas.has_tag(top, "frame_handle")) {

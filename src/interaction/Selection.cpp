@@ -70,9 +70,9 @@ std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const 
         auto tag = element_tag(canvas, item, "meander_sum_");
         if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
             const MeanderSumRecord& sum = *reg.meander_sums.find(*id);
-            std::vector<ItemId> core = {sum.frame_rect, sum.fill_rect, sum.title};
+            std::vector<ItemId> core = {sum.frame_rect, sum.fill_rect, sum.title_item};
             for (ItemId other : canvas.find_withtag(*tag))
-                if (other != sum.frame_rect && other != sum.fill_rect && other != sum.title) core.push_back(other);
+                if (other != sum.frame_rect && other != sum.fill_rect && other != sum.title_item) core.push_back(other);
             return core;
         }
     }

@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "fields/FieldMerge.h"
 #include "fields/FieldValues.h"
 #include "persistence/FileFormat.h"
@@ -7,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <iostream>
 
 namespace quom {
 
@@ -35,8 +34,10 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
         if (hooks.file_used) hooks.file_used(path);
         return true;
     }
-    std::cout << "Fehler beim Speichern der Datei: " << *error << std::endl;
-    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:\n" + path + "\n" + *error);
+    qCWarning(lcFiles).noquote() << "Fehler beim Speichern der Datei:" << qs(*error);
+    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:
+" + path + "
+" + *error);
     return false;
 }
 
@@ -111,7 +112,7 @@ bool ValueStreamTool::open_file_at(const std::string& path) {
 
 bool ValueStreamTool::open_path(const std::string& path) {
     auto fail = [&](const std::string& reason) {
-        std::cout << "Fehler beim Öffnen der Datei: " << reason << std::endl;
+        qCWarning(lcFiles).noquote() << "Fehler beim Öffnen der Datei:" << qs(reason);
         platform.show_error("Fehler", "Die Datei konnte nicht geöffnet werden:\n" + path + "\n" + reason);
         return false;
     };

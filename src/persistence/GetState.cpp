@@ -1,7 +1,7 @@
 #include "elements/BoxTypes.h"
 #include "fields/FieldJson.h"
 #include "fields/FieldMerge.h"
-#include "persistence/FileFormat.h"
+#include "persistence/DocumentJson.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -61,11 +61,9 @@ std::string diagram_to_text(const ordered_json& state) {
     return state.dump(2, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-ordered_json ValueStreamTool::_get_state() {
-    auto text_of = [&](std::optional<ItemId> item) { return item ? canvas.text(*item) : std::string(); };
-
+ordered_json to_json(const Document& d, const DocumentMeta& meta) {
     ordered_json boxes = ordered_json::array();
-    for (const auto& [key, b] : reg.boxes) {
+    for (const BoxData& b : d.boxes) {
         ordered_json r;
         r["id"] = b.id;
         r["type"] = b.type;
@@ -82,17 +80,13 @@ ordered_json ValueStreamTool::_get_state() {
             r["fixated_target_type"] = opt(b.fixated_target_type);
             r["fixated_target_id"] = opt(b.fixated_target_id);
             r["fixpoint_key"] = opt(b.fixpoint_key);
-            ordered_json persistent = nullptr;
-            if (b.fixated_target_type == std::string("connection") && b.fixated_target_id)
-                if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(*b.fixated_target_id)))
-                    persistent = c->id;
-            r["fixated_target_persistent_id"] = persistent;
+            r["fixated_target_persistent_id"] = opt(b.fixated_target_persistent_id);
         }
         boxes.push_back(std::move(r));
     }
 
     ordered_json rhombs = ordered_json::array();
-    for (const auto& [id, r] : reg.rhombs) {
+    for (const RhombData& r : d.rhombs) {
         ordered_json o;
         o["dict_rhomb_id"] = r.dict_rhomb_id;
         o["dict_rhomb_type"] = r.dict_rhomb_type;
@@ -100,57 +94,44 @@ ordered_json ValueStreamTool::_get_state() {
         o["dict_rhomb_log_y"] = json_number(r.dict_rhomb_log_y);
         o["dict_rhomb_log_size"] = json_number(r.dict_rhomb_log_size);
         o["dict_rhomb_symbol_key"] = r.dict_rhomb_symbol_key;
-        o["dict_rhomb_label_text"] = canvas.text(r.dict_rhomb_label_text_id);
+        o["dict_rhomb_label_text"] = r.dict_rhomb_label_text;
         rhombs.push_back(std::move(o));
     }
 
-    // Connector and rhomb pairs come from the port item an end is docked on.
-    // Indexed once, so writing stays linear; the first owner found wins, the
-    // connectors before the rhombs.
-    struct PortOwner {
-        bool connector;
-        long long id;
-        std::ptrdiff_t index;
-    };
-    std::unordered_map<ItemId, PortOwner> port_owners;
-    for (const auto& [line, c] : reg.connections)
-        for (std::size_t i = 0; i < c.conn_ports.size(); ++i)
-            port_owners.emplace(c.conn_ports[i], PortOwner{true, c.id, static_cast<std::ptrdiff_t>(i)});
-    for (const auto& [id, r] : reg.rhombs)
-        for (std::size_t i = 0; i < r.dict_rhomb_ports.size(); ++i)
-            port_owners.emplace(r.dict_rhomb_ports[i], PortOwner{false, r.dict_rhomb_id, static_cast<std::ptrdiff_t>(i)});
-    auto port_pairs = [&](std::optional<ItemId> port, ordered_json& conn_id, ordered_json& conn_index,
-                          ordered_json& rhomb_id, ordered_json& rhomb_index) {
-        conn_id = conn_index = rhomb_id = rhomb_index = nullptr;
-        if (!port) return;
-        const auto it = port_owners.find(*port);
-        if (it == port_owners.end()) return;
-        (it->second.connector ? conn_id : rhomb_id) = it->second.id;
-        (it->second.connector ? conn_index : rhomb_index) = it->second.index;
+    // The connector and rhomb pairs of an end come from the port it is
+    // docked on; the box pair is written as stored.
+    auto port_pair = [](const ConnectorEnd& end, ElementKind kind, ordered_json& id, ordered_json& index) {
+        id = index = nullptr;
+        if (end.port && end.port->owner.kind == kind) {
+            id = end.port->owner.id;
+            index = end.port->index;
+        }
     };
     ordered_json connections = ordered_json::array();
-    for (const auto& [line, c] : reg.connections) {
+    for (const ConnectorData& c : d.connectors) {
         ordered_json o;
         o["id"] = c.id;
         o["type"] = c.type;
         o["label"] = "";
         o["symbol_key"] = c.symbol_key;
-        o["log_x1"] = json_number(c.log_x1);
-        o["log_y1"] = json_number(c.log_y1);
-        o["log_x2"] = json_number(c.log_x2);
-        o["log_y2"] = json_number(c.log_y2);
-        o["circle_radius_log"] = json_number(c.circle_radius_log.value_or(25));
-        o["top_text"] = text_of(c.top_text);
-        o["fifo_text"] = text_of(c.fifo_text);
-        o["menge_text"] = text_of(c.menge_text);
-        o["häufigkeit_text"] = text_of(c.haeufigkeit_text);
+        o["log_x1"] = json_number(c.start.log_x);
+        o["log_y1"] = json_number(c.start.log_y);
+        o["log_x2"] = json_number(c.end.log_x);
+        o["log_y2"] = json_number(c.end.log_y);
+        o["circle_radius_log"] = json_number(c.circle_radius_log);
+        o["top_text"] = c.top_text;
+        o["fifo_text"] = c.fifo_text;
+        o["menge_text"] = c.menge_text;
+        o["häufigkeit_text"] = c.haeufigkeit_text;
         o["start_box_id"] = opt(c.start_box_id);
         o["start_port_index"] = opt(c.start_port_index);
         o["end_box_id"] = opt(c.end_box_id);
         o["end_port_index"] = opt(c.end_port_index);
         ordered_json sc, sci, sr, sri, ec, eci, er, eri;
-        port_pairs(c.start_port, sc, sci, sr, sri);
-        port_pairs(c.end_port, ec, eci, er, eri);
+        port_pair(c.start, ElementKind::Connection, sc, sci);
+        port_pair(c.start, ElementKind::Rhomb, sr, sri);
+        port_pair(c.end, ElementKind::Connection, ec, eci);
+        port_pair(c.end, ElementKind::Rhomb, er, eri);
         o["start_conn_id"] = sc;
         o["start_conn_port_index"] = sci;
         o["end_conn_id"] = ec;
@@ -163,19 +144,19 @@ ordered_json ValueStreamTool::_get_state() {
     }
 
     ordered_json frames = ordered_json::array();
-    for (const auto& [key, f] : reg.frames) {
+    for (const FrameData& f : d.frames) {
         ordered_json o;
         o["id"] = f.id;
         o["log_x"] = json_number(f.log_x);
         o["log_y"] = json_number(f.log_y);
         o["log_width"] = json_number(f.log_width);
         o["log_height"] = json_number(f.log_height);
-        o["title"] = canvas.text(f.frame_text_id);
+        o["title"] = f.title;
         frames.push_back(std::move(o));
     }
 
     ordered_json swimlanes = ordered_json::array();
-    for (const auto& [id, s] : reg.swimlanes) {
+    for (const SwimlaneData& s : d.swimlanes) {
         ordered_json o;
         o["dict_swimlane_id"] = s.dict_swimlane_id;
         o["dict_swimlane_log_x"] = json_number(s.dict_swimlane_log_x);
@@ -187,7 +168,7 @@ ordered_json ValueStreamTool::_get_state() {
     }
 
     ordered_json meanders = ordered_json::array();
-    for (const auto& [id, m] : reg.meanders) {
+    for (const MeanderData& m : d.meanders) {
         ordered_json o;
         o["dict_meander_id"] = m.dict_meander_id;
         o["dict_meander_type"] = m.dict_meander_type;
@@ -195,22 +176,29 @@ ordered_json ValueStreamTool::_get_state() {
         o["dict_meander_log_y1"] = json_number(m.dict_meander_log_y1);
         o["dict_meander_log_x2"] = json_number(m.dict_meander_log_x2);
         o["dict_meander_log_y2"] = json_number(m.dict_meander_log_y2);
-        o["dict_meander_text"] = canvas.text(m.dict_meander_text_id);
+        o["dict_meander_text"] = m.dict_meander_text;
         meanders.push_back(std::move(o));
     }
 
     ordered_json sums = ordered_json::array();
-    for (const auto& [id, m] : reg.meander_sums) {
+    for (const MeanderSumData& m : d.meander_sums) {
         ordered_json o;
         o["id"] = m.id;
         o["log_x"] = json_number(m.log_x);
         o["log_y"] = json_number(m.log_y);
         o["log_width"] = json_number(m.log_width);
         o["log_height"] = json_number(m.log_height);
-        o["title"] = canvas.text(m.title);
+        o["title"] = m.title;
         ordered_json f = ordered_json::object();
-        for (const char* name : {"left_top", "left_bottom", "mid", "right_top", "right_bottom"})
-            f[name] = meander_sum_field_text(m.id, name);
+        for (const char* name : MEANDER_SUM_FIELD_NAMES) {
+            std::string text;
+            for (const auto& [field, shown] : m.fields)
+                if (field == name) {
+                    text = shown;
+                    break;
+                }
+            f[name] = text;
+        }
         o["fields"] = std::move(f);
         o["manual_top_value"] = m.manual_top_value;
         o["manual_bottom_value"] = m.manual_bottom_value;
@@ -224,28 +212,27 @@ ordered_json ValueStreamTool::_get_state() {
     }
 
     std::string heading_title, heading_subtitle;
-    for (const auto& [key, b] : reg.boxes) {
+    for (const BoxData& b : d.boxes) {
         if (b.type != "ueberschrift") continue;
         if (const std::string* v = b.data.get("Überschrift")) heading_title = *v;
         if (const std::string* v = b.data.get("Unternehmen & Bereich")) heading_subtitle = *v;
         break;
     }
 
-    _ensure_box_field_order_by_type(fields);
     ordered_json state;
     state["version"] = DIAGRAM_FILE_VERSION;
     state["meta_features"] = ordered_json::array();
     for (const char* f : META_FEATURES) state["meta_features"].push_back(f);
-    state["meta_created_at"] = QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toStdString();
-    state["meta_file_name"] = shell.current_filename;
-    state["meta_program_title"] = window_title();
+    state["meta_created_at"] = meta.created_at;
+    state["meta_file_name"] = meta.file_name;
+    state["meta_program_title"] = meta.program_title;
     state["meta_heading_title"] = heading_title;
     state["meta_heading_subtitle"] = heading_subtitle;
-    state["meta_user_email"] = shell.current_user_email;
-    state["field_visibility_rules"] = field_visibility_rules_to_json(fields.field_visibility_rules);
-    state["state_box_field_definitions"] = field_definitions_to_json(fields.state_box_field_definitions);
-    state["box_field_order_by_type"] = box_field_order_to_json(fields.box_field_order_by_type);
-    state["zoom_level"] = json_number(world.zoom_level);
+    state["meta_user_email"] = meta.user_email;
+    state["field_visibility_rules"] = field_visibility_rules_to_json(d.field_visibility_rules);
+    state["state_box_field_definitions"] = field_definitions_to_json(d.state_box_field_definitions);
+    state["box_field_order_by_type"] = box_field_order_to_json(d.box_field_order_by_type);
+    state["zoom_level"] = json_number(d.zoom_level);
     state["boxes"] = std::move(boxes);
     state["rhombs"] = std::move(rhombs);
     state["connections"] = std::move(connections);
@@ -254,6 +241,106 @@ ordered_json ValueStreamTool::_get_state() {
     state["meanders"] = std::move(meanders);
     state["meander_sums"] = std::move(sums);
     return state;
+}
+
+Document ValueStreamTool::document() const {
+    Document d;
+    d.zoom_level = world.zoom_level;
+    d.state_box_field_definitions = fields.state_box_field_definitions;
+    d.box_field_order_by_type = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
+    d.field_visibility_rules = fields.field_visibility_rules;
+
+    // Every port item with its owner and index; the first owner found wins.
+    std::unordered_map<ItemId, PortRef> ports;
+    ports.reserve(reg.port_links.size());
+    for (const auto& [key, b] : reg.boxes)
+        for (std::size_t i = 0; i < b.ports.size(); ++i)
+            ports.emplace(b.ports[i], PortRef{{ElementKind::Box, b.id}, static_cast<int>(i)});
+    for (const auto& [line, c] : reg.connections)
+        for (std::size_t i = 0; i < c.conn_ports.size(); ++i)
+            ports.emplace(c.conn_ports[i], PortRef{{ElementKind::Connection, c.id}, static_cast<int>(i)});
+    for (const auto& [id, r] : reg.rhombs)
+        for (std::size_t i = 0; i < r.dict_rhomb_ports.size(); ++i)
+            ports.emplace(r.dict_rhomb_ports[i], PortRef{{ElementKind::Rhomb, r.dict_rhomb_id}, static_cast<int>(i)});
+    auto port_of = [&](std::optional<ItemId> port) -> std::optional<PortRef> {
+        if (!port) return std::nullopt;
+        const auto it = ports.find(*port);
+        return it == ports.end() ? std::nullopt : std::optional<PortRef>(it->second);
+    };
+
+    d.boxes.reserve(reg.boxes.size());
+    for (const auto& [key, b] : reg.boxes) {
+        BoxData o{.id = b.id, .type = b.type, .log_x = b.log_x, .log_y = b.log_y, .log_width = b.log_width,
+                  .log_height = b.log_height, .data = b.data, .field_values = b.field_values,
+                  .log_radius_circlebox = b.log_radius_circlebox, .is_marker_fixated = b.is_marker_fixated,
+                  .fixated_target_type = b.fixated_target_type, .fixated_target_id = b.fixated_target_id,
+                  .fixpoint_key = b.fixpoint_key};
+        // A flow target is named by the flow's persistent id as well.
+        if (b.fixated_target_type == std::string("connection") && b.fixated_target_id)
+            if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(*b.fixated_target_id)))
+                o.fixated_target_persistent_id = c->id;
+        d.boxes.push_back(std::move(o));
+    }
+    d.rhombs.reserve(reg.rhombs.size());
+    for (const auto& [id, r] : reg.rhombs)
+        d.rhombs.push_back({r.dict_rhomb_id, r.dict_rhomb_type, r.dict_rhomb_log_x, r.dict_rhomb_log_y,
+                            r.dict_rhomb_log_size, r.dict_rhomb_symbol_key, r.dict_rhomb_label_text});
+    d.connectors.reserve(reg.connections.size());
+    for (const auto& [line, c] : reg.connections)
+        d.connectors.push_back({.id = c.id,
+                                .type = c.type,
+                                .symbol_key = c.symbol_key,
+                                .start = {c.log_x1, c.log_y1, port_of(c.start_port)},
+                                .end = {c.log_x2, c.log_y2, port_of(c.end_port)},
+                                .circle_radius_log = c.circle_radius_log.value_or(25),
+                                .top_text = c.top_text,
+                                .fifo_text = c.fifo_text,
+                                .menge_text = c.menge_text,
+                                .haeufigkeit_text = c.haeufigkeit_text,
+                                .start_box_id = c.start_box_id,
+                                .start_port_index = c.start_port_index,
+                                .end_box_id = c.end_box_id,
+                                .end_port_index = c.end_port_index});
+    d.frames.reserve(reg.frames.size());
+    for (const auto& [key, f] : reg.frames)
+        d.frames.push_back({f.id, f.log_x, f.log_y, f.log_width, f.log_height, f.title});
+    d.swimlanes.reserve(reg.swimlanes.size());
+    for (const auto& [id, s] : reg.swimlanes)
+        d.swimlanes.push_back({s.dict_swimlane_id, s.dict_swimlane_log_x, s.dict_swimlane_log_y,
+                               s.dict_swimlane_log_width, s.dict_swimlane_log_height, s.dict_swimlane_text});
+    d.meanders.reserve(reg.meanders.size());
+    for (const auto& [id, m] : reg.meanders)
+        d.meanders.push_back({m.dict_meander_id, m.dict_meander_type, m.dict_meander_log_x1, m.dict_meander_log_y1,
+                              m.dict_meander_log_x2, m.dict_meander_log_y2, m.dict_meander_text});
+    d.meander_sums.reserve(reg.meander_sums.size());
+    for (const auto& [id, m] : reg.meander_sums) {
+        MeanderSumData o{.id = m.id, .log_x = m.log_x, .log_y = m.log_y, .log_width = m.log_width,
+                         .log_height = m.log_height, .title = m.title};
+        for (const MeanderSumField& f : m.field_items) o.fields.emplace_back(f.field_name, f.text);
+        o.manual_top_value = m.manual_top_value;
+        o.manual_bottom_value = m.manual_bottom_value;
+        o.auto_top_value = m.auto_top_value;
+        o.auto_bottom_value = m.auto_bottom_value;
+        o.auto_top_meander_ids = m.auto_top_meander_ids;
+        o.auto_bottom_meander_ids = m.auto_bottom_meander_ids;
+        o.display_top_mode = m.display_top_mode;
+        o.display_bottom_mode = m.display_bottom_mode;
+        d.meander_sums.push_back(std::move(o));
+    }
+    return d;
+}
+
+DocumentMeta ValueStreamTool::document_meta() const {
+    return {.file_name = shell.current_filename,
+            .program_title = window_title(),
+            .user_email = shell.current_user_email,
+            .created_at = QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toStdString()};
+}
+
+ordered_json ValueStreamTool::_get_state() {
+    // Saving normalises the kept field order too, as it always has.
+    _ensure_box_field_order_by_type(fields);
+    return to_json(document(), document_meta());
 }
 
 }  // namespace quom

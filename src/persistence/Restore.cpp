@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "fields/FieldJson.h"
 #include "fields/FieldMerge.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <set>
 
 namespace quom {
@@ -57,8 +57,8 @@ public:
         if (stored && *stored > 0 && used_.insert(*stored).second) return *stored;
         const int fresh = ++max_;
         used_.insert(fresh);
-        std::cerr << kind_ << ": doppelte oder fehlende ID " << (stored ? std::to_string(*stored) : "-")
-                  << ", neue ID " << fresh << std::endl;
+        qCWarning(lcFiles).noquote() << qs(kind_) + ": doppelte oder fehlende ID" << (stored ? QString::number(*stored) : "-")
+                                  << ", neue ID" << fresh;
         return fresh;
     }
 
@@ -220,7 +220,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.log_y = f["log_y"].get<double>();
             r.log_width = f["log_width"].get<double>();
             r.log_height = f["log_height"].get<double>();
-            canvas.set_text(r.frame_text_id, text_or(f, "title", "Rahmen"));
+            set_shown_text(r.title, r.frame_text_id, text_or(f, "title", "Rahmen"));
         }
 
     const ordered_json* swimlanes = list_of(state, "swimlanes");
@@ -254,7 +254,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.dict_meander_log_y1 = m["dict_meander_log_y1"].get<double>();
             r.dict_meander_log_x2 = m["dict_meander_log_x2"].get<double>();
             r.dict_meander_log_y2 = m["dict_meander_log_y2"].get<double>();
-            canvas.set_text(r.dict_meander_text_id, text_or(m, "dict_meander_text", "Durchlaufzeit"));
+            set_shown_text(r.dict_meander_text, r.dict_meander_text_id, text_or(m, "dict_meander_text", "Durchlaufzeit"));
         }
 
     const ordered_json* sums = list_of(state, "meander_sums");
@@ -271,10 +271,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.log_y = m["log_y"].get<double>();
             r.log_width = m["log_width"].get<double>();
             r.log_height = m["log_height"].get<double>();
-            canvas.set_text(r.title, text_or(m, "title", "DLZ-Meander Summen"));
+            set_shown_text(r.title, r.title_item, text_or(m, "title", "DLZ-Meander Summen"));
             const ordered_json field_texts = present(m, "fields") ? m["fields"] : ordered_json::object();
             auto field = [&](const char* name) { return text_or(field_texts, name, ""); };
-            for (MeanderSumField& f : r.field_items) canvas.set_text(f.text_id, field(f.field_name.c_str()));
+            for (MeanderSumField& f : r.field_items) set_shown_text(f.text, f.text_id, field(f.field_name.c_str()));
             r.manual_top_value = text_or(m, "manual_top_value", field("left_top"));
             r.manual_bottom_value = text_or(m, "manual_bottom_value", field("left_bottom"));
             r.auto_top_value = text_or(m, "auto_top_value", "");
@@ -342,13 +342,13 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.symbol_key = symbol;
             if (present(c, "dash")) r.dash = std::make_pair(c["dash"][0].get<double>(), c["dash"][1].get<double>());
             if (present(c, "line_width")) r.line_width = c["line_width"].get<double>();
-            auto label = [&](std::optional<ItemId> item, const char* key, const char* fallback) {
-                if (item) canvas.set_text(*item, text_or(c, key, fallback));
+            auto label = [&](std::string& text, std::optional<ItemId> item, const char* key, const char* fallback) {
+                if (item) set_shown_text(text, item, text_or(c, key, fallback));
             };
-            label(r.top_text, "top_text", "Bedingung");
-            label(r.fifo_text, "fifo_text", "mit/ohne FIFO");
-            label(r.menge_text, "menge_text", "T&B-Mengen");
-            label(r.haeufigkeit_text, "häufigkeit_text", "Häufigkeit");
+            label(r.top_text, r.top_label, "top_text", "Bedingung");
+            label(r.fifo_text, r.fifo_label, "fifo_text", "mit/ohne FIFO");
+            label(r.menge_text, r.menge_label, "menge_text", "T&B-Mengen");
+            label(r.haeufigkeit_text, r.haeufigkeit_label, "häufigkeit_text", "Häufigkeit");
             (void)z;
             for (const char* end : {"start", "end"}) {
                 const std::string e = end;

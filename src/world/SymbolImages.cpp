@@ -1,3 +1,4 @@
+#include "platform/Logging.h"
 #include "world/SymbolImages.h"
 
 #include "world/SymbolCatalog.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace quom {
 
@@ -23,8 +23,8 @@ bool SymbolImages::load(const std::string& symbol_dir) {
         entry.by_bucket.clear();
         if (image.isNull()) {
             failed_keys_.push_back(symbol.key);
-            std::cerr << "Symbolbild konnte nicht geladen werden: " << path.toStdString() << " ("
-                      << reader.errorString().toStdString() << ")\n";
+            qCWarning(lcResources).noquote() << "Symbolbild konnte nicht geladen werden:" << path << "("
+                                          << reader.errorString() << ")";
             continue;
         }
         entry.master = image.convertToFormat(QImage::Format_RGBA8888);

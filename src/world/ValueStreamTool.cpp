@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <iostream>
-
 namespace quom {
 
 ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
@@ -70,6 +68,15 @@ bool ValueStreamTool::_on_close() {
     }
     if (hooks.destroy_window) hooks.destroy_window();
     return true;
+}
+
+}  // namespace quom
+
+namespace quom {
+
+void ValueStreamTool::set_shown_text(std::string& text, std::optional<ItemId> item, const std::string& value) {
+    text = value;
+    if (item && canvas.exists(*item)) canvas.set_text(*item, text);
 }
 
 }  // namespace quom

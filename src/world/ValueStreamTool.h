@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/VerticalText.h"
+#include "document/Document.h"
 #include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
 #include "elements/PortLinks.h"
@@ -558,12 +559,12 @@ public:
     // --- context menus, duplicate, delete ---------------------------------
     // The element an item belongs to, by the first element tag found in the
     // order box, rhomb, connector, frame, swimlane, sum box, meander.
-    std::optional<ElementRef> element_of_item(ItemId item) const;
+    std::optional<RegistryRef> element_of_item(ItemId item) const;
     // Sets the context field of the element and clears the other six.
-    void _set_context_element(const ElementRef& element);
+    void _set_context_element(const RegistryRef& element);
     void _clear_context_elements();
     // The element in the one context field that is set, when it still exists.
-    std::optional<ElementRef> context_element() const;
+    std::optional<RegistryRef> context_element() const;
     // The right click: finds the element at the canvas point, sets its
     // context field and asks the shell for its menu; returns the menu's name.
     std::optional<std::string> _open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
@@ -589,15 +590,19 @@ public:
     void _meander_delete();
     void _meander_sum_delete();
     // One element through its kind's operation; the copy, when one was made.
-    std::optional<ElementRef> duplicate_element(const ElementRef& element);
-    void delete_element(const ElementRef& element);
+    std::optional<RegistryRef> duplicate_element(const RegistryRef& element);
+    void delete_element(const RegistryRef& element);
     // The elements the selection touches, each once, in selection order.
-    std::vector<ElementRef> selected_elements() const;
+    std::vector<RegistryRef> selected_elements() const;
     // Delete key: every selected element, by the menu's delete rules.
     void delete_selection();
     // Ctrl+D: the selected elements (the copies become the selection), else
     // the context element.
     void duplicate_context_or_selection();
+
+    // A text of an element and the item that shows it, set together: the
+    // record holds the text, the item only shows it.
+    void set_shown_text(std::string& text, std::optional<ItemId> item, const std::string& value);
 
     // --- geometry updates, one per element kind ---------------------------
     void _update_box_canvas_geometry(ItemId rect_id);
@@ -650,6 +655,9 @@ public:
     void _textfields_dialog_ok(TextFieldDialogModel dialog_model);
 
     // --- files --------------------------------------------------------------
+    // The diagram as plain data, and what a file carries beside it.
+    Document document() const;
+    DocumentMeta document_meta() const;
     nlohmann::ordered_json _get_state();
     void _save_state();
     bool _save_state_as();

@@ -217,7 +217,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
 
     const int rhomb = tool._create_rhomb("raute_information", 400 * z, 400 * z);
     tool.reg.rhombs.find(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
-    tool.canvas.set_text(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id, "Lager A");
+    tool.set_shown_text(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text, tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id, "Lager A");
     const auto rc = tool.duplicate_element({ElementKind::Rhomb, rhomb});
     ASSERT_TRUE(rc);
     const RhombRecord& r = *tool.reg.rhombs.find(static_cast<int>(rc->key));
@@ -229,7 +229,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     // A docked connector gives a free one, 20 further on both ends.
     const ItemId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
     c(flow).symbol_key = "pull_info_02";
-    tool.canvas.set_text(*c(flow).top_text, "Kanban");
+    tool.set_shown_text(c(flow).top_text, c(flow).top_label, "Kanban");
     dock(flow, "start", b(prod).ports[1]);
     const auto fc = tool.duplicate_element({ElementKind::Connection, flow});
     ASSERT_TRUE(fc);
@@ -241,13 +241,13 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_FALSE(f.end_port);
     EXPECT_EQ(fill(f.start_dot), COLOR_DOTS_BLACK);
     EXPECT_EQ(f.symbol_key, "pull_info_02");
-    EXPECT_EQ(tool.canvas.text(*f.top_text), "Kanban");
+    EXPECT_EQ(tool.canvas.text(*f.top_label), "Kanban");
     EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
 
     tool._create_frame(2000, 1000);
     const ItemId frame = tool.reg.frames.key_order().back();
     tool.reg.frames.find(frame)->log_width = 400;
-    tool.canvas.set_text(tool.reg.frames.find(frame)->frame_text_id, "Montage");
+    tool.set_shown_text(tool.reg.frames.find(frame)->title, tool.reg.frames.find(frame)->frame_text_id, "Montage");
     const auto frc = tool.duplicate_element({ElementKind::Frame, frame});
     ASSERT_TRUE(frc);
     const FrameRecord& fr = *tool.reg.frames.find(static_cast<ItemId>(frc->key));
@@ -273,7 +273,7 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
     auto& rec = *tool.reg.meanders.find(m);
     rec.dict_meander_log_x2 = 300;
     rec.dict_meander_log_y2 = 160;
-    tool.canvas.set_text(rec.dict_meander_text_id, "3,5");
+    tool.set_shown_text(rec.dict_meander_text, rec.dict_meander_text_id, "3,5");
     tool._update_meander_canvas_geometry(m);
     const auto copy = tool.duplicate_element({ElementKind::Meander, m});
     ASSERT_TRUE(copy);
@@ -288,8 +288,8 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
 TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesItsSums) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_down", 400, 200);
-    tool.canvas.set_text(tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
-    tool.canvas.set_text(tool.reg.meanders.find(m2)->dict_meander_text_id, "6");
+    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
+    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.reg.meanders.find(m2)->dict_meander_text_id, "6");
     const int sum = tool._create_meander_sum(600, 600);
     MeanderSumRecord& s = *tool.reg.meander_sums.find(sum);
     s.auto_top_meander_ids = {m1};
@@ -300,7 +300,7 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
     tool._recalculate_meander_sum_auto_value(sum, "auto_bottom");
     tool._refresh_meander_sum_display_fields(sum);
     tool._update_meander_sum_fields(sum);
-    tool.canvas.set_text(s.title, "Linie 1");
+    tool.set_shown_text(s.title, s.title_item, "Linie 1");
 
     const auto copy = tool.duplicate_element({ElementKind::MeanderSum, sum});
     ASSERT_TRUE(copy);
@@ -312,7 +312,7 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
     EXPECT_EQ(c2.auto_top_value, "2,0");
     EXPECT_EQ(c2.auto_bottom_value, "6,0");
     EXPECT_EQ(c2.display_bottom_mode, "manual");
-    EXPECT_EQ(tool.canvas.text(c2.title), "Linie 1");
+    EXPECT_EQ(tool.canvas.text(c2.title_item), "Linie 1");
     for (const char* field : {"left_top", "left_bottom", "mid", "right_top", "right_bottom"})
         EXPECT_EQ(tool.meander_sum_field_text(id, field), tool.meander_sum_field_text(sum, field)) << field;
     EXPECT_EQ(tool.meander_sum_field_text(id, "left_bottom"), "9");
@@ -512,8 +512,8 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_up", 400, 200);
-    tool.canvas.set_text(tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
-    tool.canvas.set_text(tool.reg.meanders.find(m2)->dict_meander_text_id, "5");
+    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
+    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.reg.meanders.find(m2)->dict_meander_text_id, "5");
     const int sum = tool._create_meander_sum(600, 600);
     tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {m1, m2};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
@@ -555,7 +555,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     const int meander = tool._create_meander("meander_up", 400, 900);
     const int sum = tool._create_meander_sum(800, 900);
     struct Case {
-        ElementRef element;
+        RegistryRef element;
         std::string tag;
         ItemId main;
     };
@@ -628,7 +628,7 @@ TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextEleme
     tool._set_context_element({ElementKind::Rhomb, rhomb});
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.reg.rhombs.size(), 2u);
-    EXPECT_EQ(tool.context_element(), (ElementRef{ElementKind::Rhomb, rhomb}));
+    EXPECT_EQ(tool.context_element(), (RegistryRef{ElementKind::Rhomb, rhomb}));
 
     // With a selection, the selection wins; its copies become the selection,
     // so a second press copies further on.

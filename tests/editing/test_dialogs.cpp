@@ -108,7 +108,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
         {"rhomb label", r.dict_rhomb_label_text_id, "Rauten-Textfeld bearbeiten"},
         {"rhomb symbol", r.dict_rhomb_symbol_id, "Rauten-Symbol auswählen"},
         {"connector symbol", *c.symbol, "Verbinder-Symbol auswählen"},
-        {"connector label", *c.fifo_text, "Verbinder-Textfelder bearbeiten"},
+        {"connector label", *c.fifo_label, "Verbinder-Textfelder bearbeiten"},
         {"connector end dot", c.start_dot, nullptr},
         {"frame text", tool.reg.frames.find(frame)->frame_text_id, "Rahmen-Beschriftung bearbeiten"},
         {"swimlane", tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id, "Swimlane-Beschriftung bearbeiten"},
@@ -304,18 +304,20 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
     const ConnectionRecord c = *tool.reg.connections.find(line);
     labels_answer = ConnectionLabelsAnswer{{"Bedarf", "mit FIFO", " 10 ", ""}, false};
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*c.top_text), "Bedarf");
-    EXPECT_EQ(text(*c.menge_text), " 10 ");
-    EXPECT_EQ(text(*c.haeufigkeit_text), "");
+    EXPECT_EQ(text(*c.top_label), "Bedarf");
+    EXPECT_EQ(text(*c.menge_label), " 10 ");
+    EXPECT_EQ(text(*c.haeufigkeit_label), "");
+    EXPECT_EQ(tool.reg.connections.find(line)->fifo_text, "mit FIFO");  // the record, which files save
 
     labels_answer = ConnectionLabelsAnswer{{"neu", "neu", "neu", "neu"}, true};
     tool._edit_connection_labels(line, 0, 0);
-    for (ItemId id : {*c.top_text, *c.fifo_text, *c.menge_text, *c.haeufigkeit_text}) EXPECT_EQ(text(id), "");
+    for (ItemId id : {*c.top_label, *c.fifo_label, *c.menge_label, *c.haeufigkeit_label}) EXPECT_EQ(text(id), "");
 
     labels_answer.reset();
-    tool.canvas.set_text(*c.top_text, "bleibt");
+    ConnectionRecord& live = *tool.reg.connections.find(line);
+    tool.set_shown_text(live.top_text, live.top_label, "bleibt");
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*c.top_text), "bleibt");
+    EXPECT_EQ(text(*c.top_label), "bleibt");
 }
 
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
@@ -365,7 +367,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
 TEST_F(Dialogs, MeanderTextChangeRecalculatesTheSumsThatContainIt) {
     const int meander = tool._create_meander("meander_up", 100, 200);
     const int other = tool._create_meander("meander_up", 400, 200);
-    tool.canvas.set_text(tool.reg.meanders.find(other)->dict_meander_text_id, "2");
+    tool.set_shown_text(tool.reg.meanders.find(other)->dict_meander_text, tool.reg.meanders.find(other)->dict_meander_text_id, "2");
     const int sum = tool._create_meander_sum(600, 600);
     tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {meander, other};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");

@@ -28,7 +28,7 @@ struct Search : ::testing::Test {
         tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
         tool._connector_reset_state();
         line = tool.reg.connections.key_order().back();
-        tool.canvas.set_text(*conn().fifo_text, "LAGER");
+        tool.set_shown_text(conn().fifo_text, conn().fifo_label, "LAGER");
         rhomb = tool._create_rhomb("raute_material", 600, 120);
         tool.canvas.set_text(rhomb_label(), "Lagerbestand");
         tool._create_frame(100, 700);
@@ -47,7 +47,7 @@ struct Search : ::testing::Test {
         b.data.insert_or_assign(defs[index].field_name, value);
         tool._update_box_canvas_geometry(rect);
     }
-    const ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
+    ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
     ItemId rhomb_label() { return tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id; }
     ItemId frame_text() { return tool.reg.frames.find(frame)->frame_text_id; }
     ItemId meander_text() { return tool.reg.meanders.find(meander)->dict_meander_text_id; }
@@ -83,8 +83,8 @@ TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) 
     const Case cases[] = {
         {"box value", *value_item(prod, "Teile ins Lager bringen"), true},
         {"box value without the word", *value_item(prod, "???"), false},
-        {"connector label", *conn().fifo_text, true},
-        {"connector label without the word", *conn().top_text, false},
+        {"connector label", *conn().fifo_label, true},
+        {"connector label without the word", *conn().top_label, false},
         {"rhomb label", rhomb_label(), true},
         {"frame text", frame_text(), true},
         {"meander text", meander_text(), true},
@@ -96,7 +96,7 @@ TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) 
     // Field names are searched too.
     type("ziel (was");
     EXPECT_EQ(fill(tool.reg.boxes.find(prod)->field_items[1].first), COLOR_SELECTION);
-    EXPECT_NE(fill(*conn().fifo_text), COLOR_SELECTION);
+    EXPECT_NE(fill(*conn().fifo_label), COLOR_SELECTION);
 
     // Emptying the field, or leaving only blanks, restores every colour.
     for (const char* text : {"", "   "}) {
@@ -118,13 +118,13 @@ TEST_F(Search, UpperCaseUmlautsMatchTheirLowerCaseForm) {
 
 TEST_F(Search, EscapeKeepsTheTextReturnAndTheToggleColourAgain) {
     const auto before = fills();
-    const std::string label_colour = fill(*conn().fifo_text);
+    const std::string label_colour = fill(*conn().fifo_label);
     type("lager");
     ASSERT_EQ(fill(meander_text()), COLOR_SELECTION);
 
     tool._stop_text_search();
     EXPECT_EQ(fills(), before);
-    EXPECT_EQ(fill(*conn().fifo_text), label_colour);
+    EXPECT_EQ(fill(*conn().fifo_label), label_colour);
     EXPECT_EQ(fill(meander_text()), COLOR_TEXT_1);
     EXPECT_EQ(tool.search.search_text_var, "lager");
     EXPECT_EQ(tool.search.search_highlight_text, "lager");

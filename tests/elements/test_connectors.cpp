@@ -101,7 +101,7 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         ASSERT_TRUE(r.symbol);
         EXPECT_EQ(opt(*r.symbol).image.width(), c.symbol_px);
         int labels = 0;
-        for (auto t : {r.top_text, r.fifo_text, r.menge_text, r.haeufigkeit_text}) labels += t.has_value();
+        for (auto t : {r.top_label, r.fifo_label, r.menge_label, r.haeufigkeit_label}) labels += t.has_value();
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(r.conn_ports.size(), c.ports);
         EXPECT_EQ(r.arrow.has_value(), c.arrow);
@@ -118,16 +118,16 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     EXPECT_EQ(r.line_width, 5);
     ASSERT_TRUE(r.dash);
     EXPECT_EQ(*r.dash, std::make_pair(5.0, 5.0));
-    EXPECT_EQ(tool.canvas.text(*r.top_text), "Bedingung");
-    EXPECT_EQ(tool.canvas.text(*r.fifo_text), "mit/ohne FIFO");
-    EXPECT_EQ(tool.canvas.text(*r.menge_text), "T&B-Mengen");
-    EXPECT_EQ(tool.canvas.text(*r.haeufigkeit_text), "Häufigkeit");
-    EXPECT_EQ(opt(*r.top_text).fill, "#555555");
+    EXPECT_EQ(tool.canvas.text(*r.top_label), "Bedingung");
+    EXPECT_EQ(tool.canvas.text(*r.fifo_label), "mit/ohne FIFO");
+    EXPECT_EQ(tool.canvas.text(*r.menge_label), "T&B-Mengen");
+    EXPECT_EQ(tool.canvas.text(*r.haeufigkeit_label), "Häufigkeit");
+    EXPECT_EQ(opt(*r.top_label).fill, "#555555");
     // Midpoint (200, 100), R 25, N 10: labels at 65, 135, 149, 163.
-    EXPECT_EQ(tool.canvas.coords(*r.top_text), (std::vector<double>{200, 65}));
-    EXPECT_EQ(tool.canvas.coords(*r.fifo_text), (std::vector<double>{200, 135}));
-    EXPECT_EQ(tool.canvas.coords(*r.menge_text), (std::vector<double>{200, 149}));
-    EXPECT_EQ(tool.canvas.coords(*r.haeufigkeit_text), (std::vector<double>{200, 163}));
+    EXPECT_EQ(tool.canvas.coords(*r.top_label), (std::vector<double>{200, 65}));
+    EXPECT_EQ(tool.canvas.coords(*r.fifo_label), (std::vector<double>{200, 135}));
+    EXPECT_EQ(tool.canvas.coords(*r.menge_label), (std::vector<double>{200, 149}));
+    EXPECT_EQ(tool.canvas.coords(*r.haeufigkeit_label), (std::vector<double>{200, 163}));
     // Ports 45 above and 75 below the midpoint, black, with link records.
     EXPECT_EQ(*tool.port_centre(r.conn_ports[0]), std::make_pair(200.0, 55.0));
     EXPECT_EQ(*tool.port_centre(r.conn_ports[1]), std::make_pair(200.0, 175.0));
@@ -139,8 +139,8 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     }
     // The information flow's only lower label sits right below the circle.
     const ItemId info = connector("pullinfoconnector", 100, 300, 300, 300);
-    EXPECT_EQ(tool.canvas.coords(*rec(info).haeufigkeit_text), (std::vector<double>{200, 335}));
-    EXPECT_FALSE(rec(info).fifo_text);
+    EXPECT_EQ(tool.canvas.coords(*rec(info).haeufigkeit_label), (std::vector<double>{200, 335}));
+    EXPECT_FALSE(rec(info).fifo_label);
 }
 
 TEST_F(Connectors, UnknownTypeIsDrawnRedWithAnArrowhead) {
@@ -345,7 +345,7 @@ TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
 TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
     const ItemId line = connector("pushmaterialconnector", 100, 100, 300, 100);
     const ConnectionRecord& r = rec(line);
-    for (ItemId item : {r.start_dot, r.end_dot, r.mid_circle, *r.symbol, *r.top_text, r.conn_ports[1], *r.arrow}) {
+    for (ItemId item : {r.start_dot, r.end_dot, r.mid_circle, *r.symbol, *r.top_label, r.conn_ports[1], *r.arrow}) {
         EXPECT_EQ(tool._connector_resolve_line_id_from_tags(tool.canvas.tags(item)), line) << item;
         EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{line}) << item;
     }

@@ -197,9 +197,9 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
     const MeanderSumRecord& s = *tool.reg.meander_sums.find(1);
     EXPECT_EQ((CoordVec{s.log_x, s.log_y, s.log_width, s.log_height}), (CoordVec{100, 200, 200, 80}));
-    EXPECT_EQ(tool.canvas.text(s.title), "DLZ-Meander Summen");
-    EXPECT_TRUE(tool.canvas.options(s.title)->font.bold);
-    EXPECT_EQ(coords(s.title), (CoordVec{200, 205}));
+    EXPECT_EQ(tool.canvas.text(s.title_item), "DLZ-Meander Summen");
+    EXPECT_TRUE(tool.canvas.options(s.title_item)->font.bold);
+    EXPECT_EQ(coords(s.title_item), (CoordVec{200, 205}));
     std::vector<std::string> names, texts;
     for (const auto& f : s.field_items) {
         names.push_back(f.field_name);

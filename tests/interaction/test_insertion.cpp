@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -243,11 +245,18 @@ TEST_F(InsertionFixture, ResetEndsEveryStateSoLaterMotionIsIgnored) {
 }
 
 TEST_F(InsertionFixture, UnknownButtonDoesNothing) {
-    std::ostringstream captured;
-    auto* old = std::cout.rdbuf(captured.rdbuf());
+    static QStringList captured;
+    captured.clear();
+    QLoggingCategory::setFilterRules("quom.interaction.debug=true");
+    const QtMessageHandler old = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QByteArray(context.category) == "quom.interaction") captured << message;
+        });
     tool._on_element_drag_start(99, 20, 300);
-    std::cout.rdbuf(old);
-    EXPECT_NE(captured.str().find("DEBUG: Unbekannter Elementtyp!"), std::string::npos);
+    qInstallMessageHandler(old);
+    QLoggingCategory::setFilterRules("");
+    ASSERT_EQ(captured.size(), 1);
+    EXPECT_EQ(captured.front(), "Unbekannter Elementtyp");
     expect_nothing_armed();
     EXPECT_EQ(palette_changes, 0);
 }

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "fields/FieldDefinitions.h"
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The diagram as plain data: what a file holds, keyed by persistent ids.
+// Nothing here knows the drawing area or a widget, so a copy can be saved,
+// compared or handed to another thread.
+namespace quom {
+
+enum class ElementKind { Box, Rhomb, Connection, Frame, Swimlane, MeanderSum, Meander };
+
+// The one key of an element: its kind and its persistent id in that kind.
+struct ElementRef {
+    ElementKind kind = ElementKind::Box;
+    int id = 0;
+
+    auto operator<=>(const ElementRef&) const = default;
+};
+
+// A port of a box or circlebox (0 top, 1 right, 2 bottom, 3 left), a rhomb
+// (0 left, 1 top, 2 right, 3 bottom) or a material flow (0 above, 1 below
+// its middle circle).
+struct PortRef {
+    ElementRef owner;
+    int index = 0;
+
+    auto operator<=>(const PortRef&) const = default;
+};
+
+// One end of a connector. A docked end names its port and sits on it; its
+// point is kept as well, as files store both.
+struct ConnectorEnd {
+    double log_x = 0, log_y = 0;
+    std::optional<PortRef> port;
+
+    bool operator==(const ConnectorEnd&) const = default;
+};
+
+// Boxes and circleboxes (markers and nodes) share one kind, as in files.
+struct BoxData {
+    int id = 0;
+    std::string type;
+    double log_x = 0, log_y = 0;        // top-left of a box, centre of a circlebox
+    double log_width = 0, log_height = 0;  // boxes only
+    FieldTextMap data;                   // field name -> text
+    FieldTextMap field_values;           // field id -> text
+    std::optional<double> log_radius_circlebox;
+    // Markers: the fixation as files write it. For a flow target the id is
+    // the number files have always carried there; the flow itself is
+    // `fixated_target_persistent_id`.
+    bool is_marker_fixated = false;
+    std::optional<std::string> fixated_target_type;
+    std::optional<long long> fixated_target_id;
+    std::optional<std::string> fixpoint_key;
+    std::optional<int> fixated_target_persistent_id;
+
+    bool operator==(const BoxData&) const = default;
+};
+
+struct RhombData {
+    int dict_rhomb_id = 0;
+    std::string dict_rhomb_type;
+    double dict_rhomb_log_x = 0, dict_rhomb_log_y = 0;  // centre
+    double dict_rhomb_log_size = 40;                      // half-diagonal
+    std::string dict_rhomb_symbol_key;
+    std::string dict_rhomb_label_text;
+
+    bool operator==(const RhombData&) const = default;
+};
+
+struct ConnectorData {
+    int id = 0;
+    std::string type;
+    std::string symbol_key;
+    ConnectorEnd start, end;  // `end` is the arrow end
+    double circle_radius_log = 25;
+    std::string top_text, fifo_text, menge_text, haeufigkeit_text;
+    // The box link of an end as files store it: kept even when it names no
+    // box, so that a save writes back what was read.
+    std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
+
+    bool operator==(const ConnectorData&) const = default;
+};
+
+struct FrameData {
+    int id = 0;
+    double log_x = 0, log_y = 0, log_width = 0, log_height = 0;
+    std::string title;
+
+    bool operator==(const FrameData&) const = default;
+};
+
+struct SwimlaneData {
+    int dict_swimlane_id = 0;
+    double dict_swimlane_log_x = 0, dict_swimlane_log_y = 0;
+    double dict_swimlane_log_width = 0, dict_swimlane_log_height = 0;
+    std::string dict_swimlane_text;
+
+    bool operator==(const SwimlaneData&) const = default;
+};
+
+struct MeanderData {
+    int dict_meander_id = 0;
+    std::string dict_meander_type;
+    double dict_meander_log_x1 = 0, dict_meander_log_y1 = 0;
+    double dict_meander_log_x2 = 0, dict_meander_log_y2 = 0;
+    std::string dict_meander_text;
+
+    bool operator==(const MeanderData&) const = default;
+};
+
+// The five fields of a sum box, in this order.
+inline constexpr const char* MEANDER_SUM_FIELD_NAMES[] = {"left_top", "left_bottom", "mid", "right_top",
+                                                         "right_bottom"};
+
+struct MeanderSumData {
+    int id = 0;
+    double log_x = 0, log_y = 0, log_width = 0, log_height = 0;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> fields;  // field name -> shown text
+    std::string manual_top_value, manual_bottom_value;
+    std::string auto_top_value, auto_bottom_value;
+    std::vector<int> auto_top_meander_ids, auto_bottom_meander_ids;
+    std::string display_top_mode, display_bottom_mode;
+
+    bool operator==(const MeanderSumData&) const = default;
+};
+
+// The whole diagram. Element lists are in registry order (creation order,
+// file order for what was read), which is the order files are written in.
+struct Document {
+    std::vector<BoxData> boxes;
+    std::vector<RhombData> rhombs;
+    std::vector<ConnectorData> connectors;
+    std::vector<FrameData> frames;
+    std::vector<SwimlaneData> swimlanes;
+    std::vector<MeanderData> meanders;
+    std::vector<MeanderSumData> meander_sums;
+
+    // The diagram's own field definitions, order and visibility rules.
+    BoxFieldDefinitionsByType state_box_field_definitions;
+    BoxFieldOrderByType box_field_order_by_type;
+    FieldVisibilityRules field_visibility_rules;
+
+    double zoom_level = 1.0;
+
+    // Counts every change of the diagram; equal revisions mean equal content.
+    std::uint64_t revision = 0;
+
+    // Content equality: the revision is not part of it.
+    bool same_content(const Document& other) const;
+};
+
+// What a file carries beside the diagram itself.
+struct DocumentMeta {
+    std::string file_name;        // the path being written
+    std::string program_title;    // the main window's title
+    std::string user_email;
+    std::string created_at;       // YYYY-MM-DDTHH:MM:SS, local time
+};
+
+}  // namespace quom
