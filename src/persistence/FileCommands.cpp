@@ -35,9 +35,7 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
         return true;
     }
     qCWarning(lcFiles).noquote() << "Fehler beim Speichern der Datei:" << qs(*error);
-    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:
-" + path + "
-" + *error);
+    platform.show_error("Fehler", "Die Datei konnte nicht gespeichert werden:\n" + path + "\n" + *error);
     return false;
 }
 

@@ -120,11 +120,17 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
         {"long labels of every other kind",
          [&](ValueStreamTool& t) {
              const std::string label(50000, 'L');
-             for (ItemId k : t.reg.connections.key_order())
-                 if (auto top = t.reg.connections.find(k)->top_text) t.canvas.set_text(*top, label);
-             for (ItemId k : t.reg.frames.key_order()) t.canvas.set_text(t.reg.frames.find(k)->frame_text_id, label);
+             for (ItemId k : t.reg.connections.key_order()) {
+                 ConnectionRecord& c = *t.reg.connections.find(k);
+                 if (c.top_label) t.set_shown_text(c.top_text, c.top_label, label);
+             }
+             for (ItemId k : t.reg.frames.key_order()) {
+                 FrameRecord& f = *t.reg.frames.find(k);
+                 t.set_shown_text(f.title, f.frame_text_id, label);
+             }
              for (int k : t.reg.meanders.key_order()) {
-                 t.canvas.set_text(t.reg.meanders.find(k)->dict_meander_text_id, label);
+                 MeanderRecord& m = *t.reg.meanders.find(k);
+                 t.set_shown_text(m.dict_meander_text, m.dict_meander_text_id, label);
                  t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
              }
              for (int k : t.reg.swimlanes.key_order()) t.reg.swimlanes.find(k)->dict_swimlane_text = label;
