@@ -9,6 +9,7 @@
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/VectorExport.h"
+#include "persistence/Recovery.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "world/Constants.h"
@@ -109,6 +110,27 @@ void BM_Save(benchmark::State& state) {
         if (!map.tool->write_diagram_file(path)) state.SkipWithError("save failed");
 }
 BENCHMARK(BM_Save)->Apply(sizes);
+
+// What one poll of the recovery snapshots costs the user-interface thread
+// after a change: the diagram taken as a value, compared with the last one
+// seen and the one saved, and copied for the worker that serialises and
+// writes it (that work is not measured; it overlaps the next polls).
+void BM_AutosaveSnapshot(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const QString folder = scratch().filePath("Wiederherstellung");
+    Recovery recovery(*map.tool, folder.toStdString(), "bench", 1);
+    BoxRecord& box = *map.tool->reg.boxes.find(map.tool->reg.boxes.key_order().front());
+    std::int64_t now = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        box.log_x += (++n % 2) ? 20 : -20;  // a change the comparison has to find
+        state.ResumeTiming();
+        recovery.tick(now += 1000);
+    }
+    recovery.wait_for_write();
+}
+BENCHMARK(BM_AutosaveSnapshot)->Apply(sizes);
 
 // One zoom step in, then one out, alternating. One round trip first, so the
 // steps go between zoom levels already seen (text shaping and symbol scaling

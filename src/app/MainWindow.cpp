@@ -10,10 +10,13 @@
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
 #include "app/Printing.h"
+#include "persistence/Recovery.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -127,6 +130,7 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
+    recovery_.reset();
     // The canvas outlives the widgets that its callbacks point at.
     tool_->canvas.on_changed = nullptr;
     tool_->canvas.on_view_changed = nullptr;
@@ -258,7 +262,10 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Darstellung als PDF speichern", [this] { tool_->_export_to_pdf(); });
     add("Darstellung als SVG speichern", [this] { tool_->_export_to_svg(); });
     add("Drucken …", [this] { print_diagram(*tool_, this); });
-    add("Darstellung schließen (neu beginnen)", [this] { tool_->_new_valuestream(); });
+    add("Darstellung schließen (neu beginnen)", [this] {
+        if (recovery_) recovery_->new_diagram();
+        else tool_->_new_valuestream();
+    });
     menu_->addSeparator();
     add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });
     add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
@@ -437,8 +444,24 @@ void MainWindow::refresh_scrollbars() {
     canvas_widget_->update();
 }
 
+void MainWindow::start_recovery() {
+    constexpr int poll_ms = 1000;
+    recovery_ = std::make_unique<Recovery>(*tool_, default_recovery_folder(), new_instance_id(),
+                                           autosave_seconds_from_environment(), poll_ms);
+    recovery_->offer_at_start();
+    refresh_labels();
+    recovery_timer_ = new QTimer(this);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    connect(recovery_timer_, &QTimer::timeout, this, [this, clock] {
+        if (recovery_->tick(clock->elapsed())) refresh_labels();
+    });
+    recovery_timer_->start(poll_ms);
+}
+
 void MainWindow::refresh_labels() {
-    label_file_->setText(QString::fromStdString(tool_->shell.label_file));
+    const bool unsaved = recovery_ && recovery_->unsaved() && !tool_->shell.label_file.empty();
+    label_file_->setText(QString::fromStdString(tool_->shell.label_file) + (unsaved ? QStringLiteral(" *") : QString()));
     zoom_label_->setText(QString::fromStdString(tool_->shell.zoom_label));
 }
 
@@ -448,6 +471,7 @@ void MainWindow::dropEvent(QDropEvent* event) { drop_files(*tool_, *event, *this
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (allow_close_) {
+        if (recovery_) recovery_->discard();
         save_window_placement(*this);
         event->accept();
         return;
@@ -458,6 +482,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     tool_->_on_close();
     in_close_event_ = false;
     if (allow_close_) {
+        if (recovery_) recovery_->discard();
         save_window_placement(*this);
         event->accept();
     } else {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace quom {
 
 class CanvasWidget;
+class Recovery;
 class ElementPalette;
 
 // The main window: header bar, palette column, drawing area with scrollbars.
@@ -40,6 +42,9 @@ public:
     CanvasWidget* canvas_widget() const { return canvas_widget_; }
     QScrollArea* palette_column() const { return element_frame_outer_; }
     ElementPalette* palette() const { return palette_; }
+    // Starts the recovery snapshots of this run (the program, not tests) and
+    // offers those of runs that ended without closing.
+    void start_recovery();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -74,6 +79,8 @@ private:
     bool updating_bars_ = false;
     bool allow_close_ = false;
     bool in_close_event_ = false;
+    std::unique_ptr<Recovery> recovery_;
+    QTimer* recovery_timer_ = nullptr;
 };
 
 }  // namespace quom

@@ -32,5 +32,9 @@ int main(int argc, char** argv) {
     // A double-clicked diagram file arrives as the single argument.
     const QStringList args = QApplication::arguments();
     if (args.size() == 2) window.tool().open_path(args.at(1).toStdString());
+    window.start_recovery();
+    // Test only: one edit right after start, so a test of the recovery can
+    // change the diagram of the real program without input.
+    if (qEnvironmentVariableIsSet("QUOM_TEST_EDIT_AT_START")) window.tool()._create_box("produktion", 400, 300);
     return app.exec();
 }

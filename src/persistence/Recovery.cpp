@@ -1,0 +1,243 @@
+#include "persistence/Recovery.h"
+#include "platform/DurableFile.h"
+
+#include "persistence/DocumentJson.h"
+#include "persistence/FileFormat.h"
+#include "platform/Logging.h"
+#include "platform/Platform.h"
+#include "world/ValueStreamTool.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <chrono>
+
+namespace quom {
+
+namespace {
+
+constexpr const char* RECOVERY_KEY = "recovery";
+constexpr const char* DEFAULT_NAME = "unbenannt.quom";
+
+struct Snapshot {
+    ordered_json state;  // the diagram, without the recovery member
+    std::string original_path;
+    std::string saved_at;
+};
+
+// The snapshot at `path` when it is one this version can restore.
+std::optional<Snapshot> read_snapshot(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 256LL * 1024 * 1024) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (!json_nesting_within(text, 64)) return std::nullopt;
+    Snapshot s;
+    try {
+        s.state = ordered_json::parse(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!s.state.is_object() || !s.state.contains(RECOVERY_KEY)) return std::nullopt;
+    const ordered_json info = s.state[RECOVERY_KEY];
+    if (!info.is_object() || !info.contains("original_path") || !info["original_path"].is_string() ||
+        !info.contains("saved_at") || !info["saved_at"].is_string())
+        return std::nullopt;
+    s.original_path = info["original_path"].get<std::string>();
+    s.saved_at = info["saved_at"].get<std::string>();
+    if (!QDateTime::fromString(QString::fromStdString(s.saved_at), Qt::ISODate).isValid()) return std::nullopt;
+    s.state.erase(RECOVERY_KEY);
+    if (!s.state.contains("version") || s.state["version"] != DIAGRAM_FILE_VERSION) return std::nullopt;
+    if (validate_diagram(s.state)) return std::nullopt;
+    return s;
+}
+
+bool is_untitled(const std::string& path) { return path.empty() || path == DEFAULT_NAME; }
+
+// A free name beside `path` for a snapshot that cannot be read.
+QString aside_name(const QString& path) {
+    QString target = path + QStringLiteral(".unlesbar");
+    for (int n = 2; QFileInfo::exists(target); ++n) target = path + QStringLiteral(".unlesbar-%1").arg(n);
+    return target;
+}
+
+}  // namespace
+
+int autosave_seconds_from_environment() {
+    bool ok = false;
+    const QString value = qEnvironmentVariable("QUOM_AUTOSAVE_SECONDS").trimmed();
+    const int seconds = value.toInt(&ok);
+    return ok && seconds > 0 ? seconds : 30;
+}
+
+std::string default_recovery_folder() {
+    return QFileInfo(QString::fromStdString(get_user_data_path())).dir().filePath(QStringLiteral("Wiederherstellung")).toStdString();
+}
+
+std::string new_instance_id() {
+    return QStringLiteral("%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QDateTime::currentMSecsSinceEpoch())
+        .toStdString();
+}
+
+std::string recovery_question(const std::string& original_path, const std::string& local_time) {
+    const QString when =
+        QDateTime::fromString(QString::fromStdString(local_time), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy, HH:mm"));
+    const std::string tail = " vom " + when.toStdString() + " Uhr wurde nicht gespeichert. Wiederherstellen?";
+    if (is_untitled(original_path)) return "Ein nicht gespeicherter Wertstrom" + tail;
+    return "Der Wertstrom »" + QFileInfo(QString::fromStdString(original_path)).fileName().toStdString() + "«" + tail;
+}
+
+Recovery::Recovery(ValueStreamTool& tool, std::string folder, std::string instance_id, int seconds, int poll_ms)
+    : tool_(tool), folder_(std::move(folder)), instance_(std::move(instance_id)),
+      delay_ms_(std::max<std::int64_t>(0, std::int64_t(seconds) * 1000 - poll_ms)) {
+    // A change is seen up to one poll late, so the snapshot is due one poll
+    // earlier than the limit.
+    const QDir dir(QString::fromStdString(folder_));
+    dir.mkpath(QStringLiteral("."));
+    snapshot_path_ = dir.filePath(QString::fromStdString(instance_) + QStringLiteral(".quom")).toStdString();
+    lock_ = std::make_unique<QLockFile>(dir.filePath(QString::fromStdString(instance_) + QStringLiteral(".lock")));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0))
+        qCWarning(lcFiles).noquote() << "Sperrdatei der Wiederherstellung nicht angelegt:" << dir.path();
+    baseline_ = tool_.document();
+    seen_ = baseline_;
+    // Every successful save and open reports the file it used.
+    previous_file_used_ = tool_.hooks.file_used;
+    tool_.hooks.file_used = [this](const std::string& path) {
+        if (previous_file_used_) previous_file_used_(path);
+        settled();
+    };
+}
+
+Recovery::~Recovery() {
+    wait_for_write();
+    tool_.hooks.file_used = previous_file_used_;
+}
+
+void Recovery::wait_for_write() {
+    if (write_.valid()) write_.get();
+}
+
+bool Recovery::tick(std::int64_t now_ms) {
+    const bool was_unsaved = unsaved_;
+    Document now = tool_.document();
+    if (!seen_ || !now.same_content(*seen_)) {
+        seen_ = std::move(now);
+        update_flags();
+    }
+    if (!unsaved_) {
+        pending_since_.reset();
+        if (written_) remove_snapshot();
+    } else if (written_ && seen_->same_content(*written_)) {
+        pending_since_.reset();
+    } else {
+        if (!pending_since_) pending_since_ = now_ms;
+        // Editing never waits: a write still running delays the next one.
+        const bool busy = write_.valid() &&
+                          write_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        if (!busy && now_ms - *pending_since_ >= delay_ms_) write_snapshot(false);
+    }
+    return unsaved_ != was_unsaved;
+}
+
+void Recovery::update_flags() { unsaved_ = !baseline_ || !seen_->same_content(*baseline_); }
+
+void Recovery::write_snapshot(bool wait) {
+    wait_for_write();
+    written_ = seen_;
+    pending_since_.reset();
+    DocumentMeta meta = tool_.document_meta();
+    ordered_json info;
+    info["original_path"] = tool_.shell.current_filename;
+    info["saved_at"] = QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toStdString();
+    info["instance"] = instance_;
+    write_ = std::async(std::launch::async, [doc = *seen_, meta = std::move(meta), info = std::move(info),
+                                             path = snapshot_path_] {
+        std::string error;
+        try {
+            ordered_json state = to_json(doc, meta);
+            state[RECOVERY_KEY] = info;
+            error = write_file_durably(path, diagram_to_text(state)).value_or("");
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!error.empty())
+            qCWarning(lcFiles).noquote() << "Wiederherstellungsdatei nicht geschrieben:" << qs(path) << qs(error);
+    });
+    if (wait) wait_for_write();
+}
+
+void Recovery::remove_snapshot() {
+    wait_for_write();
+    QFile::remove(QString::fromStdString(snapshot_path_));
+    written_.reset();
+    pending_since_.reset();
+}
+
+void Recovery::settled() {
+    baseline_ = tool_.document();
+    seen_ = baseline_;
+    update_flags();
+    remove_snapshot();
+}
+
+void Recovery::new_diagram() {
+    tool_._new_valuestream();
+    // Cancelled, the command changes nothing; gone through, it leaves an
+    // empty, untitled diagram.
+    const Document now = tool_.document();
+    const bool empty = now.boxes.empty() && now.rhombs.empty() && now.connectors.empty() && now.frames.empty() &&
+                       now.swimlanes.empty() && now.meanders.empty() && now.meander_sums.empty();
+    if (empty && tool_.shell.current_filename == DEFAULT_NAME) settled();
+}
+
+void Recovery::discard() {
+    remove_snapshot();
+    lock_->unlock();
+}
+
+void Recovery::offer_at_start() {
+    const QDir dir(QString::fromStdString(folder_));
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.quom")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& file : files) {
+        const QString instance = file.completeBaseName();
+        if (instance.toStdString() == instance_) continue;
+        // A lock we can take belongs to an instance that is gone; holding it
+        // keeps another instance starting now from offering the same snapshot.
+        QLockFile lock(dir.filePath(instance + QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0)) continue;
+        const QString path = file.filePath();
+        const std::optional<Snapshot> snapshot = read_snapshot(path);
+        if (!snapshot) {
+            const QString aside = aside_name(path);
+            QFile::rename(path, aside);
+            tool_.platform.show_warning("Wiederherstellung",
+                                        "Eine Wiederherstellungsdatei konnte nicht gelesen werden:\n" +
+                                            path.toStdString() + "\nSie wurde umbenannt in:\n" + aside.toStdString());
+            continue;
+        }
+        if (!tool_.platform.ask_yes_no("Wiederherstellung", recovery_question(snapshot->original_path, snapshot->saved_at))) {
+            QFile::remove(path);
+            continue;
+        }
+        if (!tool_._load_state(snapshot->state)) continue;
+        tool_._set_current_filename(is_untitled(snapshot->original_path) ? DEFAULT_NAME : snapshot->original_path);
+        // Unsaved until saved; this instance's own snapshot takes over
+        // before the old one goes.
+        baseline_.reset();
+        seen_ = tool_.document();
+        update_flags();
+        write_snapshot(true);
+        QFile::remove(path);
+        return;
+    }
+}
+
+}  // namespace quom

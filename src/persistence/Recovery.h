@@ -1,0 +1,87 @@
+#pragma once
+
+#include "document/Document.h"
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLockFile;
+
+namespace quom {
+
+class ValueStreamTool;
+
+// Seconds between a change and its recovery snapshot: QUOM_AUTOSAVE_SECONDS
+// when that is a positive whole number, else 30.
+int autosave_seconds_from_environment();
+
+// "Wiederherstellung" beside the user data file.
+std::string default_recovery_folder();
+
+// A name for this run of the program: process id and start time.
+std::string new_instance_id();
+
+// The recovery question for a snapshot of `original_path` (empty or the
+// default name for a diagram never saved), taken at `local_time`
+// (YYYY-MM-DDTHH:MM:SS).
+std::string recovery_question(const std::string& original_path, const std::string& local_time);
+
+// Crash recovery for one running instance. It keeps one snapshot of the
+// unsaved diagram in `folder` (never beside the user's file) and, at start,
+// offers the snapshots of instances that are gone. The instance holds a lock
+// file in the folder while it runs, which tells the others it is alive.
+//
+// Changes are found by comparing the diagram with the last one seen, the
+// last one written and the one last saved or opened; `tick` does that and is
+// called every `poll_ms` by the shell. Serialising and writing run on a
+// worker thread with a copy of the diagram.
+class Recovery {
+public:
+    Recovery(ValueStreamTool& tool, std::string folder, std::string instance_id, int seconds, int poll_ms = 1000);
+    ~Recovery();
+    Recovery(const Recovery&) = delete;
+    Recovery& operator=(const Recovery&) = delete;
+
+    // One poll at a monotonic time in milliseconds; true when `unsaved()` changed.
+    bool tick(std::int64_t now_ms);
+    // The diagram now matches a file (saved or opened) or was started anew.
+    void settled();
+    // "Darstellung schließen (neu beginnen)"; settles when it went through.
+    void new_diagram();
+    // Normal close: the snapshot goes, the lock is released.
+    void discard();
+    // Asks about each snapshot of an instance that is no longer running,
+    // newest first; after one was recovered the rest wait for the next start.
+    void offer_at_start();
+
+    // The diagram differs from the file last saved or opened.
+    bool unsaved() const { return unsaved_; }
+    const std::string& snapshot_path() const { return snapshot_path_; }
+    // Blocks until a snapshot being written is on disk.
+    void wait_for_write();
+
+private:
+    void write_snapshot(bool wait);
+    void remove_snapshot();
+    void update_flags();
+
+    ValueStreamTool& tool_;
+    std::string folder_;
+    std::string instance_;
+    std::string snapshot_path_;
+    std::int64_t delay_ms_;
+    std::unique_ptr<QLockFile> lock_;
+    std::optional<Document> baseline_;  // as last saved or opened; none after a recovery
+    std::optional<Document> seen_;
+    std::optional<Document> written_;
+    std::optional<std::int64_t> pending_since_;
+    bool unsaved_ = false;
+    std::future<void> write_;
+    std::function<void(const std::string&)> previous_file_used_;
+};
+
+}  // namespace quom
