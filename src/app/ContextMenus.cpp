@@ -18,8 +18,7 @@ void install_context_menus(ValueStreamTool& tool, QWidget* parent) {
                 menu->addSeparator();
                 continue;
             }
-            auto operation = entry.operation;
-            menu->addAction(QString::fromUtf8(entry.text), parent, [&tool, operation] { (tool.*operation)(); });
+            menu->addAction(QString::fromUtf8(entry.text), parent, [&tool, entry] { tool.run_context_entry(entry); });
         }
     }
     tool.hooks.popup_context_menu = [parent](const std::string& name, double screen_x, double screen_y) {

@@ -87,6 +87,9 @@ MainWindow::MainWindow() {
         if (!in_close_event_) close();
     };
     tool_->hooks.palette_changed = [this] { palette_->refresh_armed(); };
+    tool_->hooks.history_changed = [this] {
+        if (undo_action_) refresh_history();
+    };
     tool_->hooks.open_meander_sum_window = [this](int sum_id, double x, double y) -> MeanderSumPopup* {
         auto* window = new MeanderSumWindow(this, *tool_, sum_id);
         place_dialog(*window, static_cast<int>(x), static_cast<int>(y), platform_);
@@ -254,6 +257,15 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     auto add = [this](const char* text, auto fn) {
         menu_->addAction(QString::fromUtf8(text), this, fn);
     };
+    undo_action_ = menu_->addAction(QStringLiteral("Rückgängig"), this, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->undo();
+    });
+    redo_action_ = menu_->addAction(QStringLiteral("Wiederholen"), this, [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->redo();
+    });
+    menu_->addSeparator();
     add("Datei öffnen", [this] { tool_->_open_file(); });
     add_recent_files_menu(*menu_, *tool_);
     add("Darstellung speichern", [this] { tool_->_save_state(); });
@@ -356,6 +368,15 @@ void MainWindow::_install_keys() {
         search_entry_->selectAll();
     });
     key("Ctrl+A", [this] { tool_->select_all(); });
+    auto history_key = [this](void (ValueStreamTool::*op)()) {
+        return [this, op] {
+            tool_->_reset_armed_element_insert();
+            (tool_.get()->*op)();
+        };
+    };
+    key("Ctrl+Z", history_key(&ValueStreamTool::undo));
+    key("Ctrl+Y", history_key(&ValueStreamTool::redo));
+    key("Ctrl+Shift+Z", history_key(&ValueStreamTool::redo));
     key("Ctrl+0", [this] {
         tool_->zoom_to(1.0);
         canvas_widget_->setFocus(Qt::ShortcutFocusReason);
@@ -371,6 +392,11 @@ void MainWindow::_install_keys() {
         {"Darstellung speichern unter", "Ctrl+Shift+S"},
         {"Darstellung schließen (neu beginnen)", "Ctrl+N"},
         {"Ganze Darstellung anzeigen", FIT_KEY}};
+    for (auto [action, sequence] : {std::pair{undo_action_, "Ctrl+Z"}, std::pair{redo_action_, "Ctrl+Y"}}) {
+        action->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    refresh_history();
     for (QAction* a : menu_->actions())
         for (auto [text, sequence] : shown)
             if (a->text() == QString::fromUtf8(text)) {
@@ -451,12 +477,21 @@ void MainWindow::start_recovery() {
     recovery_->offer_at_start();
     refresh_labels();
     recovery_timer_ = new QTimer(this);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    connect(recovery_timer_, &QTimer::timeout, this, [this, clock] {
-        if (recovery_->tick(clock->elapsed())) refresh_labels();
+    recovery_clock_.start();
+    connect(recovery_timer_, &QTimer::timeout, this, [this] {
+        if (recovery_->tick(recovery_clock_.elapsed())) refresh_labels();
     });
     recovery_timer_->start(poll_ms);
+}
+
+void MainWindow::refresh_history() {
+    undo_action_->setText(QString::fromStdString(tool_->undo_menu_text()));
+    undo_action_->setEnabled(tool_->history.can_undo());
+    redo_action_->setText(QString::fromStdString(tool_->redo_menu_text()));
+    redo_action_->setEnabled(tool_->history.can_redo());
+    // Undoing back to the saved diagram takes the mark away at once.
+    if (recovery_ && recovery_clock_.isValid()) recovery_->tick(recovery_clock_.elapsed());
+    refresh_labels();
 }
 
 void MainWindow::refresh_labels() {

@@ -59,6 +59,8 @@ private:
     // Window-wide keys, shown beside their entries in the main menu.
     void _install_keys();
     void refresh_labels();
+    // The undo and redo entries name the next step; the unsaved mark follows.
+    void refresh_history();
     void refresh_scrollbars();
     QToolButton* image_button(const std::string& icon, const QString& fallback);
 
@@ -66,6 +68,8 @@ private:
     std::unique_ptr<ValueStreamTool> tool_;
     std::map<std::string, QIcon> header_icons_;
     QMenu* menu_ = nullptr;
+    QAction* undo_action_ = nullptr;
+    QAction* redo_action_ = nullptr;
     QToolButton* menu_button_ = nullptr;
     QLabel* label_file_ = nullptr;
     QLabel* zoom_label_ = nullptr;
@@ -81,6 +85,7 @@ private:
     bool in_close_event_ = false;
     std::unique_ptr<Recovery> recovery_;
     QTimer* recovery_timer_ = nullptr;
+    QElapsedTimer recovery_clock_;
 };
 
 }  // namespace quom

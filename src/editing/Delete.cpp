@@ -304,6 +304,7 @@ void ValueStreamTool::delete_element(const RegistryRef& element) {
 }
 
 void ValueStreamTool::delete_selection() {
+    EditScope edit(*this, "Löschen");
     // Whatever is shown selected goes: the selection and a connector
     // selected by its middle circle or an end.
     std::vector<RegistryRef> elements = selected_elements();

@@ -279,6 +279,7 @@ std::vector<RegistryRef> ValueStreamTool::selected_elements() const {
 }
 
 void ValueStreamTool::duplicate_context_or_selection() {
+    EditScope edit(*this, "Duplizieren");
     const std::vector<RegistryRef> selected = selected_elements();
     if (selected.empty()) {
         if (auto element = context_element()) duplicate_element(*element);

@@ -354,6 +354,8 @@ void end_session(MeanderSumWindowState& sums) {
 
 void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
+    // Picks and entries changed the box while the window was open; all of it is one step.
+    EditScope edit(*this, "DLZ-Summen bearbeiten");
     if (MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id)) {
         set_shown_text(rec->title, rec->title_item, entries.title);
         _meander_sum_window_display_changed(entries);

@@ -298,6 +298,7 @@ void ValueStreamTool::_open_textfields_dialog() {
 }
 
 void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
+    EditScope edit(*this, "Kästchen-Textfelder einrichten");
     const MergedBoxFieldDefinitions before = fields.box_field_definitions;
     AllowedFieldIdsByType allowed, ticked;
     for (const auto& [box_type, rows] : model) {

@@ -329,7 +329,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             }
             const auto centre = port_centre(port);
             if (!centre) continue;
-            const double lx = centre->first / z, ly = centre->second / z;
+            const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
             const std::vector<std::pair<ItemId, std::string>> docked = link.connections;
             for (const auto& [line, end] : docked) {
                 ConnectionRecord* c = reg.connections.find(line);

@@ -25,4 +25,11 @@ std::vector<double> as_vector(const std::array<double, N>& coords) {
 // the even multiple (nearbyint under the default rounding mode).
 inline double snap_logical(double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; }
 
+// A port's logical position from its drawn one, rounded to a millionth of a
+// unit: drawn at another zoom and read back it gives the same number, so a
+// zoom step never changes the diagram.
+inline double logical_of_drawn(double canvas_value, double zoom) {
+    return std::round(canvas_value / zoom * 1e6) / 1e6;
+}
+
 }  // namespace quom

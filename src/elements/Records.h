@@ -69,6 +69,9 @@ struct BoxRecord {
     std::optional<long long> fixated_target_id;
     std::optional<std::string> fixpoint_key;
     std::optional<int> fixated_target_persistent_id;
+    // A flow target: the number files carry in `fixated_target_id`, kept as
+    // read so that reopening (and undo, which reloads) writes it unchanged.
+    std::optional<long long> fixated_target_number;
     FixationPointCache fixation_cache;
 };
 

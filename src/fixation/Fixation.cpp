@@ -233,6 +233,7 @@ void ValueStreamTool::release_marker_fixation(ItemId rect_id) {
     m->fixated_target_id.reset();
     m->fixpoint_key.reset();
     m->fixated_target_persistent_id.reset();
+    m->fixated_target_number.reset();
     if (m->circle_ring)
         canvas.configure(*m->circle_ring, [](ItemOptions& o) {
             o.outline = COLOR_CIRCLEBOX_RING;

@@ -1,3 +1,4 @@
+#include "elements/Geometry.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -138,15 +139,15 @@ void ValueStreamTool::_move_connection_end_to_port(ItemId line_id, const std::st
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     ItemId dot = 0;
     if (end == "start") {
-        c->log_x1 = centre->first / z;
-        c->log_y1 = centre->second / z;
+        c->log_x1 = logical_of_drawn(centre->first, z);
+        c->log_y1 = logical_of_drawn(centre->second, z);
         c->start_box_id = box_id;
         c->start_port_index = index;
         c->start_port = port_id;
         dot = c->start_dot;
     } else {
-        c->log_x2 = centre->first / z;
-        c->log_y2 = centre->second / z;
+        c->log_x2 = logical_of_drawn(centre->first, z);
+        c->log_y2 = logical_of_drawn(centre->second, z);
         c->end_box_id = box_id;
         c->end_port_index = index;
         c->end_port = port_id;

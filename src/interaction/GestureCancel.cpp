@@ -9,7 +9,7 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
     for (ItemId rect : reg.boxes.key_order()) {
         const BoxRecord& b = *reg.boxes.find(rect);
         s.boxes.push_back({rect, b.log_x, b.log_y, b.is_marker_fixated, b.fixated_target_type, b.fixpoint_key,
-                           b.fixated_target_id, b.fixated_target_persistent_id});
+                           b.fixated_target_id, b.fixated_target_persistent_id, b.fixated_target_number});
     }
     for (ItemId line : reg.connections.key_order()) {
         const ConnectionRecord& c = *reg.connections.find(line);
@@ -95,6 +95,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
             b->fixated_target_id = was.target_id;
             b->fixpoint_key = was.fixpoint_key;
             b->fixated_target_persistent_id = was.target_persistent_id;
+            b->fixated_target_number = was.target_number;
             if (was.fixed && was.target_type && was.target_id && was.fixpoint_key)
                 if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *was.target_id, *was.fixpoint_key}))
                     fixation.occupy(*p, was.rect);
@@ -137,6 +138,12 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
 }
 
 void ValueStreamTool::cancel_gesture() {
+    // What the gesture changed goes back below; an element inserted by its
+    // press stays and is the step.
+    struct CommitAtEnd {
+        ValueStreamTool& tool;
+        ~CommitAtEnd() { tool.end_pointer_edit(); }
+    } commit_at_end{*this};
     std::optional<GestureSnapshot> snapshot = std::move(ui.gesture_snapshot);
     ui.gesture_snapshot.reset();
     ui.gesture_cancelled = true;

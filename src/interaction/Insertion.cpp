@@ -267,6 +267,7 @@ void ValueStreamTool::_reset_armed_element_insert() {
 
 bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double canvas_y) {
     if (!ui.armed_element_type) return false;
+    EditScope edit(*this);
     const std::string type = *ui.armed_element_type;
     const auto kind = palette_kind_of(type);
     if (!kind) return false;

@@ -25,6 +25,9 @@ std::optional<std::string> first_tag_with_prefix(const Canvas& canvas, ItemId it
 
 void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    // A press and its release are one step. While the sum window is open its
+    // "OK" takes the picks in instead.
+    if (!pointer_edit_ && !sums.active_meander_sum_id) pointer_edit_ = begin_edit();
     ui.gesture_cancelled = false;
     if (hooks.focus_canvas) hooks.focus_canvas();
     if (ui.spacebar_pressed) {
@@ -416,6 +419,10 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
 
 void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    struct CommitAtEnd {
+        ValueStreamTool& tool;
+        ~CommitAtEnd() { tool.end_pointer_edit(); }
+    } commit_at_end{*this};
     ui.gesture_snapshot.reset();
     if (ui.gesture_cancelled) {
         ui.gesture_cancelled = false;
@@ -544,6 +551,8 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
 
 void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
+    // A dialog opened here and the release that follows are one step.
+    if (!pointer_edit_ && !sums.active_meander_sum_id) pointer_edit_ = begin_edit();
     // Quick clicks that step through a port's ends or dock the selected end
     // arrive as double clicks: each is one more click.
     if (connector_ui.mode == "end_selected") {

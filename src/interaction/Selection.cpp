@@ -436,6 +436,7 @@ void ValueStreamTool::_finish_group_move() {
 
 void ValueStreamTool::_align_selected_boxes_top() {
     if (ui.selected_items.empty()) return;
+    EditScope edit(*this, "Oben ausrichten");
     std::vector<ItemId> boxes;
     std::set<ItemId> seen;
     for (ItemId selected : ui.selected_items)
@@ -464,6 +465,10 @@ void ValueStreamTool::_align_selected_boxes_top() {
 
 void ValueStreamTool::_move_selection_by_grid(int dx_steps, int dy_steps) {
     if (gesture_in_progress()) return;
+    // Key presses in a row on one selection are one step.
+    std::string selection = "Pfeiltasten";
+    for (ItemId item : ui.selected_items) selection += " " + std::to_string(item);
+    EditScope edit(*this, "Verschieben", selection);
     move_selection_by(dx_steps * GRID_SIZE, dy_steps * GRID_SIZE);
     _ensure_layering_order();
 }

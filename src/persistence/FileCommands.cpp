@@ -166,6 +166,7 @@ void ValueStreamTool::_new_valuestream() {
     ui.dragged_element_type.reset();
     ui.is_dragging_element = false;
     _set_current_filename("unbenannt.quom");
+    reset_history();
 }
 
 }  // namespace quom

@@ -1,6 +1,7 @@
 #include "elements/BoxTypes.h"
 #include "fields/FieldJson.h"
 #include "fields/FieldMerge.h"
+#include "fields/FieldValues.h"
 #include "persistence/DocumentJson.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
@@ -246,7 +247,17 @@ ordered_json to_json(const Document& d, const DocumentMeta& meta) {
 Document ValueStreamTool::document() const {
     Document d;
     d.zoom_level = world.zoom_level;
-    d.state_box_field_definitions = fields.state_box_field_definitions;
+    // Every standard type listed, as a file read back has them: a diagram
+    // never saved and the same diagram reopened are the same document.
+    // The diagram's own fields as a save writes them: rebuilt from the boxes.
+    FieldsState rebuilt = fields;
+    _rebuild_state_box_field_definitions_from_boxes(rebuilt, reg.boxes);
+    for (const std::string& type : standard_box_types()) {
+        const FieldDefinitionList* list = rebuilt.state_box_field_definitions.get(type);
+        d.state_box_field_definitions.insert_or_assign(type, list ? *list : FieldDefinitionList{});
+    }
+    for (const auto& [type, list] : rebuilt.state_box_field_definitions)
+        if (!d.state_box_field_definitions.get(type)) d.state_box_field_definitions.insert_or_assign(type, list);
     d.box_field_order_by_type = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
     d.field_visibility_rules = fields.field_visibility_rules;
 
@@ -276,9 +287,11 @@ Document ValueStreamTool::document() const {
                   .fixated_target_type = b.fixated_target_type, .fixated_target_id = b.fixated_target_id,
                   .fixpoint_key = b.fixpoint_key};
         // A flow target is named by the flow's persistent id as well.
-        if (b.fixated_target_type == std::string("connection") && b.fixated_target_id)
+        if (b.fixated_target_type == std::string("connection") && b.fixated_target_id) {
             if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(*b.fixated_target_id)))
                 o.fixated_target_persistent_id = c->id;
+            if (b.fixated_target_number) o.fixated_target_id = b.fixated_target_number;
+        }
         d.boxes.push_back(std::move(o));
     }
     d.rhombs.reserve(reg.rhombs.size());

@@ -156,6 +156,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                     // A connector target is named by its persistent id only: a
                     // drawing item id from another run means nothing.
                     if (r.fixated_target_type == std::string("connection")) {
+                        r.fixated_target_number = r.fixated_target_id;
                         r.fixated_target_id.reset();
                         if (!r.fixated_target_persistent_id) r.is_marker_fixated = false;
                     }
@@ -433,6 +434,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     if (hooks.labels_changed) hooks.labels_changed();
     _ensure_layering_order();
     _rebuild_all_fixation_points();
+    if (!restoring_) reset_history();  // an opened file starts an empty history
     return true;
 }
 

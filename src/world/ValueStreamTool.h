@@ -3,6 +3,7 @@
 #include "canvas/Canvas.h"
 #include "canvas/VerticalText.h"
 #include "document/Document.h"
+#include "document/History.h"
 #include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
 #include "elements/PortLinks.h"
@@ -80,6 +81,8 @@ struct ShellHooks {
     std::function<void(const std::string& menu_name, double screen_x, double screen_y)> popup_context_menu;
     // A diagram file was opened or written successfully (recent files).
     std::function<void(const std::string& path)> file_used;
+    // A step was recorded, undone or redone, or the history was emptied.
+    std::function<void()> history_changed;
 };
 
 struct ShellState {
@@ -143,6 +146,7 @@ struct GestureSnapshot {
         std::optional<std::string> target_type, fixpoint_key;
         std::optional<long long> target_id;
         std::optional<int> target_persistent_id;
+        std::optional<long long> target_number;
     };
     struct Connection {
         ItemId line;
@@ -304,6 +308,34 @@ public:
     ConnectorUi connector_ui;
     FixationState fixation;
     std::optional<std::vector<ItemId>> held_connectors;  // while a full redraw holds them
+
+    // --- edits and undo ----------------------------------------------------
+    // Every user action that changes the diagram runs between begin_edit and
+    // commit_edit, which records what it changed as one undo step. begin_edit
+    // returns false when an edit is open already: the outer action takes the
+    // inner one in. An empty label names the step from what changed. Steps
+    // with the same non-empty merge key in a row become one.
+    bool begin_edit(const std::string& label = {}, const std::string& merge_key = {});
+    void commit_edit();
+    // Puts back the state at begin_edit; no step is recorded.
+    void cancel_edit();
+    bool edit_open() const { return open_edit_.has_value(); }
+    // Commits the edit a pointer press or double click opened.
+    void end_pointer_edit();
+    void undo();
+    void redo();
+    // A context menu entry as one step named like the entry.
+    void run_context_entry(const ContextMenuEntry& entry);
+    // The main menu's texts: "Rückgängig: <Aktion>" or "Rückgängig".
+    std::string undo_menu_text() const;
+    std::string redo_menu_text() const;
+    // The diagram and world size now.
+    EditState edit_state() const;
+    // Replaces the diagram and world size by `state`; zoom and scroll stay.
+    void restore_edit_state(const EditState& state);
+    // An empty history that starts at the diagram as it is now (open, new).
+    void reset_history();
+    History history;
 
     // --- shell (window title, help documents, close prompt) ---------------
     std::string window_title() const;
@@ -678,6 +710,16 @@ public:
     bool write_diagram_file(const std::string& path);
 
 private:
+    struct OpenEdit {
+        std::string label, merge_key;
+    };
+    std::optional<OpenEdit> open_edit_;
+    std::optional<EditState> edit_baseline_;  // the state after the last step
+    bool restoring_ = false;
+    bool pointer_edit_ = false;  // a press opened the edit; its release commits it
+    // Records what changed since the last step (also changes made outside an
+    // edit, so that undo never skips them).
+    void record_step(const std::string& label, const std::string& merge_key);
     void delete_markers_fixed_to(const std::string& target_type, long long target_id);
     void undock_connector_end(ItemId line_id, const std::string& end);
     void undock_all_at_port(ItemId port_id);
@@ -685,6 +727,22 @@ private:
     void forget_deleted_references();
     void open_help_document(const std::string& file_name);
     void notify_labels();
+};
+
+// One user action as one undo step (see begin_edit).
+class EditScope {
+public:
+    explicit EditScope(ValueStreamTool& tool, const std::string& label = {}, const std::string& merge_key = {})
+        : tool_(tool), opened_(tool.begin_edit(label, merge_key)) {}
+    ~EditScope() {
+        if (opened_) tool_.commit_edit();
+    }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    ValueStreamTool& tool_;
+    bool opened_;
 };
 
 // Tags raised in this order after the grid has been lowered to the bottom.

@@ -69,18 +69,21 @@ bool world_may_grow(Platform& platform, double size, double delta) {
 }  // namespace
 
 void ValueStreamTool::_expand_world_right(double delta) {
+    EditScope edit(*this, "Bereich nach rechts erweitern");
     if (!world_may_grow(platform, world.canvas_width_log, delta)) return;
     world.canvas_width_log += delta;
     _redraw_after_world_change();
 }
 
 void ValueStreamTool::_expand_world_bottom(double delta) {
+    EditScope edit(*this, "Bereich nach unten erweitern");
     if (!world_may_grow(platform, world.canvas_height_log, delta)) return;
     world.canvas_height_log += delta;
     _redraw_after_world_change();
 }
 
 void ValueStreamTool::_expand_world_left(double delta) {
+    EditScope edit(*this, "Bereich nach links erweitern");
     if (!world_may_grow(platform, world.canvas_width_log, delta)) return;
     world.canvas_width_log += delta;
     for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
@@ -101,6 +104,7 @@ void ValueStreamTool::_expand_world_left(double delta) {
 }
 
 void ValueStreamTool::_expand_world_top(double delta) {
+    EditScope edit(*this, "Bereich nach oben erweitern");
     if (!world_may_grow(platform, world.canvas_height_log, delta)) return;
     world.canvas_height_log += delta;
     for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;

@@ -1,0 +1,351 @@
+#include "editing/ContextMenus.h"
+#include "editing/TextFieldSetup.h"
+#include "interaction/Palette.h"
+#include "persistence/DocumentJson.h"
+#include "support/GestureMap.h"
+#include "support/TestSupport.h"
+#include "world/Constants.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+using namespace quom;
+
+namespace {
+
+// The gesture map with a rhomb and a sum box besides, and dialogs that
+// answer with new texts.
+struct UndoMap : test::Map {
+    int rhomb = 0, sum = 0;
+
+    UndoMap() {
+        rhomb = tool._create_rhomb("raute_material", 1300, 150);
+        sum = tool._create_meander_sum(700, 900);
+        tool.hooks.canvas_screen_rect = [] { return Rect{0, 0, 1600, 1000}; };
+        tool.hooks.ask_box_fields = [](const BoxFieldsDialogRequest& r) {
+            BoxFieldsDialogAnswer a;
+            for (std::size_t i = 0; i < r.rows.size(); ++i) a.texts.push_back("Neu " + std::to_string(i));
+            return std::optional(a);
+        };
+        tool.hooks.ask_text_dialog = [](const TextDialogRequest& r) {
+            return std::optional(TextDialogAnswer(r.rows.size(), "Neuer Text"));
+        };
+        tool.hooks.ask_symbol = [](const SymbolPickerRequest&) { return std::optional<std::string>("push_info_02"); };
+        double_click(centre(a));  // texts for "Text löschen"
+        tool.reset_history();  // building the map is no step
+    }
+
+    void double_click(std::pair<double, double> at) {
+        tool._on_canvas_button_press({.x = at.first, .y = at.second});
+        tool._on_canvas_button_release({.x = at.first, .y = at.second});
+        tool._on_canvas_double_click({.x = at.first, .y = at.second});
+        tool._on_canvas_button_release({.x = at.first, .y = at.second});
+    }
+    void drag_by(std::pair<double, double> from, double dx, double dy) {
+        drag({from, {from.first + dx / 2, from.second + dy / 2}, {from.first + dx, from.second + dy}});
+    }
+    void drag_to(std::pair<double, double> from, std::pair<double, double> to) { drag({from, to}); }
+    // The diagram as saved, and the world's size, which files do not hold.
+    std::string text() {
+        return to_json(tool.document(), {}).dump(1) + "\nWelt " + std::to_string(tool.world.canvas_width_log) + " x " +
+               std::to_string(tool.world.canvas_height_log);
+    }
+};
+
+// Every item as text, without its id: what a fresh view of the same document
+// must show too. Selection and the active connector are not the document's.
+std::vector<std::string> view_of(ValueStreamTool& tool) {
+    tool._clear_selection();
+    tool._connector_reset_state();
+    std::vector<std::string> out;
+    for (ItemId id : tool.canvas.find_all()) {
+        const Item& it = *tool.canvas.item(id);
+        std::ostringstream s;
+        s << int(it.kind);
+        for (double c : it.coords) s << ' ' << std::lround(c * 100);
+        std::vector<std::string> tags = it.tags;
+        std::sort(tags.begin(), tags.end());
+        for (const auto& t : tags)
+            if (t.find("_id=") == std::string::npos) s << " #" << t;  // such tags name item ids
+        const ItemOptions& o = it.options;
+        s << " f" << o.fill << " o" << o.outline << " w" << o.width << " t" << o.text << " h" << o.hidden;
+        out.push_back(s.str());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> fresh_view(ValueStreamTool& tool) {
+    ScriptedPlatform platform;
+    ValueStreamTool fresh(platform);
+    fresh.canvas.set_viewport_size(1600, 1000);
+    fresh.world.canvas_width_log = tool.world.canvas_width_log;
+    fresh.world.canvas_height_log = tool.world.canvas_height_log;
+    EXPECT_TRUE(fresh._load_state(to_json(tool.document(), {})));
+    return view_of(fresh);
+}
+
+// The first differing line of two views, for a readable failure.
+std::string view_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> only_a, only_b;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only_a));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(only_b));
+    if (only_a.empty() && only_b.empty()) return {};
+    return "drawn: " + (only_a.empty() ? std::string("-") : only_a.front()) +
+           "\nfresh: " + (only_b.empty() ? std::string("-") : only_b.front());
+}
+
+// The first line where two saved texts differ, with its number.
+std::string text_difference(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int n = 1;; ++n) {
+        const bool ea = !std::getline(sa, la), eb = !std::getline(sb, lb);
+        if (ea && eb) return {};
+        if (ea || eb || la != lb) return "line " + std::to_string(n) + ": " + la + " | " + lb;
+    }
+}
+
+struct UndoCase {
+    std::string name;
+    std::function<void(UndoMap&)> act;
+    std::string label;  // the step's name; empty: not checked
+};
+
+std::vector<UndoCase> undo_cases() {
+    std::vector<UndoCase> cases = {
+        {"problem box from the palette, with its box connector",
+         [](UndoMap& t) {
+             const auto& buttons = palette_buttons();
+             for (int i = 0; i < int(buttons.size()); ++i)
+                 if (_get_element_type_from_button(buttons[std::size_t(i)].text) == std::string("problem")) {
+                     t.tool._on_element_drag_start(i, 10, 10);
+                     t.tool._on_global_drag_move(600, 560);
+                     t.tool._on_global_drag_end(600, 560);
+                 }
+         },
+         "Kästchen einfügen"},
+        {"box drag", [](UndoMap& t) { t.drag_by(t.centre(t.single), 120, 60); }, "Verschieben"},
+        {"group drag",
+         [](UndoMap& t) {
+             t.tool._set_selection({t.c, t.d});
+             t.drag_by(t.centre(t.c), -100, 80);
+         },
+         "Verschieben"},
+        {"rhomb drag",
+         [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.rhombs.find(t.rhomb)->dict_rhomb_poly_id), 60, 200); }, ""},
+        {"marker fixed to a box", [](UndoMap& t) { t.drag_to(t.centre(t.free_marker), {720, 90}); }, "Marker fixieren"},
+        {"fixed marker released", [](UndoMap& t) { t.drag_to(t.centre(t.fixed_marker), {700, 600}); }, "Marker lösen"},
+        {"docked end moved to another port",
+         [](UndoMap& t) { t.drag_to(t.centre(t.conn(t.docked_flow).end_dot), t.centre(t.box(t.c).ports[0])); },
+         "Verbinder andocken"},
+        {"free end docked",
+         [](UndoMap& t) { t.drag_to(t.centre(t.conn(t.free_flow).end_dot), t.centre(t.box(t.c).ports[2])); },
+         "Verbinder andocken"},
+        {"connector middle", [](UndoMap& t) { t.drag_by(t.centre(t.conn(t.free_flow).mid_circle), 80, -60); }, ""},
+        {"frame resize", [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.frames.find(t.frame)->handles[3]), 80, 40); },
+         "Größe ändern"},
+        {"swimlane resize",
+         [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.swimlanes.find(t.lane)->dict_swimlane_handle_id), 0, 120); },
+         "Größe ändern"},
+        {"meander resize",
+         [](UndoMap& t) {
+             t.drag_by(t.centre(t.tool.reg.meanders.find(t.meander)->dict_meander_handle_end_id), 100, 0);
+         },
+         ""},
+        {"sum box move",
+         [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.meander_sums.find(t.sum)->frame_rect), 100, -100); }, ""},
+        {"box dialog", [](UndoMap& t) { t.double_click(t.centre(t.single)); }, "Text bearbeiten"},
+        {"frame text dialog",
+         [](UndoMap& t) { t.double_click(t.centre(t.tool.reg.frames.find(t.frame)->frame_text_id)); }, ""},
+        {"connector symbol",
+         [](UndoMap& t) { t.double_click(t.centre(*t.conn(t.free_flow).symbol)); }, ""},
+        {"sum window OK",
+         [](UndoMap& t) {
+             t.tool._edit_text_field_meander_sum(t.sum);
+             MeanderSumEntries e = t.tool.sums.opened_values;
+             e.title = "Summe Linie 3";
+             e.manual_top = "12";
+             e.display_top_mode = "manual";
+             t.tool._meander_sum_window_ok(e);
+         },
+         "DLZ-Summen bearbeiten"},
+        {"delete a box with docked flows and a fixed marker",
+         [](UndoMap& t) {
+             t.tool._set_selection({t.a});
+             t.tool.delete_selection();
+         },
+         "Löschen"},
+        {"duplicate",
+         [](UndoMap& t) {
+             t.tool._set_selection({t.single, t.free_flow});
+             t.tool.duplicate_context_or_selection();
+         },
+         "Duplizieren"},
+        {"align top",
+         [](UndoMap& t) {
+             t.tool._set_selection({t.a, t.c});
+             t.tool._align_selected_boxes_top();
+         },
+         "Oben ausrichten"},
+        {"arrow keys", [](UndoMap& t) {
+             t.tool._set_selection({t.a});
+             t.tool._move_selection_by_grid(1, 0);
+             t.tool._move_selection_by_grid(0, 5);
+             t.tool._move_selection_by_grid(1, 0);
+         },
+         "Verschieben"},
+        {"text-field setup OK",
+         [](UndoMap& t) {
+             TextFieldDialogModel m = t.tool._build_textfield_dialog_model();
+             const std::string id = add_dialog_field(m, "produktion");
+             for (auto& row : m["produktion"])
+                 if (row.field_id == id) {
+                     row.field_name = "Rüstzeit neu";
+                     row.source_user = false;
+                 }
+             t.tool._textfields_dialog_ok(m);
+         },
+         "Kästchen-Textfelder einrichten"},
+    };
+    for (auto [side, expand] :
+         {std::pair{"links", &ValueStreamTool::_expand_world_left}, std::pair{"rechts", &ValueStreamTool::_expand_world_right},
+          std::pair{"oben", &ValueStreamTool::_expand_world_top}, std::pair{"unten", &ValueStreamTool::_expand_world_bottom}})
+        cases.push_back({std::string("world ") + side, [expand](UndoMap& t) { (t.tool.*expand)(400); },
+                         std::string("Bereich nach ") + side + " erweitern"});
+    // Every context menu entry on an element of its menu.
+    for (const ContextMenuDef& menu : context_menus())
+        for (const ContextMenuEntry& entry : menu.entries) {
+            if (!entry.text) continue;
+            const std::string name = menu.name;
+            cases.push_back({name + ": " + entry.text,
+                             [name, entry](UndoMap& t) {
+                                 RegistryRef ref;
+                                 if (name == "box_menu") ref = {ElementKind::Box, t.a};
+                                 else if (name == "circlebox_menu") ref = {ElementKind::Box, t.fixed_marker};
+                                 else if (name == "rhomb_menu") ref = {ElementKind::Rhomb, t.rhomb};
+                                 else if (name == "conn_menu") ref = {ElementKind::Connection, t.docked_flow};
+                                 else if (name == "frame_menu") ref = {ElementKind::Frame, t.frame};
+                                 else if (name == "swimlane_menu") ref = {ElementKind::Swimlane, t.lane};
+                                 else if (name == "meander_menu") ref = {ElementKind::Meander, t.meander};
+                                 else ref = {ElementKind::MeanderSum, t.sum};
+                                 t.tool._set_context_element(ref);
+                                 t.tool.run_context_entry(entry);
+                             },
+                             entry.text});
+        }
+    return cases;
+}
+
+struct Undo : ::testing::Test {
+    test::TempAppData appdata;
+};
+
+}  // namespace
+
+// Each action is one step: undo gives back the diagram as it was, redo the
+// diagram after the action, and the drawing area shows what a fresh view of
+// the document shows, after each.
+TEST_F(Undo, EveryActionIsOneStepThatUndoAndRedoRestoreExactly) {
+    for (const UndoCase& c : undo_cases()) {
+        SCOPED_TRACE(c.name);
+        UndoMap t;
+        const std::string before = t.text();
+        c.act(t);
+        const std::string after = t.text();
+        ASSERT_TRUE(after != before) << "the action changed nothing";
+        ASSERT_EQ(t.tool.history.undo_count(), 1u);
+        if (!c.label.empty()) {
+            EXPECT_EQ(t.tool.undo_menu_text(), "Rückgängig: " + c.label);
+        }
+        EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
+
+        t.tool.undo();
+        EXPECT_EQ(text_difference(t.text(), before), "");
+        EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
+        EXPECT_EQ(t.tool.undo_menu_text(), "Rückgängig");
+        EXPECT_EQ(t.tool.redo_menu_text(), "Wiederholen: " + t.tool.history.next_redo()->label);
+
+        t.tool.redo();
+        EXPECT_EQ(text_difference(t.text(), after), "");
+        EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
+        EXPECT_EQ(t.tool.redo_menu_text(), "Wiederholen");
+    }
+}
+
+// Undo keeps element ids: a deleted box comes back under its id with its
+// flows docked on the same ports, and new elements after an undo do not reuse
+// ids of steps that can no longer be redone.
+TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
+    UndoMap t;
+    const Document before = t.tool.document();
+    t.tool._set_selection({t.a});
+    t.tool.delete_selection();
+    t.tool.undo();
+    const Document now = t.tool.document();
+    EXPECT_TRUE(now.same_content(before));
+    const auto docked = std::count_if(now.connectors.begin(), now.connectors.end(), [&](const ConnectorData& c) {
+        return c.start.port && c.start.port->owner == ElementRef{ElementKind::Box, t.tool.document().boxes[0].id};
+    });
+    EXPECT_EQ(docked, 1);
+
+    // A new action drops the redo step.
+    ASSERT_TRUE(t.tool.history.can_redo());
+    t.tool._expand_world_right(400);
+    EXPECT_FALSE(t.tool.history.can_redo());
+    EXPECT_EQ(t.tool.history.undo_count(), 1u);
+}
+
+// What is not a step: selection, zoom, a press without a move, a cancelled
+// gesture; opening a file and a new diagram start an empty history.
+TEST_F(Undo, ViewChangesAndCancelledGesturesLeaveNoStep) {
+    UndoMap t;
+    t.tool._set_selection({t.a, t.c});
+    t.tool._zoom_via_button(0.1);
+    t.tool._on_canvas_button_press({.x = 5, .y = 5});
+    t.tool._on_canvas_button_release({.x = 5, .y = 5});
+    const auto [x, y] = t.centre(t.single);
+    t.tool._on_canvas_button_press({.x = x, .y = y});
+    t.tool._on_canvas_motion({.x = x + 80, .y = y + 40});
+    t.tool._on_escape();
+    t.tool._on_canvas_button_release({.x = x + 80, .y = y + 40});
+    EXPECT_FALSE(t.tool.history.can_undo());
+
+    t.drag_by(t.centre(t.single), 100, 0);
+    ASSERT_TRUE(t.tool.history.can_undo());
+    const std::string path = appdata.file("karte.quom");
+    ASSERT_TRUE(t.tool.write_diagram_file(path));
+    ASSERT_TRUE(t.tool.open_path(path));
+    EXPECT_FALSE(t.tool.history.can_undo());
+    t.drag_by(t.centre(t.tool.reg.boxes.key_order().front()), 100, 0);
+    ASSERT_TRUE(t.tool.history.can_undo());
+    t.platform.answers.push_back(Answer::No);
+    t.tool._new_valuestream();
+    EXPECT_FALSE(t.tool.history.can_undo());
+}
+
+// Many steps are kept, and each undo walks back exactly one.
+TEST_F(Undo, HistoryKeepsAThousandStepsAndWalksBackInOrder) {
+    History history;
+    EditState state;
+    state.document.boxes.push_back({.id = 1, .type = "produktion"});
+    const EditState start = state;
+    for (int i = 0; i < 1200; ++i) {
+        EditState next = state;
+        next.document.boxes[0].log_x += 20;
+        if (i % 100 == 0) next.document.rhombs.push_back({.dict_rhomb_id = i + 1});
+        ChangeSet c = diff(state, next);
+        c.label = "Verschieben";
+        history.push(std::move(c));
+        state = next;
+    }
+    EXPECT_EQ(history.undo_count(), 1200u);
+    while (history.can_undo()) apply(state, history.take_undo(), false);
+    EXPECT_TRUE(state.document.same_content(start.document));
+    while (history.can_redo()) apply(state, history.take_redo(), true);
+    EXPECT_EQ(state.document.boxes[0].log_x, 24000);
+    EXPECT_EQ(state.document.rhombs.size(), 12u);
+}
