@@ -177,10 +177,13 @@ void BM_GroupDragStep(benchmark::State& state) {
 BENCHMARK(BM_GroupDragStep)->Apply(sizes);
 
 // A box in free space right of the map with 20 flows docked on its ports
-// (five per side, other ends free) and markers fixed to three corners,
-// dragged through the pointer handlers like the mouse does.
-void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
-    OpenedMap map(static_cast<int>(state.range(0)));
+// (five per side, other ends free) and markers fixed to three corners, and a
+// view point on it that grabs the box.
+struct Hub {
+    ItemId box = 0;
+    double px = 0, py = 0;
+};
+Hub add_hub(OpenedMap& map) {
     ValueStreamTool& t = *map.tool;
     const double hub_x = t.world.canvas_width_log + 800, hub_y = 600;
     t._expand_world_right(2400);
@@ -199,18 +202,27 @@ void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
     for (const char* key : {"NW", "NE", "SW"}) quom::bench::fix_marker(t, "engpass", "box", box.id, key);
     map.look_at(hub_x - 400, hub_y - 300);
     // A point of the box that no connector or marker covers, so the press grabs the box.
-    double px = 0, py = 0;
-    for (double y = box.log_y + 10; y < box.log_y + box.log_height && px == 0; y += 5)
-        for (double x = box.log_x + 10; x < box.log_x + box.log_width && px == 0; x += 5) {
+    Hub h{hub};
+    for (double y = box.log_y + 10; y < box.log_y + box.log_height && h.px == 0; y += 5)
+        for (double x = box.log_x + 10; x < box.log_x + box.log_width && h.px == 0; x += 5) {
             const auto hit = t.canvas.find_overlapping(x - 6, y - 6, x + 6, y + 6);
             if (!hit.empty() && t.canvas.has_tag(hit.back(), "box") && !t.canvas.has_tag(hit.back(), "connection")) {
-                px = x - t.canvas.view_x();
-                py = y - t.canvas.view_y();
+                h.px = x - t.canvas.view_x();
+                h.py = y - t.canvas.view_y();
             }
         }
+    return h;
+}
+
+// Dragged through the pointer handlers like the mouse does.
+void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    const Hub hub = add_hub(map);
+    const double px = hub.px, py = hub.py;
     t._on_canvas_button_press({.x = px, .y = py});
     t._on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
-    if (t.ui.drag_data.type != std::string("box") || t.ui.drag_data.item != hub) {
+    if (t.ui.drag_data.type != std::string("box") || t.ui.drag_data.item != hub.box) {
         state.SkipWithError("the press did not grab the box");
         return;
     }
@@ -223,6 +235,80 @@ void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
     t._on_canvas_button_release({.x = px + 40, .y = py});
 }
 BENCHMARK(BM_BoxDragStep20Flows3Markers)->Apply(sizes);
+
+// Undo and redo of one step, alternating: the step is taken back and done
+// again each iteration.
+void undo_redo(benchmark::State& state, ValueStreamTool& t) {
+    if (!t.history.can_undo()) {
+        state.SkipWithError("the action left no step");
+        return;
+    }
+    for (auto _ : state) {
+        t.undo();
+        t.redo();
+    }
+}
+
+// The hub box dragged once with its 20 docked flows and 3 fixed markers.
+void BM_UndoRedoBoxMove(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    const Hub hub = add_hub(map);
+    t.reset_history();
+    t._on_canvas_button_press({.x = hub.px, .y = hub.py});
+    t._on_canvas_motion({.x = hub.px + 40, .y = hub.py + 20});
+    t._on_canvas_motion({.x = hub.px + 80, .y = hub.py + 40});
+    t._on_canvas_button_release({.x = hub.px + 80, .y = hub.py + 40});
+    undo_redo(state, t);
+}
+BENCHMARK(BM_UndoRedoBoxMove)->Apply(sizes);
+
+// 100 boxes selected and moved by one arrow key press.
+void BM_UndoRedoGroupMove(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection(map.rect_boxes(100));
+    t._move_selection_by_grid(1, 1);
+    t._clear_selection();
+    undo_redo(state, t);
+}
+BENCHMARK(BM_UndoRedoGroupMove)->Apply(sizes);
+
+// 100 boxes selected and deleted, with the flows docked on them.
+void BM_UndoRedoDelete(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection(map.rect_boxes(100));
+    t.delete_selection();
+    undo_redo(state, t);
+}
+BENCHMARK(BM_UndoRedoDelete)->Apply(sizes);
+
+// Resident memory in bytes (Linux), 0 elsewhere.
+double resident_bytes() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 : 0;
+}
+
+// 1,000 single-box moves, each its own step (a different box each time), and
+// what the history holds afterwards.
+void BM_History1000BoxMoves(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    const std::vector<ItemId> boxes = map.rect_boxes(1000);
+    const double before = resident_bytes();
+    for (auto _ : state)
+        for (std::size_t i = 0; i < 1000; ++i) {
+            t._set_selection({boxes[i % boxes.size()]});
+            t._move_selection_by_grid(i % 2 ? -1 : 1, 0);
+        }
+    state.counters["steps"] = static_cast<double>(t.history.undo_count());
+    state.counters["history_MB"] = static_cast<double>(t.history.bytes()) / 1e6;
+    state.counters["resident_growth_MB"] = (resident_bytes() - before) / 1e6;
+}
+BENCHMARK(BM_History1000BoxMoves)->Apply(sizes)->Iterations(1);
 
 // A full repaint of a 1600 x 1000 view in the middle of the map; the second
 // argument is the zoom in percent.

@@ -551,8 +551,16 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
 
 void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
-    // A dialog opened here and the release that follows are one step.
+    // A dialog opened here is one step, recorded when it closed: the release
+    // that follows may have gone to the dialog. A press made here (quick
+    // clicks on a port) waits for its release instead.
     if (!pointer_edit_ && !sums.active_meander_sum_id) pointer_edit_ = begin_edit();
+    struct CommitUnlessPressed {
+        ValueStreamTool& tool;
+        ~CommitUnlessPressed() {
+            if (!tool.gesture_in_progress()) tool.end_pointer_edit();
+        }
+    } commit_at_end{*this};
     // Quick clicks that step through a port's ends or dock the selected end
     // arrive as double clicks: each is one more click.
     if (connector_ui.mode == "end_selected") {
