@@ -2,7 +2,178 @@
 #include "platform/Logging.h"
 #include "world/ValueStreamTool.h"
 
+#include <unordered_map>
+
 namespace quom {
+
+namespace {
+
+// An element with its position and size cleared: what a move or a resize
+// leaves as it was.
+BoxData without_geometry(BoxData b) {
+    b.log_x = b.log_y = b.log_width = b.log_height = 0;
+    return b;
+}
+RhombData without_geometry(RhombData r) {
+    r.dict_rhomb_log_x = r.dict_rhomb_log_y = r.dict_rhomb_log_size = 0;
+    return r;
+}
+ConnectorData without_geometry(ConnectorData c) {
+    c.start.log_x = c.start.log_y = c.end.log_x = c.end.log_y = 0;
+    return c;
+}
+FrameData without_geometry(FrameData f) {
+    f.log_x = f.log_y = f.log_width = f.log_height = 0;
+    return f;
+}
+SwimlaneData without_geometry(SwimlaneData s) {
+    s.dict_swimlane_log_x = s.dict_swimlane_log_y = s.dict_swimlane_log_width = s.dict_swimlane_log_height = 0;
+    return s;
+}
+MeanderData without_geometry(MeanderData m) {
+    m.dict_meander_log_x1 = m.dict_meander_log_y1 = m.dict_meander_log_x2 = m.dict_meander_log_y2 = 0;
+    return m;
+}
+MeanderSumData without_geometry(MeanderSumData m) {
+    m.log_x = m.log_y = m.log_width = m.log_height = 0;
+    return m;
+}
+
+template <class T>
+bool moves_only(const std::vector<ElementChange<T>>& changes) {
+    for (const auto& c : changes)
+        if (!c.before || !c.after || c.before_index != c.after_index ||
+            !(without_geometry(*c.before) == without_geometry(*c.after)))
+            return false;
+    return true;
+}
+
+// Only positions and sizes of elements that stay changed (moves, resizes,
+// world growth on the left or top aside): the elements are drawn again in
+// place instead of the diagram being rebuilt.
+bool geometry_only(const ChangeSet& c) {
+    return !c.fields_after && !c.world_after && moves_only(c.boxes) && moves_only(c.rhombs) &&
+           moves_only(c.connectors) && moves_only(c.frames) && moves_only(c.swimlanes) && moves_only(c.meanders) &&
+           moves_only(c.meander_sums);
+}
+
+template <class T>
+const T& side(const ElementChange<T>& c, bool forward) {
+    return forward ? *c.after : *c.before;
+}
+
+}  // namespace
+
+bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
+    std::unordered_map<int, ItemId> box_keys, lines, frames;
+    if (!change.boxes.empty())
+        for (const auto& [key, b] : reg.boxes) box_keys.emplace(b.id, key);
+    if (!change.connectors.empty())
+        for (const auto& [key, c] : reg.connections) lines.emplace(c.id, key);
+    if (!change.frames.empty())
+        for (const auto& [key, f] : reg.frames) frames.emplace(f.id, key);
+    auto key_of = [](const std::unordered_map<int, ItemId>& keys, int id) -> std::optional<ItemId> {
+        const auto it = keys.find(id);
+        return it == keys.end() ? std::nullopt : std::optional(it->second);
+    };
+    // Everything is looked up first: an element that is not there means the
+    // editor is not at the state the step starts from.
+    for (const auto& c : change.boxes)
+        if (!key_of(box_keys, side(c, forward).id)) return false;
+    for (const auto& c : change.connectors)
+        if (!key_of(lines, side(c, forward).id)) return false;
+    for (const auto& c : change.frames)
+        if (!key_of(frames, side(c, forward).id)) return false;
+    for (const auto& c : change.rhombs)
+        if (!reg.rhombs.contains(side(c, forward).dict_rhomb_id)) return false;
+    for (const auto& c : change.swimlanes)
+        if (!reg.swimlanes.contains(side(c, forward).dict_swimlane_id)) return false;
+    for (const auto& c : change.meanders)
+        if (!reg.meanders.contains(side(c, forward).dict_meander_id)) return false;
+    for (const auto& c : change.meander_sums)
+        if (!reg.meander_sums.contains(side(c, forward).id)) return false;
+
+    // Targets first: a box or rhomb drawn again carries its fixed markers,
+    // which then get their own stored places.
+    for (const auto& c : change.boxes) {
+        const BoxData& d = side(c, forward);
+        const ItemId key = *key_of(box_keys, d.id);
+        BoxRecord& b = *reg.boxes.find(key);
+        b.log_x = d.log_x;
+        b.log_y = d.log_y;
+        b.log_width = d.log_width;
+        b.log_height = d.log_height;
+        _update_box_canvas_geometry(key);
+    }
+    for (const auto& c : change.rhombs) {
+        const RhombData& d = side(c, forward);
+        RhombRecord& r = *reg.rhombs.find(d.dict_rhomb_id);
+        r.dict_rhomb_log_x = d.dict_rhomb_log_x;
+        r.dict_rhomb_log_y = d.dict_rhomb_log_y;
+        r.dict_rhomb_log_size = d.dict_rhomb_log_size;
+        _update_rhomb_canvas_geometry(d.dict_rhomb_id);
+    }
+    for (const auto& c : change.connectors) {
+        const ConnectorData& d = side(c, forward);
+        const ItemId line = *key_of(lines, d.id);
+        ConnectionRecord& r = *reg.connections.find(line);
+        r.log_x1 = d.start.log_x;
+        r.log_y1 = d.start.log_y;
+        r.log_x2 = d.end.log_x;
+        r.log_y2 = d.end.log_y;
+        _update_connector_canvas_geometry(line);
+    }
+    for (const auto& c : change.frames) {
+        const FrameData& d = side(c, forward);
+        const ItemId key = *key_of(frames, d.id);
+        FrameRecord& f = *reg.frames.find(key);
+        f.log_x = d.log_x;
+        f.log_y = d.log_y;
+        f.log_width = d.log_width;
+        f.log_height = d.log_height;
+        _update_frame_canvas_geometry(key);
+    }
+    for (const auto& c : change.swimlanes) {
+        const SwimlaneData& d = side(c, forward);
+        SwimlaneRecord& s = *reg.swimlanes.find(d.dict_swimlane_id);
+        s.dict_swimlane_log_x = d.dict_swimlane_log_x;
+        s.dict_swimlane_log_y = d.dict_swimlane_log_y;
+        s.dict_swimlane_log_width = d.dict_swimlane_log_width;
+        s.dict_swimlane_log_height = d.dict_swimlane_log_height;
+        _update_swimlane_canvas_geometry(d.dict_swimlane_id);
+    }
+    for (const auto& c : change.meanders) {
+        const MeanderData& d = side(c, forward);
+        MeanderRecord& m = *reg.meanders.find(d.dict_meander_id);
+        m.dict_meander_log_x1 = d.dict_meander_log_x1;
+        m.dict_meander_log_y1 = d.dict_meander_log_y1;
+        m.dict_meander_log_x2 = d.dict_meander_log_x2;
+        m.dict_meander_log_y2 = d.dict_meander_log_y2;
+        _update_meander_canvas_geometry(d.dict_meander_id);
+    }
+    for (const auto& c : change.meander_sums) {
+        const MeanderSumData& d = side(c, forward);
+        MeanderSumRecord& m = *reg.meander_sums.find(d.id);
+        m.log_x = d.log_x;
+        m.log_y = d.log_y;
+        m.log_width = d.log_width;
+        m.log_height = d.log_height;
+        _update_meander_sum_canvas_geometry(d.id);
+    }
+    // Markers last, at their stored places.
+    for (const auto& c : change.boxes) {
+        const BoxData& d = side(c, forward);
+        BoxRecord& b = *reg.boxes.find(*key_of(box_keys, d.id));
+        if (b.log_x != d.log_x || b.log_y != d.log_y) {
+            b.log_x = d.log_x;
+            b.log_y = d.log_y;
+            _update_box_canvas_geometry(*key_of(box_keys, d.id));
+        }
+    }
+    _refresh_search_after_geometry_update();
+    _ensure_layering_order();
+    return true;
+}
 
 EditState ValueStreamTool::edit_state() const {
     return {document(), {world.canvas_width_log, world.canvas_height_log}};
@@ -10,7 +181,10 @@ EditState ValueStreamTool::edit_state() const {
 
 bool ValueStreamTool::begin_edit(const std::string& label, const std::string& merge_key) {
     if (open_edit_ || restoring_) return false;
-    if (!edit_baseline_) edit_baseline_ = edit_state();
+    if (!edit_baseline_) {
+        edit_baseline_ = edit_state();
+        baseline_revision_ = canvas.revision();
+    }
     open_edit_ = OpenEdit{label, merge_key};
     return true;
 }
@@ -19,10 +193,12 @@ void ValueStreamTool::record_step(const std::string& label, const std::string& m
     EditState now = edit_state();
     if (!edit_baseline_) {
         edit_baseline_ = std::move(now);
+        baseline_revision_ = canvas.revision();
         return;
     }
     ChangeSet change = diff(*edit_baseline_, now);
     edit_baseline_ = std::move(now);
+    baseline_revision_ = canvas.revision();
     if (change.empty()) return;
     change.label = label.empty() ? describe(change) : label;
     change.merge_key = merge_key;
@@ -59,27 +235,28 @@ void ValueStreamTool::cancel_edit() {
     if (!diff(*edit_baseline_, now).empty()) restore_edit_state(*edit_baseline_);
 }
 
-void ValueStreamTool::undo() {
-    if (gesture_in_progress()) return;
-    end_pointer_edit();
-    if (open_edit_) return;
-    record_step({}, {});  // a change made outside an edit becomes a step of its own
-    if (!history.can_undo()) return;
-    EditState target = *edit_baseline_;
-    apply(target, history.take_undo(), false);
-    restore_edit_state(target);
-    if (hooks.history_changed) hooks.history_changed();
-}
+void ValueStreamTool::undo() { step_through_history(false); }
 
-void ValueStreamTool::redo() {
+void ValueStreamTool::redo() { step_through_history(true); }
+
+void ValueStreamTool::step_through_history(bool forward) {
     if (gesture_in_progress()) return;
     end_pointer_edit();
+    _cancel_active_meander_sum_window();  // its entries belong to the state being left
     if (open_edit_) return;
-    record_step({}, {});  // drops the redo steps when something changed
-    if (!history.can_redo()) return;
+    // A change made outside an edit becomes a step of its own (and drops the
+    // redo steps). Nothing drawn changed since the last step: nothing to look for.
+    if (!edit_baseline_ || canvas.revision() != baseline_revision_) record_step({}, {});
+    if (forward ? !history.can_redo() : !history.can_undo()) return;
+    const ChangeSet& change = forward ? history.take_redo() : history.take_undo();
     EditState target = *edit_baseline_;
-    apply(target, history.take_redo(), true);
-    restore_edit_state(target);
+    apply(target, change, forward);
+    if (geometry_only(change) && apply_moves(change, forward)) {
+        edit_baseline_ = std::move(target);
+        baseline_revision_ = canvas.revision();
+    } else {
+        restore_edit_state(target);
+    }
     if (hooks.history_changed) hooks.history_changed();
 }
 
@@ -117,6 +294,7 @@ void ValueStreamTool::restore_edit_state(const EditState& state) {
         _refresh_search_highlights();
     }
     edit_baseline_ = edit_state();
+    baseline_revision_ = canvas.revision();
     if (!ok || !edit_baseline_->document.same_content(d))
         qCWarning(lcElements) << "Wiederhergestellter Zustand weicht vom erwarteten ab";
 }
@@ -126,6 +304,7 @@ void ValueStreamTool::reset_history() {
     pointer_edit_ = false;
     history.clear();
     edit_baseline_ = edit_state();
+    baseline_revision_ = canvas.revision();
     if (hooks.history_changed) hooks.history_changed();
 }
 

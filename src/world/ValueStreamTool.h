@@ -717,6 +717,11 @@ private:
     std::optional<EditState> edit_baseline_;  // the state after the last step
     bool restoring_ = false;
     bool pointer_edit_ = false;  // a press opened the edit; its release commits it
+    std::uint64_t baseline_revision_ = 0;  // the drawing's revision when the baseline was taken
+    void step_through_history(bool forward);
+    // Moves and resizes of a step drawn in place; false (nothing changed)
+    // when an element of the step is missing.
+    bool apply_moves(const ChangeSet& change, bool forward);
     // Records what changed since the last step (also changes made outside an
     // edit, so that undo never skips them).
     void record_step(const std::string& label, const std::string& merge_key);

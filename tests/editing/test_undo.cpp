@@ -349,3 +349,22 @@ TEST_F(Undo, HistoryKeepsAThousandStepsAndWalksBackInOrder) {
     EXPECT_EQ(state.document.boxes[0].log_x, 24000);
     EXPECT_EQ(state.document.rhombs.size(), 12u);
 }
+
+// A move is taken back in place: the elements keep their drawn items (the
+// diagram is not rebuilt), with docked flows and fixed markers along.
+TEST_F(Undo, MovesAreUndoneInPlace) {
+    UndoMap t;
+    const std::string before = t.text();
+    t.tool._set_selection({t.a, t.c});
+    t.drag_by(t.centre(t.a), 200, 160);
+    const std::string after = t.text();
+    ASSERT_TRUE(after != before);
+    t.tool.undo();
+    EXPECT_EQ(text_difference(t.text(), before), "");
+    EXPECT_TRUE(t.tool.reg.boxes.contains(t.a) && t.tool.reg.connections.contains(t.docked_flow) &&
+                t.tool.reg.boxes.contains(t.fixed_marker));
+    EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
+    t.tool.redo();
+    EXPECT_EQ(text_difference(t.text(), after), "");
+    EXPECT_TRUE(t.tool.reg.boxes.contains(t.a));
+}
