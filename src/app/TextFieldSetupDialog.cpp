@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,13 +137,18 @@ TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& too
     : QDialog(parent), tool_(tool), model_(std::move(model)) {
     setWindowTitle(QStringLiteral("Kästchen-Textfelder einrichten"));
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(DIALOG_WIDTH, DIALOG_HEIGHT);
+    // On a screen smaller than the dialog it takes what there is and its
+    // table part scrolls sideways; headings and rows scroll together.
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, DIALOG_WIDTH, DIALOG_HEIGHT);
+    setFixedSize(std::min(DIALOG_WIDTH, avail.width()), std::min(DIALOG_HEIGHT, avail.height()));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
     auto* outer = new QWidget;
+    outer->setMinimumWidth(DIALOG_WIDTH);
     auto* outer_layout = new QVBoxLayout(outer);
     outer_layout->setContentsMargins(OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN, OUTER_MARGIN);
     outer_layout->setSpacing(0);
@@ -173,7 +180,14 @@ TextFieldSetupDialog::TextFieldSetupDialog(QWidget* parent, ValueStreamTool& too
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setFrameShape(QFrame::NoFrame);
     outer_layout->addWidget(scroll_, 1);
-    root->addWidget(outer, 1);
+    auto* page = new QScrollArea;
+    page->setObjectName("textfield_page");
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    page->setWidget(outer);
+    root->addWidget(page, 1);
 
     auto* separator = new QFrame;
     separator->setFrameShape(QFrame::HLine);

@@ -65,13 +65,24 @@ const T& side(const ElementChange<T>& c, bool forward) {
 }  // namespace
 
 bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
-    std::unordered_map<int, ItemId> box_keys, lines, frames;
-    if (!change.boxes.empty())
-        for (const auto& [key, b] : reg.boxes) box_keys.emplace(b.id, key);
-    if (!change.connectors.empty())
-        for (const auto& [key, c] : reg.connections) lines.emplace(c.id, key);
-    if (!change.frames.empty())
-        for (const auto& [key, f] : reg.frames) frames.emplace(f.id, key);
+    // Drawing keys of the step's elements, found in one walk over each
+    // registry (a map of every element would cost more than the step).
+    auto keys_of = [&](const auto& registry, const auto& changes) {
+        std::unordered_map<int, ItemId> keys;
+        for (const auto& c : changes) keys.emplace(side(c, forward).id, 0);
+        std::size_t found = 0;
+        if (!keys.empty())
+            for (const auto& [key, element] : registry)
+                if (auto it = keys.find(element.id); it != keys.end() && it->second == 0) {
+                    it->second = key;
+                    if (++found == keys.size()) break;
+                }
+        std::erase_if(keys, [](const auto& k) { return k.second == 0; });
+        return keys;
+    };
+    const std::unordered_map<int, ItemId> box_keys = keys_of(reg.boxes, change.boxes);
+    const std::unordered_map<int, ItemId> lines = keys_of(reg.connections, change.connectors);
+    const std::unordered_map<int, ItemId> frames = keys_of(reg.frames, change.frames);
     auto key_of = [](const std::unordered_map<int, ItemId>& keys, int id) -> std::optional<ItemId> {
         const auto it = keys.find(id);
         return it == keys.end() ? std::nullopt : std::optional(it->second);
@@ -97,6 +108,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     // which then get their own stored places.
     for (const auto& c : change.boxes) {
         const BoxData& d = side(c, forward);
+        if (d.log_radius_circlebox) continue;  // markers and nodes below
         const ItemId key = *key_of(box_keys, d.id);
         BoxRecord& b = *reg.boxes.find(key);
         b.log_x = d.log_x;
@@ -160,9 +172,11 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
         m.log_height = d.log_height;
         _update_meander_sum_canvas_geometry(d.id);
     }
-    // Markers last, at their stored places.
+    // Markers and nodes last, at their stored places: fixed markers have
+    // mostly been carried there with their targets already.
     for (const auto& c : change.boxes) {
         const BoxData& d = side(c, forward);
+        if (!d.log_radius_circlebox) continue;
         BoxRecord& b = *reg.boxes.find(*key_of(box_keys, d.id));
         if (b.log_x != d.log_x || b.log_y != d.log_y) {
             b.log_x = d.log_x;
@@ -170,8 +184,8 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
             _update_box_canvas_geometry(*key_of(box_keys, d.id));
         }
     }
+    // Moving items keeps their stacking, as a drag does.
     _refresh_search_after_geometry_update();
-    _ensure_layering_order();
     return true;
 }
 
@@ -249,12 +263,13 @@ void ValueStreamTool::step_through_history(bool forward) {
     if (!edit_baseline_ || canvas.revision() != baseline_revision_) record_step({}, {});
     if (forward ? !history.can_redo() : !history.can_undo()) return;
     const ChangeSet& change = forward ? history.take_redo() : history.take_undo();
-    EditState target = *edit_baseline_;
-    apply(target, change, forward);
+    // The baseline becomes the target in place: a copy of a large diagram
+    // would cost more than the step itself.
+    apply(*edit_baseline_, change, forward);
     if (geometry_only(change) && apply_moves(change, forward)) {
-        edit_baseline_ = std::move(target);
         baseline_revision_ = canvas.revision();
     } else {
+        const EditState target = *edit_baseline_;
         restore_edit_state(target);
     }
     if (hooks.history_changed) hooks.history_changed();
