@@ -204,6 +204,16 @@ void Recovery::discard() {
 
 void Recovery::offer_at_start() {
     const QDir dir(QString::fromStdString(folder_));
+    // Lock files of instances that ended without a snapshot: taking one
+    // (possible only when its instance is gone) and letting it go removes it.
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.lock")}, QDir::Files)) {
+        const QString instance = file.completeBaseName();
+        if (instance.toStdString() == instance_ || QFileInfo::exists(dir.filePath(instance + QStringLiteral(".quom"))))
+            continue;
+        QLockFile stale(file.filePath());
+        stale.setStaleLockTime(0);
+        if (stale.tryLock(0)) stale.unlock();
+    }
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.quom")}, QDir::Files, QDir::Time);
     for (const QFileInfo& file : files) {
         const QString instance = file.completeBaseName();

@@ -6,7 +6,9 @@
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -276,4 +278,18 @@ TEST_F(RecoveryTest, InstancesRunningSideBySideNeverOfferEachOthersSnapshots) {
     // Nor its own: an instance never offers the snapshot it writes itself.
     recovery->offer_at_start();
     EXPECT_EQ(platform.count("yesno"), 0);
+
+    // The lock of an instance that ended without a snapshot goes at the next
+    // start; the running instances keep theirs.
+    const QString dead = QDir(QString::fromStdString(folder)).filePath("beendet.lock");
+    QFile lock(dead);
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("2147483000\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    Recovery third(other, folder, "dritte", 30);
+    third.offer_at_start();
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(QDir(QString::fromStdString(folder)).filePath("ich.lock")));
+    EXPECT_TRUE(exists(snapshot()));
 }
