@@ -33,4 +33,12 @@ void place_dialog(QWidget& dialog, int x, int y, const Platform& platform) {
     dialog.move(placed.x, placed.y);
 }
 
+void place_dialog_over(QWidget& dialog, const QWidget* over, const Platform& platform) {
+    const QWidget* window = over ? over->window() : nullptr;
+    if (!window) return;
+    const QRect g = window->frameGeometry();
+    place_dialog(dialog, g.x() + (g.width() - dialog.width()) / 2, g.y() + (g.height() - dialog.height()) / 2,
+                 platform);
+}
+
 }  // namespace quom

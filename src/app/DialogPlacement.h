@@ -12,4 +12,7 @@ class Platform;
 // frame included, to lie on the screen that holds the pointer.
 void place_dialog(QWidget& dialog, int x, int y, const Platform& platform);
 
+// The same, centred on the window that holds `over` (as it is sized now).
+void place_dialog_over(QWidget& dialog, const QWidget* over, const Platform& platform);
+
 }  // namespace quom

@@ -1,5 +1,6 @@
 #include "app/Printing.h"
 
+#include "app/DialogPlacement.h"
 #include "export/VectorExport.h"
 #include "world/ValueStreamTool.h"
 
@@ -99,6 +100,10 @@ void print_diagram(ValueStreamTool& tool, QWidget* parent) {
         // Stopped: a print job is dropped, the preview shows what was done.
         if (!paint_pages(tool, *target, region, natural_size, progress) && stopped) target->abort();
     });
+    // Most of the window, on the screen: the page is what the user came for.
+    if (const QWidget* window = parent ? parent->window() : nullptr)
+        preview.resize(std::max(640, window->width() * 4 / 5), std::max(480, window->height() * 4 / 5));
+    place_dialog_over(preview, parent, tool.platform);
     preview.exec();
 }
 

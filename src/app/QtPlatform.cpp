@@ -1,6 +1,7 @@
 #include "app/QtPlatform.h"
 
 #include "app/ClosePrompt.h"
+#include "app/DialogPlacement.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -48,6 +49,7 @@ bool QtPlatform::report_progress(const std::string& text, double done) {
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);
         progress_->setCursor(Qt::ArrowCursor);
+        place_dialog_over(*progress_, parent_, *this);
         progress_->show();
         QGuiApplication::changeOverrideCursor(Qt::BusyCursor);
     }

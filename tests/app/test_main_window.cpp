@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -59,6 +61,12 @@ TEST(MainWindow, ShowsTitleLabelsPaletteColumnAndMenu) {
 
 TEST(QtPlatform, ProgressShowsADialogOnlyAfterASecondAndAbbrechenStops) {
     QtPlatform platform;
+    QWidget window;
+    // Half off the bottom right of the screen: the dialog still lies wholly on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(screen.right() - 250, screen.bottom() - 200, 500, 400);
+    window.show();
+    platform.set_parent(&window);
     auto dialog = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible()) return d;
@@ -76,6 +84,7 @@ TEST(QtPlatform, ProgressShowsADialogOnlyAfterASecondAndAbbrechenStops) {
     EXPECT_EQ(shown->labelText().toStdString(), text);
     EXPECT_EQ(shown->value(), 400);
     EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(screen.contains(shown->frameGeometry())) << shown->frameGeometry().x() << "," << shown->frameGeometry().y();
     QPushButton* cancel = shown->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), "Abbrechen");
