@@ -133,3 +133,45 @@ TEST_F(Keys, RightPressDuringADragDoesNothingAndLosingTheFocusCancels) {
     mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::RightButton, Qt::RightButton);
     EXPECT_EQ(menus, 1);
 }
+
+// Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) walk the history, the menu's first two
+// entries name the steps, and the file label's mark follows; while a text
+// entry has the focus the keys are left to its text.
+TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
+    w.start_recovery();
+    tool.reset_history();
+    QLabel& label = *w.findChild<QLabel*>("label_file");
+    QAction* undo = w.main_menu()->actions().at(0);
+    QAction* redo = w.main_menu()->actions().at(1);
+    EXPECT_TRUE(w.main_menu()->actions().at(2)->isSeparator());
+    EXPECT_EQ(undo->text(), "Rückgängig");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
+
+    const double x = tool.reg.boxes.find(first_box())->log_x;
+    tool._set_selection({first_box()});
+    canvas.setFocus();
+    key(canvas, Qt::Key_Right);
+    key(canvas, Qt::Key_Right);  // presses in a row are one step
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+    EXPECT_EQ(undo->text(), "Rückgängig: Verschieben");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(label.text().endsWith(" *")) << label.text().toStdString();
+
+    shortcut(w, "Ctrl+Z");
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x);
+    EXPECT_FALSE(label.text().endsWith(" *")) << label.text().toStdString();
+    EXPECT_EQ(undo->text(), "Rückgängig");
+    EXPECT_EQ(redo->text(), "Wiederholen: Verschieben");
+    shortcut(w, "Ctrl+Y");
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+    shortcut(w, "Ctrl+Z");
+    shortcut(w, "Ctrl+Shift+Z");
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+
+    search.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.hasFocus(); }));
+    shortcut(w, "Ctrl+Z");
+    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+}
