@@ -1,4 +1,6 @@
+#include "elements/BoxTypes.h"
 #include "persistence/DocumentJson.h"
+#include "world/Constants.h"
 #include "platform/Logging.h"
 #include "world/ValueStreamTool.h"
 
@@ -62,7 +64,158 @@ const T& side(const ElementChange<T>& c, bool forward) {
     return forward ? *c.after : *c.before;
 }
 
+// A connector whose ends moved, docked or undocked, nothing else.
+ConnectorData without_ends(ConnectorData c) {
+    c = without_geometry(std::move(c));
+    c.start.port.reset();
+    c.end.port.reset();
+    c.start_box_id = c.start_port_index = c.end_box_id = c.end_port_index = std::nullopt;
+    return c;
+}
+
+// Boxes and markers added or removed, connector ends docked or undocked
+// with them, everything else moved at most: drawn in place as well.
+bool boxes_and_docking_only(const ChangeSet& c) {
+    if (c.fields_after || c.world_after) return false;
+    for (const auto& e : c.boxes)
+        if (e.before && e.after && !(without_geometry(*e.before) == without_geometry(*e.after))) return false;
+    for (const auto& e : c.connectors)
+        if (!e.before || !e.after || !(without_ends(*e.before) == without_ends(*e.after))) return false;
+    return moves_only(c.rhombs) && moves_only(c.frames) && moves_only(c.swimlanes) && moves_only(c.meanders) &&
+           moves_only(c.meander_sums);
+}
+
 }  // namespace
+
+ItemId ValueStreamTool::create_box_from(const BoxData& d) {
+    ItemId key = 0;
+    if (is_circlebox_type(d.type)) {
+        const auto look = circlebox_look(d.type);
+        key = build_circlebox(d.id, d.type, d.log_x, d.log_y, d.log_radius_circlebox.value_or(GRID_SIZE), look.fill,
+                              look.letter);
+        BoxRecord& r = *reg.boxes.find(key);
+        r.data = d.data;
+        r.field_values = d.field_values;
+        r.is_marker_fixated = d.is_marker_fixated;
+        r.fixated_target_type = d.fixated_target_type;
+        r.fixated_target_id = d.fixated_target_id;
+        r.fixpoint_key = d.fixpoint_key;
+        r.fixated_target_persistent_id = d.fixated_target_persistent_id;
+        if (d.fixated_target_type == std::string("connection")) {
+            // Files and documents carry a number here; the marker needs the flow's line.
+            r.fixated_target_number = d.fixated_target_id;
+            r.fixated_target_id.reset();
+            for (const auto& [line, c] : reg.connections)
+                if (d.fixated_target_persistent_id == c.id) r.fixated_target_id = line;
+        }
+        if (r.is_marker_fixated && r.circle_ring)
+            canvas.configure(*r.circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+    } else {
+        key = build_rect_box(d.id, d.type, d.log_x, d.log_y);
+        BoxRecord& r = *reg.boxes.find(key);
+        r.log_width = d.log_width;
+        r.log_height = d.log_height;
+        r.data = d.data;
+        r.field_values = d.field_values;
+        _layout_box_fields(key);
+    }
+    reg.next_box_id = std::max(reg.next_box_id, d.id + 1);
+    _update_box_canvas_geometry(key);
+    return key;
+}
+
+bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward, const Document& target) {
+    std::unordered_map<int, ItemId> box_keys;
+    for (const auto& [key, b] : reg.boxes) box_keys.emplace(b.id, key);
+    auto old_side = [&](const ElementChange<BoxData>& c) { return forward ? c.before : c.after; };
+    auto new_side = [&](const ElementChange<BoxData>& c) { return forward ? c.after : c.before; };
+    // The step must start where the editor is.
+    for (const auto& c : change.boxes)
+        if (old_side(c).has_value() != (box_keys.count(old_side(c) ? old_side(c)->id : new_side(c)->id) > 0))
+            return false;
+
+    // Removed: a marker fixed to a removed box goes with it, connector ends
+    // docked on it come free; the step holds both as well.
+    for (const auto& c : change.boxes)
+        if (old_side(c) && !new_side(c))
+            if (const auto it = box_keys.find(old_side(c)->id); it != box_keys.end() && reg.boxes.contains(it->second))
+                delete_element({ElementKind::Box, static_cast<long long>(it->second)});
+    // Added: boxes before markers, so the markers find their points.
+    std::vector<ItemId> markers;
+    for (bool circles : {false, true})
+        for (const auto& c : change.boxes)
+            if (new_side(c) && !old_side(c) && new_side(c)->log_radius_circlebox.has_value() == circles) {
+                const ItemId key = create_box_from(*new_side(c));
+                box_keys[new_side(c)->id] = key;
+                if (circles) markers.push_back(key);
+            }
+
+    // Connector ends docked or undocked.
+    for (const auto& c : change.connectors) {
+        const ConnectorData& d = side(c, forward);
+        ItemId line = 0;
+        for (const auto& [key, r] : reg.connections)
+            if (r.id == d.id) line = key;
+        if (!line) return false;
+        for (const char* end : {"start", "end"}) {
+            const bool start = std::string(end) == "start";
+            const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
+            std::optional<ItemId> port;
+            if (wanted) {
+                const int index = wanted->index;
+                auto pick = [&](const std::vector<ItemId>& ports) {
+                    if (index >= 0 && index < static_cast<int>(ports.size())) port = ports[static_cast<std::size_t>(index)];
+                };
+                if (wanted->owner.kind == ElementKind::Box) {
+                    if (const auto it = box_keys.find(wanted->owner.id); it != box_keys.end())
+                        if (const BoxRecord* b = reg.boxes.find(it->second)) pick(b->ports);
+                } else if (wanted->owner.kind == ElementKind::Rhomb) {
+                    if (const RhombRecord* r = reg.rhombs.find(wanted->owner.id)) pick(r->dict_rhomb_ports);
+                } else {
+                    for (const auto& [key, other] : reg.connections)
+                        if (other.id == wanted->owner.id) pick(other.conn_ports);
+                }
+                if (!port) return false;
+            }
+            const std::optional<ItemId> now = _connector_get_end_port(line, end);
+            if (now == port) continue;
+            if (now) undock_connector_end(line, end);
+            if (port) {
+                _connector_register_end_at_port(line, end, *port);
+                _connector_set_end_port_fields(line, end, *port);
+                _connector_paint_port_used(*port);
+                _connector_paint_dot_idle(line, end);
+            }
+        }
+        ConnectionRecord& r = *reg.connections.find(line);
+        r.start_box_id = d.start_box_id;
+        r.start_port_index = d.start_port_index;
+        r.end_box_id = d.end_box_id;
+        r.end_port_index = d.end_port_index;
+    }
+
+    // What stayed and moved, connector ends included.
+    ChangeSet moved = change;
+    std::erase_if(moved.boxes, [](const auto& c) { return !c.before || !c.after; });
+    if (!apply_moves(moved, forward)) return false;
+
+    // Fixed markers added back sit on their points again.
+    for (ItemId key : markers) {
+        const BoxRecord& m = *reg.boxes.find(key);
+        if (!m.is_marker_fixated || !m.fixated_target_type || !m.fixated_target_id || !m.fixpoint_key) continue;
+        if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *m.fixated_target_id, *m.fixpoint_key}))
+            fixation.occupy(*p, key);
+    }
+    // The order files are written in.
+    std::vector<ItemId> order;
+    order.reserve(target.boxes.size());
+    for (const BoxData& b : target.boxes)
+        if (const auto it = box_keys.find(b.id); it != box_keys.end()) order.push_back(it->second);
+    reg.boxes.reorder(order);
+    forget_deleted_references();
+    _ensure_layering_order();
+    return true;
+}
 
 bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     // Drawing keys of the step's elements, found in one walk over each
@@ -266,7 +419,8 @@ void ValueStreamTool::step_through_history(bool forward) {
     // The baseline becomes the target in place: a copy of a large diagram
     // would cost more than the step itself.
     apply(*edit_baseline_, change, forward);
-    if (geometry_only(change) && apply_moves(change, forward)) {
+    if ((geometry_only(change) && apply_moves(change, forward)) ||
+        (boxes_and_docking_only(change) && apply_box_structure(change, forward, edit_baseline_->document))) {
         baseline_revision_ = canvas.revision();
     } else {
         const EditState target = *edit_baseline_;

@@ -51,4 +51,13 @@ std::string box_type_display_name(const std::string& key) {
 int normal_text_size(double zoom) { return std::max(3, static_cast<int>(TEXT_FONT_SIZE * zoom)); }
 int small_text_size(double zoom) { return std::max(3, static_cast<int>((TEXT_FONT_SIZE - 3) * zoom)); }
 
+CircleboxLook circlebox_look(const std::string& type) {
+    if (type == "schrittmacher") return {"S", "#FFFF66"};
+    if (type == "zeitspreizung") return {"Z", "#F6C6AD"};
+    if (type == "wartezeit") return {"W", "#F1A077"};
+    if (type == "engpass") return {"E", "#E59EDD"};
+    if (type == "prioritaet") return {"P", "#FF6D6D"};
+    return {"", "#E6E6E6"};
+}
+
 }  // namespace quom

@@ -10,20 +10,6 @@ namespace quom {
 
 namespace {
 
-struct CircleboxLook {
-    const char* letter;
-    const char* fill;
-};
-
-CircleboxLook circlebox_look(const std::string& type) {
-    if (type == "schrittmacher") return {"S", "#FFFF66"};
-    if (type == "zeitspreizung") return {"Z", "#F6C6AD"};
-    if (type == "wartezeit") return {"W", "#F1A077"};
-    if (type == "engpass") return {"E", "#E59EDD"};
-    if (type == "prioritaet") return {"P", "#FF6D6D"};
-    return {"", "#E6E6E6"};
-}
-
 int letter_size(double z) { return std::max(3, static_cast<int>(2 * TEXT_FONT_SIZE * z)); }
 
 }  // namespace

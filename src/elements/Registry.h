@@ -43,6 +43,18 @@ public:
     }
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }
+    // Puts the keys in this order (each key once; keys not listed keep their
+    // order after the listed ones).
+    void reorder(const std::vector<Key>& keys) {
+        std::vector<Key> order;
+        order.reserve(order_.size());
+        std::unordered_map<Key, bool> listed;
+        for (const Key& k : keys)
+            if (values_.count(k) && listed.emplace(k, true).second) order.push_back(k);
+        for (const Key& k : order_)
+            if (!listed.count(k)) order.push_back(k);
+        order_ = std::move(order);
+    }
     // Keys in insertion order; a copy, so callers may erase while walking it.
     std::vector<Key> keys() const { return order_; }
     const std::vector<Key>& key_order() const { return order_; }

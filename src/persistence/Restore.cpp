@@ -135,13 +135,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const FieldTextMap data = present(b, "data") ? field_text_map_from_json(b["data"]) : FieldTextMap{};
             ItemId key;
             if (is_circlebox_type(type)) {
-                static const std::map<std::string, std::pair<const char*, const char*>> looks = {
-                    {"schrittmacher", {"#FFFF66", "S"}}, {"zeitspreizung", {"#F6C6AD", "Z"}},
-                    {"wartezeit", {"#F1A077", "W"}},     {"engpass", {"#E59EDD", "E"}},
-                    {"prioritaet", {"#FF6D6D", "P"}}};
-                auto look = looks.count(type) ? looks.at(type) : std::make_pair("#F0F0F0", "");
-                key = build_circlebox(id, type, x, y, num_or(b, "log_radius_circlebox", GRID_SIZE), look.first,
-                                      look.second);
+                const auto look = circlebox_look(type);
+                key = build_circlebox(id, type, x, y, num_or(b, "log_radius_circlebox", GRID_SIZE), look.fill,
+                                      look.letter);
                 BoxRecord& r = *reg.boxes.find(key);
                 r.data = data;
                 if (is_marker_type(type)) {

@@ -722,6 +722,12 @@ private:
     // Moves and resizes of a step drawn in place; false (nothing changed)
     // when an element of the step is missing.
     bool apply_moves(const ChangeSet& change, bool forward);
+    // Boxes and markers of a step added or removed, connector ends docked
+    // anew, the rest moved; `target` is the diagram after the step. False
+    // when the editor is not where the step starts.
+    bool apply_box_structure(const ChangeSet& change, bool forward, const Document& target);
+    // A box or circlebox drawn from its data, with its id.
+    ItemId create_box_from(const BoxData& data);
     // Records what changed since the last step (also changes made outside an
     // edit, so that undo never skips them).
     void record_step(const std::string& label, const std::string& merge_key);

@@ -291,6 +291,9 @@ TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
         return c.start.port && c.start.port->owner == ElementRef{ElementKind::Box, t.tool.document().boxes[0].id};
     });
     EXPECT_EQ(docked, 1);
+    // Put back in place: the other elements keep their drawn items.
+    EXPECT_TRUE(t.tool.reg.connections.contains(t.docked_flow) && t.tool.reg.boxes.contains(t.b));
+    EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
 
     // A new action drops the redo step.
     ASSERT_TRUE(t.tool.history.can_redo());
