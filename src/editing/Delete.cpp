@@ -31,11 +31,14 @@ bool element_exists(const ElementRegistries& reg, const RegistryRef& e) {
 }  // namespace
 
 void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, long long target_id) {
+    if (!fixation.targets_with_markers.count(target_id)) return;  // never had a marker: no walk over every box
     std::vector<ItemId> markers;
-    for (const auto& [rect, b] : reg.boxes)
-        if (is_marker_type(b.type) && b.is_marker_fixated && b.fixated_target_type == target_type &&
-            b.fixated_target_id == target_id)
+    for (const auto& [rect, b] : reg.boxes.unordered())
+        if (b.is_marker_fixated && b.fixated_target_id == target_id && b.fixated_target_type == target_type &&
+            is_marker_type(b.type))
             markers.push_back(rect);
+    // In a fixed order, whatever the hash order.
+    std::sort(markers.begin(), markers.end());
     for (ItemId rect : markers) {
         ui._context_box_rect_id = rect;
         _box_delete();

@@ -151,12 +151,14 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
             }
 
     // Connector ends docked or undocked.
+    std::unordered_map<int, ItemId> lines;
+    if (!change.connectors.empty())
+        for (const auto& [key, r] : reg.connections) lines.emplace(r.id, key);
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
-        ItemId line = 0;
-        for (const auto& [key, r] : reg.connections)
-            if (r.id == d.id) line = key;
-        if (!line) return false;
+        const auto found = lines.find(d.id);
+        if (found == lines.end()) return false;
+        const ItemId line = found->second;
         for (const char* end : {"start", "end"}) {
             const bool start = std::string(end) == "start";
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
@@ -171,9 +173,8 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                         if (const BoxRecord* b = reg.boxes.find(it->second)) pick(b->ports);
                 } else if (wanted->owner.kind == ElementKind::Rhomb) {
                     if (const RhombRecord* r = reg.rhombs.find(wanted->owner.id)) pick(r->dict_rhomb_ports);
-                } else {
-                    for (const auto& [key, other] : reg.connections)
-                        if (other.id == wanted->owner.id) pick(other.conn_ports);
+                } else if (const auto it = lines.find(wanted->owner.id); it != lines.end()) {
+                    pick(reg.connections.find(it->second)->conn_ports);
                 }
                 if (!port) return false;
             }

@@ -55,6 +55,9 @@ public:
             if (!listed.count(k)) order.push_back(k);
         order_ = std::move(order);
     }
+    // Every (key, value) pair in no particular order: a search that does not
+    // care for the order walks this, without a lookup per key.
+    const std::unordered_map<Key, Value>& unordered() const { return values_; }
     // Keys in insertion order; a copy, so callers may erase while walking it.
     std::vector<Key> keys() const { return order_; }
     const std::vector<Key>& key_order() const { return order_; }
