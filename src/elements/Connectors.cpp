@@ -341,10 +341,13 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
                                           std::abs((start ? c->log_y1 : c->log_y2) - ly)) > SETTLE_TOLERANCE;
                 moved = moved || off;
                 if (pass > 0 && !off) continue;
-                if (end == "start") {
+                // An end already on its port keeps its numbers: a zoom step or
+                // reopening a file changes nothing, even where docked ends
+                // form a chain that only settles within the tolerance.
+                if (off && end == "start") {
                     c->log_x1 = lx;
                     c->log_y1 = ly;
-                } else if (end == "end") {
+                } else if (off && end == "end") {
                     c->log_x2 = lx;
                     c->log_y2 = ly;
                 }

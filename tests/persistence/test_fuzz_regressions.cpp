@@ -6,6 +6,8 @@
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
+#include <QFile>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 using namespace quom;
@@ -35,5 +37,22 @@ TEST(FuzzRegressions, EveryFoundInputIsRestoredOrRefusedWithoutChange) {
         ASSERT_TRUE(tool.write_diagram_file(again));
         platform.shown.clear();
         EXPECT_TRUE(tool.open_path(again)) << (platform.shown.empty() ? "" : platform.shown.back().text);
+        // And writes the same text again: reopening changes nothing.
+        const std::string third = appdata.file("nochmal.quom");
+        ASSERT_TRUE(tool.write_diagram_file(third));
+        auto text = [](const std::string& path) {
+            QFile f(QString::fromStdString(path));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            auto state = nlohmann::ordered_json::parse(f.readAll().toStdString());
+            state.erase("meta_created_at");
+            state.erase("meta_file_name");
+            return state.dump(1);
+        };
+        const std::string a = text(again), b = text(third);
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        EXPECT_EQ(a.size(), at) << "differs at: " << a.substr(a.rfind('\n', at) + 1, 120) << " | "
+                                << b.substr(b.rfind('\n', at) + 1, 120);
+        EXPECT_EQ(a.size(), b.size());
     }
 }
