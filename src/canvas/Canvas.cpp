@@ -1387,7 +1387,13 @@ void Canvas::delete_tag(const std::string& tag) {
         clear();
         return;
     }
-    for (ItemId id : find_withtag(tag)) delete_item(id);
+    // The order of deleting does not matter, so the stack is not brought up
+    // to date first (that is a walk over every item after each change).
+    Impl& d = *impl_;
+    const auto f = d.tag_index.find(tag);
+    if (f == d.tag_index.end()) return;
+    const std::vector<ItemId> ids(f->second.begin(), f->second.end());
+    for (ItemId id : ids) delete_item(id);
 }
 
 void Canvas::clear() {
