@@ -162,6 +162,9 @@ void ValueStreamTool::_new_valuestream() {
         break;
     }
     clear_diagram();
+    world.canvas_width_log = WorldState{}.canvas_width_log;  // a new diagram starts in the usual world
+    world.canvas_height_log = WorldState{}.canvas_height_log;
+    _set_scroll_region();
     _draw_grid();
     ui.dragged_element_type.reset();
     ui.is_dragging_element = false;

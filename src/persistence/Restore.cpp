@@ -109,6 +109,12 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
 
     clear_diagram();
     world.zoom_level = zoom;
+    // Files do not store the world's size: an opened file gets the size a
+    // fresh start gives it, grown below to fit, whatever was open before.
+    if (!restoring_) {
+        world.canvas_width_log = WorldState{}.canvas_width_log;
+        world.canvas_height_log = WorldState{}.canvas_height_log;
+    }
 
     const ordered_json empty = ordered_json::object();
     fields.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(

@@ -82,9 +82,11 @@ std::vector<std::string> fresh_view(ValueStreamTool& tool) {
     ScriptedPlatform platform;
     ValueStreamTool fresh(platform);
     fresh.canvas.set_viewport_size(1600, 1000);
+    EXPECT_TRUE(fresh._load_state(to_json(tool.document(), {})));
+    // In the same world, which files do not store.
     fresh.world.canvas_width_log = tool.world.canvas_width_log;
     fresh.world.canvas_height_log = tool.world.canvas_height_log;
-    EXPECT_TRUE(fresh._load_state(to_json(tool.document(), {})));
+    fresh._redraw_after_world_change();
     return view_of(fresh);
 }
 

@@ -205,6 +205,16 @@ TEST_F(Files, OlderFilesAndOddValues) {
     // The world grew so the far box is reachable.
     EXPECT_GE(tool.world.canvas_width_log, 5200);
     EXPECT_GE(tool.world.canvas_height_log, 3600);
+
+    // The next file gets the world a fresh start gives it, not the grown one
+    // (files do not store it), and so does a new diagram.
+    ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/version2_with_rhombs.quom")));
+    EXPECT_EQ(tool.world.canvas_width_log, WorldState{}.canvas_width_log);
+    EXPECT_EQ(tool.world.canvas_height_log, WorldState{}.canvas_height_log);
+    tool._expand_world_right(4000);
+    platform.answers.push_back(Answer::No);
+    tool._new_valuestream();
+    EXPECT_EQ(tool.world.canvas_width_log, WorldState{}.canvas_width_log);
 }
 
 TEST_F(Files, ALaterBoxTypeKeepsItsValuesAndAStoredHeightIsRecomputed) {
