@@ -107,7 +107,8 @@ void remove_unchecked_state_field_values(const FieldsState& state, const Allowed
     }
 }
 
-void rebuild_state_box_field_definitions(FieldsState& state, const AllowedFieldIdsByType& value_ids_by_type) {
+BoxFieldDefinitionsByType rebuilt_state_box_field_definitions(const FieldsState& state,
+                                                              const AllowedFieldIdsByType& value_ids_by_type) {
     BoxFieldDefinitionsByType rebuilt;
     for (const auto& [box_type, merged] : state.box_field_definitions) {
         const std::set<std::string> standard = standard_ids(state, box_type);
@@ -134,7 +135,7 @@ void rebuild_state_box_field_definitions(FieldsState& state, const AllowedFieldI
         }
         rebuilt.insert_or_assign(box_type, std::move(list));
     }
-    state.state_box_field_definitions = std::move(rebuilt);
+    return rebuilt;
 }
 
 std::string _generate_new_field_id(const std::vector<std::string>& row_field_ids) {

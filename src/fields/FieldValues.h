@@ -42,9 +42,10 @@ void synchronize_box_field_data(const FieldsState& state, const MergedBoxFieldDe
 void remove_unchecked_state_field_values(const FieldsState& state, const AllowedFieldIdsByType& allowed_by_type,
                                          const std::string& box_type, FieldTextMap& field_values);
 
-// Rebuilds `state_box_field_definitions` from the merged lists and the ids
+// `state_box_field_definitions` rebuilt from the merged lists and the ids
 // that hold values in boxes (box type -> keys of `field_values`).
-void rebuild_state_box_field_definitions(FieldsState& state, const AllowedFieldIdsByType& value_ids_by_type);
+BoxFieldDefinitionsByType rebuilt_state_box_field_definitions(const FieldsState& state,
+                                                              const AllowedFieldIdsByType& value_ids_by_type);
 
 // The first of "neues_textfeld", "neues_textfeld_2", "neues_textfeld_3", ...
 // that is not among the (trimmed) ids of the setup dialog's rows of a type.
@@ -86,17 +87,23 @@ void _remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxRegi
     }
 }
 
-// Run before every save: the diagram carries every non-standard field that
-// is active, in display order.
+// What a save writes as the diagram's own fields: every non-standard field
+// that is active, in display order.
 template <class BoxRegistry>
-void _rebuild_state_box_field_definitions_from_boxes(FieldsState& state, const BoxRegistry& boxes) {
+BoxFieldDefinitionsByType state_box_field_definitions_from_boxes(const FieldsState& state, const BoxRegistry& boxes) {
     AllowedFieldIdsByType value_ids;
     for (const auto& entry : boxes) {
         const auto& box = detail::box_record(entry);
         auto& ids = value_ids[box.type];
         for (const auto& kv : box.field_values) ids.insert(kv.first);
     }
-    rebuild_state_box_field_definitions(state, value_ids);
+    return rebuilt_state_box_field_definitions(state, value_ids);
+}
+
+// Run before every save.
+template <class BoxRegistry>
+void _rebuild_state_box_field_definitions_from_boxes(FieldsState& state, const BoxRegistry& boxes) {
+    state.state_box_field_definitions = state_box_field_definitions_from_boxes(state, boxes);
 }
 
 }  // namespace quom

@@ -247,16 +247,15 @@ ordered_json to_json(const Document& d, const DocumentMeta& meta) {
 Document ValueStreamTool::document() const {
     Document d;
     d.zoom_level = world.zoom_level;
-    // Every standard type listed, as a file read back has them: a diagram
-    // never saved and the same diagram reopened are the same document.
-    // The diagram's own fields as a save writes them: rebuilt from the boxes.
-    FieldsState rebuilt = fields;
-    _rebuild_state_box_field_definitions_from_boxes(rebuilt, reg.boxes);
+    // The diagram's own fields as a save writes them (rebuilt from the
+    // boxes), every standard type listed as a file read back has them: a
+    // diagram never saved and the same diagram reopened are the same document.
+    const BoxFieldDefinitionsByType rebuilt = state_box_field_definitions_from_boxes(fields, reg.boxes);
     for (const std::string& type : standard_box_types()) {
-        const FieldDefinitionList* list = rebuilt.state_box_field_definitions.get(type);
+        const FieldDefinitionList* list = rebuilt.get(type);
         d.state_box_field_definitions.insert_or_assign(type, list ? *list : FieldDefinitionList{});
     }
-    for (const auto& [type, list] : rebuilt.state_box_field_definitions)
+    for (const auto& [type, list] : rebuilt)
         if (!d.state_box_field_definitions.get(type)) d.state_box_field_definitions.insert_or_assign(type, list);
     d.box_field_order_by_type = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
     d.field_visibility_rules = fields.field_visibility_rules;
