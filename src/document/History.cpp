@@ -86,13 +86,30 @@ void apply_list(std::vector<T>& list, const std::vector<ElementChange<T>>& chang
         }
         if (in_place) return;
     }
-    std::erase_if(list, [&](const T& e) { return gone.count(id_of(e)) > 0; });
     std::vector<std::pair<std::size_t, const T*>> inserts;
     for (const auto& c : changes)
         if (const auto& now = forward ? c.after : c.before) inserts.emplace_back(forward ? c.after_index : c.before_index, &*now);
     std::sort(inserts.begin(), inserts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (const auto& [index, element] : inserts)
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), *element);
+    // One pass that drops the old sides and puts the new ones at their
+    // indexes: erasing and inserting one by one would move the tail for each
+    // (an undone delete of 100 boxes on a large map).
+    std::vector<T> merged;
+    merged.reserve(list.size() + inserts.size());
+    auto next = list.begin();
+    auto take_kept = [&] {
+        while (next != list.end() && gone.count(id_of(*next))) ++next;
+        if (next == list.end()) return false;
+        merged.push_back(std::move(*next++));
+        return true;
+    };
+    for (const auto& [index, element] : inserts) {
+        while (merged.size() < index && take_kept()) {
+        }
+        merged.push_back(*element);
+    }
+    while (take_kept()) {
+    }
+    list = std::move(merged);
 }
 
 template <class T>

@@ -32,11 +32,19 @@ bool element_exists(const ElementRegistries& reg, const RegistryRef& e) {
 
 void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, long long target_id) {
     if (!fixation.targets_with_markers.count(target_id)) return;  // never had a marker: no walk over every box
+    auto fixed_here = [&](const BoxRecord& b) {
+        return b.is_marker_fixated && b.fixated_target_id == target_id && b.fixated_target_type == target_type &&
+               is_marker_type(b.type);
+    };
     std::vector<ItemId> markers;
-    for (const auto& [rect, b] : reg.boxes.unordered())
-        if (b.is_marker_fixated && b.fixated_target_id == target_id && b.fixated_target_type == target_type &&
-            is_marker_type(b.type))
-            markers.push_back(rect);
+    if (fixed_markers_by_target_) {
+        if (const auto it = fixed_markers_by_target_->find(target_id); it != fixed_markers_by_target_->end())
+            for (ItemId rect : it->second)
+                if (const BoxRecord* b = reg.boxes.find(rect); b && fixed_here(*b)) markers.push_back(rect);
+    } else {
+        for (const auto& [rect, b] : reg.boxes.unordered())
+            if (fixed_here(b)) markers.push_back(rect);
+    }
     // In a fixed order, whatever the hash order.
     std::sort(markers.begin(), markers.end());
     for (ItemId rect : markers) {
@@ -317,9 +325,26 @@ void ValueStreamTool::delete_selection() {
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
     }
     _connector_reset_state();
-    // Markers fixed to a selected box go with it; later entries skip them.
-    for (const RegistryRef& element : elements) delete_element(element);
+    delete_elements(elements);
     forget_deleted_references();
+}
+
+void ValueStreamTool::delete_elements(const std::vector<RegistryRef>& elements) {
+    const bool outermost = !fixed_markers_by_target_;
+    if (outermost && elements.size() > 1) {
+        fixed_markers_by_target_.emplace();
+        for (const auto& [rect, b] : reg.boxes.unordered())
+            if (b.is_marker_fixated && b.fixated_target_id) (*fixed_markers_by_target_)[*b.fixated_target_id].push_back(rect);
+    }
+    struct Done {
+        std::optional<std::unordered_map<long long, std::vector<ItemId>>>& index;
+        bool outermost;
+        ~Done() {
+            if (outermost) index.reset();
+        }
+    } done{fixed_markers_by_target_, outermost};
+    // Markers fixed to a deleted box go with it; later entries skip them.
+    for (const RegistryRef& element : elements) delete_element(element);
 }
 
 }  // namespace quom

@@ -4,6 +4,8 @@
 #include "platform/Logging.h"
 #include "world/ValueStreamTool.h"
 
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace quom {
@@ -85,6 +87,33 @@ bool boxes_and_docking_only(const ChangeSet& c) {
            moves_only(c.meander_sums);
 }
 
+// Drawing key by persistent id for every element of a registry, as one
+// sorted array: a hash map of a large diagram's elements cost more to build
+// and free than the rest of an undone delete.
+class KeysById {
+public:
+    template <class Registry>
+    explicit KeysById(const Registry& registry) {
+        pairs_.reserve(registry.size() + 16);
+        for (const auto& [key, element] : registry.unordered()) pairs_.emplace_back(element.id, key);
+        std::sort(pairs_.begin(), pairs_.end());
+    }
+    std::optional<ItemId> find(int id) const {
+        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<int, ItemId>{id, std::numeric_limits<ItemId>::min()});
+        if (it == pairs_.end() || it->first != id) return std::nullopt;
+        return it->second;
+    }
+    bool contains(int id) const { return find(id).has_value(); }
+    void set(int id, ItemId key) {
+        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<int, ItemId>{id, std::numeric_limits<ItemId>::min()});
+        if (it != pairs_.end() && it->first == id) it->second = key;
+        else pairs_.insert(it, {id, key});
+    }
+
+private:
+    std::vector<std::pair<int, ItemId>> pairs_;
+};
+
 }  // namespace
 
 ItemId ValueStreamTool::create_box_from(const BoxData& d) {
@@ -125,40 +154,39 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
 }
 
 bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward, const Document& target) {
-    std::unordered_map<int, ItemId> box_keys;
-    for (const auto& [key, b] : reg.boxes) box_keys.emplace(b.id, key);
-    auto old_side = [&](const ElementChange<BoxData>& c) { return forward ? c.before : c.after; };
-    auto new_side = [&](const ElementChange<BoxData>& c) { return forward ? c.after : c.before; };
+    KeysById box_keys(reg.boxes);
+    auto old_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.before : c.after; };
+    auto new_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.after : c.before; };
     // The step must start where the editor is.
     for (const auto& c : change.boxes)
-        if (old_side(c).has_value() != (box_keys.count(old_side(c) ? old_side(c)->id : new_side(c)->id) > 0))
+        if (old_side(c).has_value() != box_keys.contains(old_side(c) ? old_side(c)->id : new_side(c)->id))
             return false;
 
     // Removed: a marker fixed to a removed box goes with it, connector ends
     // docked on it come free; the step holds both as well.
+    std::vector<RegistryRef> removed;
     for (const auto& c : change.boxes)
         if (old_side(c) && !new_side(c))
-            if (const auto it = box_keys.find(old_side(c)->id); it != box_keys.end() && reg.boxes.contains(it->second))
-                delete_element({ElementKind::Box, static_cast<long long>(it->second)});
+            if (const auto key = box_keys.find(old_side(c)->id)) removed.push_back({ElementKind::Box, static_cast<long long>(*key)});
+    delete_elements(removed);
     // Added: boxes before markers, so the markers find their points.
     std::vector<ItemId> markers;
     for (bool circles : {false, true})
         for (const auto& c : change.boxes)
             if (new_side(c) && !old_side(c) && new_side(c)->log_radius_circlebox.has_value() == circles) {
                 const ItemId key = create_box_from(*new_side(c));
-                box_keys[new_side(c)->id] = key;
+                box_keys.set(new_side(c)->id, key);
                 if (circles) markers.push_back(key);
             }
 
     // Connector ends docked or undocked.
-    std::unordered_map<int, ItemId> lines;
-    if (!change.connectors.empty())
-        for (const auto& [key, r] : reg.connections) lines.emplace(r.id, key);
+    std::optional<KeysById> lines;
+    if (!change.connectors.empty()) lines.emplace(reg.connections);
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
-        const auto found = lines.find(d.id);
-        if (found == lines.end()) return false;
-        const ItemId line = found->second;
+        const auto found = lines->find(d.id);
+        if (!found) return false;
+        const ItemId line = *found;
         for (const char* end : {"start", "end"}) {
             const bool start = std::string(end) == "start";
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
@@ -169,12 +197,12 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                     if (index >= 0 && index < static_cast<int>(ports.size())) port = ports[static_cast<std::size_t>(index)];
                 };
                 if (wanted->owner.kind == ElementKind::Box) {
-                    if (const auto it = box_keys.find(wanted->owner.id); it != box_keys.end())
-                        if (const BoxRecord* b = reg.boxes.find(it->second)) pick(b->ports);
+                    if (const auto key = box_keys.find(wanted->owner.id))
+                        if (const BoxRecord* b = reg.boxes.find(*key)) pick(b->ports);
                 } else if (wanted->owner.kind == ElementKind::Rhomb) {
                     if (const RhombRecord* r = reg.rhombs.find(wanted->owner.id)) pick(r->dict_rhomb_ports);
-                } else if (const auto it = lines.find(wanted->owner.id); it != lines.end()) {
-                    pick(reg.connections.find(it->second)->conn_ports);
+                } else if (const auto key = lines->find(wanted->owner.id)) {
+                    pick(reg.connections.find(*key)->conn_ports);
                 }
                 if (!port) return false;
             }
@@ -196,8 +224,15 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     }
 
     // What stayed and moved, connector ends included.
-    ChangeSet moved = change;
-    std::erase_if(moved.boxes, [](const auto& c) { return !c.before || !c.after; });
+    ChangeSet moved;
+    moved.rhombs = change.rhombs;
+    moved.connectors = change.connectors;
+    moved.frames = change.frames;
+    moved.swimlanes = change.swimlanes;
+    moved.meanders = change.meanders;
+    moved.meander_sums = change.meander_sums;
+    for (const auto& c : change.boxes)
+        if (c.before && c.after) moved.boxes.push_back(c);
     if (!apply_moves(moved, forward)) return false;
 
     // Fixed markers added back sit on their points again.
@@ -211,7 +246,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     std::vector<ItemId> order;
     order.reserve(target.boxes.size());
     for (const BoxData& b : target.boxes)
-        if (const auto it = box_keys.find(b.id); it != box_keys.end()) order.push_back(it->second);
+        if (const auto key = box_keys.find(b.id)) order.push_back(*key);
     reg.boxes.reorder(order);
     forget_deleted_references();
     _ensure_layering_order();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quom {
@@ -46,13 +47,24 @@ public:
     // Puts the keys in this order (each key once; keys not listed keep their
     // order after the listed ones).
     void reorder(const std::vector<Key>& keys) {
+        // Sorted arrays rather than hash sets: an undo step reorders a large
+        // diagram's boxes, and a node per key cost more than the step.
+        std::vector<Key> present = order_;
+        std::sort(present.begin(), present.end());
         std::vector<Key> order;
         order.reserve(order_.size());
-        std::unordered_map<Key, bool> listed;
         for (const Key& k : keys)
-            if (values_.count(k) && listed.emplace(k, true).second) order.push_back(k);
+            if (std::binary_search(present.begin(), present.end(), k)) order.push_back(k);
+        std::vector<Key> listed = order;
+        std::sort(listed.begin(), listed.end());
+        if (std::adjacent_find(listed.begin(), listed.end()) != listed.end()) {
+            // A key listed twice keeps its first place.
+            std::unordered_set<Key> seen;
+            std::erase_if(order, [&](const Key& k) { return !seen.insert(k).second; });
+            listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        }
         for (const Key& k : order_)
-            if (!listed.count(k)) order.push_back(k);
+            if (!std::binary_search(listed.begin(), listed.end(), k)) order.push_back(k);
         order_ = std::move(order);
     }
     // Every (key, value) pair in no particular order: a search that does not

@@ -624,6 +624,9 @@ public:
     // One element through its kind's operation; the copy, when one was made.
     std::optional<RegistryRef> duplicate_element(const RegistryRef& element);
     void delete_element(const RegistryRef& element);
+    // Several elements at once: the markers fixed to any of them are looked
+    // up in one walk over the boxes instead of one walk per element.
+    void delete_elements(const std::vector<RegistryRef>& elements);
     // The elements the selection touches, each once, in selection order.
     std::vector<RegistryRef> selected_elements() const;
     // Delete key: every selected element, by the menu's delete rules.
@@ -701,7 +704,6 @@ public:
     // a file given on the command line); true when it was restored.
     bool open_path(const std::string& path);
     void _new_valuestream();
-    void _clear_canvas_and_state();
     // Empties the drawing area, every registry, the id counters, port links,
     // fixation points and the selection (new diagram, loading a file).
     void clear_diagram();
@@ -732,6 +734,9 @@ private:
     // edit, so that undo never skips them).
     void record_step(const std::string& label, const std::string& merge_key);
     void delete_markers_fixed_to(const std::string& target_type, long long target_id);
+    // Fixed markers by target id while delete_elements runs (no marker is
+    // fixed during a delete, so the index stays complete).
+    std::optional<std::unordered_map<long long, std::vector<ItemId>>> fixed_markers_by_target_;
     void undock_connector_end(ItemId line_id, const std::string& end);
     void undock_all_at_port(ItemId port_id);
     // After a delete: drops what still names an element that is gone.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 using namespace quom;
 
@@ -353,6 +354,58 @@ TEST_F(Undo, HistoryKeepsAThousandStepsAndWalksBackInOrder) {
     while (history.can_redo()) apply(state, history.take_redo(), true);
     EXPECT_EQ(state.document.boxes[0].log_x, 24000);
     EXPECT_EQ(state.document.rhombs.size(), 12u);
+}
+
+// Elements removed and added at scattered places of the file order (first,
+// last, neighbours, beyond the old end) come back in the same order.
+TEST_F(Undo, ListChangesKeepTheFileOrderBothWays) {
+    auto state_of = [](std::vector<int> ids) {
+        EditState s;
+        for (int id : ids) s.document.boxes.push_back({.id = id, .type = "produktion", .log_x = id * 10.0});
+        return s;
+    };
+    auto ids = [](const EditState& s) {
+        std::vector<int> out;
+        for (const BoxData& b : s.document.boxes) out.push_back(b.id);
+        return out;
+    };
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> cases = {
+        {{1, 2, 3, 4, 5, 6}, {2, 3, 5}},              // first, neighbours and last removed
+        {{2, 3, 5}, {1, 2, 3, 4, 5, 6, 7, 8}},        // inserted before, between and after
+        {{1, 2, 3}, {9, 1, 8, 3, 7}},                 // removed and added in one step
+        {{1, 2, 3}, {}},                              // everything
+        {{}, {4, 5}},                                 // into an empty list
+    };
+    for (const auto& [a, b] : cases) {
+        const EditState before = state_of(a), after = state_of(b);
+        const ChangeSet c = diff(before, after);
+        EditState s = before;
+        apply(s, c, true);
+        EXPECT_EQ(ids(s), b);
+        EXPECT_TRUE(s.document.same_content(after.document));
+        apply(s, c, false);
+        EXPECT_EQ(ids(s), a);
+        EXPECT_TRUE(s.document.same_content(before.document));
+    }
+}
+
+// Putting a registry in a given order: keys listed twice keep their first
+// place, unknown ones are skipped, unlisted ones follow in their old order.
+TEST(RegistryOrder, ReorderCases) {
+    const std::vector<std::tuple<std::vector<int>, std::vector<int>, std::vector<int>>> cases = {
+        {{1, 2, 3, 4}, {4, 3, 2, 1}, {4, 3, 2, 1}},
+        {{1, 2, 3, 4}, {3, 1}, {3, 1, 2, 4}},
+        {{1, 2, 3, 4}, {3, 99, 3, 1, 3}, {3, 1, 2, 4}},
+        {{5, 7, 9}, {}, {5, 7, 9}},
+    };
+    for (const auto& [start, keys, expected] : cases) {
+        Registry<int, int> r;
+        for (int k : start) r.insert(k, k * 2);
+        r.reorder(keys);
+        EXPECT_EQ(r.key_order(), expected);
+        EXPECT_EQ(r.size(), start.size());
+        for (int k : start) EXPECT_EQ(*r.find(k), k * 2);
+    }
 }
 
 // A move is taken back in place: the elements keep their drawn items (the
