@@ -384,13 +384,57 @@ private:
 
 const std::vector<std::string> kNoTags;
 
+// The items of one tag. Most tags name one element (a few dozen items,
+// created and deleted together) and live in a short array; a tag that grows
+// large moves to a hash set. Members come in no particular order.
+class TagMembers {
+public:
+    void insert(ItemId id) {
+        if (big_.empty() && small_.size() < kSmall) {
+            if (std::find(small_.begin(), small_.end(), id) == small_.end()) small_.push_back(id);
+            return;
+        }
+        if (big_.empty()) {
+            big_.insert(small_.begin(), small_.end());
+            small_ = {};
+        }
+        big_.insert(id);
+    }
+    void erase(ItemId id) {
+        if (!big_.empty()) {
+            big_.erase(id);
+            return;
+        }
+        const auto it = std::find(small_.begin(), small_.end(), id);
+        if (it == small_.end()) return;
+        *it = small_.back();
+        small_.pop_back();
+    }
+    bool empty() const { return small_.empty() && big_.empty(); }
+    template <class F>
+    void for_each(F&& f) const {
+        for (ItemId id : small_) f(id);
+        for (ItemId id : big_) f(id);
+    }
+    std::vector<ItemId> ids() const {
+        std::vector<ItemId> out(small_.begin(), small_.end());
+        out.insert(out.end(), big_.begin(), big_.end());
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kSmall = 32;
+    std::vector<ItemId> small_;
+    std::unordered_set<ItemId> big_;
+};
+
 }  // namespace
 
 struct Canvas::Impl {
     std::vector<std::unique_ptr<Page>> pages;
     ItemId next_id = 1;
 
-    std::unordered_map<std::string, std::unordered_set<ItemId>> tag_index;
+    std::unordered_map<std::string, TagMembers> tag_index;
     // Spatial index. A rebuild files every item into a dense grid over the
     // rectangle `dense_area` of cells, stored as compressed rows: the ids in
     // cell i (row by row) are dense_ids[dense_start[i] .. dense_start[i + 1]).
@@ -1392,8 +1436,7 @@ void Canvas::delete_tag(const std::string& tag) {
     Impl& d = *impl_;
     const auto f = d.tag_index.find(tag);
     if (f == d.tag_index.end()) return;
-    const std::vector<ItemId> ids(f->second.begin(), f->second.end());
-    for (ItemId id : ids) delete_item(id);
+    for (ItemId id : f->second.ids()) delete_item(id);
 }
 
 void Canvas::clear() {
@@ -1431,7 +1474,7 @@ std::vector<ItemId> Canvas::find_withtag(const std::string& tag) const {
     std::vector<ItemId> ids;
     auto f = d.tag_index.find(tag);
     if (f == d.tag_index.end()) return ids;
-    ids.assign(f->second.begin(), f->second.end());
+    ids = f->second.ids();
     d.sort_by_z(ids);
     return ids;
 }
@@ -1531,7 +1574,7 @@ void Canvas::raise_tag(const std::string& tag) {
     auto f = d.tag_index.find(tag);
     if (f == d.tag_index.end()) return;
     std::uint32_t st = d.next_stamp();
-    for (ItemId id : f->second) d.slot(id)->stamp = st;
+    f->second.for_each([&](ItemId id) { d.slot(id)->stamp = st; });
     d.move_marked(st, true);
     item_changed();
 }
@@ -1543,7 +1586,7 @@ void Canvas::lower_tag(const std::string& tag) {
     auto f = d.tag_index.find(tag);
     if (f == d.tag_index.end()) return;
     std::uint32_t st = d.next_stamp();
-    for (ItemId id : f->second) d.slot(id)->stamp = st;
+    f->second.for_each([&](ItemId id) { d.slot(id)->stamp = st; });
     d.move_marked(st, false);
     item_changed();
 }

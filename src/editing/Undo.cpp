@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quom {
 
@@ -114,6 +115,36 @@ private:
     std::vector<std::pair<int, ItemId>> pairs_;
 };
 
+// Keys of a step's elements. The registries list elements in the order of
+// the document the step starts from, so an element is first looked for at
+// the step's index; only when it is not there is a map of every element
+// built (reading every record costs more than the rest of the step).
+template <class Registry>
+class KeyFinder {
+public:
+    explicit KeyFinder(const Registry& registry) : registry_(registry), order_(registry.key_order()) {}
+    std::optional<ItemId> find(int id, std::size_t index) {
+        if (index < order_.size())
+            if (const auto* e = registry_.find(order_[index]); e && e->id == id) return order_[index];
+        return find(id);
+    }
+    std::optional<ItemId> find(int id) {
+        if (const auto it = added_.find(id); it != added_.end()) return it->second;
+        if (!every_) every_.emplace(registry_);
+        return every_->find(id);
+    }
+    void added(int id, ItemId key) {
+        added_[id] = key;
+        if (every_) every_->set(id, key);
+    }
+
+private:
+    const Registry& registry_;
+    const std::vector<ItemId>& order_;  // read only before the step changes the registry
+    std::optional<KeysById> every_;
+    std::unordered_map<int, ItemId> added_;
+};
+
 }  // namespace
 
 ItemId ValueStreamTool::create_box_from(const BoxData& d) {
@@ -154,42 +185,67 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
 }
 
 bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward, const Document& target) {
-    KeysById box_keys(reg.boxes);
+    KeyFinder box_keys(reg.boxes);
     auto old_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.before : c.after; };
     auto new_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.after : c.before; };
-    // The step must start where the editor is.
+    auto old_index = [&](const auto& c) { return forward ? c.before_index : c.after_index; };
+    auto new_index = [&](const auto& c) { return forward ? c.after_index : c.before_index; };
+    // The step must start where the editor is: every box it changes or
+    // removes is there. (That an added one is not follows from the drawing
+    // being unchanged since the last step.)
+    std::vector<RegistryRef> removed;
     for (const auto& c : change.boxes)
-        if (old_side(c).has_value() != box_keys.contains(old_side(c) ? old_side(c)->id : new_side(c)->id))
-            return false;
+        if (old_side(c)) {
+            const auto key = box_keys.find(old_side(c)->id, old_index(c));
+            if (!key) return false;
+            if (!new_side(c)) removed.push_back({ElementKind::Box, static_cast<long long>(*key)});
+        }
 
     // Removed: a marker fixed to a removed box goes with it, connector ends
     // docked on it come free; the step holds both as well.
-    std::vector<RegistryRef> removed;
-    for (const auto& c : change.boxes)
-        if (old_side(c) && !new_side(c))
-            if (const auto key = box_keys.find(old_side(c)->id)) removed.push_back({ElementKind::Box, static_cast<long long>(*key)});
     delete_elements(removed);
     // Added: boxes before markers, so the markers find their points.
     std::vector<ItemId> markers;
+    std::vector<std::pair<std::size_t, ItemId>> added;
     for (bool circles : {false, true})
         for (const auto& c : change.boxes)
             if (new_side(c) && !old_side(c) && new_side(c)->log_radius_circlebox.has_value() == circles) {
                 const ItemId key = create_box_from(*new_side(c));
-                box_keys.set(new_side(c)->id, key);
+                box_keys.added(new_side(c)->id, key);
+                added.emplace_back(new_index(c), key);
                 if (circles) markers.push_back(key);
             }
 
     // Connector ends docked or undocked.
-    std::optional<KeysById> lines;
+    std::optional<KeyFinder<decltype(reg.connections)>> lines;
     if (!change.connectors.empty()) lines.emplace(reg.connections);
+    // Whether `port` is the wanted one, from the port's own record: ends that
+    // stay docked need no lookup of their owner.
+    auto is_port = [&](ItemId port, const PortRef& wanted) {
+        const auto link = reg.port_links.find(port);
+        if (link == reg.port_links.end()) return false;
+        const std::vector<ItemId>* ports = nullptr;
+        int owner = 0;
+        if (wanted.owner.kind == ElementKind::Box && link->second.box_rect) {
+            if (const BoxRecord* b = reg.boxes.find(*link->second.box_rect)) ports = &b->ports, owner = b->id;
+        } else if (wanted.owner.kind == ElementKind::Rhomb && link->second.rhomb_id) {
+            if (const RhombRecord* r = reg.rhombs.find(*link->second.rhomb_id)) ports = &r->dict_rhomb_ports, owner = r->dict_rhomb_id;
+        } else if (wanted.owner.kind == ElementKind::Connection && link->second.conn_line) {
+            if (const ConnectionRecord* r = reg.connections.find(*link->second.conn_line)) ports = &r->conn_ports, owner = r->id;
+        }
+        return ports && owner == wanted.owner.id && wanted.index >= 0 &&
+               static_cast<std::size_t>(wanted.index) < ports->size() && (*ports)[static_cast<std::size_t>(wanted.index)] == port;
+    };
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
-        const auto found = lines->find(d.id);
+        const auto found = lines->find(d.id, old_index(c));
         if (!found) return false;
         const ItemId line = *found;
         for (const char* end : {"start", "end"}) {
             const bool start = std::string(end) == "start";
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
+            const std::optional<ItemId> now = _connector_get_end_port(line, end);
+            if (wanted && now && is_port(*now, *wanted)) continue;
             std::optional<ItemId> port;
             if (wanted) {
                 const int index = wanted->index;
@@ -202,11 +258,10 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                 } else if (wanted->owner.kind == ElementKind::Rhomb) {
                     if (const RhombRecord* r = reg.rhombs.find(wanted->owner.id)) pick(r->dict_rhomb_ports);
                 } else if (const auto key = lines->find(wanted->owner.id)) {
-                    pick(reg.connections.find(*key)->conn_ports);
+                    if (const ConnectionRecord* r = reg.connections.find(*key)) pick(r->conn_ports);
                 }
                 if (!port) return false;
             }
-            const std::optional<ItemId> now = _connector_get_end_port(line, end);
             if (now == port) continue;
             if (now) undock_connector_end(line, end);
             if (port) {
@@ -242,11 +297,34 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
         if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *m.fixated_target_id, *m.fixpoint_key}))
             fixation.occupy(*p, key);
     }
-    // The order files are written in.
+    // The order files are written in: the registry's list takes the same
+    // edit as the document's (removed boxes are gone already, the added
+    // ones go from the end to their indexes).
+    std::sort(added.begin(), added.end());
+    std::unordered_set<ItemId> new_keys;
+    for (const auto& [index, key] : added) new_keys.insert(key);
     std::vector<ItemId> order;
-    order.reserve(target.boxes.size());
-    for (const BoxData& b : target.boxes)
-        if (const auto key = box_keys.find(b.id)) order.push_back(*key);
+    order.reserve(reg.boxes.size());
+    auto kept = reg.boxes.key_order().begin();
+    const auto kept_end = reg.boxes.key_order().end();
+    auto take_kept = [&] {
+        while (kept != kept_end && new_keys.count(*kept)) ++kept;
+        if (kept == kept_end) return false;
+        order.push_back(*kept++);
+        return true;
+    };
+    for (const auto& [index, key] : added) {
+        while (order.size() < index && take_kept()) {
+        }
+        order.push_back(key);
+    }
+    while (take_kept()) {
+    }
+    // A list that does not match the document (it never should) falls back
+    // to drawing the whole diagram anew.
+    if (order.size() != target.boxes.size()) return false;
+    for (const auto& [index, key] : added)
+        if (index >= target.boxes.size() || target.boxes[index].id != reg.boxes.find(key)->id) return false;
     reg.boxes.reorder(order);
     forget_deleted_references();
     _ensure_layering_order();
