@@ -384,6 +384,68 @@ private:
 
 const std::vector<std::string> kNoTags;
 
+// A set of item ids in one array (open addressing, linear probing): the
+// large tags ("box", "port", ...) take an insert and an erase for every item
+// created or deleted, and a node per id cost a heap call each.
+class FlatIdSet {
+public:
+    bool empty() const { return size_ == 0; }
+    void insert(ItemId id) {
+        if ((size_ + tombs_ + 1) * 2 > slots_.size()) grow();
+        std::size_t i = home(id);
+        std::size_t tomb = slots_.size();
+        for (;; i = (i + 1) & mask()) {
+            if (slots_[i] == id) return;
+            if (slots_[i] == kTomb && tomb == slots_.size()) tomb = i;
+            if (slots_[i] == kEmpty) break;
+        }
+        if (tomb != slots_.size()) {
+            i = tomb;
+            --tombs_;
+        }
+        slots_[i] = id;
+        ++size_;
+    }
+    void erase(ItemId id) {
+        if (slots_.empty()) return;
+        for (std::size_t i = home(id);; i = (i + 1) & mask()) {
+            if (slots_[i] == kEmpty) return;
+            if (slots_[i] == id) {
+                slots_[i] = kTomb;
+                --size_;
+                ++tombs_;
+                return;
+            }
+        }
+    }
+    template <class F>
+    void for_each(F&& f) const {
+        for (ItemId id : slots_)
+            if (id != kEmpty && id != kTomb) f(id);
+    }
+
+private:
+    // Item ids start at 1, so 0 and -1 are free to mark slots.
+    static constexpr ItemId kEmpty = 0, kTomb = -1;
+    std::vector<ItemId> slots_;
+    std::size_t size_ = 0, tombs_ = 0;
+
+    std::size_t mask() const { return slots_.size() - 1; }
+    std::size_t home(ItemId id) const {
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> 32) &
+               mask();
+    }
+    void grow() {
+        std::vector<ItemId> old = std::move(slots_);
+        std::size_t capacity = 16;
+        while (capacity < (size_ + 1) * 4) capacity *= 2;
+        slots_.assign(capacity, kEmpty);
+        size_ = tombs_ = 0;
+        for (ItemId id : old)
+            if (id != kEmpty && id != kTomb) insert(id);
+    }
+};
+
 // The items of one tag. Most tags name one element (a few dozen items,
 // created and deleted together) and live in a short array; a tag that grows
 // large moves to a hash set. Members come in no particular order.
@@ -395,7 +457,7 @@ public:
             return;
         }
         if (big_.empty()) {
-            big_.insert(small_.begin(), small_.end());
+            for (ItemId s : small_) big_.insert(s);
             small_ = {};
         }
         big_.insert(id);
@@ -414,18 +476,18 @@ public:
     template <class F>
     void for_each(F&& f) const {
         for (ItemId id : small_) f(id);
-        for (ItemId id : big_) f(id);
+        big_.for_each(f);
     }
     std::vector<ItemId> ids() const {
         std::vector<ItemId> out(small_.begin(), small_.end());
-        out.insert(out.end(), big_.begin(), big_.end());
+        big_.for_each([&](ItemId id) { out.push_back(id); });
         return out;
     }
 
 private:
     static constexpr std::size_t kSmall = 32;
     std::vector<ItemId> small_;
-    std::unordered_set<ItemId> big_;
+    FlatIdSet big_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -83,6 +84,38 @@ TEST(CanvasItems, IdsAreNeverReusedAndTagsStayIndexed) {
     c.clear();
     EXPECT_EQ(c.size(), 0u);
     EXPECT_GT(c.create_line({0, 0, 1, 1}, {}, {}), f);
+}
+
+// A tag's members through growth past the short list, deletes in between,
+// emptying and refilling: the index answers like a plain list of the items.
+TEST(CanvasItems, LargeTagsStayExactThroughCreatesAndDeletes) {
+    Canvas c;
+    std::mt19937 rng(3);
+    std::vector<ItemId> live;
+    auto expect_index = [&](const char* when) {
+        std::vector<ItemId> found = c.find_withtag("common"), want = live;
+        std::sort(found.begin(), found.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(found, want) << when;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3000; ++i)
+            live.push_back(c.create_rectangle(i, 0, i + 1, 1, {}, {"common", "own_" + std::to_string(i % 40)}));
+        expect_index("after creating");
+        std::shuffle(live.begin(), live.end(), rng);
+        for (std::size_t i = 0; i < live.size() / 2 + 7; ++i) c.delete_item(live[i]);
+        live.erase(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(live.size() / 2 + 7));
+        expect_index("after deleting");
+        c.remove_tag(live.front(), "common");
+        live.erase(live.begin());
+        expect_index("after removing the tag");
+    }
+    c.delete_tag("common");
+    live.clear();
+    expect_index("after deleting the tag");
+    EXPECT_EQ(c.size(), 3u);  // the items that lost the tag stay
+    live.push_back(c.create_line({0, 0, 1, 1}, {}, {"common"}));
+    expect_index("refilled");
 }
 
 // Deleted items' memory is reused, and short coordinate lists live in the
