@@ -1,15 +1,19 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quom {
 
-// A small map that keeps insertion order. Box types, field values and rules
-// are walked in the order they were written, and files must be written back
-// in that order; the maps are short, so a linear search is cheaper than a tree.
+// A map that keeps insertion order. Box types, field values and rules are
+// walked in the order they were written, and files must be written back in
+// that order. The maps are usually short and searched linearly; a long one
+// (a file may hold a million keys) gets a hash index on its first search, so
+// reading it stays linear rather than quadratic.
 template <class Key, class Value>
 class OrderedMap {
 public:
@@ -22,6 +26,17 @@ public:
     OrderedMap(std::initializer_list<value_type> init) {
         for (const auto& kv : init) insert_or_assign(kv.first, kv.second);
     }
+    // A copy builds its own index when it needs one.
+    OrderedMap(const OrderedMap& o) : items_(o.items_) {}
+    OrderedMap& operator=(const OrderedMap& o) {
+        if (this != &o) {
+            items_ = o.items_;
+            index_.reset();
+        }
+        return *this;
+    }
+    OrderedMap(OrderedMap&&) noexcept = default;
+    OrderedMap& operator=(OrderedMap&&) noexcept = default;
 
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }
@@ -30,18 +45,13 @@ public:
 
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        index_.reset();
+    }
 
-    iterator find(const Key& key) {
-        for (auto it = items_.begin(); it != items_.end(); ++it)
-            if (it->first == key) return it;
-        return items_.end();
-    }
-    const_iterator find(const Key& key) const {
-        for (auto it = items_.begin(); it != items_.end(); ++it)
-            if (it->first == key) return it;
-        return items_.end();
-    }
+    iterator find(const Key& key) { return items_.begin() + static_cast<std::ptrdiff_t>(position(key)); }
+    const_iterator find(const Key& key) const { return items_.begin() + static_cast<std::ptrdiff_t>(position(key)); }
     bool contains(const Key& key) const { return find(key) != end(); }
 
     // nullptr when the key is absent.
@@ -66,19 +76,20 @@ public:
     // Appends a default value for a new key; an existing key keeps its place.
     Value& operator[](const Key& key) {
         if (Value* v = get(key)) return *v;
-        items_.emplace_back(key, Value{});
+        append(key, Value{});
         return items_.back().second;
     }
 
     void insert_or_assign(const Key& key, Value value) {
         if (Value* v = get(key)) *v = std::move(value);
-        else items_.emplace_back(key, std::move(value));
+        else append(key, std::move(value));
     }
 
     bool erase(const Key& key) {
         auto it = find(key);
         if (it == end()) return false;
         items_.erase(it);
+        index_.reset();  // positions after it moved
         return true;
     }
 
@@ -90,10 +101,33 @@ public:
     }
 
     // Order-sensitive: two maps with the same entries in another order differ.
-    friend bool operator==(const OrderedMap&, const OrderedMap&) = default;
+    friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.items_ == b.items_; }
 
 private:
+    static constexpr std::size_t kIndexFrom = 32;
     container items_;
+    // Key -> position, for long maps only; null until needed and after an erase.
+    mutable std::unique_ptr<std::unordered_map<Key, std::size_t>> index_;
+
+    // Position of the key, or size() when absent.
+    std::size_t position(const Key& key) const {
+        if (items_.size() < kIndexFrom) {
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                if (items_[i].first == key) return i;
+            return items_.size();
+        }
+        if (!index_ || index_->size() != items_.size()) {
+            index_ = std::make_unique<std::unordered_map<Key, std::size_t>>();
+            index_->reserve(items_.size());
+            for (std::size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i].first, i);
+        }
+        const auto it = index_->find(key);
+        return it == index_->end() ? items_.size() : it->second;
+    }
+    void append(const Key& key, Value value) {
+        items_.emplace_back(key, std::move(value));
+        if (index_) index_->emplace(key, items_.size() - 1);
+    }
 };
 
 }  // namespace quom

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quom {
@@ -148,4 +149,53 @@ TEST(NewFieldId, FirstFreeCandidateAmongTheRowsOfOneType) {
 }
 
 }  // namespace
+}  // namespace quom
+
+namespace quom {
+
+// A long map (indexed) answers like a short one (searched) through inserts,
+// overwrites, erases, copies and moves, in insertion order throughout.
+TEST(OrderedMapIndex, LongMapsAnswerLikeAListInOrder) {
+    OrderedMap<std::string, std::string> map;
+    std::vector<std::pair<std::string, std::string>> list;
+    auto put = [&](const std::string& k, const std::string& v) {
+        map.insert_or_assign(k, v);
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& kv) { return kv.first == k; });
+        if (it == list.end()) list.emplace_back(k, v);
+        else it->second = v;
+    };
+    auto drop = [&](const std::string& k) {
+        EXPECT_EQ(map.erase(k), std::erase_if(list, [&](const auto& kv) { return kv.first == k; }) > 0);
+    };
+    auto same = [&](const OrderedMap<std::string, std::string>& m, const char* when) {
+        ASSERT_EQ(m.size(), list.size()) << when;
+        std::size_t i = 0;
+        for (const auto& [k, v] : m) {
+            EXPECT_EQ(k, list[i].first) << when;
+            EXPECT_EQ(v, list[i].second) << when;
+            ++i;
+        }
+        for (const auto& [k, v] : list) EXPECT_TRUE(m.get(k) && *m.get(k) == v) << when << " " << k;
+        EXPECT_FALSE(m.contains("absent")) << when;
+    };
+    for (int i = 0; i < 300; ++i) put("k" + std::to_string(i), "v" + std::to_string(i));
+    same(map, "filled");
+    for (int i = 0; i < 300; i += 7) put("k" + std::to_string(i), "neu");
+    for (int i = 3; i < 300; i += 11) drop("k" + std::to_string(i));
+    drop("absent");
+    same(map, "after overwrites and erases");
+    map["k5000"] = "x";
+    list.emplace_back("k5000", "x");
+    const OrderedMap<std::string, std::string> copy = map;
+    put("after_copy", "y");
+    EXPECT_FALSE(copy.contains("after_copy"));
+    same(map, "after the copy");
+    OrderedMap<std::string, std::string> moved = std::move(map);
+    same(moved, "moved");
+    map = moved;
+    same(map, "assigned back");
+    map.clear();
+    EXPECT_TRUE(map.empty() && !map.contains("k1"));
+}
+
 }  // namespace quom
