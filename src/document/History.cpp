@@ -1,4 +1,5 @@
 #include "document/History.h"
+#include "document/MergeAtIndexes.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -90,26 +91,8 @@ void apply_list(std::vector<T>& list, const std::vector<ElementChange<T>>& chang
     for (const auto& c : changes)
         if (const auto& now = forward ? c.after : c.before) inserts.emplace_back(forward ? c.after_index : c.before_index, &*now);
     std::sort(inserts.begin(), inserts.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    // One pass that drops the old sides and puts the new ones at their
-    // indexes: erasing and inserting one by one would move the tail for each
-    // (an undone delete of 100 boxes on a large map).
-    std::vector<T> merged;
-    merged.reserve(list.size() + inserts.size());
-    auto next = list.begin();
-    auto take_kept = [&] {
-        while (next != list.end() && gone.count(id_of(*next))) ++next;
-        if (next == list.end()) return false;
-        merged.push_back(std::move(*next++));
-        return true;
-    };
-    for (const auto& [index, element] : inserts) {
-        while (merged.size() < index && take_kept()) {
-        }
-        merged.push_back(*element);
-    }
-    while (take_kept()) {
-    }
-    list = std::move(merged);
+    list = merged_at_indexes(std::move(list), [&](const T& e) { return gone.count(id_of(e)) > 0; }, inserts,
+                             [](const T* e) { return *e; });
 }
 
 template <class T>

@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "document/MergeAtIndexes.h"
 #include "persistence/DocumentJson.h"
 #include "world/Constants.h"
 #include "platform/Logging.h"
@@ -95,7 +96,7 @@ class KeysById {
 public:
     template <class Registry>
     explicit KeysById(const Registry& registry) {
-        pairs_.reserve(registry.size() + 16);
+        pairs_.reserve(registry.size());
         for (const auto& [key, element] : registry.unordered()) pairs_.emplace_back(element.id, key);
         std::sort(pairs_.begin(), pairs_.end());
     }
@@ -103,12 +104,6 @@ public:
         const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<int, ItemId>{id, std::numeric_limits<ItemId>::min()});
         if (it == pairs_.end() || it->first != id) return std::nullopt;
         return it->second;
-    }
-    bool contains(int id) const { return find(id).has_value(); }
-    void set(int id, ItemId key) {
-        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<int, ItemId>{id, std::numeric_limits<ItemId>::min()});
-        if (it != pairs_.end() && it->first == id) it->second = key;
-        else pairs_.insert(it, {id, key});
     }
 
 private:
@@ -133,10 +128,9 @@ public:
         if (!every_) every_.emplace(registry_);
         return every_->find(id);
     }
-    void added(int id, ItemId key) {
-        added_[id] = key;
-        if (every_) every_->set(id, key);
-    }
+    // Added boxes are found here first, so the map of every element never
+    // needs them.
+    void added(int id, ItemId key) { added_[id] = key; }
 
 private:
     const Registry& registry_;
@@ -303,23 +297,9 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     std::sort(added.begin(), added.end());
     std::unordered_set<ItemId> new_keys;
     for (const auto& [index, key] : added) new_keys.insert(key);
-    std::vector<ItemId> order;
-    order.reserve(reg.boxes.size());
-    auto kept = reg.boxes.key_order().begin();
-    const auto kept_end = reg.boxes.key_order().end();
-    auto take_kept = [&] {
-        while (kept != kept_end && new_keys.count(*kept)) ++kept;
-        if (kept == kept_end) return false;
-        order.push_back(*kept++);
-        return true;
-    };
-    for (const auto& [index, key] : added) {
-        while (order.size() < index && take_kept()) {
-        }
-        order.push_back(key);
-    }
-    while (take_kept()) {
-    }
+    const std::vector<ItemId> order =
+        merged_at_indexes(std::vector<ItemId>(reg.boxes.key_order()), [&](ItemId key) { return new_keys.count(key) > 0; },
+                          added, [](ItemId key) { return key; });
     // A list that does not match the document (it never should) falls back
     // to drawing the whole diagram anew.
     if (order.size() != target.boxes.size()) return false;
