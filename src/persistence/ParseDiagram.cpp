@@ -1,15 +1,17 @@
 #include "persistence/FileFormat.h"
 
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace quom {
 
 namespace {
 
-// Builds the same value as ordered_json::parse, but files a member in a hash
-// table instead of searching every earlier member of its object for a twin:
+// Builds the same value as ordered_json::parse, but finds a member's twin
+// through a hash table instead of searching every earlier member:
 // an object of a million members is read in a moment, not in hours. A
 // repeated member replaces the earlier value in its place, as parse does.
 class OrderedBuilder : public nlohmann::json_sax<ordered_json> {
@@ -32,9 +34,8 @@ public:
     bool key(string_t& name) override {
         Open& top = stack_.back();
         Members& members = static_cast<Members&>(top.value->get_ref<ordered_json::object_t&>());
-        const auto [it, fresh] = top.index.try_emplace(name, members.size());
-        if (fresh) members.emplace_back(std::move(name), nullptr);
-        pending_ = &members[it->second].second;
+        const std::size_t at = top.find_or_add(members, std::move(name));
+        pending_ = &members[at].second;
         return true;
     }
 
@@ -44,9 +45,48 @@ public:
 
 private:
     using Members = std::vector<std::pair<const std::string, ordered_json>>;
+
+    // Members of one object. Most objects are short and searched in place; a
+    // long one gets an open-addressed table of member positions, so that
+    // neither a node nor a copy of the key is made per member.
     struct Open {
         ordered_json* value;
-        std::unordered_map<std::string, std::size_t> index;  // objects only
+        std::vector<std::uint32_t> slots;  // position + 1; 0 is free
+
+        std::size_t find_or_add(Members& members, std::string&& name) {
+            constexpr std::size_t kTableFrom = 32;
+            if (slots.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    if (members[i].first == name) return i;
+                members.emplace_back(std::move(name), nullptr);
+                if (members.size() >= kTableFrom) rebuild(members);
+                return members.size() - 1;
+            }
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t s = hash(name) & mask;; s = (s + 1) & mask) {
+                if (slots[s] == 0) {
+                    members.emplace_back(std::move(name), nullptr);
+                    slots[s] = static_cast<std::uint32_t>(members.size());
+                    if (members.size() * 2 > slots.size()) rebuild(members);
+                    return members.size() - 1;
+                }
+                if (members[slots[s] - 1].first == name) return slots[s] - 1;
+            }
+        }
+
+    private:
+        static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+        void rebuild(const Members& members) {
+            std::size_t size = 64;
+            while (size < members.size() * 4) size *= 2;
+            slots.assign(size, 0);
+            const std::size_t mask = size - 1;
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                std::size_t s = hash(members[i].first) & mask;
+                while (slots[s] != 0) s = (s + 1) & mask;
+                slots[s] = static_cast<std::uint32_t>(i + 1);
+            }
+        }
     };
 
     // Places a value where the text is: the root, the next array element or
@@ -68,7 +108,7 @@ private:
     }
     bool open(ordered_json container) {
         ordered_json* placed = put(std::move(container));
-        stack_.push_back({placed, {}});
+        stack_.push_back(Open{placed, {}});
         return true;
     }
     bool close() {
