@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
-#include <memory>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,7 +31,7 @@ public:
     OrderedMap& operator=(const OrderedMap& o) {
         if (this != &o) {
             items_ = o.items_;
-            index_.reset();
+            slots_.clear();
         }
         return *this;
     }
@@ -47,7 +47,7 @@ public:
     bool empty() const { return items_.empty(); }
     void clear() {
         items_.clear();
-        index_.reset();
+        slots_.clear();
     }
 
     iterator find(const Key& key) { return items_.begin() + static_cast<std::ptrdiff_t>(position(key)); }
@@ -89,7 +89,7 @@ public:
         auto it = find(key);
         if (it == end()) return false;
         items_.erase(it);
-        index_.reset();  // positions after it moved
+        slots_.clear();  // positions after it moved
         return true;
     }
 
@@ -106,8 +106,10 @@ public:
 private:
     static constexpr std::size_t kIndexFrom = 32;
     container items_;
-    // Key -> position, for long maps only; null until needed and after an erase.
-    mutable std::unique_ptr<std::unordered_map<Key, std::size_t>> index_;
+    // For long maps only: an open-addressed table of positions + 1 (0 is
+    // free), hashed by key. Empty until needed, after an erase and in a copy.
+    mutable std::vector<std::uint32_t> slots_;
+    mutable std::size_t indexed_ = 0;  // entries the table holds
 
     // Position of the key, or size() when absent.
     std::size_t position(const Key& key) const {
@@ -116,17 +118,31 @@ private:
                 if (items_[i].first == key) return i;
             return items_.size();
         }
-        if (!index_ || index_->size() != items_.size()) {
-            index_ = std::make_unique<std::unordered_map<Key, std::size_t>>();
-            index_->reserve(items_.size());
-            for (std::size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i].first, i);
-        }
-        const auto it = index_->find(key);
-        return it == index_->end() ? items_.size() : it->second;
+        if (slots_.empty() || indexed_ != items_.size()) rebuild();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = std::hash<Key>{}(key) & mask; slots_[s] != 0; s = (s + 1) & mask)
+            if (items_[slots_[s] - 1].first == key) return slots_[s] - 1;
+        return items_.size();
+    }
+    void rebuild() const {
+        std::size_t size = 64;
+        while (size < items_.size() * 4) size *= 2;
+        slots_.assign(size, 0);
+        indexed_ = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) place(i);
+    }
+    void place(std::size_t i) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t s = std::hash<Key>{}(items_[i].first) & mask;
+        while (slots_[s] != 0) s = (s + 1) & mask;
+        slots_[s] = static_cast<std::uint32_t>(i + 1);
+        ++indexed_;
     }
     void append(const Key& key, Value value) {
         items_.emplace_back(key, std::move(value));
-        if (index_) index_->emplace(key, items_.size() - 1);
+        if (slots_.empty() || indexed_ + 1 != items_.size()) return;  // built on the next search
+        if (items_.size() * 2 > slots_.size()) rebuild();
+        else place(items_.size() - 1);
     }
 };
 
