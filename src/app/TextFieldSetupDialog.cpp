@@ -466,7 +466,11 @@ void TextFieldSetupDialog::move_row(const std::string& box_type, std::size_t ind
 
 void TextFieldSetupDialog::add_field(const std::string& box_type) {
     sync_model_from_widgets();
-    add_dialog_field(model_, box_type);
+    if (add_dialog_field(model_, box_type).empty()) {
+        tool_.platform.show_warning("Textfelder", "Ein Kästchentyp kann höchstens " + german_count(MAX_FIELDS_PER_BOX_TYPE) +
+                                                      " Textfelder haben.");
+        return;
+    }
     focus_new_row_ = true;
     rebuild_table();
 }

@@ -156,6 +156,11 @@ struct Document {
 
     // Content equality: the revision is not part of it.
     bool same_content(const Document& other) const;
+
+    std::size_t element_count() const {
+        return boxes.size() + rhombs.size() + connectors.size() + frames.size() + swimlanes.size() + meanders.size() +
+               meander_sums.size();
+    }
 };
 
 // What a file carries beside the diagram itself.

@@ -1,5 +1,7 @@
 #include "editing/TextFieldSetup.h"
 
+#include "document/DiagramLimits.h"
+
 #include "elements/BoxTypes.h"
 #include "fields/FieldMerge.h"
 #include "fields/FieldValues.h"
@@ -257,6 +259,8 @@ bool move_dialog_row_down(TextFieldDialogModel& model, const std::string& box_ty
 }
 
 std::string add_dialog_field(TextFieldDialogModel& model, const std::string& box_type) {
+    if (const TextFieldDialogRows* full = model.get(box_type); full && full->size() >= MAX_FIELDS_PER_BOX_TYPE)
+        return {};  // the reader's bound
     for (auto& kv : model)
         for (auto& row : kv.second) row.is_new_field = false;
     TextFieldDialogRows& rows = model[box_type];

@@ -70,7 +70,8 @@ bool move_dialog_row_up(TextFieldDialogModel& model, const std::string& box_type
 bool move_dialog_row_down(TextFieldDialogModel& model, const std::string& box_type, std::size_t index);
 
 // "+": a new field "Neues Textfeld" with both ticks before the inactive user
-// rows; it becomes the only row flagged new. Returns its field id.
+// rows; it becomes the only row flagged new. Returns its field id, or
+// nothing when the type already has as many fields as a diagram may hold.
 std::string add_dialog_field(TextFieldDialogModel& model, const std::string& box_type);
 
 }  // namespace quom

@@ -1,4 +1,5 @@
 #include "elements/BoxTypes.h"
+#include "document/DiagramLimits.h"
 #include "document/MergeAtIndexes.h"
 #include "persistence/DocumentJson.h"
 #include "world/Constants.h"
@@ -455,6 +456,16 @@ void ValueStreamTool::record_step(const std::string& label, const std::string& m
     if (!edit_baseline_) {
         edit_baseline_ = std::move(now);
         baseline_revision_ = canvas.revision();
+        return;
+    }
+    // Every way of adding elements ends here: a step that would take the
+    // diagram beyond what a file may hold is taken back, so that nothing the
+    // program saves is refused when opened.
+    const std::size_t elements = now.document.element_count();
+    if (elements > max_elements && elements > edit_baseline_->document.element_count()) {
+        restore_edit_state(*edit_baseline_);
+        platform.show_warning("Zu viele Elemente", "Eine Darstellung kann höchstens " + german_count(max_elements) +
+                                                       " Elemente enthalten.\nDer Schritt wurde zurückgenommen.");
         return;
     }
     ChangeSet change = diff(*edit_baseline_, now);

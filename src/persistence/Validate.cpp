@@ -1,4 +1,5 @@
 #include "persistence/FileFormat.h"
+#include "document/DiagramLimits.h"
 #include "world/Constants.h"
 
 #include <cmath>
@@ -83,6 +84,60 @@ std::optional<std::string> check_members(const std::string& what, const ordered_
     return std::nullopt;
 }
 
+const char* const ELEMENT_LISTS[] = {"boxes", "rhombs", "connections", "frames", "swimlanes", "meanders", "meander_sums"};
+const char* const BY_TYPE_MEMBERS[] = {"state_box_field_definitions", "box_field_order_by_type", "field_visibility_rules"};
+
+std::string beyond_bound(const std::string& what, std::size_t count, const char* noun, std::size_t bound) {
+    std::string text = "Die Datei kann nicht geöffnet werden.\n";
+    text.append(what).append(" ").append(german_count(count)).append(" ").append(noun);
+    text.append("; höchstens ").append(german_count(bound));
+    text.append(" sind möglich.");
+    return text;
+}
+
+// A name from the file as a message shows it: a crafted one may be megabytes long.
+std::string shown_name(const std::string& name) {
+    constexpr std::size_t SHOWN = 60;
+    if (name.size() <= SHOWN) return name;
+    std::size_t cut = SHOWN;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+    return name.substr(0, cut) + "…";
+}
+
+// The counts that the diagram's bounds limit, checked before any element is
+// looked at, so that a file asking for too much is refused at once.
+std::optional<std::string> check_counts(const ordered_json& state) {
+    std::size_t elements = 0;
+    for (const char* list : ELEMENT_LISTS) {
+        auto it = state.find(list);
+        if (it != state.end() && it->is_array()) elements += it->size();
+    }
+    if (elements > MAX_DIAGRAM_ELEMENTS)
+        return beyond_bound("Sie enthält", elements, "Elemente", MAX_DIAGRAM_ELEMENTS);
+    for (const char* member : BY_TYPE_MEMBERS) {
+        auto it = state.find(member);
+        if (it == state.end() || !it->is_object()) continue;
+        const std::string named = std::string("Das Feld \"") + member + "\"";
+        if (it->size() > MAX_BOX_TYPES) return beyond_bound(named + " nennt", it->size(), "Kästchentypen", MAX_BOX_TYPES);
+        for (auto t = it->begin(); t != it->end(); ++t)
+            if ((t.value().is_array() || t.value().is_object()) && t.value().size() > MAX_FIELDS_PER_BOX_TYPE)
+                return beyond_bound(named + " nennt für den Kästchentyp \"" + shown_name(t.key()) + "\"",
+                                    t.value().size(), "Textfelder", MAX_FIELDS_PER_BOX_TYPE);
+    }
+    return std::nullopt;
+}
+
+// A map or list member of an element holding more entries than the bound.
+std::optional<std::string> check_entries(const std::string& what, const ordered_json& element, const char* id_key,
+                                         const char* member, std::size_t bound) {
+    auto it = element.find(member);
+    if (it == element.end() || !(it->is_object() || it->is_array()) || it->size() <= bound) return std::nullopt;
+    std::string who = what;
+    if (element.contains(id_key) && element[id_key].is_number_integer())
+        who.append(" ").append(std::to_string(element[id_key].get<long long>()));
+    return beyond_bound(who + ": Das Feld \"" + member + "\" enthält", it->size(), "Einträge", bound);
+}
+
 bool is_text_map(const ordered_json& v) {
     if (!v.is_object()) return false;
     for (const auto& [k, e] : v.items())
@@ -139,6 +194,7 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                                     {"meanders", Kind::Array, false},
                                                     {"meander_sums", Kind::Array, false}}))
         return r;
+    if (auto r = check_counts(state)) return r;
     // The checks follow the version the loader will use.
     const long long version = diagram_version(state).value_or(1);
     auto each = [&](const char* list, const std::function<std::optional<std::string>(const ordered_json&)>& check)
@@ -169,6 +225,8 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                         {"fixed_anchor", Kind::Text, false},
                                         {"fixated_target_persistent_id", Kind::Integer, false}}))
                 return r;
+            for (const char* map : {"data", "field_values"})
+                if (auto r = check_entries("Kästchen", b, "id", map, MAX_FIELDS_PER_BOX_TYPE)) return r;
             for (const char* map : {"data", "field_values"})
                 if (b.contains(map) && !b[map].is_null() && !is_text_map(b[map])) return refusal("Kästchen", b, "id", map);
             return std::nullopt;
@@ -283,6 +341,9 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                         {"display_top_mode", Kind::Text, false},
                                         {"display_bottom_mode", Kind::Text, false}}))
                 return r;
+            for (const char* list : {"auto_top_meander_ids", "auto_bottom_meander_ids"})
+                if (auto r = check_entries("DLZ-Summen-Box", e, "id", list, MAX_DIAGRAM_ELEMENTS)) return r;
+            if (auto r = check_entries("DLZ-Summen-Box", e, "id", "fields", MAX_FIELDS_PER_BOX_TYPE)) return r;
             if (e.contains("fields") && !e["fields"].is_null() && !is_text_map(e["fields"]))
                 return refusal("DLZ-Summen-Box", e, "id", "fields");
             return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/VerticalText.h"
+#include "document/DiagramLimits.h"
 #include "document/Document.h"
 #include "document/History.h"
 #include "editing/ContextMenus.h"
@@ -336,6 +337,9 @@ public:
     // An empty history that starts at the diagram as it is now (open, new).
     void reset_history();
     History history;
+    // A step that would leave more elements than this is taken back (the
+    // reader's bound; lowered by tests).
+    std::size_t max_elements = MAX_DIAGRAM_ELEMENTS;
 
     // --- shell (window title, help documents, close prompt) ---------------
     std::string window_title() const;

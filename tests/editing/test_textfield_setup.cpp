@@ -323,3 +323,16 @@ TEST_F(TextFieldSetup, AnUnwritableUserFileShowsTheErrorButTheFieldStillApplies)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "{ kein json");
 }
+
+// A type holds at most as many fields as a file may name: the reader's bound.
+TEST_F(TextFieldSetup, NoFieldIsAddedBeyondTheBoundOfAType) {
+    TextFieldDialogModel m = model();
+    TextFieldDialogRows& rows = m["produktion"];
+    while (rows.size() < MAX_FIELDS_PER_BOX_TYPE - 1)
+        rows.push_back(row("f" + std::to_string(rows.size()), "F", true, true));
+    EXPECT_FALSE(add_dialog_field(m, "produktion").empty());
+    const TextFieldDialogModel full = m;
+    EXPECT_EQ(add_dialog_field(m, "produktion"), "");
+    EXPECT_TRUE(m == full);
+    EXPECT_FALSE(add_dialog_field(m, "logistik").empty());
+}

@@ -426,3 +426,41 @@ TEST_F(Undo, MovesAreUndoneInPlace) {
     EXPECT_EQ(text_difference(t.text(), after), "");
     EXPECT_TRUE(t.tool.reg.boxes.contains(t.a));
 }
+
+// A step that would take the diagram beyond the elements a file may hold is
+// taken back whole, by whatever way it adds them; a step that removes some
+// still goes through.
+TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
+    UndoMap t;
+    t.tool.max_elements = t.tool.document().element_count();
+    const int single_id = t.tool.reg.boxes.find(t.single)->id;
+    const std::string before = t.text();
+    const auto steps = t.tool.history.undo_count();
+    const std::vector<std::function<void()>> adding = {
+        [&] {
+            t.tool._set_selection({t.single, t.free_flow});
+            t.tool.duplicate_context_or_selection();
+        },
+        [&] { undo_cases().front().act(t); },  // a problem box with its box connector
+    };
+    for (const auto& add : adding) {
+        t.platform.shown.clear();
+        add();
+        EXPECT_EQ(text_difference(t.text(), before), "");
+        EXPECT_EQ(t.tool.history.undo_count(), steps);
+        ASSERT_NE(t.platform.last("warning"), nullptr);
+        EXPECT_EQ(t.platform.last("warning")->text,
+                  "Eine Darstellung kann höchstens " + german_count(t.tool.max_elements) +
+                      " Elemente enthalten.\nDer Schritt wurde zurückgenommen.");
+        EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
+    }
+    const std::size_t count = t.tool.document().element_count();
+    t.tool.max_elements = count - 2;  // already beyond: removing is fine
+    // Taking a step back rebuilt the drawing: the box is found by its id.
+    for (const auto& [key, box] : t.tool.reg.boxes)
+        if (box.id == single_id) t.tool._set_selection({key});
+    t.tool.delete_selection();
+    EXPECT_EQ(t.tool.document().element_count(), count - 1);
+    t.tool.undo();
+    EXPECT_EQ(t.tool.document().element_count(), count);
+}

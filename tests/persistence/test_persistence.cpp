@@ -169,6 +169,69 @@ TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
     EXPECT_EQ(tool.reg.boxes.size(), 1u);
 }
 
+// Bounds a crafted file cannot pass: it is refused at once, naming what it
+// holds too much of; a file at the bound opens.
+TEST_F(Files, FilesBeyondTheDiagramsBoundsAreRefusedAtOnce) {
+    auto list = [](std::size_t n, const std::string& item) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += (i ? "," : "") + item;
+        return out;
+    };
+    auto keys = [](std::size_t n, const std::string& value) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + value;
+        return out;
+    };
+    auto file = [](const std::string& members) { return "{\"version\":4,\"zoom_level\":1.0," + members + "}"; };
+    const std::string box_head = "{\"id\":1,\"type\":\"produktion\",\"log_x\":100,\"log_y\":100";
+    const std::string sum = "{\"id\":1,\"log_x\":0,\"log_y\":0,\"log_width\":200,\"log_height\":80,";
+    struct Case {
+        std::string name, text, refusal;  // empty refusal: opens
+    };
+    const Case cases[] = {
+        {"elements", file("\"frames\":[" + list(100001, "{}") + "]"),
+         "Sie enthält 100.001 Elemente; höchstens 100.000 sind möglich."},
+        {"elements of several kinds", file("\"frames\":[" + list(50000, "{}") + "],\"meanders\":[" + list(50001, "{}") + "]"),
+         "Sie enthält 100.001 Elemente"},
+        {"box types", file("\"box_field_order_by_type\":{" + keys(1001, "[]") + "}"),
+         "Das Feld \"box_field_order_by_type\" nennt 1.001 Kästchentypen; höchstens 1.000 sind möglich."},
+        {"box types at the bound", file("\"field_visibility_rules\":{" + keys(1000, "{}") + "}"), ""},
+        {"fields of a type", file("\"box_field_order_by_type\":{\"produktion\":[" + list(10001, "\"f\"") + "]}"),
+         "Das Feld \"box_field_order_by_type\" nennt für den Kästchentyp \"produktion\" 10.001 Textfelder; höchstens "
+         "10.000 sind möglich."},
+        {"a long type name is cut",
+         file("\"field_visibility_rules\":{\"" + std::string(5000, 'x') + "\":{" + keys(10001, "\"immer\"") + "}}"),
+         "für den Kästchentyp \"" + std::string(60, 'x') + "…\" 10.001 Textfelder"},
+        {"values of a box", file("\"boxes\":[" + box_head + ",\"field_values\":{" + keys(10001, "\"\"") + "}}]"),
+         "Kästchen 1: Das Feld \"field_values\" enthält 10.001 Einträge; höchstens 10.000 sind möglich."},
+        {"values of a box at the bound", file("\"boxes\":[" + box_head + ",\"data\":{" + keys(10000, "\"\"") + "}}]"), ""},
+        {"meanders of a sum", file("\"meander_sums\":[" + sum + "\"auto_top_meander_ids\":[" + list(100001, "1") + "]}]"),
+         "DLZ-Summen-Box 1: Das Feld \"auto_top_meander_ids\" enthält 100.001 Einträge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.clear_diagram();
+        box("produktion", 100, 100);
+        tool._set_current_filename("/tmp/vorher.quom");
+        platform.shown.clear();
+        const std::string path = appdata.file("grenze.quom");
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text.data(), static_cast<qint64>(c.text.size()));
+        f.close();
+        const bool opened = tool.open_path(path);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(opened);
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_NE(platform.last("error"), nullptr);
+        EXPECT_NE(platform.last("error")->text.find(c.refusal), std::string::npos) << platform.last("error")->text;
+        EXPECT_EQ(tool.reg.boxes.size(), 1u);
+        EXPECT_EQ(tool.shell.current_filename, "/tmp/vorher.quom");
+    }
+}
+
 TEST_F(Files, OlderFilesAndOddValues) {
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/version2_with_rhombs.quom")));
     EXPECT_TRUE(tool.reg.rhombs.empty());
