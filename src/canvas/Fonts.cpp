@@ -41,27 +41,94 @@ const QFontMetricsF& metrics_for(const Font& font) {
     return *it->second;
 }
 
-// Appends the lines of one paragraph (no newlines inside) wrapped at `wrap`.
-void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wrap,
-                    std::vector<QString>& out) {
-    if (wrap <= 0 || fm.horizontalAdvance(paragraph) <= wrap) {
+// A paragraph longer than this is wrapped from the widths of its characters,
+// each measured once, instead of measuring every candidate line: a text of
+// megabytes would otherwise take seconds.
+constexpr qsizetype LONG_PARAGRAPH = 2000;
+
+// Widths of a paragraph's pieces. For a short paragraph every piece is
+// measured as it is, so lines break exactly where a measured line would.
+// For a long one a piece's width is the sum of its characters' widths: off
+// from the shaped width only by the kerning of neighbouring letters, so a
+// decision within `tolerance` of the wrap width measures the line itself.
+class PieceWidths {
+public:
+    PieceWidths(const QFontMetricsF& fm, bool estimate, double wrap)
+        : fm_(fm), estimate_(estimate), tolerance_(2.0 + 0.02 * wrap) {}
+
+    // Unused for a short paragraph: `fits` measures there.
+    double of(const QString& piece) {
+        if (!estimate_) return 0;
+        double w = 0;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const bool pair = piece[i].isHighSurrogate() && i + 1 < piece.size();
+            const char32_t code = pair ? QChar::surrogateToUcs4(piece[i], piece[i + 1]) : piece[i].unicode();
+            auto it = chars_.find(code);
+            if (it == chars_.end())
+                it = chars_.emplace(code, fm_.horizontalAdvance(piece.mid(i, pair ? 2 : 1))).first;
+            w += it->second;
+            if (pair) ++i;
+        }
+        return w;
+    }
+    // Whether `line` (of estimated width `width`) fits; an estimate near the
+    // wrap width is settled by measuring, and `width` becomes exact.
+    bool fits(const QString& line, double& width, double wrap) const {
+        if (estimate_ && std::abs(width - wrap) > tolerance_) return width <= wrap;
+        width = fm_.horizontalAdvance(line);
+        return width <= wrap;
+    }
+    // A finished line's width as the layout keeps it; negative: to be measured.
+    double kept(double width) const { return estimate_ ? width : -1; }
+
+private:
+    const QFontMetricsF& fm_;
+    bool estimate_;
+    double tolerance_;
+    std::unordered_map<char32_t, double> chars_;
+};
+
+// Appends the lines of one paragraph (no newlines inside) wrapped at `wrap`,
+// and their widths where known (estimated for a long paragraph, see
+// PieceWidths; negative for a line still to be measured).
+void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wrap, std::vector<QString>& out,
+                    std::vector<double>& widths) {
+    const bool estimate = paragraph.size() > LONG_PARAGRAPH;
+    PieceWidths measure(fm, estimate, wrap);
+    if (wrap <= 0) {
         out.push_back(paragraph);
+        widths.push_back(-1);
         return;
     }
+    double whole = measure.of(paragraph);
+    if (measure.fits(paragraph, whole, wrap)) {
+        out.push_back(paragraph);
+        widths.push_back(measure.kept(whole));
+        return;
+    }
+    const double space = measure.of(QStringLiteral(" "));
     QString line;
+    double line_width = 0;
+    auto finish_line = [&] {
+        out.push_back(line);
+        widths.push_back(measure.kept(line_width));
+        line.clear();
+        line_width = 0;
+    };
     const QStringList words = paragraph.split(QLatin1Char(' '));
     for (const QString& word : words) {
+        double word_width = measure.of(word);
         QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (fm.horizontalAdvance(candidate) <= wrap) {
+        double candidate_width = line.isEmpty() ? word_width : line_width + space + word_width;
+        if (measure.fits(candidate, candidate_width, wrap)) {
             line = std::move(candidate);
+            line_width = candidate_width;
             continue;
         }
-        if (!line.isEmpty()) {
-            out.push_back(line);
-            line.clear();
-        }
-        if (fm.horizontalAdvance(word) <= wrap) {
+        if (!line.isEmpty()) finish_line();
+        if (measure.fits(word, word_width, wrap)) {
             line = word;
+            line_width = word_width;
             continue;
         }
         // A word wider than the line: break between characters, at least one
@@ -69,17 +136,22 @@ void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wr
         for (qsizetype i = 0; i < word.size();) {
             qsizetype n = 1;
             if (word[i].isHighSurrogate() && i + 1 < word.size()) n = 2;
-            QString next = line + word.mid(i, n);
-            if (!line.isEmpty() && fm.horizontalAdvance(next) > wrap) {
-                out.push_back(line);
-                line = word.mid(i, n);
+            const QString piece = word.mid(i, n);
+            QString next = line + piece;
+            double next_width = line_width + measure.of(piece);
+            if (!line.isEmpty() && !measure.fits(next, next_width, wrap)) {
+                finish_line();
+                line = piece;
+                line_width = measure.of(piece);
             } else {
                 line = std::move(next);
+                line_width = next_width;
             }
             i += n;
         }
     }
     out.push_back(line);
+    widths.push_back(measure.kept(line_width));
 }
 
 }  // namespace
@@ -154,8 +226,10 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
     layout.line_spacing = fm.lineSpacing();
     layout.ascent = fm.ascent();
     const QStringList paragraphs = QString::fromStdString(text).split(QLatin1Char('\n'));
-    for (const QString& paragraph : paragraphs) wrap_paragraph(paragraph, fm, wrap_width, layout.lines);
-    for (const QString& line : layout.lines) layout.width = std::max(layout.width, fm.horizontalAdvance(line));
+    std::vector<double> widths;
+    for (const QString& paragraph : paragraphs) wrap_paragraph(paragraph, fm, wrap_width, layout.lines, widths);
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        layout.width = std::max(layout.width, widths[i] >= 0 ? widths[i] : fm.horizontalAdvance(layout.lines[i]));
     layout.height = static_cast<double>(layout.lines.size()) * layout.line_spacing;
     return layout;
 }

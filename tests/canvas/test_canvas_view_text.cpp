@@ -124,6 +124,46 @@ TEST(Fonts, TextBoxGrowsByWholeLinesWhenWrapped) {
     EXPECT_DOUBLE_EQ(c.bbox(three)->height(), spacing);
 }
 
+// A paragraph of thousands of characters is wrapped from measured
+// characters, not measured lines; its breaks are those a measured wrap
+// makes, no word is lost, and no line is wider than the wrap width.
+TEST(Fonts, ALongParagraphBreaksWhereAMeasuredOneDoes) {
+    const Font f;
+    const QFontMetricsF fm(to_qfont(f));
+    const double wrap = 150;
+    std::string words;
+    for (int i = 0; words.size() < 6000; ++i)
+        words += std::string(i % 3 ? "Wertstromanalyse " : "AV To Wa Durchlaufzeit ") + std::to_string(i) + " ";
+    words.pop_back();
+    const std::string prefix = words.substr(0, words.rfind(' ', 1500));  // short: measured line by line
+    const std::vector<QString> exact = layout_text(prefix, f, wrap).lines;
+    const TextLayout& long_layout = layout_text(words, f, wrap);
+    ASSERT_GT(exact.size(), 5u);
+    for (std::size_t i = 0; i + 1 < exact.size(); ++i) EXPECT_EQ(long_layout.lines[i], exact[i]) << i;
+
+    QStringList joined;
+    double widest = 0;
+    for (const QString& line : long_layout.lines) {
+        joined << line;
+        EXPECT_LE(fm.horizontalAdvance(line), wrap);
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    }
+    EXPECT_EQ(joined.join(QLatin1Char(' ')).toStdString(), words);
+    EXPECT_NEAR(long_layout.width, widest, 2.0);
+
+    // One word of thousands of letters breaks between characters, none lost.
+    const std::string word(5000, 'x');
+    const TextLayout& broken = layout_text(word, f, wrap);
+    QString rejoined;
+    for (const QString& line : broken.lines) {
+        EXPECT_FALSE(line.isEmpty());
+        EXPECT_LE(fm.horizontalAdvance(line), wrap);
+        rejoined += line;
+    }
+    EXPECT_EQ(rejoined.toStdString(), word);
+    EXPECT_GT(broken.lines.size(), 10u);
+}
+
 // A text placed again over an existing item must end exactly like the same
 // text created there, whatever the item showed or carried before; a move
 // alone must not change its size.
