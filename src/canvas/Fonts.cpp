@@ -41,6 +41,18 @@ const QFontMetricsF& metrics_for(const Font& font) {
     return *it->second;
 }
 
+// A text of megabytes would make a box kilometres tall and take seconds to
+// lay out at every zoom step: the drawing shows its first this many bytes
+// and "…". The text itself stays whole (dialogs, search, files, workbook).
+constexpr std::size_t SHOWN_TEXT_BYTES = 20000;
+
+QString shown_part(const std::string& text) {
+    if (text.size() <= SHOWN_TEXT_BYTES) return QString::fromStdString(text);
+    std::size_t cut = SHOWN_TEXT_BYTES;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut)) + QChar(0x2026);
+}
+
 // A paragraph longer than this is wrapped from the widths of its characters,
 // each measured once, instead of measuring every candidate line: a text of
 // megabytes would otherwise take seconds.
@@ -159,14 +171,14 @@ void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wr
 std::string elided_text(const std::string& text, const Font& font, double max_width) {
     if (max_width <= 0) return text;
     const QFontMetricsF& fm = metrics_for(font);
-    QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    QStringList lines = shown_part(text).split(QLatin1Char('\n'));
     for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, max_width);
     return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 std::string elide_long_words(const std::string& text, const QFontMetricsF& fm, double max_width) {
     QStringList words =
-        QString::fromStdString(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        shown_part(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     for (QString& word : words)
         if (fm.horizontalAdvance(word) > max_width) word = fm.elidedText(word, Qt::ElideRight, max_width);
     return words.join(QLatin1Char(' ')).toStdString();
@@ -225,7 +237,7 @@ TextLayout layout_text_uncached(const std::string& text, const Font& font, doubl
     TextLayout layout;
     layout.line_spacing = fm.lineSpacing();
     layout.ascent = fm.ascent();
-    const QStringList paragraphs = QString::fromStdString(text).split(QLatin1Char('\n'));
+    const QStringList paragraphs = shown_part(text).split(QLatin1Char('\n'));
     std::vector<double> widths;
     for (const QString& paragraph : paragraphs) wrap_paragraph(paragraph, fm, wrap_width, layout.lines, widths);
     for (std::size_t i = 0; i < widths.size(); ++i)

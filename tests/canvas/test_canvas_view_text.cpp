@@ -164,6 +164,29 @@ TEST(Fonts, ALongParagraphBreaksWhereAMeasuredOneDoes) {
     EXPECT_GT(broken.lines.size(), 10u);
 }
 
+// A text of megabytes shows its beginning and "…" (cut between characters,
+// not inside one); the item keeps the whole text.
+TEST(Fonts, AHugeTextShowsItsBeginning) {
+    const Font f;
+    std::string text = "xxx";  // the 20,000th byte lies inside a "ß"
+    while (text.size() < 100000) text += "Größe ";
+    Canvas c;
+    ItemOptions o;
+    o.text = text;
+    o.anchor = Anchor::NW;
+    o.wrap_width = 150;
+    const ItemId id = c.create_text(0, 0, o, {});
+    EXPECT_EQ(c.text(id), text);
+    const TextLayout& layout = layout_text(text, f, 150);
+    QString shown;
+    for (const QString& line : layout.lines) shown += (shown.isEmpty() ? "" : " ") + line;
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+    shown.chop(1);
+    EXPECT_TRUE(QString::fromStdString(text).startsWith(shown));
+    EXPECT_EQ(shown.toUtf8().size(), 19999);
+    EXPECT_LT(c.bbox(id)->height(), 2000 * QFontMetricsF(to_qfont(f)).lineSpacing());
+}
+
 // A text placed again over an existing item must end exactly like the same
 // text created there, whatever the item showed or carried before; a move
 // alone must not change its size.
