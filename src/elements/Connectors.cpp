@@ -4,8 +4,10 @@
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
+#include <array>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace quom {
@@ -304,6 +306,63 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
     }
 }
 
+namespace {
+
+// The docked ports, each after the ports its own place depends on.
+std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg) {
+    // A port on a connector (or on a marker fixed to one) moves with that
+    // connector's ends, so it is settled after the ports those ends are docked
+    // on: a chain of flows docked on flows then settles in one pass, not one
+    // link per pass. Cycles keep the first-found order and settle over passes.
+    const auto& docked = reg.port_links.docked();
+    std::unordered_map<ItemId, std::size_t> index;
+    index.reserve(docked.size());
+    for (std::size_t i = 0; i < docked.size(); ++i) index.emplace(docked[i].first, i);
+    auto depends_on = [&](std::size_t i) {
+        std::array<std::size_t, 2> deps{docked.size(), docked.size()};
+        const PortLink& link = *docked[i].second;
+        std::optional<ItemId> owner = link.conn_line;
+        if (!owner && link.box_rect)
+            if (const BoxRecord* m = reg.boxes.find(*link.box_rect);
+                m && m->is_marker_fixated && m->fixated_target_type == std::string("connection"))
+                owner = m->fixated_target_id;
+        if (const ConnectionRecord* c = owner ? reg.connections.find(*owner) : nullptr) {
+            int n = 0;
+            for (const std::optional<ItemId>& end : {c->start_port, c->end_port})
+                if (end)
+                    if (auto it = index.find(*end); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
+        }
+        return deps;
+    };
+    std::vector<std::pair<ItemId, const PortLink*>> ordered;
+    ordered.reserve(docked.size());
+    std::vector<char> seen(docked.size(), 0);
+    std::vector<std::pair<std::size_t, int>> stack;  // (port, next dependency), no recursion: chains may be long
+    for (std::size_t root = 0; root < docked.size(); ++root) {
+        if (seen[root]) continue;
+        seen[root] = 1;
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            const auto [i, next] = stack.back();
+            const auto deps = depends_on(i);
+            if (next < 2) {
+                ++stack.back().second;
+                const std::size_t d = deps[static_cast<std::size_t>(next)];
+                if (d < docked.size() && !seen[d]) {
+                    seen[d] = 1;
+                    stack.emplace_back(d, 0);
+                }
+                continue;
+            }
+            ordered.push_back(docked[i]);
+            stack.pop_back();
+        }
+    }
+    return ordered;
+}
+
+}  // namespace
+
 void ValueStreamTool::_reconnect_all_connections_to_ports() {
     const double z = world.zoom_level;
     if (z == 0) return;
@@ -314,7 +373,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             _update_connector_canvas_geometry(*line);
     };
     // A copy: drawing a held connector early may make the list again.
-    const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = std::as_const(reg.port_links).docked();
+    const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg);
     for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
         bool moved = false;
         for (const auto& [port, record] : docked_ports) {

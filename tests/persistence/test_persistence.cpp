@@ -232,6 +232,36 @@ TEST_F(Files, FilesBeyondTheDiagramsBoundsAreRefusedAtOnce) {
     }
 }
 
+// Flows docked on flows, each on the next: every end is on its port once
+// the file is open, however long the chain (once a port's owner is settled,
+// the port is; not one link per pass of a bounded number).
+TEST_F(Files, AChainOfFlowsDockedOnFlowsSettlesWhole) {
+    const int n = 150;
+    std::string flows;
+    for (int i = 0; i < n; ++i)
+        flows += std::string(i ? "," : "") + "{\"id\":" + std::to_string(i + 1) +
+                 ",\"type\":\"pushmaterialconnector\",\"log_x1\":" + std::to_string((i % 10) * 300) +
+                 ",\"log_y1\":" + std::to_string((i / 10) * 200) + ",\"log_x2\":1,\"log_y2\":1" +
+                 (i + 1 < n ? ",\"end_conn_id\":" + std::to_string(i + 2) + ",\"end_conn_port_index\":0" : std::string()) + "}";
+    const std::string text = "{\"version\":4,\"zoom_level\":1.0,\"connections\":[" + flows + "]}";
+    const std::string path = appdata.file("kette.quom");
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+    f.close();
+    ASSERT_TRUE(tool.open_path(path));
+    int docked = 0;
+    for (const auto& [line, c] : tool.reg.connections) {
+        if (!c.end_port) continue;
+        ++docked;
+        const auto centre = tool.port_centre(*c.end_port);
+        ASSERT_TRUE(centre);
+        EXPECT_NEAR(c.log_x2, centre->first / tool.world.zoom_level, 1e-6) << c.id;
+        EXPECT_NEAR(c.log_y2, centre->second / tool.world.zoom_level, 1e-6) << c.id;
+    }
+    EXPECT_EQ(docked, n - 1);
+}
+
 TEST_F(Files, OlderFilesAndOddValues) {
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/version2_with_rhombs.quom")));
     EXPECT_TRUE(tool.reg.rhombs.empty());
