@@ -431,10 +431,10 @@ private:
     std::size_t size_ = 0, tombs_ = 0;
 
     std::size_t mask() const { return slots_.size() - 1; }
-    std::size_t home(ItemId id) const {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull) >> 32) &
-               mask();
-    }
+    // Ids are handed out in rising order and a tag's items are mostly made
+    // together, so an id's own low bits spread them without collisions and
+    // new ids land in neighbouring slots: no cache miss per insert.
+    std::size_t home(ItemId id) const { return static_cast<std::size_t>(static_cast<std::uint32_t>(id)) & mask(); }
     void grow() {
         std::vector<ItemId> old = std::move(slots_);
         std::size_t capacity = 16;
