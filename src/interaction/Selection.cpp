@@ -467,7 +467,9 @@ void ValueStreamTool::_move_selection_by_grid(int dx_steps, int dy_steps) {
     if (gesture_in_progress()) return;
     // Key presses in a row on one selection are one step.
     std::string selection = "Pfeiltasten";
-    for (ItemId item : ui.selected_items) selection += " " + std::to_string(item);
+    // Appended piece by piece: `" " + std::to_string(...)` trips a false
+    // -Wrestrict of GCC 12 in optimised builds.
+    for (ItemId item : ui.selected_items) selection.append(" ").append(std::to_string(item));
     EditScope edit(*this, "Verschieben", selection);
     move_selection_by(dx_steps * GRID_SIZE, dy_steps * GRID_SIZE);
     _ensure_layering_order();
