@@ -149,12 +149,13 @@ void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wr
             qsizetype n = 1;
             if (word[i].isHighSurrogate() && i + 1 < word.size()) n = 2;
             const QString piece = word.mid(i, n);
+            const double piece_width = measure.of(piece);
             QString next = line + piece;
-            double next_width = line_width + measure.of(piece);
+            double next_width = line_width + piece_width;
             if (!line.isEmpty() && !measure.fits(next, next_width, wrap)) {
                 finish_line();
                 line = piece;
-                line_width = measure.of(piece);
+                line_width = piece_width;
             } else {
                 line = std::move(next);
                 line_width = next_width;

@@ -337,24 +337,27 @@ std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(con
     std::vector<std::pair<ItemId, const PortLink*>> ordered;
     ordered.reserve(docked.size());
     std::vector<char> seen(docked.size(), 0);
-    std::vector<std::pair<std::size_t, int>> stack;  // (port, next dependency), no recursion: chains may be long
+    struct Open {
+        std::size_t port;
+        std::array<std::size_t, 2> deps;
+        std::size_t next = 0;
+    };
+    std::vector<Open> stack;  // no recursion: chains may be long
+    auto open = [&](std::size_t i) {
+        seen[i] = 1;
+        stack.push_back({i, depends_on(i)});
+    };
     for (std::size_t root = 0; root < docked.size(); ++root) {
         if (seen[root]) continue;
-        seen[root] = 1;
-        stack.emplace_back(root, 0);
+        open(root);
         while (!stack.empty()) {
-            const auto [i, next] = stack.back();
-            const auto deps = depends_on(i);
-            if (next < 2) {
-                ++stack.back().second;
-                const std::size_t d = deps[static_cast<std::size_t>(next)];
-                if (d < docked.size() && !seen[d]) {
-                    seen[d] = 1;
-                    stack.emplace_back(d, 0);
-                }
+            Open& top = stack.back();
+            if (top.next < top.deps.size()) {
+                const std::size_t d = top.deps[top.next++];
+                if (d < docked.size() && !seen[d]) open(d);  // `top` is not used after this
                 continue;
             }
-            ordered.push_back(docked[i]);
+            ordered.push_back(docked[top.port]);
             stack.pop_back();
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
+#include "fields/PositionIndex.h"
+
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -31,7 +31,7 @@ public:
     OrderedMap& operator=(const OrderedMap& o) {
         if (this != &o) {
             items_ = o.items_;
-            slots_.clear();
+            index_.clear();
         }
         return *this;
     }
@@ -47,7 +47,7 @@ public:
     bool empty() const { return items_.empty(); }
     void clear() {
         items_.clear();
-        slots_.clear();
+        index_.clear();
     }
 
     iterator find(const Key& key) { return items_.begin() + static_cast<std::ptrdiff_t>(position(key)); }
@@ -89,7 +89,7 @@ public:
         auto it = find(key);
         if (it == end()) return false;
         items_.erase(it);
-        slots_.clear();  // positions after it moved
+        index_.clear();  // positions after it moved
         return true;
     }
 
@@ -106,10 +106,8 @@ public:
 private:
     static constexpr std::size_t kIndexFrom = 32;
     container items_;
-    // For long maps only: an open-addressed table of positions + 1 (0 is
-    // free), hashed by key. Empty until needed, after an erase and in a copy.
-    mutable std::vector<std::uint32_t> slots_;
-    mutable std::size_t indexed_ = 0;  // entries the table holds
+    // For long maps only; empty until needed, after an erase and in a copy.
+    mutable PositionIndex index_;
 
     // Position of the key, or size() when absent.
     std::size_t position(const Key& key) const {
@@ -118,31 +116,13 @@ private:
                 if (items_[i].first == key) return i;
             return items_.size();
         }
-        if (slots_.empty() || indexed_ != items_.size()) rebuild();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t s = std::hash<Key>{}(key) & mask; slots_[s] != 0; s = (s + 1) & mask)
-            if (items_[slots_[s] - 1].first == key) return slots_[s] - 1;
-        return items_.size();
-    }
-    void rebuild() const {
-        std::size_t size = 64;
-        while (size < items_.size() * 4) size *= 2;
-        slots_.assign(size, 0);
-        indexed_ = 0;
-        for (std::size_t i = 0; i < items_.size(); ++i) place(i);
-    }
-    void place(std::size_t i) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t s = std::hash<Key>{}(items_[i].first) & mask;
-        while (slots_[s] != 0) s = (s + 1) & mask;
-        slots_[s] = static_cast<std::uint32_t>(i + 1);
-        ++indexed_;
+        if (!index_.built() || index_.size() != items_.size()) index_.rebuild(items_);
+        return index_.find(items_, key);
     }
     void append(const Key& key, Value value) {
         items_.emplace_back(key, std::move(value));
-        if (slots_.empty() || indexed_ + 1 != items_.size()) return;  // built on the next search
-        if (items_.size() * 2 > slots_.size()) rebuild();
-        else place(items_.size() - 1);
+        // A table not up to date is built on the next search.
+        if (index_.built() && index_.size() + 1 == items_.size()) index_.appended(items_);
     }
 };
 

@@ -1,9 +1,8 @@
 #include "persistence/FileFormat.h"
 
-#include <cstdint>
-#include <functional>
+#include "fields/PositionIndex.h"
+
 #include <stdexcept>
-#include <string_view>
 #include <vector>
 
 namespace quom {
@@ -47,45 +46,24 @@ private:
     using Members = std::vector<std::pair<const std::string, ordered_json>>;
 
     // Members of one object. Most objects are short and searched in place; a
-    // long one gets an open-addressed table of member positions, so that
-    // neither a node nor a copy of the key is made per member.
+    // long one gets an index of member positions.
     struct Open {
         ordered_json* value;
-        std::vector<std::uint32_t> slots;  // position + 1; 0 is free
+        PositionIndex index;  // long objects only
 
         std::size_t find_or_add(Members& members, std::string&& name) {
             constexpr std::size_t kTableFrom = 32;
-            if (slots.empty()) {
+            std::size_t at = members.size();
+            if (index.built()) {
+                at = index.find(members, name);
+            } else {
                 for (std::size_t i = 0; i < members.size(); ++i)
                     if (members[i].first == name) return i;
-                members.emplace_back(std::move(name), nullptr);
-                if (members.size() >= kTableFrom) rebuild(members);
-                return members.size() - 1;
             }
-            const std::size_t mask = slots.size() - 1;
-            for (std::size_t s = hash(name) & mask;; s = (s + 1) & mask) {
-                if (slots[s] == 0) {
-                    members.emplace_back(std::move(name), nullptr);
-                    slots[s] = static_cast<std::uint32_t>(members.size());
-                    if (members.size() * 2 > slots.size()) rebuild(members);
-                    return members.size() - 1;
-                }
-                if (members[slots[s] - 1].first == name) return slots[s] - 1;
-            }
-        }
-
-    private:
-        static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-        void rebuild(const Members& members) {
-            std::size_t size = 64;
-            while (size < members.size() * 4) size *= 2;
-            slots.assign(size, 0);
-            const std::size_t mask = size - 1;
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                std::size_t s = hash(members[i].first) & mask;
-                while (slots[s] != 0) s = (s + 1) & mask;
-                slots[s] = static_cast<std::uint32_t>(i + 1);
-            }
+            if (at < members.size()) return at;
+            members.emplace_back(std::move(name), nullptr);
+            if (index.built() || members.size() >= kTableFrom) index.appended(members);
+            return members.size() - 1;
         }
     };
 
