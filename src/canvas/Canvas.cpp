@@ -1576,6 +1576,58 @@ std::vector<const Item*> Canvas::items_in_area(const Rect& area) const {
     return items;
 }
 
+// --- background grid -------------------------------------------------------------
+
+void Canvas::set_background_grid(BackgroundGrid grid) {
+    if (grid == grid_) return;
+    grid_ = std::move(grid);
+    ++revision_;
+    if (on_changed) on_changed();
+}
+
+std::vector<Item> Canvas::grid_lines_in_area(const Rect& area) const {
+    std::vector<Item> lines;
+    if (grid_.step <= 0) return lines;
+    const Rect q = normalized(area.x1, area.y1, area.x2, area.y2);
+    const double hw = half_width(grid_.line.width);
+    const double step = grid_.step;
+    // Line i lies at i * step; its box reaches hw to either side. The index
+    // range is found arithmetically and then checked as an item's box would be.
+    auto add_run = [&](bool vertical) {
+        const double last = vertical ? grid_.width : grid_.height;
+        const double from = vertical ? q.x1 : q.y1, to = vertical ? q.x2 : q.y2;
+        const long long count = static_cast<long long>(last) / grid_.step + 1;
+        const long long first = std::max(0LL, static_cast<long long>(std::floor((from - hw) / step)) - 1);
+        const long long end = std::min(count, static_cast<long long>(std::ceil((to + hw) / step)) + 2);
+        for (long long i = first; i < end; ++i) {
+            const double at = static_cast<double>(i * grid_.step);
+            Item it;
+            it.kind = ItemKind::Line;
+            if (vertical)
+                it.coords.assign(std::array<double, 4>{at, 0, at, grid_.height});
+            else
+                it.coords.assign(std::array<double, 4>{0, at, grid_.width, at});
+            it.bbox = expanded(vertical ? Rect{at, 0, at, grid_.height} : Rect{0, at, grid_.width, at}, hw);
+            if (!it.bbox.intersects(q)) continue;
+            it.options = grid_.line;
+            lines.push_back(std::move(it));
+        }
+    };
+    add_run(true);
+    add_run(false);
+    return lines;
+}
+
+Canvas::AreaContent Canvas::content_in_area(const Rect& area) const {
+    AreaContent c;
+    c.grid = grid_lines_in_area(area);
+    std::vector<const Item*> items = items_in_area(area);
+    c.items.reserve(c.grid.size() + items.size());
+    for (const Item& line : c.grid) c.items.push_back(&line);
+    c.items.insert(c.items.end(), items.begin(), items.end());
+    return c;
+}
+
 std::optional<Rect> Canvas::bbox(ItemId id) const {
     const Item* it = impl_->get(id);
     if (!it || it->options.hidden || degenerate(it->bbox)) return std::nullopt;

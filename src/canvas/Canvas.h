@@ -115,6 +115,22 @@ struct Item {
     std::size_t text_hash = 0;
 };
 
+// Evenly spaced lines beneath every item, across the whole world: vertical
+// ones at x = 0, step, 2 step, ... up to `width`, each from 0 to `height`,
+// then horizontal ones likewise. A large world has hundreds of thousands of
+// them and a view shows a few hundred, so they are never stored as items:
+// a painter asks for those of its area.
+struct BackgroundGrid {
+    int step = 0;  // 0: no grid
+    double width = 0, height = 0;
+    ItemOptions line;  // the look of each line
+
+    bool operator==(const BackgroundGrid& o) const {
+        return step == o.step && width == o.width && height == o.height && line.fill == o.line.fill &&
+               line.width == o.line.width;
+    }
+};
+
 // Retained-mode drawing area model: items with ids that are never reused,
 // ordered tags, a stacking order, hit tests, and a scrollable view.
 // It knows nothing of widgets; CanvasWidget paints it and feeds it the
@@ -213,6 +229,21 @@ public:
     // a painter of that area has to draw.
     std::vector<const Item*> items_in_area(const Rect& area) const;
 
+    // --- background grid -----------------------------------------------------
+    // Kept by clear(); never found by hit tests or tag queries.
+    void set_background_grid(BackgroundGrid grid);
+    const BackgroundGrid& background_grid() const { return grid_; }
+    // The grid lines whose bounding box touches `area`, as items (id 0) that
+    // draw like line items, vertical ones first, each direction in order.
+    std::vector<Item> grid_lines_in_area(const Rect& area) const;
+    // Grid lines first, then items_in_area: everything a painter of `area`
+    // draws, bottom first. The pointers into `grid` stay valid while it lives.
+    struct AreaContent {
+        std::vector<Item> grid;
+        std::vector<const Item*> items;
+    };
+    AreaContent content_in_area(const Rect& area) const;
+
     // --- stacking ----------------------------------------------------------
     void raise(ItemId id);                  // to the top
     void raise_tag(const std::string& tag); // all to the top, keeping their order
@@ -257,6 +288,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     Rect scroll_region_;
+    BackgroundGrid grid_;
     double viewport_w_ = 1, viewport_h_ = 1;
     double view_x_ = 0, view_y_ = 0;
     std::uint64_t revision_ = 0;

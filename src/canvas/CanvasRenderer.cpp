@@ -457,7 +457,8 @@ void render_canvas(const Canvas& canvas, QPainter& painter, const Rect& area) {
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const PaintSetup setup = paint_setup(painter);
-    const std::vector<const Item*> items = canvas.items_in_area(area);
+    const Canvas::AreaContent content = canvas.content_in_area(area);
+    const std::vector<const Item*>& items = content.items;
     for (std::size_t i = 0; i < items.size();) {
         const std::size_t n = setup.thin_line_shortcuts ? axis_line_run(items, i) : 0;
         // Below a dozen lines the image costs more than it saves. A run not

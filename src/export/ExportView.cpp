@@ -75,7 +75,8 @@ void ExportView::draw(const Item& live, QPainter& painter) const {
 
 bool ExportView::draw_area(QPainter& painter, const Rect& area, const ExportProgress& progress, double from,
                            double to) const {
-    const std::vector<const Item*> items = tool_.canvas.items_in_area(area);
+    const Canvas::AreaContent content = tool_.canvas.content_in_area(area);
+    const std::vector<const Item*>& items = content.items;
     constexpr std::size_t STEP = 256;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (progress && i % STEP == 0 &&

@@ -51,9 +51,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     ui.drag_data.press_canvas_x = cx;
     ui.drag_data.press_canvas_y = cy;
 
-    const bool only_grid =
-        std::all_of(pick.begin(), pick.end(), [&](ItemId id) { return canvas.has_tag(id, "grid"); });
-    if (pick.empty() || only_grid) {
+    if (pick.empty()) {
         _connector_reset_state();
         _start_rubber_band(cx, cy);
         return;
@@ -70,7 +68,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     const ItemId clicked = core.empty() ? top : core.front();
 
     if (event.ctrl) {
-        if (!canvas.has_tag(top, "grid")) _toggle_selection_of(top);
+        _toggle_selection_of(top);
         return;
     }
     // A waiting meander sum window takes presses on meanders.

@@ -217,7 +217,6 @@ void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
 }
 
 void ValueStreamTool::_toggle_selection_of(ItemId top_item) {
-    if (canvas.has_tag(top_item, "grid")) return;
     std::vector<ItemId> core;
     for (ItemId c : _get_element_core_items(top_item))
         if (!_is_ignored_for_selection(c)) core.push_back(c);

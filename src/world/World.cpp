@@ -22,33 +22,13 @@ void ValueStreamTool::_set_scroll_region() {
 void ValueStreamTool::_draw_grid() {
     double step = GRID_SIZE * world.zoom_level;
     if (step < 4) step = 4;
-    const int istep = static_cast<int>(step);
-    const double w = world.canvas_width_log * world.zoom_level;
-    const double h = world.canvas_height_log * world.zoom_level;
-    const int wmax = static_cast<int>(w), hmax = static_cast<int>(h);
-    // The lines that exist are moved into place and only the difference is
-    // created or deleted: a zoom step redraws the grid of a large world.
-    std::vector<ItemId> lines = canvas.find_withtag("grid");
-    std::size_t used = 0;
-    bool created = false;
-    auto place = [&](double x1, double y1, double x2, double y2) {
-        if (used < lines.size()) {
-            canvas.set_coords(lines[used++], {x1, y1, x2, y2});
-            return;
-        }
-        created = true;
-        ItemOptions line;
-        line.fill = COLOR_GRID;
-        line.width = 1;
-        canvas.create_line({x1, y1, x2, y2}, std::move(line), {"grid"});
-    };
-    for (int x = 0; x <= wmax; x += istep) place(double(x), 0, double(x), h);
-    for (int y = 0; y <= hmax; y += istep) place(0, double(y), w, double(y));
-    for (std::size_t i = used; i < lines.size(); ++i) canvas.delete_item(lines[i]);
-    // New grid lines are created on top; the grid belongs at the bottom. Lines
-    // that existed stay there (only the grid is ever lowered, and raised items
-    // go on top), so without new ones the pass over the stack is skipped.
-    if (created) canvas.lower_tag("grid");
+    BackgroundGrid grid;
+    grid.step = static_cast<int>(step);
+    grid.width = world.canvas_width_log * world.zoom_level;
+    grid.height = world.canvas_height_log * world.zoom_level;
+    grid.line.fill = COLOR_GRID;
+    grid.line.width = 1;
+    canvas.set_background_grid(std::move(grid));
 }
 
 double ValueStreamTool::_snap_to_grid(double canvas_value) const {

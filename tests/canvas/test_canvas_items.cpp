@@ -423,3 +423,49 @@ TEST(CanvasItems, EveryChangeIsReported) {
 
 }  // namespace
 }  // namespace quom
+
+namespace quom {
+
+// The background grid must give a painter exactly the lines that line items
+// at the same places would: the same set for any area, with the same boxes.
+TEST(CanvasBackgroundGrid, AreaQueriesMatchLineItemsAtTheSamePlaces) {
+    struct World { int step; double width, height; };
+    const World worlds[] = {{20, 440, 310}, {22, 484.4, 341}, {6, 132, 93}, {4, 97.9, 50}};
+    const Rect areas[] = {{0, 0, 0, 0},        {-50, -50, -0.6, -0.6}, {-50, -50, -0.5, -0.5}, {19.5, 5, 20.5, 6},
+                          {20.5, 5, 21, 6},   {10.1, 10.1, 19.4, 19.4}, {100, -10, 180, 400},  {-1e9, -1e9, 1e9, 1e9},
+                          {430, 300, 600, 600}, {600, 600, 700, 700},    {55.5, 33.25, 1.5, 2.5}};
+    for (const World& w : worlds) {
+        Canvas items;
+        ItemOptions look;
+        look.fill = "#e0e0e0";
+        look.width = 1;
+        for (int x = 0; x <= static_cast<int>(w.width); x += w.step)
+            items.create_line({double(x), 0, double(x), w.height}, look, {});
+        for (int y = 0; y <= static_cast<int>(w.height); y += w.step)
+            items.create_line({0, double(y), w.width, double(y)}, look, {});
+        Canvas grid;
+        grid.set_background_grid({w.step, w.width, w.height, look});
+        for (const Rect& area : areas) {
+            const std::vector<const Item*> expected = items.items_in_area(area);
+            const std::vector<Item> lines = grid.grid_lines_in_area(area);
+            ASSERT_EQ(lines.size(), expected.size()) << w.step << " " << area.x1 << "," << area.y1;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i].coords, expected[i]->coords.to_vector());
+                EXPECT_EQ(lines[i].bbox, expected[i]->bbox);
+                EXPECT_EQ(lines[i].options.fill, look.fill);
+            }
+        }
+    }
+}
+
+TEST(CanvasBackgroundGrid, AHugeWorldGivesOnlyTheLinesOfTheView) {
+    Canvas c;
+    c.set_background_grid({20, 2e7, 2e7, {.fill = "#e0e0e0"}});
+    const std::vector<Item> lines = c.grid_lines_in_area({1e7, 1e7, 1e7 + 1600, 1e7 + 1000});
+    EXPECT_EQ(lines.size(), 81u + 51u);
+    EXPECT_EQ(c.find_all(), std::vector<ItemId>{});
+    c.clear();
+    EXPECT_EQ(c.background_grid().step, 20);
+}
+
+}  // namespace quom

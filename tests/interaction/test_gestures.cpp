@@ -165,9 +165,7 @@ TEST_F(Gestures, ZoomStaysOnTenths) {
     for (int i = 0; i < 4; ++i) tool._zoom(ZOOM_STEP);
     EXPECT_EQ(tool.world.zoom_level, 1.0);
     EXPECT_EQ(tool._get_state()["zoom_level"], 1.0);
-    const std::vector<ItemId> grid = tool.canvas.find_withtag("grid");
-    ASSERT_GE(grid.size(), 2u);
-    EXPECT_EQ(tool.canvas.coords(grid[1])[0] - tool.canvas.coords(grid[0])[0], 20);
+    EXPECT_EQ(tool.canvas.background_grid().step, 20);
     EXPECT_EQ(tool.canvas.options(box(a).title)->font.size, 7);  // small text: 7 at 100 %
 
     auto state = tool._get_state();

@@ -18,12 +18,11 @@ struct ToolFixture : ::testing::Test {
     ValueStreamTool tool{platform};
 };
 
-std::vector<ItemId> grid_lines(const ValueStreamTool& t, bool vertical) {
-    std::vector<ItemId> out;
-    for (ItemId id : t.canvas.find_withtag("grid")) {
-        auto c = t.canvas.coords(id);
-        if ((c[0] == c[2]) == vertical) out.push_back(id);
-    }
+std::vector<Item> grid_lines(const ValueStreamTool& t, bool vertical) {
+    std::vector<Item> out;
+    const BackgroundGrid& grid = t.canvas.background_grid();
+    for (Item& line : t.canvas.grid_lines_in_area({0, 0, grid.width, grid.height}))
+        if ((line.coords[0] == line.coords[2]) == vertical) out.push_back(std::move(line));
     return out;
 }
 
@@ -64,17 +63,22 @@ TEST_F(ToolFixture, GridLineCountsFollowTheZoomWithAMinimumStep) {
         auto h = grid_lines(tool, false);
         EXPECT_EQ(v.size(), c.vertical) << c.zoom;
         EXPECT_EQ(h.size(), c.horizontal) << c.zoom;
-        EXPECT_DOUBLE_EQ(tool.canvas.coords(v[1])[0] - tool.canvas.coords(v[0])[0], c.step);
+        EXPECT_DOUBLE_EQ(v[1].coords[0] - v[0].coords[0], c.step);
+        EXPECT_DOUBLE_EQ(h.back().coords[1], (c.horizontal - 1) * c.step);
+        EXPECT_DOUBLE_EQ(h.back().coords[2], 4400 * c.zoom);
     }
 }
 
 TEST_F(ToolFixture, GridStaysBelowEverythingAfterARedraw) {
     ItemId box = tool.canvas.create_rectangle(10, 10, 100, 100, {.fill = "#ffffff"}, {"box", "box_1"});
     tool._zoom(0.1);
-    auto stack = tool.canvas.find_all();
-    ASSERT_FALSE(stack.empty());
-    EXPECT_EQ(stack.back(), box);
-    for (size_t i = 0; i + 1 < stack.size(); ++i) EXPECT_TRUE(tool.canvas.has_tag(stack[i], "grid"));
+    const Canvas::AreaContent drawn = tool.canvas.content_in_area({0, 0, 200, 200});
+    ASSERT_GT(drawn.items.size(), 1u);
+    EXPECT_EQ(drawn.items.back()->id, box);
+    for (size_t i = 0; i + 1 < drawn.items.size(); ++i) EXPECT_EQ(drawn.items[i], &drawn.grid[i]);
+    // The grid is no item: hit tests and tag queries never meet it.
+    EXPECT_EQ(tool.canvas.find_all(), std::vector<ItemId>{box});
+    EXPECT_EQ(tool.canvas.find_overlapping(150, 150, 160, 160), std::vector<ItemId>{});
 }
 
 TEST_F(ToolFixture, ZoomStepsClampAtBothLimits) {
@@ -84,10 +88,10 @@ TEST_F(ToolFixture, ZoomStepsClampAtBothLimits) {
         EXPECT_EQ(tool.shell.zoom_label, label);
     }
     EXPECT_NEAR(tool.world.zoom_level, 0.3, 1e-9);
-    // At the limit nothing is redrawn: the grid keeps its item ids.
-    auto before = tool.canvas.find_withtag("grid");
+    // At the limit nothing is redrawn.
+    const auto before = tool.canvas.revision();
     tool._zoom(-0.1);
-    EXPECT_EQ(tool.canvas.find_withtag("grid"), before);
+    EXPECT_EQ(tool.canvas.revision(), before);
 
     tool.world.zoom_level = 1.0;
     for (int i = 0; i < 7; ++i) tool._zoom(0.1);
