@@ -123,7 +123,7 @@ ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, 
     FrameRecord& f = *tool.reg.frames.find(rect);
     f.log_width = w;
     f.log_height = h;
-    tool.set_shown_text(f.title, f.frame_text_id, title);
+    tool.set_shown_text(f.title, tool.views.frame(f.id)->text, title);
     tool._update_frame_canvas_geometry(rect);
     return rect;
 }

@@ -98,7 +98,7 @@ std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
-        if (auto rect = frame_for_element_tag(*t)) return RegistryRef{ElementKind::Frame, *rect};
+        if (auto id = frame_for_element_tag(*t)) return RegistryRef{ElementKind::Frame, *id};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
@@ -120,7 +120,7 @@ void ValueStreamTool::_clear_context_elements() {
     ui._context_box_rect_id.reset();
     ui._context_rhomb_id.reset();
     ui._context_conn_line_id.reset();
-    ui._context_frame_rect_id.reset();
+    ui._context_frame_id.reset();
     ui._context_swimlane_id.reset();
     ui._context_meander_sum_id.reset();
     ui._context_meander_id.reset();
@@ -133,7 +133,7 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
     case ElementKind::Box: ui._context_box_rect_id = key; break;
     case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
     case ElementKind::Connection: ui._context_conn_line_id = key; break;
-    case ElementKind::Frame: ui._context_frame_rect_id = key; break;
+    case ElementKind::Frame: ui._context_frame_id = key; break;
     case ElementKind::Swimlane: ui._context_swimlane_id = key; break;
     case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
     case ElementKind::Meander: ui._context_meander_id = key; break;
@@ -147,8 +147,8 @@ std::optional<RegistryRef> ValueStreamTool::context_element() const {
         return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_conn_line_id && reg.connections.contains(*ui._context_conn_line_id))
         return RegistryRef{ElementKind::Connection, *ui._context_conn_line_id};
-    if (ui._context_frame_rect_id && reg.frames.contains(*ui._context_frame_rect_id))
-        return RegistryRef{ElementKind::Frame, *ui._context_frame_rect_id};
+    if (ui._context_frame_id && reg.frames.contains(*ui._context_frame_id))
+        return RegistryRef{ElementKind::Frame, *ui._context_frame_id};
     if (ui._context_swimlane_id && reg.swimlanes.contains(*ui._context_swimlane_id))
         return RegistryRef{ElementKind::Swimlane, *ui._context_swimlane_id};
     if (ui._context_meander_sum_id && reg.meander_sums.contains(*ui._context_meander_sum_id))

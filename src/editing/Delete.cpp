@@ -173,15 +173,16 @@ void ValueStreamTool::_conn_delete() {
 }
 
 void ValueStreamTool::_frame_delete() {
-    if (!ui._context_frame_rect_id) return;
-    const ItemId rect = *ui._context_frame_rect_id;
-    const FrameRecord* f = reg.frames.find(rect);
-    if (!f) return;
-    for (ItemId item : {f->frame_rect_id, f->frame_box_id, f->frame_text_id}) canvas.delete_item(item);
-    for (ItemId handle : f->handles) canvas.delete_item(handle);
-    canvas.delete_tag("frame_" + std::to_string(f->id));
-    reg.frames.erase(rect);
-    ui._context_frame_rect_id.reset();
+    if (!ui._context_frame_id) return;
+    const int id = *ui._context_frame_id;
+    if (!reg.frames.contains(id)) return;
+    if (const std::optional<FrameView> v = views.remove_frame(id)) {
+        for (ItemId item : {v->rect, v->label_box, v->text}) canvas.delete_item(item);
+        for (ItemId handle : v->handles) canvas.delete_item(handle);
+    }
+    canvas.delete_tag("frame_" + std::to_string(id));
+    reg.frames.erase(id);
+    ui._context_frame_id.reset();
     forget_deleted_references();
 }
 
@@ -248,7 +249,7 @@ void ValueStreamTool::forget_deleted_references() {
     if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !reg.rhombs.contains(*ui._context_rhomb_id));
     if (ui._context_conn_line_id)
         drop_if(ui._context_conn_line_id, !reg.connections.contains(*ui._context_conn_line_id));
-    if (ui._context_frame_rect_id) drop_if(ui._context_frame_rect_id, !reg.frames.contains(*ui._context_frame_rect_id));
+    if (ui._context_frame_id) drop_if(ui._context_frame_id, !reg.frames.contains(*ui._context_frame_id));
     if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !reg.swimlanes.contains(*ui._context_swimlane_id));
     if (ui._context_meander_sum_id)
         drop_if(ui._context_meander_sum_id, !reg.meander_sums.contains(*ui._context_meander_sum_id));

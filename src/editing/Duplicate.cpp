@@ -101,8 +101,8 @@ void ValueStreamTool::_conn_copy() {
 }
 
 void ValueStreamTool::_frame_copy() {
-    if (!ui._context_frame_rect_id) return;
-    const FrameRecord* found = reg.frames.find(*ui._context_frame_rect_id);
+    if (!ui._context_frame_id) return;
+    const FrameRecord* found = reg.frames.find(*ui._context_frame_id);
     if (!found) return;
     const FrameRecord source = *found;
     const double z = world.zoom_level;
@@ -113,8 +113,8 @@ void ValueStreamTool::_frame_copy() {
     if (!copy) return;
     copy->log_width = source.log_width;
     copy->log_height = source.log_height;
-    set_shown_text(copy->title, copy->frame_text_id, source.title);
-    _update_frame_canvas_geometry(copy->frame_rect_id);
+    set_shown_text(copy->title, views.frame(copy->id)->text, source.title);
+    _update_frame_canvas_geometry(copy->id);
     _ensure_layering_order();
 }
 
@@ -294,8 +294,8 @@ void ValueStreamTool::duplicate_context_or_selection() {
         ItemId main = 0;
         switch (copy->kind) {
         case ElementKind::Box:
-        case ElementKind::Connection:
-        case ElementKind::Frame: main = static_cast<ItemId>(copy->key); break;
+        case ElementKind::Connection: main = static_cast<ItemId>(copy->key); break;
+        case ElementKind::Frame: main = views.frame(static_cast<int>(copy->key))->rect; break;
         case ElementKind::Rhomb: main = reg.rhombs.find(static_cast<int>(copy->key))->dict_rhomb_poly_id; break;
         case ElementKind::Swimlane: main = reg.swimlanes.find(static_cast<int>(copy->key))->dict_swimlane_rect_id; break;
         case ElementKind::MeanderSum: main = reg.meander_sums.find(static_cast<int>(copy->key))->frame_rect; break;

@@ -213,10 +213,11 @@ void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y
     _refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        FrameRecord* f = reg.frames.find(frame_rect_id);
-        return f ? TextPlace{&f->title, f->frame_text_id} : TextPlace{};
+        FrameRecord* f = reg.frames.find(frame_id);
+        const FrameView* v = views.frame(frame_id);
+        return f && v ? TextPlace{&f->title, v->text} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Rahmen-Beschriftung bearbeiten", "Text:", dlg_x, dlg_y)) return;
     _refresh_search_highlights();

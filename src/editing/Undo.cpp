@@ -330,7 +330,6 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     };
     const std::unordered_map<int, ItemId> box_keys = keys_of(reg.boxes, change.boxes);
     const std::unordered_map<int, ItemId> lines = keys_of(reg.connections, change.connectors);
-    const std::unordered_map<int, ItemId> frames = keys_of(reg.frames, change.frames);
     auto key_of = [](const std::unordered_map<int, ItemId>& keys, int id) -> std::optional<ItemId> {
         const auto it = keys.find(id);
         return it == keys.end() ? std::nullopt : std::optional(it->second);
@@ -342,7 +341,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.connectors)
         if (!key_of(lines, side(c, forward).id)) return false;
     for (const auto& c : change.frames)
-        if (!key_of(frames, side(c, forward).id)) return false;
+        if (!reg.frames.contains(side(c, forward).id)) return false;
     for (const auto& c : change.rhombs)
         if (!reg.rhombs.contains(side(c, forward).dict_rhomb_id)) return false;
     for (const auto& c : change.swimlanes)
@@ -385,13 +384,12 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     }
     for (const auto& c : change.frames) {
         const FrameData& d = side(c, forward);
-        const ItemId key = *key_of(frames, d.id);
-        FrameRecord& f = *reg.frames.find(key);
+        FrameRecord& f = *reg.frames.find(d.id);
         f.log_x = d.log_x;
         f.log_y = d.log_y;
         f.log_width = d.log_width;
         f.log_height = d.log_height;
-        _update_frame_canvas_geometry(key);
+        _update_frame_canvas_geometry(d.id);
     }
     for (const auto& c : change.swimlanes) {
         const SwimlaneData& d = side(c, forward);

@@ -29,16 +29,17 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     const int id = reg.next_frame_id++;
     const std::string tag = "frame_" + std::to_string(id);
 
-    FrameRecord f;
-    f.id = id;
-    f.frame_rect_id = canvas.create_rectangle(x, y, x + W, y + H, {.outline = COLOR_FRAME_LINES, .width = 2},
-                                              {"frame", tag, "frame_square"});
+    FrameView v;
+    v.rect = canvas.create_rectangle(x, y, x + W, y + H, {.outline = COLOR_FRAME_LINES, .width = 2},
+                                     {"frame", tag, "frame_square"});
     // At creation the label bar follows the text size; the update uses the
     // fixed 22z bar, which is the same at 100 %.
     const double half = s / 2 + 6 * z;
-    f.frame_box_id = canvas.create_rectangle(x + 20 * z, y + H - half, x + 220 * z, y + H + half,
-                                             {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
-                                             {"frame", tag, "frame_box"});
+    v.label_box = canvas.create_rectangle(x + 20 * z, y + H - half, x + 220 * z, y + H + half,
+                                          {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
+                                          {"frame", tag, "frame_box"});
+    FrameRecord f;
+    f.id = id;
     f.title = "Rahmen-Beschriftung";
     ItemOptions text;
     text.text = f.title;
@@ -46,7 +47,7 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     text.anchor = Anchor::W;
     text.font = Font{"Segoe UI", s, false, false};
     text.elide_width = FRAME_TITLE_WIDTH * z;
-    f.frame_text_id = canvas.create_text(x + 30 * z, y + H - s / 2 + 4 * z, text, {"frame", tag, "frame_text"});
+    v.text = canvas.create_text(x + 30 * z, y + H - s / 2 + 4 * z, text, {"frame", tag, "frame_text"});
     const std::pair<const char*, std::pair<double, double>> corners[] = {
         {"handle_tl", {x, y}}, {"handle_tr", {x + W, y}}, {"handle_bl", {x, y + H}}, {"handle_br", {x + W, y + H}}};
     for (const auto& [role, c] : corners) {
@@ -55,40 +56,47 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
                                            {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
                                            {"frame", tag, "frame_handle", role});
         canvas.raise(h);
-        f.handles.push_back(h);
+        v.handles.push_back(h);
     }
     f.log_x = log_x;
     f.log_y = log_y;
     f.log_width = FRAME_DEFAULT_WIDTH;
     f.log_height = FRAME_DEFAULT_HEIGHT;
-    const ItemId key = f.frame_rect_id;
-    reg.frames.insert(key, std::move(f));
+    views.add_frame(id, std::move(v));
+    reg.frames.insert(id, std::move(f));
     qCDebug(lcElements) << "Rahmen erstellt (ID=" << id << ")";
     _ensure_layering_order();
 }
 
-void ValueStreamTool::_update_frame_canvas_geometry(ItemId rect_id) {
-    FrameRecord* f = reg.frames.find(rect_id);
-    if (!f) return;
+void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
+    const FrameRecord* f = reg.frames.find(frame_id);
+    const FrameView* v = views.frame(frame_id);
+    if (!f || !v) return;
     const double z = world.zoom_level;
     const double x = f->log_x * z, y = f->log_y * z, W = f->log_width * z, H = f->log_height * z;
-    canvas.set_coords(f->frame_rect_id, {x, y, x + W, y + H});
-    canvas.set_coords(f->frame_box_id, {x + 20 * z, y + H - 11 * z, x + 220 * z, y + H + 11 * z});
-    canvas.set_coords(f->frame_text_id, {x + 30 * z, y + H - z});
-    canvas.set_font(f->frame_text_id, Font{"Segoe UI", normal_text_size(z), false, false});
-    if (const ItemOptions* o = canvas.options(f->frame_text_id); o && o->elide_width != FRAME_TITLE_WIDTH * z)
-        canvas.configure(f->frame_text_id, [z](ItemOptions& opt) { opt.elide_width = FRAME_TITLE_WIDTH * z; });
+    canvas.set_coords(v->rect, {x, y, x + W, y + H});
+    canvas.set_coords(v->label_box, {x + 20 * z, y + H - 11 * z, x + 220 * z, y + H + 11 * z});
+    canvas.set_coords(v->text, {x + 30 * z, y + H - z});
+    canvas.set_font(v->text, Font{"Segoe UI", normal_text_size(z), false, false});
+    if (const ItemOptions* o = canvas.options(v->text); o && o->elide_width != FRAME_TITLE_WIDTH * z)
+        canvas.configure(v->text, [z](ItemOptions& opt) { opt.elide_width = FRAME_TITLE_WIDTH * z; });
     const std::pair<double, double> corners[] = {{x, y}, {x + W, y}, {x, y + H}, {x + W, y + H}};
-    for (std::size_t i = 0; i < f->handles.size() && i < 4; ++i) {
-        canvas.set_coords(f->handles[i], handle_square(corners[i].first, corners[i].second, z));
-        canvas.raise(f->handles[i]);
+    for (std::size_t i = 0; i < v->handles.size() && i < 4; ++i) {
+        canvas.set_coords(v->handles[i], handle_square(corners[i].first, corners[i].second, z));
+        canvas.raise(v->handles[i]);
     }
     _ensure_layering_order();
 }
 
-std::optional<ItemId> ValueStreamTool::frame_for_element_tag(const std::string& element_tag) const {
+std::optional<int> ValueStreamTool::frame_of_item(ItemId item) const {
+    const std::optional<ElementRef> ref = views.element_of(item);
+    if (!ref || ref->kind != ElementKind::Frame) return std::nullopt;
+    return ref->id;
+}
+
+std::optional<int> ValueStreamTool::frame_for_element_tag(const std::string& element_tag) const {
     for (ItemId id : canvas.find_withtag(element_tag))
-        if (reg.frames.contains(id)) return id;
+        if (auto frame = frame_of_item(id)) return frame;
     return std::nullopt;
 }
 

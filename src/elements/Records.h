@@ -155,13 +155,10 @@ struct ConnectorUi {
     std::optional<PendingMidPress> mid_drag_origin;
 };
 
+// Keyed by its id; the items that show it are in ElementViews.
 struct FrameRecord {
     int id = 0;
     std::string title;
-    ItemId frame_rect_id = 0;  // also the registry key
-    ItemId frame_box_id = 0;
-    ItemId frame_text_id = 0;
-    std::vector<ItemId> handles;  // tl, tr, bl, br
     double log_x = 0, log_y = 0;
     double log_width = 0, log_height = 0;
 };

@@ -20,9 +20,9 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
         const RhombRecord& r = *reg.rhombs.find(id);
         s.rhombs.push_back({id, r.dict_rhomb_log_x, r.dict_rhomb_log_y, 0, 0});
     }
-    for (ItemId rect : reg.frames.key_order()) {
-        const FrameRecord& f = *reg.frames.find(rect);
-        s.frames.push_back({rect, f.log_x, f.log_y, f.log_width, f.log_height});
+    for (int id : reg.frames.key_order()) {
+        const FrameRecord& f = *reg.frames.find(id);
+        s.frames.push_back({id, f.log_x, f.log_y, f.log_width, f.log_height});
     }
     for (int id : reg.swimlanes.key_order()) {
         const SwimlaneRecord& sl = *reg.swimlanes.find(id);
@@ -118,9 +118,9 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         else _connector_paint_port_idle_if_unused(port);
     }
     for (const GestureSnapshot::Place& was : s.frames)
-        if (FrameRecord* f = reg.frames.find(static_cast<ItemId>(was.key)))
+        if (FrameRecord* f = reg.frames.find(static_cast<int>(was.key)))
             if (put(f->log_x, was.a) | put(f->log_y, was.b) | put(f->log_width, was.c) | put(f->log_height, was.d))
-                _update_frame_canvas_geometry(static_cast<ItemId>(was.key));
+                _update_frame_canvas_geometry(f->id);
     for (const GestureSnapshot::Place& was : s.swimlanes)
         if (SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(was.key)))
             if (put(sl->dict_swimlane_log_y, was.a) | put(sl->dict_swimlane_log_height, was.b))

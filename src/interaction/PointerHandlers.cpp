@@ -142,10 +142,10 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         for (const char* r : {"tl", "tr", "bl", "br"})
             if (canvas.has_tag(top, std::string("handle_") + r)) role = r;
         auto tag = first_tag_with_prefix(canvas, top, "frame_");
-        auto rect = tag ? frame_for_element_tag(*tag) : std::nullopt;
-        if (role && rect) {
-            const FrameRecord& f = *reg.frames.find(*rect);
-            grab(*rect, "frame_resize");
+        auto id = tag ? frame_for_element_tag(*tag) : std::nullopt;
+        if (role && id) {
+            const FrameRecord& f = *reg.frames.find(*id);
+            grab(*id, "frame_resize");
             ui.drag_data.extra.handle_role = *role;
             ui.drag_data.extra.start_log_x = f.log_x;
             ui.drag_data.extra.start_log_y = f.log_y;
@@ -187,9 +187,9 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     }
     if (canvas.has_tag(top, "frame") && !canvas.has_tag(top, "frame_handle")) {
         auto tag = first_tag_with_prefix(canvas, top, "frame_");
-        if (auto rect = tag ? frame_for_element_tag(*tag) : std::nullopt) {
-            const FrameRecord& f = *reg.frames.find(*rect);
-            grab(*rect, "frame");
+        if (auto id = tag ? frame_for_element_tag(*tag) : std::nullopt) {
+            const FrameRecord& f = *reg.frames.find(*id);
+            grab(*id, "frame");
             ui.drag_data.extra.start_log_x = f.log_x;
             ui.drag_data.extra.start_log_y = f.log_y;
             return;
@@ -606,7 +606,7 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
         }
     }
     if (has("frame"))
-        if (auto rect = frame_for_element_tag(element_tag)) _edit_frame_text(*rect, sx, sy);
+        if (auto id = frame_for_element_tag(element_tag)) _edit_frame_text(*id, sx, sy);
     if (has("swimlane"))
         if (auto id = swimlane_for_element_tag(element_tag)) _edit_swimlane_text(*id, sx, sy);
     if (has("meander"))

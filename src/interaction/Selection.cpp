@@ -55,7 +55,7 @@ std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const 
     }
     if (canvas.has_tag(item, "frame") || canvas.has_tag(item, "frame_handle")) {
         if (auto tag = element_tag(canvas, item, "frame_"))
-            if (auto rect = frame_for_element_tag(*tag)) return {*rect};
+            if (auto id = frame_for_element_tag(*tag)) return {views.frame(*id)->rect};
     }
     if (canvas.has_tag(item, "meander") && !canvas.has_tag(item, "meander_sum")) {
         if (auto tag = element_tag(canvas, item, "meander_"); tag && meander_for_element_tag(*tag)) {
@@ -186,8 +186,8 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
         if (inside(rect)) picked.push_back(rect);
     for (int id : reg.rhombs.key_order())
         if (ItemId poly = reg.rhombs.find(id)->dict_rhomb_poly_id; inside(poly)) picked.push_back(poly);
-    for (ItemId rect : reg.frames.key_order())
-        if (inside(rect)) picked.push_back(rect);
+    for (int id : reg.frames.key_order())
+        if (ItemId rect = views.frame(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : reg.meanders.key_order()) {
         const ItemId line = reg.meanders.find(id)->dict_meander_horizontal_line_id;
         if (!inside(line)) continue;
@@ -275,13 +275,11 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
             if (auto rhomb = rhomb_of_diamond(core); rhomb && seen.insert(core).second) rhombs.push_back(*rhomb);
         }
     }
-    std::vector<ItemId> frames;
-    std::vector<int> meanders, meander_sums;
-    std::set<int> seen_meanders, seen_sums;
+    std::vector<int> frames, meanders, meander_sums;
+    std::set<int> seen_frames, seen_meanders, seen_sums;
     for (ItemId selected : ui.selected_items) {
         for (ItemId core : _get_element_core_items(selected)) {
-            if (canvas.has_tag(core, "frame") && reg.frames.contains(core) && seen.insert(core).second)
-                frames.push_back(core);
+            if (auto id = frame_of_item(core); id && seen_frames.insert(*id).second) frames.push_back(*id);
             if (canvas.has_tag(core, "meander_sum")) {
                 auto tag = element_tag(canvas, core, "meander_sum_");
                 if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt; id && seen_sums.insert(*id).second)
@@ -316,7 +314,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         const ConnectionRecord* c = reg.connections.find(line);
         bound((c->log_x1 + c->log_x2) / 2, (c->log_y1 + c->log_y2) / 2, 20, 20);
     }
-    for (ItemId rect : frames) bound(reg.frames.find(rect)->log_x, reg.frames.find(rect)->log_y, 20, 20);
+    for (int id : frames) bound(reg.frames.find(id)->log_x, reg.frames.find(id)->log_y, 20, 20);
     for (int id : meanders) {
         const MeanderRecord* m = reg.meanders.find(id);
         bound(m->dict_meander_log_x1, std::min(m->dict_meander_log_y1, m->dict_meander_log_y2), 20, 40);
@@ -351,11 +349,11 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         _update_connector_canvas_geometry(line);
         ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
     }
-    for (ItemId rect : frames) {
-        FrameRecord* f = reg.frames.find(rect);
+    for (int id : frames) {
+        FrameRecord* f = reg.frames.find(id);
         f->log_x += dx;
         f->log_y += dy;
-        _update_frame_canvas_geometry(rect);
+        _update_frame_canvas_geometry(id);
     }
     for (int id : meanders) {
         MeanderRecord* m = reg.meanders.find(id);
@@ -400,10 +398,11 @@ void ValueStreamTool::_finish_group_move() {
         ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
     }
     for (ItemId item : selected) {
-        if (FrameRecord* f = reg.frames.find(item)) {
+        const std::optional<int> frame = frame_of_item(item);
+        if (FrameRecord* f = frame ? reg.frames.find(*frame) : nullptr) {
             f->log_x = snap_logical(f->log_x);
             f->log_y = snap_logical(f->log_y);
-            _update_frame_canvas_geometry(item);
+            _update_frame_canvas_geometry(f->id);
             continue;
         }
         for (int id : reg.meanders.key_order()) {

@@ -143,6 +143,7 @@ void ValueStreamTool::clear_diagram() {
     _hide_fixation_point_debug_overlay();
     canvas.clear();
     reg = ElementRegistries{};  // registries, id counters and port links
+    views = ElementViews{};
     fixation.clear();
     fixation.targets_with_markers.clear();
     fixation._fixation_debug_item_ids.clear();

@@ -223,7 +223,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.log_y = f["log_y"].get<double>();
             r.log_width = f["log_width"].get<double>();
             r.log_height = f["log_height"].get<double>();
-            set_shown_text(r.title, r.frame_text_id, text_or(f, "title", "Rahmen"));
+            set_shown_text(r.title, views.frame(r.id)->text, text_or(f, "title", "Rahmen"));
         }
 
     const ordered_json* swimlanes = list_of(state, "swimlanes");
@@ -423,7 +423,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     if (grown_x || grown_y) _draw_grid();
 
     for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
-    for (ItemId k : reg.frames.keys()) _update_frame_canvas_geometry(k);
+    for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);
     for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
     for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
     for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);

@@ -7,6 +7,7 @@
 #include "document/History.h"
 #include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
+#include "elements/ElementViews.h"
 #include "elements/PortLinks.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
@@ -104,7 +105,7 @@ struct ElementRegistries {
     Registry<ItemId, BoxRecord> boxes;
     Registry<int, RhombRecord> rhombs;
     Registry<ItemId, ConnectionRecord> connections;
-    Registry<ItemId, FrameRecord> frames;
+    Registry<int, FrameRecord> frames;
     Registry<int, SwimlaneRecord> swimlanes;
     Registry<int, MeanderRecord> meanders;
     Registry<int, MeanderSumRecord> meander_sums;
@@ -191,7 +192,7 @@ struct InteractionState {
     // A cancelled gesture's remaining motion and release do nothing.
     bool gesture_cancelled = false;
     std::optional<ItemId> _context_box_rect_id, _context_rhomb_id, _context_conn_line_id,
-        _context_frame_rect_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
+        _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
 };
 
 // Fixation points keyed by (target type, target id, key). A sequence number
@@ -300,6 +301,7 @@ public:
     WorldState world;
     Canvas canvas;
     ElementRegistries reg;
+    ElementViews views;
     InteractionState ui;
     SearchState search;
     FieldsState fields;
@@ -560,7 +562,9 @@ public:
     void _show_meander_alignment_guides();
     void _hide_meander_alignment_guides();
     // Elements behind an element tag, through their main item.
-    std::optional<ItemId> frame_for_element_tag(const std::string& element_tag) const;
+    std::optional<int> frame_for_element_tag(const std::string& element_tag) const;
+    // The frame an item shows (any of its items); none for other items.
+    std::optional<int> frame_of_item(ItemId item) const;
     std::optional<int> swimlane_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_sum_for_element_tag(const std::string& element_tag) const;
@@ -647,7 +651,7 @@ public:
     void _update_box_canvas_geometry(ItemId rect_id);
     void _update_rhomb_canvas_geometry(int rhomb_id);
     void _update_connector_canvas_geometry(ItemId line_id);
-    void _update_frame_canvas_geometry(ItemId rect_id);
+    void _update_frame_canvas_geometry(int frame_id);
     void _update_swimlane_canvas_geometry(int swimlane_id);
     void _update_meander_canvas_geometry(int meander_id);
     void _update_meander_sum_canvas_geometry(int sum_id);
@@ -674,7 +678,7 @@ public:
     void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_connection_labels(ItemId line_id, double dlg_x, double dlg_y);
     void _edit_connection_symbol(ItemId line_id, double dlg_x, double dlg_y);
-    void _edit_frame_text(ItemId frame_rect_id, double dlg_x, double dlg_y);
+    void _edit_frame_text(int frame_id, double dlg_x, double dlg_y);
     void _edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y);
     void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
     std::vector<ItemId> _collect_searchable_canvas_text_items() const;

@@ -73,7 +73,7 @@ void ValueStreamTool::_expand_world_left(double delta) {
         c->log_x1 += delta;
         c->log_x2 += delta;
     }
-    for (ItemId k : reg.frames.key_order()) reg.frames.find(k)->log_x += delta;
+    for (int k : reg.frames.key_order()) reg.frames.find(k)->log_x += delta;
     for (int k : reg.meanders.key_order()) {
         auto* m = reg.meanders.find(k);
         m->dict_meander_log_x1 += delta;
@@ -94,7 +94,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
         c->log_y1 += delta;
         c->log_y2 += delta;
     }
-    for (ItemId k : reg.frames.key_order()) reg.frames.find(k)->log_y += delta;
+    for (int k : reg.frames.key_order()) reg.frames.find(k)->log_y += delta;
     for (int k : reg.swimlanes.key_order()) reg.swimlanes.find(k)->dict_swimlane_log_y += delta;
     for (int k : reg.meanders.key_order()) {
         auto* m = reg.meanders.find(k);
@@ -109,7 +109,7 @@ void ValueStreamTool::_update_all_element_geometry() {
     for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
     for (int k : reg.rhombs.keys()) _update_rhomb_canvas_geometry(k);
     for (ItemId k : reg.connections.keys()) _update_or_hold_connector(k);
-    for (ItemId k : reg.frames.keys()) _update_frame_canvas_geometry(k);
+    for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);
     for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
     for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
     for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);

@@ -199,7 +199,7 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     MainWindow w;
     ValueStreamTool& tool = w.tool();
     tool._create_frame(100, 100);
-    const ItemId text = tool.reg.frames.find(tool.reg.frames.key_order().back())->frame_text_id;
+    const ItemId text = tool.views.frame(tool.reg.frames.key_order().back())->text;
     tool.canvas.set_text(text, "Wareneingang");
     const std::string before = tool.canvas.options(text)->fill;
     auto* entry = w.findChild<QLineEdit*>("search_entry");

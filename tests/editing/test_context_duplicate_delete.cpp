@@ -65,7 +65,7 @@ struct ContextDuplicateDelete : ::testing::Test {
     std::string fill(ItemId item) { return tool.canvas.options(item)->fill; }
     std::vector<std::optional<ItemId>> context_fields() {
         const auto& u = tool.ui;
-        return {u._context_box_rect_id, u._context_rhomb_id,     u._context_conn_line_id,  u._context_frame_rect_id,
+        return {u._context_box_rect_id, u._context_rhomb_id,     u._context_conn_line_id,  u._context_frame_id,
                 u._context_swimlane_id, u._context_meander_sum_id, u._context_meander_id};
     }
 };
@@ -141,7 +141,7 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
             (tool.*entry.operation)();
             // Fields that name elements that are gone (ids never come back).
             tool.ui._context_box_rect_id = 9999;
-            tool.ui._context_rhomb_id = tool.ui._context_conn_line_id = tool.ui._context_frame_rect_id = 9999;
+            tool.ui._context_rhomb_id = tool.ui._context_conn_line_id = tool.ui._context_frame_id = 9999;
             tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
             (tool.*entry.operation)();
             EXPECT_EQ(tool.canvas.size(), items);
@@ -247,13 +247,13 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     tool._create_frame(2000, 1000);
     const ItemId frame = tool.reg.frames.key_order().back();
     tool.reg.frames.find(frame)->log_width = 400;
-    tool.set_shown_text(tool.reg.frames.find(frame)->title, tool.reg.frames.find(frame)->frame_text_id, "Montage");
+    tool.set_shown_text(tool.reg.frames.find(frame)->title, tool.views.frame(frame)->text, "Montage");
     const auto frc = tool.duplicate_element({ElementKind::Frame, frame});
     ASSERT_TRUE(frc);
     const FrameRecord& fr = *tool.reg.frames.find(static_cast<ItemId>(frc->key));
     EXPECT_EQ(std::make_pair(fr.log_x, fr.log_y), std::make_pair(2020.0, 1020.0));
     EXPECT_EQ(fr.log_width, 400);
-    EXPECT_EQ(tool.canvas.text(fr.frame_text_id), "Montage");
+    EXPECT_EQ(tool.canvas.text(tool.views.frame(fr.id)->text), "Montage");
 
     const int lane = tool._create_swimlane(20, 1400);
     tool.reg.swimlanes.find(lane)->dict_swimlane_text = "Einkauf";
@@ -560,7 +560,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         ItemId main;
     };
     const Case cases[] = {
-        {{ElementKind::Frame, frame}, "frame_1", frame},
+        {{ElementKind::Frame, frame}, "frame_1", tool.views.frame(frame)->rect},
         {{ElementKind::Connection, line}, "conn_" + std::to_string(c(line).id), line},
         {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id},
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),

@@ -110,7 +110,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
         {"connector symbol", *c.symbol, "Verbinder-Symbol auswählen"},
         {"connector label", *c.fifo_label, "Verbinder-Textfelder bearbeiten"},
         {"connector end dot", c.start_dot, nullptr},
-        {"frame text", tool.reg.frames.find(frame)->frame_text_id, "Rahmen-Beschriftung bearbeiten"},
+        {"frame text", tool.views.frame(frame)->text, "Rahmen-Beschriftung bearbeiten"},
         {"swimlane", tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id, "Swimlane-Beschriftung bearbeiten"},
         {"meander text", tool.reg.meanders.find(meander)->dict_meander_text_id,
          "Meander-Beschriftung (= Zeiten) bearbeiten"},
@@ -334,7 +334,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     const Case cases[] = {
         {[&] { tool._edit_rhomb_label(rhomb, 0, 0); }, tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id,
          "Name/Menge:", "Name/Menge"},
-        {[&] { tool._edit_frame_text(frame, 0, 0); }, tool.reg.frames.find(frame)->frame_text_id, "Text:", nullptr},
+        {[&] { tool._edit_frame_text(frame, 0, 0); }, tool.views.frame(frame)->text, "Text:", nullptr},
         {[&] { tool._edit_meander_text(meander, 0, 0); }, tool.reg.meanders.find(meander)->dict_meander_text_id,
          "Duchlaufzeit:", "Durchlaufzeit"},
     };

@@ -19,11 +19,12 @@ struct Areas : ::testing::Test {
 
     Areas() { tool.canvas.set_viewport_size(1200, 800); }
 
-    ItemId frame_at(double x, double y) {
+    int frame_at(double x, double y) {
         tool._create_frame(x, y);
         return tool.reg.frames.key_order().back();
     }
-    const FrameRecord& frame(ItemId key) { return *tool.reg.frames.find(key); }
+    const FrameRecord& frame(int id) { return *tool.reg.frames.find(id); }
+    const FrameView& items(int id) { return *tool.views.frame(id); }
     Rect box_of(ItemId item) { return *tool.canvas.bbox(item); }
     std::vector<double> coords(ItemId item) { return tool.canvas.coords(item); }
     void drag(std::vector<std::pair<double, double>> path) {
@@ -47,36 +48,38 @@ struct Areas : ::testing::Test {
 }  // namespace
 
 TEST_F(Areas, FrameIsSnappedAndLaidOutAtFullAndHalfZoom) {
-    const ItemId key = frame_at(95, 135);
+    const int key = frame_at(95, 135);
     const FrameRecord& f = frame(key);
+    const FrameView& v = items(key);
     EXPECT_EQ(f.id, 1);
-    EXPECT_EQ(f.frame_rect_id, key);
+    EXPECT_EQ(key, 1);
+    EXPECT_EQ(tool.views.element_of(v.handles[2]), (ElementRef{ElementKind::Frame, 1}));
     EXPECT_EQ((std::vector<double>{f.log_x, f.log_y, f.log_width, f.log_height}),
               (std::vector<double>{100, 140, 240, 140}));
-    EXPECT_EQ(coords(f.frame_rect_id), (std::vector<double>{100, 140, 340, 280}));
-    EXPECT_EQ(coords(f.frame_box_id), (std::vector<double>{120, 269, 320, 291}));
-    EXPECT_EQ(coords(f.frame_text_id), (std::vector<double>{130, 279}));
-    EXPECT_EQ(tool.canvas.text(f.frame_text_id), "Rahmen-Beschriftung");
-    ASSERT_EQ(f.handles.size(), 4u);
-    EXPECT_EQ(coords(f.handles[3]), (std::vector<double>{336, 276, 344, 284}));
-    EXPECT_TRUE(tool.canvas.has_tag(f.handles[1], "handle_tr"));
-    EXPECT_EQ(tool.canvas.tags(f.frame_box_id), (std::vector<std::string>{"frame", "frame_1", "frame_box"}));
+    EXPECT_EQ(coords(v.rect), (std::vector<double>{100, 140, 340, 280}));
+    EXPECT_EQ(coords(v.label_box), (std::vector<double>{120, 269, 320, 291}));
+    EXPECT_EQ(coords(v.text), (std::vector<double>{130, 279}));
+    EXPECT_EQ(tool.canvas.text(v.text), "Rahmen-Beschriftung");
+    ASSERT_EQ(v.handles.size(), 4u);
+    EXPECT_EQ(coords(v.handles[3]), (std::vector<double>{336, 276, 344, 284}));
+    EXPECT_TRUE(tool.canvas.has_tag(v.handles[1], "handle_tr"));
+    EXPECT_EQ(tool.canvas.tags(v.label_box), (std::vector<std::string>{"frame", "frame_1", "frame_box"}));
 
     tool._zoom(-0.5);
-    EXPECT_EQ(coords(f.frame_rect_id), (std::vector<double>{50, 70, 170, 140}));
-    EXPECT_EQ(coords(f.frame_box_id), (std::vector<double>{60, 134.5, 160, 145.5}));
-    EXPECT_EQ(tool.canvas.options(f.frame_text_id)->font.size, 5);
+    EXPECT_EQ(coords(v.rect), (std::vector<double>{50, 70, 170, 140}));
+    EXPECT_EQ(coords(v.label_box), (std::vector<double>{60, 134.5, 160, 145.5}));
+    EXPECT_EQ(tool.canvas.options(v.text)->font.size, 5);
 }
 
 TEST_F(Areas, FrameIsHitOnlyAlongItsOutlineSoElementsInsideStayReachable) {
-    const FrameRecord& f = frame(frame_at(100, 140));
+    const FrameView& v = items(frame_at(100, 140));
     for (ItemId id : tool.canvas.find_overlapping(218, 208, 222, 212)) EXPECT_FALSE(tool.canvas.has_tag(id, "frame"));
     auto on_edge = tool.canvas.find_overlapping(98, 208, 102, 212);
-    EXPECT_NE(std::find(on_edge.begin(), on_edge.end(), f.frame_rect_id), on_edge.end());
+    EXPECT_NE(std::find(on_edge.begin(), on_edge.end(), v.rect), on_edge.end());
 }
 
 TEST_F(Areas, FrameCornerHandlesResizeDownToTheMinimumAndMoveSnapsTheFrame) {
-    const ItemId key = frame_at(100, 140);  // 100,140 .. 340,280
+    const int key = frame_at(100, 140);  // 100,140 .. 340,280
     // The top-left handle dragged far towards bottom-right stops at 240 x 140;
     // the right and bottom edges stay.
     drag({{100, 140}, {130, 170}, {500, 500}});
@@ -86,7 +89,7 @@ TEST_F(Areas, FrameCornerHandlesResizeDownToTheMinimumAndMoveSnapsTheFrame) {
     drag({{340, 280}, {380, 300}, {447, 389}});
     EXPECT_EQ((std::vector<double>{frame(key).log_x, frame(key).log_y, frame(key).log_width, frame(key).log_height}),
               (std::vector<double>{100, 140, 340, 240}));
-    EXPECT_EQ(coords(frame(key).handles[3]), (std::vector<double>{436, 376, 444, 384}));
+    EXPECT_EQ(coords(items(key).handles[3]), (std::vector<double>{436, 376, 444, 384}));
     // The top-right handle pulled left past the minimum keeps the left edge.
     drag({{440, 140}, {300, 140}, {150, 150}});
     EXPECT_EQ(frame(key).log_x, 100);
@@ -197,24 +200,24 @@ TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
 }
 
 TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {
-    const ItemId key = frame_at(100, 100);
+    const int key = frame_at(100, 100);
     const std::string title = "Fertigungsbereich Nord mit Vormontage, Endmontage und Prüffeld";
-    tool.canvas.set_text(frame(key).frame_text_id, title);
+    tool.canvas.set_text(items(key).text, title);
     for (double z : {1.0, 0.5, 1.5}) {
         SCOPED_TRACE(z);
         tool.world.zoom_level = z;
         tool._update_frame_canvas_geometry(key);
-        const Rect text = box_of(frame(key).frame_text_id);
-        const Rect label = box_of(frame(key).frame_box_id);
+        const Rect text = box_of(items(key).text);
+        const Rect label = box_of(items(key).label_box);
         EXPECT_LE(text.x2, label.x2 - 2 * z);  // inside the label box and its outline
         EXPECT_GT(text.x2, label.x2 - 30 * z);  // but using its room
-        const std::string shown = shown_text(*tool.canvas.options(frame(key).frame_text_id));
+        const std::string shown = shown_text(*tool.canvas.options(items(key).text));
         EXPECT_TRUE(shown.ends_with("…")) << shown;
-        EXPECT_EQ(tool.canvas.text(frame(key).frame_text_id), title);  // what is saved and edited
+        EXPECT_EQ(tool.canvas.text(items(key).text), title);  // what is saved and edited
     }
     // A short title is shown as it is.
-    tool.canvas.set_text(frame(key).frame_text_id, "Lager");
-    EXPECT_EQ(shown_text(*tool.canvas.options(frame(key).frame_text_id)), "Lager");
+    tool.canvas.set_text(items(key).text, "Lager");
+    EXPECT_EQ(shown_text(*tool.canvas.options(items(key).text)), "Lager");
 }
 
 TEST_F(Areas, AWordLongerThanTheSwimlaneBandIsCutToTheBand) {

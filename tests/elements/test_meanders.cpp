@@ -182,7 +182,7 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->outline, COLOR_SELECTION);
     // Ctrl adds the frame; dragging the meander moves both, snapped at the end.
     tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
-    ASSERT_EQ(tool.ui.selected_items.count(tool.reg.frames.key_order().back()), 1u);
+    ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(tool.reg.frames.key_order().back())->rect), 1u);
     drag({{200, 380}, {233, 411}});
     EXPECT_EQ(base_points(id), (CoordVec{140, 440, 340, 440}));
     const FrameRecord& f = *tool.reg.frames.find(tool.reg.frames.key_order().back());

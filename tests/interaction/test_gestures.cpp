@@ -42,7 +42,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
         {"docked end", false, [](Map& t) { return t.centre(t.conn(t.docked_flow).end_dot); }},
         {"free end", false, [](Map& t) { return t.centre(t.conn(t.free_flow).end_dot); }},
         {"middle circle", false, [](Map& t) { return t.centre(t.conn(t.free_flow).mid_circle); }},
-        {"frame resize", false, [](Map& t) { return t.centre(t.tool.reg.frames.find(t.frame)->handles[3]); }},
+        {"frame resize", false, [](Map& t) { return t.centre(t.tool.views.frame(t.frame)->handles[3]); }},
         {"swimlane resize", false,
          [](Map& t) { return t.centre(t.tool.reg.swimlanes.find(t.lane)->dict_swimlane_handle_id); }},
         {"meander resize", false,
@@ -206,7 +206,7 @@ TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
     tool._connector_activate_connection(free_flow, "mid_circle");
     tool.select_all();
     EXPECT_TRUE(tool.ui.selected_items.count(a) && tool.ui.selected_items.count(free_marker));
-    EXPECT_TRUE(tool.ui.selected_items.count(docked_flow) && tool.ui.selected_items.count(frame));
+    EXPECT_TRUE(tool.ui.selected_items.count(docked_flow) && tool.ui.selected_items.count(tool.views.frame(frame)->rect));
     EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_SELECTION);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }

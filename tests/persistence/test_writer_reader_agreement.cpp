@@ -126,7 +126,7 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              }
              for (ItemId k : t.reg.frames.key_order()) {
                  FrameRecord& f = *t.reg.frames.find(k);
-                 t.set_shown_text(f.title, f.frame_text_id, label);
+                 t.set_shown_text(f.title, t.views.frame(f.id)->text, label);
              }
              for (int k : t.reg.meanders.key_order()) {
                  MeanderRecord& m = *t.reg.meanders.find(k);
