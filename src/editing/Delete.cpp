@@ -189,11 +189,9 @@ void ValueStreamTool::_frame_delete() {
 void ValueStreamTool::_swimlane_delete() {
     if (!ui._context_swimlane_id) return;
     const int id = *ui._context_swimlane_id;
-    const SwimlaneRecord* sl = reg.swimlanes.find(id);
-    if (!sl) return;
-    for (ItemId item : {sl->dict_swimlane_rect_id, sl->dict_swimlane_topline_id, sl->dict_swimlane_textimage_id,
-                        sl->dict_swimlane_handle_id})
-        canvas.delete_item(item);
+    if (!reg.swimlanes.contains(id)) return;
+    if (const std::optional<SwimlaneView> v = views.remove_swimlane(id))
+        for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("swimlane_" + std::to_string(id));
     reg.swimlanes.erase(id);
     ui._context_swimlane_id.reset();

@@ -127,24 +127,24 @@ void ValueStreamTool::_swimlane_copy() {
     const double z = world.zoom_level;
     const int id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
     SwimlaneRecord* copy = reg.swimlanes.find(id);
-    if (!copy) return;
+    SwimlaneView* v = views.swimlane(id);
+    if (!copy || !v) return;
     copy->dict_swimlane_text = text;
     copy->dict_swimlane_log_height = height;
 
     // Redrawn for the new height where the creation put the label box; the
     // next swimlane update pins it to the visible left edge like the others.
-    const std::vector<double> box = canvas.coords(copy->dict_swimlane_rect_id);
+    const std::vector<double> box = canvas.coords(v->rect);
     if (box.size() < 4) return;
     const double x1 = box[0], y1 = box[1], x2 = box[2];
     const double y2 = y1 + height * z, w = x2 - x1;
-    canvas.set_coords(copy->dict_swimlane_rect_id, {x1, y1, x2, y2});
-    canvas.set_coords(copy->dict_swimlane_topline_id, {x1, y1, x1 + (world.canvas_width_log - 40) * z, y1});
+    canvas.set_coords(v->rect, {x1, y1, x2, y2});
+    canvas.set_coords(v->topline, {x1, y1, x1 + (world.canvas_width_log - 40) * z, y1});
     const double h = HANDLE_SIZE * z, mid = (x1 + x2) / 2;
-    canvas.set_coords(copy->dict_swimlane_handle_id, {mid - h, y2 - h, mid + h, y2 + h});
-    copy->dict_swimlane_tkimage =
-        _create_vertical_textimage(text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w, y2 - y1);
-    canvas.set_image(copy->dict_swimlane_textimage_id, copy->dict_swimlane_tkimage);
-    canvas.set_coords(copy->dict_swimlane_textimage_id, {mid, (y1 + y2) / 2});
+    canvas.set_coords(v->handle, {mid - h, y2 - h, mid + h, y2 + h});
+    v->shown_image = _create_vertical_textimage(text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w, y2 - y1);
+    canvas.set_image(v->text_image, v->shown_image);
+    canvas.set_coords(v->text_image, {mid, (y1 + y2) / 2});
     _ensure_layering_order();
 }
 
@@ -297,7 +297,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
         case ElementKind::Connection: main = static_cast<ItemId>(copy->key); break;
         case ElementKind::Frame: main = views.frame(static_cast<int>(copy->key))->rect; break;
         case ElementKind::Rhomb: main = reg.rhombs.find(static_cast<int>(copy->key))->dict_rhomb_poly_id; break;
-        case ElementKind::Swimlane: main = reg.swimlanes.find(static_cast<int>(copy->key))->dict_swimlane_rect_id; break;
+        case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;
         case ElementKind::MeanderSum: main = reg.meander_sums.find(static_cast<int>(copy->key))->frame_rect; break;
         case ElementKind::Meander:
             main = reg.meanders.find(static_cast<int>(copy->key))->dict_meander_horizontal_line_id;

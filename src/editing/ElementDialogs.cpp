@@ -243,22 +243,24 @@ void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double 
                                                {{"Text:", opened->dict_swimlane_text}},
                                                dialog_position(dlg_x, dlg_y)});
     SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
-    if (!answer || answer->empty() || !sl) return;
+    SwimlaneView* v = views.swimlane(swimlane_id);
+    if (!answer || answer->empty() || !sl || !v) return;
 
     const std::string typed = trim_field_text(answer->front());
     if (!typed.empty()) sl->dict_swimlane_text = typed;
-    sl->dict_swimlane_tkimage =
-        _create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
-                                   sl->dict_swimlane_log_width * z, sl->dict_swimlane_log_height * z);
-    const Item* item = canvas.item(sl->dict_swimlane_textimage_id);
+    v->shown_image = _create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
+                                                sl->dict_swimlane_log_width * z, sl->dict_swimlane_log_height * z);
+    const Item* item = canvas.item(v->text_image);
     if (item && item->kind == ItemKind::Image) {
-        canvas.set_image(sl->dict_swimlane_textimage_id, sl->dict_swimlane_tkimage);
+        canvas.set_image(v->text_image, v->shown_image);
     } else {
         ItemOptions image;
-        image.image = sl->dict_swimlane_tkimage;
-        sl->dict_swimlane_textimage_id =
+        image.image = v->shown_image;
+        const ItemId made =
             canvas.create_image(sl->dict_swimlane_log_x * z, sl->dict_swimlane_log_y * z, image,
                                 {"swimlane", "swimlane_" + std::to_string(swimlane_id), "swimlane_textimage"});
+        views.replace_item(v->text_image, made, {ElementKind::Swimlane, swimlane_id});
+        v->text_image = made;
     }
     _ensure_layering_order();
 }

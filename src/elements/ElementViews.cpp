@@ -2,31 +2,68 @@
 
 namespace quom {
 
-const FrameView* ElementViews::frame(int id) const {
-    const auto it = frames_.find(id);
-    return it == frames_.end() ? nullptr : &it->second;
+namespace {
+
+template <class View>
+const View* find_in(const std::unordered_map<int, View>& views, int id) {
+    const auto it = views.find(id);
+    return it == views.end() ? nullptr : &it->second;
 }
 
-void ElementViews::add_frame(int id, FrameView view) {
-    const ElementRef ref{ElementKind::Frame, id};
-    for (ItemId item : {view.rect, view.label_box, view.text}) owner_[item] = ref;
-    for (ItemId item : view.handles) owner_[item] = ref;
-    frames_.insert_or_assign(id, std::move(view));
+template <class View>
+void add_to(std::unordered_map<int, View>& views, std::unordered_map<ItemId, ElementRef>& owner, ElementRef ref,
+            View view) {
+    for (ItemId item : view.items()) owner[item] = ref;
+    views.insert_or_assign(ref.id, std::move(view));
 }
 
-std::optional<FrameView> ElementViews::remove_frame(int id) {
-    const auto it = frames_.find(id);
-    if (it == frames_.end()) return std::nullopt;
-    FrameView view = std::move(it->second);
-    frames_.erase(it);
-    for (ItemId item : {view.rect, view.label_box, view.text}) owner_.erase(item);
-    for (ItemId item : view.handles) owner_.erase(item);
+template <class View>
+std::optional<View> remove_from(std::unordered_map<int, View>& views, std::unordered_map<ItemId, ElementRef>& owner,
+                                int id) {
+    const auto it = views.find(id);
+    if (it == views.end()) return std::nullopt;
+    View view = std::move(it->second);
+    views.erase(it);
+    for (ItemId item : view.items()) owner.erase(item);
     return view;
 }
+
+}  // namespace
+
+std::vector<ItemId> FrameView::items() const {
+    std::vector<ItemId> all{rect, label_box, text};
+    all.insert(all.end(), handles.begin(), handles.end());
+    return all;
+}
+
+std::vector<ItemId> SwimlaneView::items() const { return {rect, topline, text_image, handle}; }
+
+const FrameView* ElementViews::frame(int id) const { return find_in(frames_, id); }
+
+void ElementViews::add_frame(int id, FrameView view) {
+    add_to(frames_, owner_, {ElementKind::Frame, id}, std::move(view));
+}
+
+std::optional<FrameView> ElementViews::remove_frame(int id) { return remove_from(frames_, owner_, id); }
+
+const SwimlaneView* ElementViews::swimlane(int id) const { return find_in(swimlanes_, id); }
+
+SwimlaneView* ElementViews::swimlane(int id) { return const_cast<SwimlaneView*>(find_in(swimlanes_, id)); }
+
+void ElementViews::add_swimlane(int id, SwimlaneView view) {
+    add_to(swimlanes_, owner_, {ElementKind::Swimlane, id}, std::move(view));
+}
+
+std::optional<SwimlaneView> ElementViews::remove_swimlane(int id) { return remove_from(swimlanes_, owner_, id); }
 
 std::optional<ElementRef> ElementViews::element_of(ItemId item) const {
     const auto it = owner_.find(item);
     return it == owner_.end() ? std::nullopt : std::optional<ElementRef>(it->second);
+}
+
+void ElementViews::replace_item(ItemId old, ItemId item, ElementRef element) {
+    if (old) owner_.erase(old);
+    owner_[item] = element;
 }
 
 }  // namespace quom

@@ -3,6 +3,8 @@
 #include "canvas/Canvas.h"
 #include "document/Document.h"
 
+#include <QImage>
+
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -15,24 +17,45 @@ struct FrameView {
     ItemId label_box = 0;         // the bar behind the title
     ItemId text = 0;              // the title
     std::vector<ItemId> handles;  // tl, tr, bl, br
+
+    std::vector<ItemId> items() const;
+};
+
+// The canvas items that show a swimlane.
+struct SwimlaneView {
+    ItemId rect = 0;        // the label band at the visible left edge; the core item
+    ItemId topline = 0;     // the line across the world
+    ItemId text_image = 0;  // the vertical label
+    ItemId handle = 0;      // resizes the height
+    QImage shown_image;     // what text_image shows right now
+
+    std::vector<ItemId> items() const;
 };
 
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (Boxes, connectors and the area kinds other than frames
-// still keep their items in their records.)
+// persistent id. (Boxes, rhombs, connectors, meanders and sum boxes still
+// keep their items in their records.)
 class ElementViews {
 public:
     const FrameView* frame(int id) const;
     void add_frame(int id, FrameView view);
-    // The items of a removed frame, for deleting them; none when unknown.
+    // The items of a removed element, for deleting them; none when unknown.
     std::optional<FrameView> remove_frame(int id);
+
+    const SwimlaneView* swimlane(int id) const;
+    SwimlaneView* swimlane(int id);
+    void add_swimlane(int id, SwimlaneView view);
+    std::optional<SwimlaneView> remove_swimlane(int id);
 
     // The element an item shows, as a hit test answers.
     std::optional<ElementRef> element_of(ItemId item) const;
+    // An item that now shows `element` in place of `old` (0: none before).
+    void replace_item(ItemId old, ItemId item, ElementRef element);
 
 private:
     std::unordered_map<int, FrameView> frames_;
+    std::unordered_map<int, SwimlaneView> swimlanes_;
     std::unordered_map<ItemId, ElementRef> owner_;
 };
 

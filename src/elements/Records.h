@@ -163,15 +163,11 @@ struct FrameRecord {
     double log_width = 0, log_height = 0;
 };
 
+// The items that show it are in ElementViews.
 struct SwimlaneRecord {
     int dict_swimlane_id = 0;
     std::string dict_swimlane_type = "swimlane";
-    ItemId dict_swimlane_rect_id = 0;
-    ItemId dict_swimlane_topline_id = 0;
     std::string dict_swimlane_text;
-    ItemId dict_swimlane_textimage_id = 0;
-    QImage dict_swimlane_tkimage;  // the image the text item shows right now
-    ItemId dict_swimlane_handle_id = 0;
     double dict_swimlane_log_x = 20, dict_swimlane_log_y = 0;
     double dict_swimlane_log_width = 60, dict_swimlane_log_height = 240;
 };

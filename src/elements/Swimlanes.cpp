@@ -72,31 +72,28 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     const std::string tag = "swimlane_" + std::to_string(id);
 
     SwimlaneRecord sl;
+    SwimlaneView v;
     sl.dict_swimlane_id = id;
-    sl.dict_swimlane_rect_id =
+    v.rect =
         canvas.create_rectangle(xl, y1, xl + w, y2, {.fill = COLOR_SWIMLANE_BOX, .outline = COLOR_SWIMLANE_BOXLINE, .width = 2},
                                 {"swimlane", tag, "swimlane_rect"});
-    sl.dict_swimlane_topline_id =
-        canvas.create_line({20 * z, y1, 20 * z + (world.canvas_width_log - 40) * z, y1},
-                           {.fill = COLOR_SWIMLANE_LINE, .width = 6}, {"swimlane", tag, "swimlane_topline"});
+    v.topline = canvas.create_line({20 * z, y1, 20 * z + (world.canvas_width_log - 40) * z, y1},
+                                   {.fill = COLOR_SWIMLANE_LINE, .width = 6}, {"swimlane", tag, "swimlane_topline"});
     sl.dict_swimlane_text = "Swimlane Fachbereich ABC";
-    sl.dict_swimlane_tkimage = _create_vertical_textimage(sl.dict_swimlane_text, 1.5 * s, COLOR_TEXT_1, w, y2 - y1);
+    v.shown_image = _create_vertical_textimage(sl.dict_swimlane_text, 1.5 * s, COLOR_TEXT_1, w, y2 - y1);
     ItemOptions image;
-    image.image = sl.dict_swimlane_tkimage;
-    sl.dict_swimlane_textimage_id =
-        canvas.create_image(xl + w / 2, (y1 + y2) / 2, image, {"swimlane", tag, "swimlane_textimage"});
+    image.image = v.shown_image;
+    v.text_image = canvas.create_image(xl + w / 2, (y1 + y2) / 2, image, {"swimlane", tag, "swimlane_textimage"});
     auto q = handle_square(xl + w / 2, y2, z);
-    sl.dict_swimlane_handle_id =
-        canvas.create_rectangle(q[0], q[1], q[2], q[3],
-                                {.fill = COLOR_SWIMLANE_HANDLE, .outline = COLOR_SWIMLANE_HANDLELINE, .width = 2},
-                                {"swimlane", tag, "swimlane_handle"});
+    v.handle = canvas.create_rectangle(q[0], q[1], q[2], q[3],
+                                       {.fill = COLOR_SWIMLANE_HANDLE, .outline = COLOR_SWIMLANE_HANDLELINE, .width = 2},
+                                       {"swimlane", tag, "swimlane_handle"});
     sl.dict_swimlane_log_x = GRID_SIZE;
     sl.dict_swimlane_log_y = log_y;
     sl.dict_swimlane_log_width = SWIMLANE_DEFAULT_WIDTH;
     sl.dict_swimlane_log_height = SWIMLANE_DEFAULT_HEIGHT;
-    for (ItemId item : {sl.dict_swimlane_topline_id, sl.dict_swimlane_rect_id, sl.dict_swimlane_textimage_id,
-                        sl.dict_swimlane_handle_id})
-        canvas.raise(item);
+    for (ItemId item : {v.topline, v.rect, v.text_image, v.handle}) canvas.raise(item);
+    views.add_swimlane(id, std::move(v));
     reg.swimlanes.insert(id, std::move(sl));
     qCDebug(lcElements) << "Swimlane erstellt (ID=" << id << ")";
     _ensure_layering_order();
@@ -104,8 +101,9 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
 }
 
 void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
-    SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
-    if (!sl) return;
+    const SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
+    SwimlaneView* v = views.swimlane(swimlane_id);
+    if (!sl || !v) return;
     const double z = world.zoom_level;
     const double y1 = sl->dict_swimlane_log_y * z;
     const double y2 = (sl->dict_swimlane_log_y + sl->dict_swimlane_log_height) * z;
@@ -113,26 +111,25 @@ void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
     // Pinned one grid unit right of the visible left edge.
     const double f = canvas.xview().first;
     const double xl = f * world.canvas_width_log * z + 20 * z;
-    canvas.set_coords(sl->dict_swimlane_topline_id, {20 * z, y1, 20 * z + (world.canvas_width_log - 40) * z, y1});
-    canvas.set_coords(sl->dict_swimlane_rect_id, {xl, y1, xl + w, y2});
-    canvas.set_coords(sl->dict_swimlane_handle_id, handle_square(xl + w / 2, y2, z));
-    canvas.set_coords(sl->dict_swimlane_textimage_id, {xl + w / 2, (y1 + y2) / 2});
+    canvas.set_coords(v->topline, {20 * z, y1, 20 * z + (world.canvas_width_log - 40) * z, y1});
+    canvas.set_coords(v->rect, {xl, y1, xl + w, y2});
+    canvas.set_coords(v->handle, handle_square(xl + w / 2, y2, z));
+    canvas.set_coords(v->text_image, {xl + w / 2, (y1 + y2) / 2});
     const QImage image = _create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w,
                                                     sl->dict_swimlane_log_height * z);
     // The same cached image again changes nothing on the canvas.
-    if (image.cacheKey() != sl->dict_swimlane_tkimage.cacheKey() || !canvas.options(sl->dict_swimlane_textimage_id) ||
-        canvas.options(sl->dict_swimlane_textimage_id)->image.cacheKey() != image.cacheKey()) {
-        sl->dict_swimlane_tkimage = image;
-        canvas.set_image(sl->dict_swimlane_textimage_id, image);
+    if (image.cacheKey() != v->shown_image.cacheKey() || !canvas.options(v->text_image) ||
+        canvas.options(v->text_image)->image.cacheKey() != image.cacheKey()) {
+        v->shown_image = image;
+        canvas.set_image(v->text_image, image);
     }
     _ensure_layering_order();
 }
 
 std::optional<int> ValueStreamTool::swimlane_for_element_tag(const std::string& element_tag) const {
-    for (int id : reg.swimlanes.key_order()) {
-        const SwimlaneRecord* sl = reg.swimlanes.find(id);
-        if (canvas.has_tag(sl->dict_swimlane_rect_id, element_tag)) return id;
-    }
+    for (ItemId item : canvas.find_withtag(element_tag))
+        if (const std::optional<ElementRef> ref = views.element_of(item); ref && ref->kind == ElementKind::Swimlane)
+            return ref->id;
     return std::nullopt;
 }
 

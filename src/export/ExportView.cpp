@@ -33,7 +33,8 @@ ExportView::ExportView(const ValueStreamTool& tool) : tool_(tool) {
         looks_.clear();
     
     for (const auto& [id, sl] : tool.reg.swimlanes)
-        vertical_texts_.emplace(sl.dict_swimlane_textimage_id, tool.swimlane_text_layout(sl));
+        if (const SwimlaneView* v = tool.views.swimlane(id))
+            vertical_texts_.emplace(v->text_image, tool.swimlane_text_layout(sl));
     auto symbol = [&](ItemId item, const std::string& key) {
         if (const QImage* master = tool.symbols.master(key); master && !master->isNull())
             symbol_masters_.emplace(item, master);

@@ -264,8 +264,8 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(l.dict_swimlane_log_y, 1440);
     EXPECT_EQ(l.dict_swimlane_log_height, 400);
     EXPECT_EQ(l.dict_swimlane_text, "Einkauf");
-    EXPECT_EQ(*tool.canvas.bbox(l.dict_swimlane_rect_id), (Rect{19, 1439, 81, 1841}));  // width-2 outline
-    EXPECT_EQ(tool.canvas.coords(l.dict_swimlane_handle_id), (std::vector<double>{46, 1836, 54, 1844}));
+    EXPECT_EQ(*tool.canvas.bbox(tool.views.swimlane(l.dict_swimlane_id)->rect), (Rect{19, 1439, 81, 1841}));  // width-2 outline
+    EXPECT_EQ(tool.canvas.coords(tool.views.swimlane(l.dict_swimlane_id)->handle), (std::vector<double>{46, 1836, 54, 1844}));
 }
 
 TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
@@ -564,7 +564,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         {{ElementKind::Connection, line}, "conn_" + std::to_string(c(line).id), line},
         {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id},
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
-         tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id},
+         tool.views.swimlane(lane)->rect},
         {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
          tool.reg.meanders.find(meander)->dict_meander_horizontal_line_id},
         {{ElementKind::MeanderSum, sum}, "meander_sum_" + std::to_string(sum), tool.reg.meander_sums.find(sum)->frame_rect},

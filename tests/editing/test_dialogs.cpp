@@ -111,7 +111,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
         {"connector label", *c.fifo_label, "Verbinder-Textfelder bearbeiten"},
         {"connector end dot", c.start_dot, nullptr},
         {"frame text", tool.views.frame(frame)->text, "Rahmen-Beschriftung bearbeiten"},
-        {"swimlane", tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id, "Swimlane-Beschriftung bearbeiten"},
+        {"swimlane", tool.views.swimlane(lane)->rect, "Swimlane-Beschriftung bearbeiten"},
         {"meander text", tool.reg.meanders.find(meander)->dict_meander_text_id,
          "Meander-Beschriftung (= Zeiten) bearbeiten"},
     };
@@ -388,18 +388,18 @@ TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAg
     EXPECT_EQ(text_request->rows[0].text, original);
     EXPECT_EQ(sl.dict_swimlane_text, original);
 
-    const qint64 image_before = sl.dict_swimlane_tkimage.cacheKey();
+    const qint64 image_before = tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey();
     text_answer = TextDialogAnswer{"  Montage  "};
     tool._edit_swimlane_text(lane, 0, 0);
     EXPECT_EQ(sl.dict_swimlane_text, "Montage");
-    EXPECT_NE(sl.dict_swimlane_tkimage.cacheKey(), image_before);
-    EXPECT_EQ(tool.canvas.options(sl.dict_swimlane_textimage_id)->image.cacheKey(), sl.dict_swimlane_tkimage.cacheKey());
+    EXPECT_NE(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), image_before);
+    EXPECT_EQ(tool.canvas.options(tool.views.swimlane(sl.dict_swimlane_id)->text_image)->image.cacheKey(), tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey());
 
     // A swimlane that lost its image item gets a new one at its top-left corner.
-    tool.canvas.delete_item(sl.dict_swimlane_textimage_id);
+    tool.canvas.delete_item(tool.views.swimlane(sl.dict_swimlane_id)->text_image);
     text_answer = TextDialogAnswer{"Logistik"};
     tool._edit_swimlane_text(lane, 0, 0);
-    const Item* image = tool.canvas.item(sl.dict_swimlane_textimage_id);
+    const Item* image = tool.canvas.item(tool.views.swimlane(sl.dict_swimlane_id)->text_image);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->kind, ItemKind::Image);
     EXPECT_EQ(image->tags, (std::vector<std::string>{"swimlane", "swimlane_" + std::to_string(lane), "swimlane_textimage"}));

@@ -88,7 +88,7 @@ TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) 
         {"rhomb label", rhomb_label(), true},
         {"frame text", frame_text(), true},
         {"meander text", meander_text(), true},
-        {"swimlane image", tool.reg.swimlanes.find(lane)->dict_swimlane_textimage_id, false},
+        {"swimlane image", tool.views.swimlane(lane)->text_image, false},
     };
     for (const Case& c : cases) EXPECT_EQ(fill(c.item) == COLOR_SELECTION, c.red) << c.what;
     EXPECT_TRUE(ui_states.back());

@@ -152,7 +152,7 @@ std::vector<UndoCase> undo_cases() {
         {"frame resize", [](UndoMap& t) { t.drag_by(t.centre(t.tool.views.frame(t.frame)->handles[3]), 80, 40); },
          "Größe ändern"},
         {"swimlane resize",
-         [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.swimlanes.find(t.lane)->dict_swimlane_handle_id), 0, 120); },
+         [](UndoMap& t) { t.drag_by(t.centre(t.tool.views.swimlane(t.lane)->handle), 0, 120); },
          "Größe ändern"},
         {"meander resize",
          [](UndoMap& t) {

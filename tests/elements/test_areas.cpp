@@ -112,21 +112,21 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
     EXPECT_EQ(sl.dict_swimlane_log_x, 20);
     EXPECT_EQ(sl.dict_swimlane_log_y, 300);
     EXPECT_EQ(sl.dict_swimlane_text, "Swimlane Fachbereich ABC");
-    EXPECT_EQ(coords(sl.dict_swimlane_rect_id), (std::vector<double>{1020, 300, 1080, 540}));
-    EXPECT_EQ(coords(sl.dict_swimlane_topline_id), (std::vector<double>{20, 300, 4380, 300}));
-    EXPECT_EQ(coords(sl.dict_swimlane_handle_id), (std::vector<double>{1046, 536, 1054, 544}));
-    EXPECT_EQ(coords(sl.dict_swimlane_textimage_id), (std::vector<double>{1050, 420}));
+    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect), (std::vector<double>{1020, 300, 1080, 540}));
+    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->topline), (std::vector<double>{20, 300, 4380, 300}));
+    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->handle), (std::vector<double>{1046, 536, 1054, 544}));
+    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->text_image), (std::vector<double>{1050, 420}));
 
     // A scroll-bar step re-pins it, and so does a wheel step.
     tool._on_canvas_xscroll_moveto(2000.0 / 4400.0);
-    EXPECT_NEAR(coords(sl.dict_swimlane_rect_id)[0], 2020, 1e-9);
+    EXPECT_NEAR(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect)[0], 2020, 1e-9);
     tool._on_mousewheel_horizontal({.delta = -120});
-    EXPECT_NEAR(coords(sl.dict_swimlane_rect_id)[0], tool.canvas.view_x() + 20, 1e-9);
+    EXPECT_NEAR(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect)[0], tool.canvas.view_x() + 20, 1e-9);
     EXPECT_GT(tool.canvas.view_x(), 2000);
     // The top line follows a wider world.
     tool._expand_world_right();
-    EXPECT_EQ(coords(sl.dict_swimlane_topline_id)[2], 4780);
-    EXPECT_NEAR(coords(sl.dict_swimlane_rect_id)[0], tool.canvas.view_x() + 20, 1e-9);
+    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->topline)[2], 4780);
+    EXPECT_NEAR(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect)[0], tool.canvas.view_x() + 20, 1e-9);
     EXPECT_GT(tool.canvas.view_x(), 2000);
 }
 
@@ -137,9 +137,9 @@ TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
     const BoxRecord& box = *tool.reg.boxes.find(tool.reg.boxes.key_order().back());
     auto stack = tool.canvas.find_all();
     auto pos = [&](ItemId i) { return std::find(stack.begin(), stack.end(), i) - stack.begin(); };
-    EXPECT_LT(pos(sl.dict_swimlane_topline_id), pos(box.rect));
-    EXPECT_GT(pos(sl.dict_swimlane_rect_id), pos(box.ports.back()));
-    EXPECT_GT(pos(sl.dict_swimlane_handle_id), pos(sl.dict_swimlane_textimage_id));
+    EXPECT_LT(pos(tool.views.swimlane(sl.dict_swimlane_id)->topline), pos(box.rect));
+    EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->rect), pos(box.ports.back()));
+    EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->handle), pos(tool.views.swimlane(sl.dict_swimlane_id)->text_image));
 }
 
 TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
@@ -157,7 +157,7 @@ TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
         EXPECT_EQ(sl.dict_swimlane_log_height, s.height) << s.y;
     }
     tool._on_canvas_button_release({.x = 50, .y = 589});
-    EXPECT_EQ(coords(sl.dict_swimlane_rect_id), (std::vector<double>{20, 340, 80, 580}));
+    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect), (std::vector<double>{20, 340, 80, 580}));
     // Swimlanes are never selected by a rubber band.
     drag({{5, 5}, {900, 900}});
     EXPECT_TRUE(tool.ui.selected_items.empty());
@@ -189,14 +189,14 @@ TEST_F(Areas, VerticalTextWrapsAtTheBandHeightAndIsCutAtTheMaximumHeight) {
 TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
     const int id = tool._create_swimlane(20, 300);
     const SwimlaneRecord& sl = *tool.reg.swimlanes.find(id);
-    const qint64 first = sl.dict_swimlane_tkimage.cacheKey();
+    const qint64 first = tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey();
     for (int i = 1; i <= 5; ++i) tool._on_canvas_xscroll_moveto(i * 0.01);
-    EXPECT_EQ(sl.dict_swimlane_tkimage.cacheKey(), first);
+    EXPECT_EQ(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), first);
     tool._zoom(0.5);
-    EXPECT_NE(sl.dict_swimlane_tkimage.cacheKey(), first);
-    EXPECT_EQ(tool.canvas.options(sl.dict_swimlane_textimage_id)->image.cacheKey(), sl.dict_swimlane_tkimage.cacheKey());
+    EXPECT_NE(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), first);
+    EXPECT_EQ(tool.canvas.options(tool.views.swimlane(sl.dict_swimlane_id)->text_image)->image.cacheKey(), tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey());
     // At 150 % the label box is 90 wide, so is the image at most.
-    EXPECT_LE(sl.dict_swimlane_tkimage.width(), 90);
+    EXPECT_LE(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.width(), 90);
 }
 
 TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {

@@ -44,7 +44,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
         {"middle circle", false, [](Map& t) { return t.centre(t.conn(t.free_flow).mid_circle); }},
         {"frame resize", false, [](Map& t) { return t.centre(t.tool.views.frame(t.frame)->handles[3]); }},
         {"swimlane resize", false,
-         [](Map& t) { return t.centre(t.tool.reg.swimlanes.find(t.lane)->dict_swimlane_handle_id); }},
+         [](Map& t) { return t.centre(t.tool.views.swimlane(t.lane)->handle); }},
         {"meander resize", false,
          [](Map& t) { return t.centre(t.tool.reg.meanders.find(t.meander)->dict_meander_handle_end_id); }},
     };
@@ -192,7 +192,7 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
                r.y2 <= cv.view_y() + cv.viewport_height();
     };
     for (ItemId rect : tool.reg.boxes.key_order()) EXPECT_TRUE(visible(rect)) << rect;
-    EXPECT_TRUE(visible(tool.reg.swimlanes.find(lane)->dict_swimlane_rect_id));
+    EXPECT_TRUE(visible(tool.views.swimlane(lane)->rect));
 
     // A small drawing far off is shown at 150 %, scrolled to it.
     tool.clear_diagram();
@@ -230,7 +230,7 @@ TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
 
 TEST_F(Gestures, SwimlaneLabelsFollowEveryHorizontalViewChange) {
     const SwimlaneRecord& sl = *tool.reg.swimlanes.find(lane);
-    auto label_left = [&] { return tool.canvas.bbox(sl.dict_swimlane_rect_id)->x1; };
+    auto label_left = [&] { return tool.canvas.bbox(tool.views.swimlane(sl.dict_swimlane_id)->rect)->x1; };
     const double offset = label_left() - tool.canvas.view_x();
     tool._on_mousewheel_horizontal({.delta = -120, .shift = true});
     ASSERT_GT(tool.canvas.view_x(), 0);
