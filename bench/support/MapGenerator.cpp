@@ -95,7 +95,7 @@ int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, 
     const int id = tool._create_meander(up ? "meander_up" : "meander_down", x1 * z, y * z);
     MeanderRecord& m = *tool.reg.meanders.find(id);
     m.dict_meander_log_x2 = x2;
-    tool.set_shown_text(m.dict_meander_text, m.dict_meander_text_id, text);
+    tool.set_shown_text(m.dict_meander_text, tool.views.meander(m.dict_meander_id)->text, text);
     tool._update_meander_canvas_geometry(id);
     return id;
 }

@@ -201,13 +201,9 @@ void ValueStreamTool::_swimlane_delete() {
 void ValueStreamTool::_meander_delete() {
     if (!ui._context_meander_id) return;
     const int id = *ui._context_meander_id;
-    const MeanderRecord* m = reg.meanders.find(id);
-    if (!m) return;
-    for (ItemId item : {m->dict_meander_horizontal_line_id, m->dict_meander_vertical_line_left_id,
-                        m->dict_meander_vertical_line_right_id, m->dict_meander_arc_left_id,
-                        m->dict_meander_arc_right_id, m->dict_meander_handle_start_id, m->dict_meander_handle_end_id,
-                        m->dict_meander_text_id})
-        canvas.delete_item(item);
+    if (!reg.meanders.contains(id)) return;
+    if (const std::optional<MeanderView> v = views.remove_meander(id))
+        for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_" + std::to_string(id));
     // The record goes before the sums are recalculated, so no sum can still
     // count the meander's time.

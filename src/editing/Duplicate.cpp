@@ -163,10 +163,11 @@ void ValueStreamTool::_meander_copy() {
     copy->dict_meander_log_y1 = source.dict_meander_log_y1 + 40;
     copy->dict_meander_log_x2 = source.dict_meander_log_x2 + 40;
     copy->dict_meander_log_y2 = source.dict_meander_log_y2 + 40;
-    set_shown_text(copy->dict_meander_text, copy->dict_meander_text_id, source.dict_meander_text);
+    const MeanderView& v = *views.meander(id);
+    set_shown_text(copy->dict_meander_text, v.text, source.dict_meander_text);
     _update_meander_canvas_geometry(id);
-    canvas.raise(copy->dict_meander_handle_start_id);
-    canvas.raise(copy->dict_meander_handle_end_id);
+    canvas.raise(v.handle_start);
+    canvas.raise(v.handle_end);
 }
 
 void ValueStreamTool::_meander_sum_copy() {
@@ -299,9 +300,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
         case ElementKind::Rhomb: main = reg.rhombs.find(static_cast<int>(copy->key))->dict_rhomb_poly_id; break;
         case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;
         case ElementKind::MeanderSum: main = reg.meander_sums.find(static_cast<int>(copy->key))->frame_rect; break;
-        case ElementKind::Meander:
-            main = reg.meanders.find(static_cast<int>(copy->key))->dict_meander_horizontal_line_id;
-            break;
+        case ElementKind::Meander: main = views.meander(static_cast<int>(copy->key))->horizontal_line; break;
         }
         for (ItemId core : _get_element_core_items(main)) items.push_back(core);
     }

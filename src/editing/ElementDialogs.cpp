@@ -226,7 +226,8 @@ void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y)
 void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         MeanderRecord* m = reg.meanders.find(meander_id);
-        return m ? TextPlace{&m->dict_meander_text, m->dict_meander_text_id} : TextPlace{};
+        const MeanderView* v = views.meander(meander_id);
+        return m && v ? TextPlace{&m->dict_meander_text, v->text} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Meander-Beschriftung (= Zeiten) bearbeiten", "Duchlaufzeit:", dlg_x, dlg_y))
         return;

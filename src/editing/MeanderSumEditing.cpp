@@ -155,16 +155,16 @@ void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, co
 void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
     const int s = normal_text_size(world.zoom_level);
     for (int id : reg.meanders.key_order()) {
-        const MeanderRecord* m = reg.meanders.find(id);
-        canvas.configure(m->dict_meander_text_id, [&](ItemOptions& o) {
+        const MeanderView* v = views.meander(id);
+        if (!v) continue;
+        canvas.configure(v->text, [&](ItemOptions& o) {
             o.fill = COLOR_TEXT_1;
             o.font = Font{"Segoe UI", s, false, false};
         });
-        for (ItemId line : {m->dict_meander_horizontal_line_id, m->dict_meander_vertical_line_left_id,
-                            m->dict_meander_vertical_line_right_id})
+        for (ItemId line : {v->horizontal_line, v->vertical_line_left, v->vertical_line_right})
             canvas.set_fill(line, COLOR_MEANDER_LINES);
-        canvas.set_outline(m->dict_meander_arc_left_id, COLOR_MEANDER_LINES);
-        canvas.set_outline(m->dict_meander_arc_right_id, COLOR_MEANDER_LINES);
+        canvas.set_outline(v->arc_left, COLOR_MEANDER_LINES);
+        canvas.set_outline(v->arc_right, COLOR_MEANDER_LINES);
     }
 }
 
@@ -176,17 +176,16 @@ void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_
     if (!ids) return;
     const int s = normal_text_size(world.zoom_level);
     for (int id : *ids) {
-        const MeanderRecord* m = reg.meanders.find(id);
-        if (!m) continue;
-        canvas.configure(m->dict_meander_text_id, [&](ItemOptions& o) {
+        const MeanderView* v = reg.meanders.contains(id) ? views.meander(id) : nullptr;
+        if (!v) continue;
+        canvas.configure(v->text, [&](ItemOptions& o) {
             o.fill = COLOR_SELECTION;
             o.font = Font{"Segoe UI", s, true, false};
         });
-        for (ItemId line : {m->dict_meander_horizontal_line_id, m->dict_meander_vertical_line_left_id,
-                            m->dict_meander_vertical_line_right_id})
+        for (ItemId line : {v->horizontal_line, v->vertical_line_left, v->vertical_line_right})
             canvas.set_fill(line, COLOR_SELECTION);
-        canvas.set_outline(m->dict_meander_arc_left_id, COLOR_SELECTION);
-        canvas.set_outline(m->dict_meander_arc_right_id, COLOR_SELECTION);
+        canvas.set_outline(v->arc_left, COLOR_SELECTION);
+        canvas.set_outline(v->arc_right, COLOR_SELECTION);
     }
 }
 

@@ -38,6 +38,19 @@ std::vector<ItemId> FrameView::items() const {
 
 std::vector<ItemId> SwimlaneView::items() const { return {rect, topline, text_image, handle}; }
 
+std::vector<ItemId> MeanderView::items() const {
+    return {horizontal_line, vertical_line_left, vertical_line_right, arc_left, arc_right, handle_start, handle_end,
+            text};
+}
+
+const MeanderView* ElementViews::meander(int id) const { return find_in(meanders_, id); }
+
+void ElementViews::add_meander(int id, MeanderView view) {
+    add_to(meanders_, owner_, {ElementKind::Meander, id}, std::move(view));
+}
+
+std::optional<MeanderView> ElementViews::remove_meander(int id) { return remove_from(meanders_, owner_, id); }
+
 const FrameView* ElementViews::frame(int id) const { return find_in(frames_, id); }
 
 void ElementViews::add_frame(int id, FrameView view) {

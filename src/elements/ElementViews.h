@@ -32,9 +32,20 @@ struct SwimlaneView {
     std::vector<ItemId> items() const;
 };
 
+// The canvas items that show a meander.
+struct MeanderView {
+    ItemId horizontal_line = 0;  // the core item, which selection holds with the lines, arcs and text
+    ItemId vertical_line_left = 0, vertical_line_right = 0;
+    ItemId arc_left = 0, arc_right = 0;
+    ItemId handle_start = 0, handle_end = 0;
+    ItemId text = 0;
+
+    std::vector<ItemId> items() const;
+};
+
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (Boxes, rhombs, connectors, meanders and sum boxes still
+// persistent id. (Boxes, rhombs, connectors and sum boxes still
 // keep their items in their records.)
 class ElementViews {
 public:
@@ -48,6 +59,10 @@ public:
     void add_swimlane(int id, SwimlaneView view);
     std::optional<SwimlaneView> remove_swimlane(int id);
 
+    const MeanderView* meander(int id) const;
+    void add_meander(int id, MeanderView view);
+    std::optional<MeanderView> remove_meander(int id);
+
     // The element an item shows, as a hit test answers.
     std::optional<ElementRef> element_of(ItemId item) const;
     // An item that now shows `element` in place of `old` (0: none before).
@@ -56,6 +71,7 @@ public:
 private:
     std::unordered_map<int, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
+    std::unordered_map<int, MeanderView> meanders_;
     std::unordered_map<ItemId, ElementRef> owner_;
 };
 

@@ -66,37 +66,39 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     const ItemOptions handle{.fill = COLOR_MEANDER_BOXES, .outline = COLOR_MEANDER_LINES, .width = 2};
 
     MeanderRecord rec;
+    MeanderView v;
     rec.dict_meander_id = id;
     rec.dict_meander_type = meander_type;
     rec.dict_meander_log_x1 = lx1;
     rec.dict_meander_log_y1 = ly1;
     rec.dict_meander_log_x2 = lx2;
     rec.dict_meander_log_y2 = ly2;
-    rec.dict_meander_handle_start_id = canvas.create_rectangle(m.handle_start[0], m.handle_start[1], m.handle_start[2],
+    v.handle_start = canvas.create_rectangle(m.handle_start[0], m.handle_start[1], m.handle_start[2],
                                                                m.handle_start[3], handle, tags("meander_handle_start"));
-    rec.dict_meander_handle_end_id = canvas.create_rectangle(m.handle_end[0], m.handle_end[1], m.handle_end[2],
+    v.handle_end = canvas.create_rectangle(m.handle_end[0], m.handle_end[1], m.handle_end[2],
                                                              m.handle_end[3], handle, tags("meander_handle_end"));
-    rec.dict_meander_horizontal_line_id = canvas.create_line(m.horizontal, line, tags("meander_horizontal_line"));
-    rec.dict_meander_vertical_line_left_id = canvas.create_line(m.left, line, tags("meander_vertical_line_left"));
-    rec.dict_meander_vertical_line_right_id = canvas.create_line(m.right, line, tags("meander_vertical_line_right"));
+    v.horizontal_line = canvas.create_line(m.horizontal, line, tags("meander_horizontal_line"));
+    v.vertical_line_left = canvas.create_line(m.left, line, tags("meander_vertical_line_left"));
+    v.vertical_line_right = canvas.create_line(m.right, line, tags("meander_vertical_line_right"));
     ItemOptions arc{.outline = COLOR_MEANDER_LINES, .width = 2};
     arc.start = m.arc_left_start;
     arc.extent = m.arc_left_extent;
-    rec.dict_meander_arc_left_id = canvas.create_arc(m.arc_left_box[0], m.arc_left_box[1], m.arc_left_box[2],
+    v.arc_left = canvas.create_arc(m.arc_left_box[0], m.arc_left_box[1], m.arc_left_box[2],
                                                      m.arc_left_box[3], arc, tags("meander_arc_left"));
     arc.start = m.arc_right_start;
     arc.extent = m.arc_right_extent;
-    rec.dict_meander_arc_right_id = canvas.create_arc(m.arc_right_box[0], m.arc_right_box[1], m.arc_right_box[2],
+    v.arc_right = canvas.create_arc(m.arc_right_box[0], m.arc_right_box[1], m.arc_right_box[2],
                                                       m.arc_right_box[3], arc, tags("meander_arc_right"));
     rec.dict_meander_text = "Durchlaufzeit";
     ItemOptions text;
     text.text = rec.dict_meander_text;
     text.fill = COLOR_TEXT_1;
     text.font = Font{"Segoe UI", s, false, false};
-    rec.dict_meander_text_id =
+    v.text =
         canvas.create_text((lx1 + lx2) * z / 2, m.yh - s - 5 * z, text, tags("meander_text"));
-    canvas.raise(rec.dict_meander_handle_start_id);
-    canvas.raise(rec.dict_meander_handle_end_id);
+    canvas.raise(v.handle_start);
+    canvas.raise(v.handle_end);
+    views.add_meander(id, std::move(v));
     reg.meanders.insert(id, std::move(rec));
     qCDebug(lcElements).noquote() << "Meander erstellt:" << qs(meander_type) << "(ID=" << id << ")";
     _ensure_layering_order();
@@ -105,36 +107,38 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
 
 void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
     const MeanderRecord* rec = reg.meanders.find(meander_id);
-    if (!rec) return;
+    const MeanderView* v = views.meander(meander_id);
+    if (!rec || !v) return;
     const double z = world.zoom_level;
     const double x1 = rec->dict_meander_log_x1 * z, x2 = rec->dict_meander_log_x2 * z;
     const MeanderShape m = meander_shape(rec->dict_meander_type == "meander_up", x1, rec->dict_meander_log_y1 * z, x2,
                                          rec->dict_meander_log_y2 * z, z);
     // Only coordinates and the text font: colours set by a selection or by
     // the sum window's highlight stay.
-    canvas.set_coords(rec->dict_meander_horizontal_line_id, m.horizontal);
-    canvas.set_coords(rec->dict_meander_vertical_line_left_id, m.left);
-    canvas.set_coords(rec->dict_meander_vertical_line_right_id, m.right);
-    canvas.set_coords(rec->dict_meander_arc_left_id, m.arc_left_box);
-    canvas.set_coords(rec->dict_meander_arc_right_id, m.arc_right_box);
-    canvas.configure(rec->dict_meander_arc_left_id, [&](ItemOptions& o) {
+    canvas.set_coords(v->horizontal_line, m.horizontal);
+    canvas.set_coords(v->vertical_line_left, m.left);
+    canvas.set_coords(v->vertical_line_right, m.right);
+    canvas.set_coords(v->arc_left, m.arc_left_box);
+    canvas.set_coords(v->arc_right, m.arc_right_box);
+    canvas.configure(v->arc_left, [&](ItemOptions& o) {
         o.start = m.arc_left_start;
         o.extent = m.arc_left_extent;
     });
-    canvas.configure(rec->dict_meander_arc_right_id, [&](ItemOptions& o) {
+    canvas.configure(v->arc_right, [&](ItemOptions& o) {
         o.start = m.arc_right_start;
         o.extent = m.arc_right_extent;
     });
-    canvas.set_coords(rec->dict_meander_handle_start_id, m.handle_start);
-    canvas.set_coords(rec->dict_meander_handle_end_id, m.handle_end);
-    canvas.set_coords(rec->dict_meander_text_id, {(x1 + x2) / 2, m.yh - 10 * z - 5 * z});
-    canvas.set_font(rec->dict_meander_text_id, Font{"Segoe UI", normal_text_size(z), false, false});
+    canvas.set_coords(v->handle_start, m.handle_start);
+    canvas.set_coords(v->handle_end, m.handle_end);
+    canvas.set_coords(v->text, {(x1 + x2) / 2, m.yh - 10 * z - 5 * z});
+    canvas.set_font(v->text, Font{"Segoe UI", normal_text_size(z), false, false});
     _ensure_layering_order();
 }
 
 std::optional<int> ValueStreamTool::meander_for_element_tag(const std::string& element_tag) const {
-    for (int id : reg.meanders.key_order())
-        if (canvas.has_tag(reg.meanders.find(id)->dict_meander_horizontal_line_id, element_tag)) return id;
+    for (ItemId item : canvas.find_withtag(element_tag))
+        if (const std::optional<ElementRef> ref = views.element_of(item); ref && ref->kind == ElementKind::Meander)
+            return ref->id;
     return std::nullopt;
 }
 

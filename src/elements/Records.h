@@ -178,11 +178,6 @@ struct MeanderRecord {
     double dict_meander_log_x2 = 0, dict_meander_log_y2 = 0;
     std::string dict_meander_type;  // "meander_up"; anything else is a lower arc
     std::string dict_meander_text;
-    ItemId dict_meander_horizontal_line_id = 0;
-    ItemId dict_meander_vertical_line_left_id = 0, dict_meander_vertical_line_right_id = 0;
-    ItemId dict_meander_arc_left_id = 0, dict_meander_arc_right_id = 0;
-    ItemId dict_meander_handle_start_id = 0, dict_meander_handle_end_id = 0;
-    ItemId dict_meander_text_id = 0;
 };
 
 // One of the five fields of a sum box: "left_top", "left_bottom", "mid",

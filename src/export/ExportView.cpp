@@ -152,15 +152,16 @@ void ExportView::revert_meander_picks() {
     if (!tool_.sums.active_meander_sum_id) return;
     const int size = normal_text_size(tool_.world.zoom_level);
     for (const auto& [id, m] : tool_.reg.meanders) {
-        if (tool_.canvas.exists(m.dict_meander_text_id)) {
-            ItemOptions& o = look(m.dict_meander_text_id);
+        const MeanderView* v = tool_.views.meander(id);
+        if (!v) continue;
+        if (tool_.canvas.exists(v->text)) {
+            ItemOptions& o = look(v->text);
             o.fill = COLOR_TEXT_1;
             o.font = Font{"Segoe UI", size, false, false};
         }
-        for (ItemId line : {m.dict_meander_horizontal_line_id, m.dict_meander_vertical_line_left_id,
-                            m.dict_meander_vertical_line_right_id})
+        for (ItemId line : {v->horizontal_line, v->vertical_line_left, v->vertical_line_right})
             if (tool_.canvas.exists(line)) look(line).fill = COLOR_MEANDER_LINES;
-        for (ItemId arc : {m.dict_meander_arc_left_id, m.dict_meander_arc_right_id})
+        for (ItemId arc : {v->arc_left, v->arc_right})
             if (tool_.canvas.exists(arc)) look(arc).outline = COLOR_MEANDER_LINES;
     }
 }

@@ -207,7 +207,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     }
     if (canvas.has_tag(top, "meander") && !meander_handle && !canvas.has_tag(top, "meander_sum")) {
         if (const MeanderRecord* m = grabbed_meander()) {
-            grab(m->dict_meander_horizontal_line_id, "meander");
+            grab(views.meander(m->dict_meander_id)->horizontal_line, "meander");
             ui.drag_data.extra.meander_id = m->dict_meander_id;
             record_base_points(*m);
             return;

@@ -189,7 +189,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     for (int id : reg.frames.key_order())
         if (ItemId rect = views.frame(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : reg.meanders.key_order()) {
-        const ItemId line = reg.meanders.find(id)->dict_meander_horizontal_line_id;
+        const ItemId line = views.meander(id)->horizontal_line;
         if (!inside(line)) continue;
         for (ItemId core : _get_element_core_items(line)) picked.push_back(core);
     }
@@ -405,14 +405,15 @@ void ValueStreamTool::_finish_group_move() {
             _update_frame_canvas_geometry(f->id);
             continue;
         }
-        for (int id : reg.meanders.key_order()) {
-            MeanderRecord* m = reg.meanders.find(id);
-            if (m->dict_meander_horizontal_line_id != item) continue;
+        // A meander is snapped once, for its horizontal line.
+        const std::optional<ElementRef> shown = views.element_of(item);
+        if (shown && shown->kind == ElementKind::Meander && views.meander(shown->id)->horizontal_line == item) {
+            MeanderRecord* m = reg.meanders.find(shown->id);
             m->dict_meander_log_x1 = snap_logical(m->dict_meander_log_x1);
             m->dict_meander_log_y1 = snap_logical(m->dict_meander_log_y1);
             m->dict_meander_log_x2 = snap_logical(m->dict_meander_log_x2);
             m->dict_meander_log_y2 = snap_logical(m->dict_meander_log_y2);
-            _update_meander_canvas_geometry(id);
+            _update_meander_canvas_geometry(shown->id);
         }
         for (int id : reg.meander_sums.key_order()) {
             MeanderSumRecord* sum = reg.meander_sums.find(id);

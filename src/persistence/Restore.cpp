@@ -257,7 +257,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.dict_meander_log_y1 = m["dict_meander_log_y1"].get<double>();
             r.dict_meander_log_x2 = m["dict_meander_log_x2"].get<double>();
             r.dict_meander_log_y2 = m["dict_meander_log_y2"].get<double>();
-            set_shown_text(r.dict_meander_text, r.dict_meander_text_id, text_or(m, "dict_meander_text", "Durchlaufzeit"));
+            set_shown_text(r.dict_meander_text, views.meander(key)->text, text_or(m, "dict_meander_text", "Durchlaufzeit"));
         }
 
     const ordered_json* sums = list_of(state, "meander_sums");

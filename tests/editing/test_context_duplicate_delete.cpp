@@ -273,7 +273,7 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
     auto& rec = *tool.reg.meanders.find(m);
     rec.dict_meander_log_x2 = 300;
     rec.dict_meander_log_y2 = 160;
-    tool.set_shown_text(rec.dict_meander_text, rec.dict_meander_text_id, "3,5");
+    tool.set_shown_text(rec.dict_meander_text, tool.views.meander(rec.dict_meander_id)->text, "3,5");
     tool._update_meander_canvas_geometry(m);
     const auto copy = tool.duplicate_element({ElementKind::Meander, m});
     ASSERT_TRUE(copy);
@@ -282,14 +282,14 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
                                    c2.dict_meander_log_y2}),
               std::vector<double>({140, 240, 340, 200}));
     EXPECT_EQ(c2.dict_meander_type, "meander_down");
-    EXPECT_EQ(tool.canvas.text(c2.dict_meander_text_id), "3,5");
+    EXPECT_EQ(tool.canvas.text(tool.views.meander(c2.dict_meander_id)->text), "3,5");
 }
 
 TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesItsSums) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_down", 400, 200);
-    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
-    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.reg.meanders.find(m2)->dict_meander_text_id, "6");
+    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
+    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.views.meander(m2)->text, "6");
     const int sum = tool._create_meander_sum(600, 600);
     MeanderSumRecord& s = *tool.reg.meander_sums.find(sum);
     s.auto_top_meander_ids = {m1};
@@ -512,8 +512,8 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_up", 400, 200);
-    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.reg.meanders.find(m1)->dict_meander_text_id, "2");
-    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.reg.meanders.find(m2)->dict_meander_text_id, "5");
+    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
+    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.views.meander(m2)->text, "5");
     const int sum = tool._create_meander_sum(600, 600);
     tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {m1, m2};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
@@ -566,7 +566,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
          tool.views.swimlane(lane)->rect},
         {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
-         tool.reg.meanders.find(meander)->dict_meander_horizontal_line_id},
+         tool.views.meander(meander)->horizontal_line},
         {{ElementKind::MeanderSum, sum}, "meander_sum_" + std::to_string(sum), tool.reg.meander_sums.find(sum)->frame_rect},
         {{ElementKind::Box, prod}, "box_1", prod},
     };

@@ -112,7 +112,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
         {"connector end dot", c.start_dot, nullptr},
         {"frame text", tool.views.frame(frame)->text, "Rahmen-Beschriftung bearbeiten"},
         {"swimlane", tool.views.swimlane(lane)->rect, "Swimlane-Beschriftung bearbeiten"},
-        {"meander text", tool.reg.meanders.find(meander)->dict_meander_text_id,
+        {"meander text", tool.views.meander(meander)->text,
          "Meander-Beschriftung (= Zeiten) bearbeiten"},
     };
     for (const Case& k : cases) {
@@ -335,7 +335,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
         {[&] { tool._edit_rhomb_label(rhomb, 0, 0); }, tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id,
          "Name/Menge:", "Name/Menge"},
         {[&] { tool._edit_frame_text(frame, 0, 0); }, tool.views.frame(frame)->text, "Text:", nullptr},
-        {[&] { tool._edit_meander_text(meander, 0, 0); }, tool.reg.meanders.find(meander)->dict_meander_text_id,
+        {[&] { tool._edit_meander_text(meander, 0, 0); }, tool.views.meander(meander)->text,
          "Duchlaufzeit:", "Durchlaufzeit"},
     };
     for (const Case& c : cases) {
@@ -367,7 +367,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
 TEST_F(Dialogs, MeanderTextChangeRecalculatesTheSumsThatContainIt) {
     const int meander = tool._create_meander("meander_up", 100, 200);
     const int other = tool._create_meander("meander_up", 400, 200);
-    tool.set_shown_text(tool.reg.meanders.find(other)->dict_meander_text, tool.reg.meanders.find(other)->dict_meander_text_id, "2");
+    tool.set_shown_text(tool.reg.meanders.find(other)->dict_meander_text, tool.views.meander(other)->text, "2");
     const int sum = tool._create_meander_sum(600, 600);
     tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {meander, other};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");

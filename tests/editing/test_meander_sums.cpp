@@ -87,7 +87,7 @@ struct MeanderSums : ::testing::Test {
     // An upper meander at logical (x, 200) with a text; its line lies at y 180.
     int meander(double x, const std::string& text) {
         const int id = tool._create_meander("meander_up", x, 200);
-        tool.set_shown_text(tool.reg.meanders.find(id)->dict_meander_text, tool.reg.meanders.find(id)->dict_meander_text_id, text);
+        tool.set_shown_text(tool.reg.meanders.find(id)->dict_meander_text, tool.views.meander(id)->text, text);
         return id;
     }
     void click_meander(int id) {
@@ -98,7 +98,7 @@ struct MeanderSums : ::testing::Test {
     }
     void open() { tool._edit_text_field_meander_sum(sum, 300, 400); }
     bool red(int id) {
-        return tool.canvas.options(tool.reg.meanders.find(id)->dict_meander_horizontal_line_id)->fill == COLOR_SELECTION;
+        return tool.canvas.options(tool.views.meander(id)->horizontal_line)->fill == COLOR_SELECTION;
     }
 };
 
@@ -116,7 +116,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_EQ(fields(), (std::vector<std::string>{"5,5", "", "unklar", "unklar", "unklar"}));
     EXPECT_TRUE(red(a) && red(b));
     EXPECT_FALSE(red(c));
-    const ItemOptions& text = *tool.canvas.options(tool.reg.meanders.find(a)->dict_meander_text_id);
+    const ItemOptions& text = *tool.canvas.options(tool.views.meander(a)->text);
     EXPECT_TRUE(text.font.bold);
     // A pick neither selects nor moves the meander.
     EXPECT_TRUE(tool.ui.selected_items.empty());
@@ -191,7 +191,7 @@ TEST_F(MeanderSums, CancelRestoresValuesAndListsAsTheyWereAtOpening) {
     EXPECT_FALSE(red(a));
     // The title stays as it was; a later text change keeps list and value in line.
     EXPECT_EQ(tool.canvas.text(record().title_item), "DLZ-Meander Summen");
-    tool.set_shown_text(tool.reg.meanders.find(a)->dict_meander_text, tool.reg.meanders.find(a)->dict_meander_text_id, "3");
+    tool.set_shown_text(tool.reg.meanders.find(a)->dict_meander_text, tool.views.meander(a)->text, "3");
     tool._refresh_meander_sum_auto_values_for_meander(a);
     EXPECT_EQ(field("left_top"), "3,0");
 }

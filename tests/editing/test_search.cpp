@@ -50,7 +50,7 @@ struct Search : ::testing::Test {
     ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
     ItemId rhomb_label() { return tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id; }
     ItemId frame_text() { return tool.views.frame(frame)->text; }
-    ItemId meander_text() { return tool.reg.meanders.find(meander)->dict_meander_text_id; }
+    ItemId meander_text() { return tool.views.meander(meander)->text; }
     // The value text of a box's field with this text.
     std::optional<ItemId> value_item(ItemId rect, const std::string& text) {
         for (auto [label, value] : tool.reg.boxes.find(rect)->field_items)

@@ -156,7 +156,7 @@ std::vector<UndoCase> undo_cases() {
          "Größe ändern"},
         {"meander resize",
          [](UndoMap& t) {
-             t.drag_by(t.centre(t.tool.reg.meanders.find(t.meander)->dict_meander_handle_end_id), 100, 0);
+             t.drag_by(t.centre(t.tool.views.meander(t.meander)->handle_end), 100, 0);
          },
          ""},
         {"sum box move",

@@ -57,17 +57,17 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
         const MeanderRecord& m = meander(id);
         SCOPED_TRACE(c.type);
         EXPECT_EQ(base_points(id), (CoordVec{100, 200, 300, 200}));
-        EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (CoordVec{110, c.level, 290, c.level}));
-        EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), c.left_leg);
-        EXPECT_EQ(coords(m.dict_meander_arc_left_id), c.arc_left);
-        EXPECT_EQ(coords(m.dict_meander_arc_right_id), c.arc_right);
-        EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->start, c.arc_left_start);
-        EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->extent, c.arc_left_extent);
-        EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_right_id)->extent, -c.arc_left_extent);
-        EXPECT_EQ(coords(m.dict_meander_text_id), (CoordVec{200, c.text_y}));
-        EXPECT_EQ(tool.canvas.text(m.dict_meander_text_id), "Durchlaufzeit");
-        EXPECT_EQ(coords(m.dict_meander_handle_end_id), (CoordVec{296, 196, 304, 204}));
-        EXPECT_EQ(tool.canvas.tags(m.dict_meander_handle_start_id),
+        EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line), (CoordVec{110, c.level, 290, c.level}));
+        EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_left), c.left_leg);
+        EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->arc_left), c.arc_left);
+        EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->arc_right), c.arc_right);
+        EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_left)->start, c.arc_left_start);
+        EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_left)->extent, c.arc_left_extent);
+        EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_right)->extent, -c.arc_left_extent);
+        EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->text), (CoordVec{200, c.text_y}));
+        EXPECT_EQ(tool.canvas.text(tool.views.meander(m.dict_meander_id)->text), "Durchlaufzeit");
+        EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->handle_end), (CoordVec{296, 196, 304, 204}));
+        EXPECT_EQ(tool.canvas.tags(tool.views.meander(m.dict_meander_id)->handle_start),
                   (std::vector<std::string>{"meander", "meander_" + std::to_string(id), "meander_handle_start"}));
     }
     EXPECT_EQ(tool.reg.next_meander_id, 3);
@@ -78,33 +78,33 @@ TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
     MeanderRecord& m = *tool.reg.meanders.find(id);
     m.dict_meander_log_y2 = 160;
     tool._update_meander_canvas_geometry(id);
-    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id)[1], 140);
-    EXPECT_EQ(coords(m.dict_meander_vertical_line_left_id), (CoordVec{100, 200, 100, 150}));
-    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (CoordVec{300, 160, 300, 150}));
+    EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line)[1], 140);
+    EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_left), (CoordVec{100, 200, 100, 150}));
+    EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_right), (CoordVec{300, 160, 300, 150}));
     // A lower arc hangs below the lower point.
     m.dict_meander_type = "meander_down";
     tool._update_meander_canvas_geometry(id);
-    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id)[1], 220);
-    EXPECT_EQ(coords(m.dict_meander_vertical_line_right_id), (CoordVec{300, 160, 300, 210}));
+    EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line)[1], 220);
+    EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_right), (CoordVec{300, 160, 300, 210}));
 }
 
 TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
     const int id = tool._create_meander("meander_up", 100, 200);
     const MeanderRecord& m = meander(id);
-    tool.canvas.set_fill(m.dict_meander_horizontal_line_id, COLOR_SELECTION);
-    tool.canvas.configure(m.dict_meander_text_id, [](ItemOptions& o) {
+    tool.canvas.set_fill(tool.views.meander(m.dict_meander_id)->horizontal_line, COLOR_SELECTION);
+    tool.canvas.configure(tool.views.meander(m.dict_meander_id)->text, [](ItemOptions& o) {
         o.fill = COLOR_SELECTION;
         o.font.bold = true;
     });
     for (int i = 0; i < 7; ++i) tool._zoom(-0.1);
-    EXPECT_EQ(tool.canvas.options(m.dict_meander_text_id)->font.size, 3);
+    EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->text)->font.size, 3);
     tool._zoom(1.2);
-    const ItemOptions& text = *tool.canvas.options(m.dict_meander_text_id);
+    const ItemOptions& text = *tool.canvas.options(tool.views.meander(m.dict_meander_id)->text);
     EXPECT_EQ(text.font.size, 15);
     EXPECT_FALSE(text.font.bold);
     EXPECT_EQ(text.fill, COLOR_SELECTION);
-    EXPECT_EQ(tool.canvas.options(m.dict_meander_horizontal_line_id)->fill, COLOR_SELECTION);
-    EXPECT_EQ(coords(m.dict_meander_horizontal_line_id), (CoordVec{165, 270, 435, 270}));
+    EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->horizontal_line)->fill, COLOR_SELECTION);
+    EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line), (CoordVec{165, 270, 435, 270}));
 }
 
 TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
@@ -176,10 +176,10 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     tool._create_frame(500, 300);
     const MeanderRecord& m = meander(id);
     drag({{90, 340}, {310, 390}});
-    EXPECT_TRUE(tool.ui.selected_items.count(m.dict_meander_horizontal_line_id));
-    EXPECT_TRUE(tool.ui.selected_items.count(m.dict_meander_text_id));
-    EXPECT_FALSE(tool.ui.selected_items.count(m.dict_meander_handle_start_id));
-    EXPECT_EQ(tool.canvas.options(m.dict_meander_arc_left_id)->outline, COLOR_SELECTION);
+    EXPECT_TRUE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->horizontal_line));
+    EXPECT_TRUE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->text));
+    EXPECT_FALSE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->handle_start));
+    EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_left)->outline, COLOR_SELECTION);
     // Ctrl adds the frame; dragging the meander moves both, snapped at the end.
     tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
     ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(tool.reg.frames.key_order().back())->rect), 1u);
@@ -189,7 +189,7 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     EXPECT_EQ(f.log_x, 540);
     EXPECT_EQ(f.log_y, 340);
     EXPECT_TRUE(tool.ui.selected_items.empty());
-    EXPECT_EQ(tool.canvas.options(m.dict_meander_horizontal_line_id)->fill, COLOR_MEANDER_LINES);
+    EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->horizontal_line)->fill, COLOR_MEANDER_LINES);
 }
 
 TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {

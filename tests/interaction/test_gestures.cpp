@@ -46,7 +46,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
         {"swimlane resize", false,
          [](Map& t) { return t.centre(t.tool.views.swimlane(t.lane)->handle); }},
         {"meander resize", false,
-         [](Map& t) { return t.centre(t.tool.reg.meanders.find(t.meander)->dict_meander_handle_end_id); }},
+         [](Map& t) { return t.centre(t.tool.views.meander(t.meander)->handle_end); }},
     };
     // Escape, and what the shell does when the focus, the pointer grab or the
     // release went elsewhere.

@@ -130,7 +130,7 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              }
              for (int k : t.reg.meanders.key_order()) {
                  MeanderRecord& m = *t.reg.meanders.find(k);
-                 t.set_shown_text(m.dict_meander_text, m.dict_meander_text_id, label);
+                 t.set_shown_text(m.dict_meander_text, t.views.meander(m.dict_meander_id)->text, label);
                  t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
              }
              for (int k : t.reg.swimlanes.key_order()) t.reg.swimlanes.find(k)->dict_swimlane_text = label;
