@@ -216,14 +216,9 @@ void ValueStreamTool::_meander_delete() {
 void ValueStreamTool::_meander_sum_delete() {
     if (!ui._context_meander_sum_id) return;
     const int id = *ui._context_meander_sum_id;
-    const MeanderSumRecord* rec = reg.meander_sums.find(id);
-    if (!rec) return;
-    for (ItemId item : {rec->frame_rect, rec->fill_rect, rec->title_item}) canvas.delete_item(item);
-    for (const auto& f : rec->field_items) {
-        canvas.delete_item(f.border_id);
-        canvas.delete_item(f.text_id);
-    }
-    for (ItemId item : rec->border_items) canvas.delete_item(item);
+    if (!reg.meander_sums.contains(id)) return;
+    if (const std::optional<MeanderSumView> v = views.remove_meander_sum(id))
+        for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_sum_" + std::to_string(id));
     reg.meander_sums.erase(id);
     ui._context_meander_sum_id.reset();

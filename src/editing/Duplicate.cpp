@@ -193,10 +193,12 @@ void ValueStreamTool::_meander_sum_copy() {
     copy->display_bottom_mode = source.display_bottom_mode.empty() ? "auto" : source.display_bottom_mode;
     copy->auto_top_meander_ids = source.auto_top_meander_ids;
     copy->auto_bottom_meander_ids = source.auto_bottom_meander_ids;
-    set_shown_text(copy->title, copy->title_item, source.title);
+    const MeanderSumView& v = *views.meander_sum(copy->id);
+    set_shown_text(copy->title, v.title, source.title);
     for (std::size_t i = 0; i < std::size(names); ++i)
-        for (auto& f : copy->field_items)
-            if (f.field_name == names[i]) set_shown_text(f.text, f.text_id, texts[i]);
+        for (std::size_t f = 0; f < copy->field_items.size() && f < v.fields.size(); ++f)
+            if (copy->field_items[f].field_name == names[i])
+                set_shown_text(copy->field_items[f].text, v.fields[f].text, texts[i]);
 
     _update_meander_sum_canvas_geometry(id);
     _recalculate_meander_sum_auto_value(id, "auto_top");
@@ -299,7 +301,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
         case ElementKind::Frame: main = views.frame(static_cast<int>(copy->key))->rect; break;
         case ElementKind::Rhomb: main = reg.rhombs.find(static_cast<int>(copy->key))->dict_rhomb_poly_id; break;
         case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;
-        case ElementKind::MeanderSum: main = reg.meander_sums.find(static_cast<int>(copy->key))->frame_rect; break;
+        case ElementKind::MeanderSum: main = views.meander_sum(static_cast<int>(copy->key))->frame_rect; break;
         case ElementKind::Meander: main = views.meander(static_cast<int>(copy->key))->horizontal_line; break;
         }
         for (ItemId core : _get_element_core_items(main)) items.push_back(core);

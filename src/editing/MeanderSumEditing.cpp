@@ -84,8 +84,10 @@ std::string format_share(double percent) { return comma(to_fixed1(percent)) + "%
 namespace {
 
 void set_field(ValueStreamTool& tool, MeanderSumRecord& rec, const std::string& name, const std::string& text) {
-    for (auto& f : rec.field_items)
-        if (f.field_name == name) tool.set_shown_text(f.text, f.text_id, text);
+    const MeanderSumView* v = tool.views.meander_sum(rec.id);
+    for (std::size_t i = 0; i < rec.field_items.size(); ++i)
+        if (rec.field_items[i].field_name == name)
+            tool.set_shown_text(rec.field_items[i].text, v && i < v->fields.size() ? std::optional(v->fields[i].text) : std::nullopt, text);
 }
 
 std::vector<int>* id_list(MeanderSumRecord& rec, const std::string& target) {
@@ -356,7 +358,7 @@ void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
     // Picks and entries changed the box while the window was open; all of it is one step.
     EditScope edit(*this, "DLZ-Summen bearbeiten");
     if (MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id)) {
-        set_shown_text(rec->title, rec->title_item, entries.title);
+        set_shown_text(rec->title, views.meander_sum(rec->id)->title, entries.title);
         _meander_sum_window_display_changed(entries);
     }
     _clear_all_meander_sum_selection_highlights();

@@ -51,6 +51,25 @@ void ElementViews::add_meander(int id, MeanderView view) {
 
 std::optional<MeanderView> ElementViews::remove_meander(int id) { return remove_from(meanders_, owner_, id); }
 
+std::vector<ItemId> MeanderSumView::items() const {
+    std::vector<ItemId> all{fill_rect, frame_rect, title};
+    for (const Field& f : fields) {
+        all.push_back(f.text);
+        all.push_back(f.border);
+    }
+    return all;
+}
+
+const MeanderSumView* ElementViews::meander_sum(int id) const { return find_in(meander_sums_, id); }
+
+void ElementViews::add_meander_sum(int id, MeanderSumView view) {
+    add_to(meander_sums_, owner_, {ElementKind::MeanderSum, id}, std::move(view));
+}
+
+std::optional<MeanderSumView> ElementViews::remove_meander_sum(int id) {
+    return remove_from(meander_sums_, owner_, id);
+}
+
 const FrameView* ElementViews::frame(int id) const { return find_in(frames_, id); }
 
 void ElementViews::add_frame(int id, FrameView view) {

@@ -43,9 +43,22 @@ struct MeanderView {
     std::vector<ItemId> items() const;
 };
 
+// The canvas items that show a sum box.
+struct MeanderSumView {
+    ItemId fill_rect = 0;
+    ItemId frame_rect = 0;  // the core item, which selection holds with the others
+    ItemId title = 0;
+    struct Field {
+        ItemId text = 0, border = 0;
+    };
+    std::vector<Field> fields;  // in the order of the record's fields
+
+    std::vector<ItemId> items() const;
+};
+
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (Boxes, rhombs, connectors and sum boxes still
+// persistent id. (Boxes, rhombs and connectors still
 // keep their items in their records.)
 class ElementViews {
 public:
@@ -63,6 +76,10 @@ public:
     void add_meander(int id, MeanderView view);
     std::optional<MeanderView> remove_meander(int id);
 
+    const MeanderSumView* meander_sum(int id) const;
+    void add_meander_sum(int id, MeanderSumView view);
+    std::optional<MeanderSumView> remove_meander_sum(int id);
+
     // The element an item shows, as a hit test answers.
     std::optional<ElementRef> element_of(ItemId item) const;
     // An item that now shows `element` in place of `old` (0: none before).
@@ -72,6 +89,7 @@ private:
     std::unordered_map<int, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
     std::unordered_map<int, MeanderView> meanders_;
+    std::unordered_map<int, MeanderSumView> meander_sums_;
     std::unordered_map<ItemId, ElementRef> owner_;
 };
 

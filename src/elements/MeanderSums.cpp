@@ -42,44 +42,47 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     const std::string tag = "meander_sum_" + std::to_string(id);
 
     MeanderSumRecord rec;
+    MeanderSumView v;
     rec.id = id;
     rec.log_x = log_x;
     rec.log_y = log_y;
     rec.log_width = MEANDER_SUM_DEFAULT_WIDTH;
     rec.log_height = MEANDER_SUM_DEFAULT_HEIGHT;
-    rec.fill_rect = canvas.create_rectangle(x1, y1, x2, y2, {.fill = COLOR_MEANDER_BOXES},
-                                            {"meander_sum", tag, "meander_sum_bg"});
-    rec.frame_rect = canvas.create_rectangle(x1, y1, x2, y2, {.outline = COLOR_MEANDER_LINES, .width = 1},
-                                             {"meander_sum", tag, "meander_sum_frame"});
+    v.fill_rect = canvas.create_rectangle(x1, y1, x2, y2, {.fill = COLOR_MEANDER_BOXES},
+                                          {"meander_sum", tag, "meander_sum_bg"});
+    v.frame_rect = canvas.create_rectangle(x1, y1, x2, y2, {.outline = COLOR_MEANDER_LINES, .width = 1},
+                                           {"meander_sum", tag, "meander_sum_frame"});
     rec.title = "DLZ-Meander Summen";
     ItemOptions title;
     title.text = rec.title;
     title.fill = COLOR_TEXT_1;
     title.anchor = Anchor::N;
     title.font = Font{"Segoe UI", s, true, false};
-    rec.title_item = canvas.create_text((x1 + x2) / 2, y1 + 5 * z, title, {"meander_sum", tag, "meander_sum_title"});
+    v.title = canvas.create_text((x1 + x2) / 2, y1 + 5 * z, title, {"meander_sum", tag, "meander_sum_title"});
     for (const char* name : SUM_FIELD_NAMES) {
         const FieldPlace p = *field_place(name, x1, y1, x2, y2, z, s);
         const std::string name_tag = std::string("field_name=") + name;
         auto r = place_rect(p);
         MeanderSumField field;
+        MeanderSumView::Field items;
         field.field_name = name;
-        field.border_id = canvas.create_rectangle(r[0], r[1], r[2], r[3], {.outline = COLOR_MEANDER_LINES, .width = 1},
-                                                  {"meander_sum", tag, "meander_sum_field_border", name_tag});
+        items.border = canvas.create_rectangle(r[0], r[1], r[2], r[3], {.outline = COLOR_MEANDER_LINES, .width = 1},
+                                               {"meander_sum", tag, "meander_sum_field_border", name_tag});
         field.text = (field.field_name == "left_top" || field.field_name == "left_bottom") ? "???" : "unklar";
         ItemOptions text;
         text.text = field.text;
         text.fill = COLOR_TEXT_1;
         text.font = Font{"Segoe UI", s, false, false};
-        field.text_id = canvas.create_text(p.cx, p.cy, text, {"meander_sum", tag, "meander_sum_field", name_tag});
+        items.text = canvas.create_text(p.cx, p.cy, text, {"meander_sum", tag, "meander_sum_field", name_tag});
         rec.field_items.push_back(field);
+        v.fields.push_back(items);
     }
-    rec.border_items = {rec.frame_rect};
     // Field borders just above the background; title, texts and border on top.
-    for (const auto& f : rec.field_items) canvas.raise(f.border_id);
-    canvas.raise(rec.title_item);
-    for (const auto& f : rec.field_items) canvas.raise(f.text_id);
-    canvas.raise(rec.frame_rect);
+    for (const auto& f : v.fields) canvas.raise(f.border);
+    canvas.raise(v.title);
+    for (const auto& f : v.fields) canvas.raise(f.text);
+    canvas.raise(v.frame_rect);
+    views.add_meander_sum(id, std::move(v));
     reg.meander_sums.insert(id, std::move(rec));
     qCDebug(lcElements) << "DLZ-Summen-Box erstellt (ID=" << id << ")";
     _refresh_meander_sum_display_fields(id);
@@ -88,34 +91,36 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
 
 void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
     const MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
-    if (!rec) return;
+    const MeanderSumView* v = views.meander_sum(sum_id);
+    if (!rec || !v) return;
     const double z = world.zoom_level;
     const int s = normal_text_size(z);
     const double x1 = rec->log_x * z, y1 = rec->log_y * z;
     const double x2 = (rec->log_x + rec->log_width) * z, y2 = (rec->log_y + rec->log_height) * z;
-    canvas.set_coords(rec->fill_rect, {x1, y1, x2, y2});
-    canvas.set_coords(rec->frame_rect, {x1, y1, x2, y2});
-    canvas.set_coords(rec->title_item, {(x1 + x2) / 2, y1 + 5 * z});
-    canvas.set_font(rec->title_item, Font{"Segoe UI", s, true, false});
-    for (const auto& f : rec->field_items) {
-        auto p = field_place(f.field_name, x1, y1, x2, y2, z, s);
+    canvas.set_coords(v->fill_rect, {x1, y1, x2, y2});
+    canvas.set_coords(v->frame_rect, {x1, y1, x2, y2});
+    canvas.set_coords(v->title, {(x1 + x2) / 2, y1 + 5 * z});
+    canvas.set_font(v->title, Font{"Segoe UI", s, true, false});
+    for (std::size_t i = 0; i < rec->field_items.size() && i < v->fields.size(); ++i) {
+        auto p = field_place(rec->field_items[i].field_name, x1, y1, x2, y2, z, s);
         if (!p) continue;
-        canvas.set_coords(f.border_id, place_rect(*p));
-        canvas.set_coords(f.text_id, {p->cx, p->cy});
-        canvas.set_font(f.text_id, Font{"Segoe UI", s, false, false});
+        canvas.set_coords(v->fields[i].border, place_rect(*p));
+        canvas.set_coords(v->fields[i].text, {p->cx, p->cy});
+        canvas.set_font(v->fields[i].text, Font{"Segoe UI", s, false, false});
     }
-    for (const auto& f : rec->field_items) {
-        canvas.raise(f.border_id);
-        canvas.raise(f.text_id);
+    for (const auto& f : v->fields) {
+        canvas.raise(f.border);
+        canvas.raise(f.text);
     }
-    canvas.raise(rec->title_item);
-    canvas.raise(rec->frame_rect);
+    canvas.raise(v->title);
+    canvas.raise(v->frame_rect);
     _ensure_layering_order();
 }
 
 std::optional<int> ValueStreamTool::meander_sum_for_element_tag(const std::string& element_tag) const {
-    for (int id : reg.meander_sums.key_order())
-        if (canvas.has_tag(reg.meander_sums.find(id)->frame_rect, element_tag)) return id;
+    for (ItemId item : canvas.find_withtag(element_tag))
+        if (const std::optional<ElementRef> ref = views.element_of(item); ref && ref->kind == ElementKind::MeanderSum)
+            return ref->id;
     return std::nullopt;
 }
 

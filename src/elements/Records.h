@@ -185,8 +185,6 @@ struct MeanderRecord {
 struct MeanderSumField {
     std::string field_name;
     std::string text;
-    ItemId text_id = 0;
-    ItemId border_id = 0;
 };
 
 // Files may name `field_items` also `fields`; both are read into field_items.
@@ -196,9 +194,7 @@ struct MeanderSumRecord {
     double log_x = 0, log_y = 0;
     double log_width = 200, log_height = 80;
     std::string title;
-    ItemId fill_rect = 0, frame_rect = 0, title_item = 0;
-    std::vector<MeanderSumField> field_items;
-    std::vector<ItemId> border_items;
+    std::vector<MeanderSumField> field_items;  // shown by the fields of its MeanderSumView, in this order
     std::string manual_top_value, manual_bottom_value;
     std::string auto_top_value, auto_bottom_value;
     std::vector<int> auto_top_meander_ids, auto_bottom_meander_ids;

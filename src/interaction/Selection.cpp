@@ -69,10 +69,10 @@ std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const 
     if (canvas.has_tag(item, "meander_sum")) {
         auto tag = element_tag(canvas, item, "meander_sum_");
         if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
-            const MeanderSumRecord& sum = *reg.meander_sums.find(*id);
-            std::vector<ItemId> core = {sum.frame_rect, sum.fill_rect, sum.title_item};
+            const MeanderSumView& sum = *views.meander_sum(*id);
+            std::vector<ItemId> core = {sum.frame_rect, sum.fill_rect, sum.title};
             for (ItemId other : canvas.find_withtag(*tag))
-                if (other != sum.frame_rect && other != sum.fill_rect && other != sum.title_item) core.push_back(other);
+                if (other != sum.frame_rect && other != sum.fill_rect && other != sum.title) core.push_back(other);
             return core;
         }
     }
@@ -194,7 +194,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
         for (ItemId core : _get_element_core_items(line)) picked.push_back(core);
     }
     for (int id : reg.meander_sums.key_order())
-        if (ItemId frame = reg.meander_sums.find(id)->frame_rect; inside(frame)) picked.push_back(frame);
+        if (ItemId frame = views.meander_sum(id)->frame_rect; inside(frame)) picked.push_back(frame);
     for (ItemId line : reg.connections.key_order())
         if (inside(line)) picked.push_back(line);
     return picked;
@@ -415,12 +415,11 @@ void ValueStreamTool::_finish_group_move() {
             m->dict_meander_log_y2 = snap_logical(m->dict_meander_log_y2);
             _update_meander_canvas_geometry(shown->id);
         }
-        for (int id : reg.meander_sums.key_order()) {
-            MeanderSumRecord* sum = reg.meander_sums.find(id);
-            if (sum->frame_rect != item) continue;
+        if (shown && shown->kind == ElementKind::MeanderSum && views.meander_sum(shown->id)->frame_rect == item) {
+            MeanderSumRecord* sum = reg.meander_sums.find(shown->id);
             sum->log_x = snap_logical(sum->log_x);
             sum->log_y = snap_logical(sum->log_y);
-            _update_meander_sum_canvas_geometry(id);
+            _update_meander_sum_canvas_geometry(shown->id);
         }
     }
     if (!ports.empty()) _update_all_connected_connections(ports);

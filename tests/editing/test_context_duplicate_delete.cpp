@@ -300,7 +300,7 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
     tool._recalculate_meander_sum_auto_value(sum, "auto_bottom");
     tool._refresh_meander_sum_display_fields(sum);
     tool._update_meander_sum_fields(sum);
-    tool.set_shown_text(s.title, s.title_item, "Linie 1");
+    tool.set_shown_text(s.title, tool.views.meander_sum(s.id)->title, "Linie 1");
 
     const auto copy = tool.duplicate_element({ElementKind::MeanderSum, sum});
     ASSERT_TRUE(copy);
@@ -312,7 +312,7 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
     EXPECT_EQ(c2.auto_top_value, "2,0");
     EXPECT_EQ(c2.auto_bottom_value, "6,0");
     EXPECT_EQ(c2.display_bottom_mode, "manual");
-    EXPECT_EQ(tool.canvas.text(c2.title_item), "Linie 1");
+    EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(c2.id)->title), "Linie 1");
     for (const char* field : {"left_top", "left_bottom", "mid", "right_top", "right_bottom"})
         EXPECT_EQ(tool.meander_sum_field_text(id, field), tool.meander_sum_field_text(sum, field)) << field;
     EXPECT_EQ(tool.meander_sum_field_text(id, "left_bottom"), "9");
@@ -567,7 +567,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
          tool.views.swimlane(lane)->rect},
         {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
          tool.views.meander(meander)->horizontal_line},
-        {{ElementKind::MeanderSum, sum}, "meander_sum_" + std::to_string(sum), tool.reg.meander_sums.find(sum)->frame_rect},
+        {{ElementKind::MeanderSum, sum}, "meander_sum_" + std::to_string(sum), tool.views.meander_sum(sum)->frame_rect},
         {{ElementKind::Box, prod}, "box_1", prod},
     };
     for (const Case& k : cases) {

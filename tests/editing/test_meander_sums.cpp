@@ -138,7 +138,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     tool._meander_sum_window_ok({.title = "DLZ gesamt", .auto_top = "5,5", .manual_top = "1", .manual_bottom = "3",
                                  .display_top_mode = "auto", .display_bottom_mode = "manual"});
     EXPECT_EQ(popup().closed, 1);
-    EXPECT_EQ(tool.canvas.text(record().title_item), "DLZ gesamt");
+    EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(sum)->title), "DLZ gesamt");
     EXPECT_EQ(fields(), (std::vector<std::string>{"5,5", "3", "8.5", "64,7%", "35,3%"}));
     EXPECT_FALSE(tool.sums.active_meander_sum_id || tool.sums.active_meander_sum_popup);
     EXPECT_FALSE(red(a) || red(b));
@@ -190,7 +190,7 @@ TEST_F(MeanderSums, CancelRestoresValuesAndListsAsTheyWereAtOpening) {
     EXPECT_EQ(field("left_top"), "2,0");
     EXPECT_FALSE(red(a));
     // The title stays as it was; a later text change keeps list and value in line.
-    EXPECT_EQ(tool.canvas.text(record().title_item), "DLZ-Meander Summen");
+    EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(sum)->title), "DLZ-Meander Summen");
     tool.set_shown_text(tool.reg.meanders.find(a)->dict_meander_text, tool.views.meander(a)->text, "3");
     tool._refresh_meander_sum_auto_values_for_meander(a);
     EXPECT_EQ(field("left_top"), "3,0");

@@ -160,7 +160,7 @@ std::vector<UndoCase> undo_cases() {
          },
          ""},
         {"sum box move",
-         [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.meander_sums.find(t.sum)->frame_rect), 100, -100); }, ""},
+         [](UndoMap& t) { t.drag_by(t.centre(t.tool.views.meander_sum(t.sum)->frame_rect), 100, -100); }, ""},
         {"box dialog", [](UndoMap& t) { t.double_click(t.centre(t.single)); }, "Text bearbeiten"},
         {"frame text dialog",
          [](UndoMap& t) { t.double_click(t.centre(t.tool.views.frame(t.frame)->text)); }, ""},

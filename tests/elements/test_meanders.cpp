@@ -196,31 +196,32 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     tool.ui.armed_element_type = "meandersum";
     ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
     const MeanderSumRecord& s = *tool.reg.meander_sums.find(1);
+    const MeanderSumView& v = *tool.views.meander_sum(1);
     EXPECT_EQ((CoordVec{s.log_x, s.log_y, s.log_width, s.log_height}), (CoordVec{100, 200, 200, 80}));
-    EXPECT_EQ(tool.canvas.text(s.title_item), "DLZ-Meander Summen");
-    EXPECT_TRUE(tool.canvas.options(s.title_item)->font.bold);
-    EXPECT_EQ(coords(s.title_item), (CoordVec{200, 205}));
+    EXPECT_EQ(tool.canvas.text(v.title), "DLZ-Meander Summen");
+    EXPECT_TRUE(tool.canvas.options(v.title)->font.bold);
+    EXPECT_EQ(coords(v.title), (CoordVec{200, 205}));
     std::vector<std::string> names, texts;
-    for (const auto& f : s.field_items) {
-        names.push_back(f.field_name);
-        texts.push_back(tool.canvas.text(f.text_id));
+    for (std::size_t i = 0; i < s.field_items.size(); ++i) {
+        names.push_back(s.field_items[i].field_name);
+        texts.push_back(tool.canvas.text(v.fields[i].text));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"left_top", "left_bottom", "mid", "right_top", "right_bottom"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"", "", "unklar", "unklar", "unklar"}));
     // Inner area from y 227 to 280; columns 66.7 wide.
-    const CoordVec mid = coords(s.field_items[2].border_id);
+    const CoordVec mid = coords(v.fields[2].border);
     EXPECT_NEAR(mid[0], 100 + 200.0 / 3, 1e-9);
     EXPECT_NEAR(mid[1], 227, 1e-9);
     EXPECT_NEAR(mid[3], 280, 1e-9);
-    EXPECT_NEAR(coords(s.field_items[0].border_id)[3] - coords(s.field_items[0].border_id)[1], 26.5, 1e-9);
-    EXPECT_TRUE(tool.canvas.has_tag(s.field_items[4].text_id, "field_name=right_bottom"));
+    EXPECT_NEAR(coords(v.fields[0].border)[3] - coords(v.fields[0].border)[1], 26.5, 1e-9);
+    EXPECT_TRUE(tool.canvas.has_tag(v.fields[4].text, "field_name=right_bottom"));
     // Stacking inside the box: background, field borders, title, texts, border.
     auto stack = tool.canvas.find_withtag("meander_sum_1");
-    EXPECT_EQ(stack.front(), s.fill_rect);
-    EXPECT_EQ(stack.back(), s.frame_rect);
-    EXPECT_EQ(stack[1], s.field_items[0].border_id);
+    EXPECT_EQ(stack.front(), v.fill_rect);
+    EXPECT_EQ(stack.back(), v.frame_rect);
+    EXPECT_EQ(stack[1], v.fields[0].border);
     // Any item moves the whole box, at least 20 from the edges.
     drag({{200, 270}, {230, 270}, {-200, 271}});
     EXPECT_EQ((CoordVec{s.log_x, s.log_y}), (CoordVec{20, 200}));
-    EXPECT_EQ(coords(s.frame_rect), (CoordVec{20, 200, 220, 280}));
+    EXPECT_EQ(coords(v.frame_rect), (CoordVec{20, 200, 220, 280}));
 }
