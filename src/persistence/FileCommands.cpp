@@ -1,6 +1,7 @@
 #include "platform/Logging.h"
 #include "fields/FieldMerge.h"
 #include "fields/FieldValues.h"
+#include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
 #include "platform/DurableFile.h"
 #include "world/ValueStreamTool.h"
@@ -23,13 +24,19 @@ FileDialogOptions diagram_dialog(const std::string& title) {
 
 }  // namespace
 
-bool ValueStreamTool::write_diagram_file(const std::string& path) {
-    _rebuild_state_box_field_definitions_from_boxes(fields, reg.boxes);
-    _merge_box_field_definitions_from_sources(fields);
-    const std::string text = diagram_to_text(_get_state());
+std::optional<std::string> save_document(const Document& document, const DocumentMeta& meta, const std::string& path) {
     // The previous file survives a failed or interrupted write, and a file
     // reported as saved is on the disk.
-    const std::optional<std::string> error = write_file_durably(path, text);
+    return write_file_durably(path, diagram_to_text(to_json(document, meta)));
+}
+
+bool ValueStreamTool::write_diagram_file(const std::string& path) {
+    // A save takes the boxes' own fields into the kept definitions first, so
+    // the setup dialog shows what the file lists.
+    _rebuild_state_box_field_definitions_from_boxes(fields, reg.boxes);
+    _merge_box_field_definitions_from_sources(fields);
+    _ensure_box_field_order_by_type(fields);
+    const std::optional<std::string> error = save_document(document(), document_meta(), path);
     if (!error) {
         if (hooks.file_used) hooks.file_used(path);
         return true;
