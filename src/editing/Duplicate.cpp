@@ -193,12 +193,8 @@ void ValueStreamTool::_meander_sum_copy() {
     copy->display_bottom_mode = source.display_bottom_mode.empty() ? "auto" : source.display_bottom_mode;
     copy->auto_top_meander_ids = source.auto_top_meander_ids;
     copy->auto_bottom_meander_ids = source.auto_bottom_meander_ids;
-    const MeanderSumView& v = *views.meander_sum(copy->id);
-    set_shown_text(copy->title, v.title, source.title);
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        for (std::size_t f = 0; f < copy->field_items.size() && f < v.fields.size(); ++f)
-            if (copy->field_items[f].field_name == names[i])
-                set_shown_text(copy->field_items[f].text, v.fields[f].text, texts[i]);
+    set_shown_text(copy->title, views.meander_sum(copy->id)->title, source.title);
+    for (std::size_t i = 0; i < std::size(names); ++i) set_meander_sum_field(*copy, names[i], texts[i]);
 
     _update_meander_sum_canvas_geometry(id);
     _recalculate_meander_sum_auto_value(id, "auto_top");

@@ -83,13 +83,6 @@ std::string format_share(double percent) { return comma(to_fixed1(percent)) + "%
 
 namespace {
 
-void set_field(ValueStreamTool& tool, MeanderSumRecord& rec, const std::string& name, const std::string& text) {
-    const MeanderSumView* v = tool.views.meander_sum(rec.id);
-    for (std::size_t i = 0; i < rec.field_items.size(); ++i)
-        if (rec.field_items[i].field_name == name)
-            tool.set_shown_text(rec.field_items[i].text, v && i < v->fields.size() ? std::optional(v->fields[i].text) : std::nullopt, text);
-}
-
 std::vector<int>* id_list(MeanderSumRecord& rec, const std::string& target) {
     if (target == "auto_top") return &rec.auto_top_meander_ids;
     if (target == "auto_bottom") return &rec.auto_bottom_meander_ids;
@@ -120,9 +113,10 @@ void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
     MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
     if (!rec) return;
     // A missing mode counts as manual.
-    set_field(*this, *rec, "left_top", rec->display_top_mode == "auto" ? rec->auto_top_value : rec->manual_top_value);
-    set_field(*this, *rec, "left_bottom",
-              rec->display_bottom_mode == "auto" ? rec->auto_bottom_value : rec->manual_bottom_value);
+    set_meander_sum_field(*rec, "left_top",
+                          rec->display_top_mode == "auto" ? rec->auto_top_value : rec->manual_top_value);
+    set_meander_sum_field(*rec, "left_bottom",
+                          rec->display_bottom_mode == "auto" ? rec->auto_bottom_value : rec->manual_bottom_value);
 }
 
 void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
@@ -139,9 +133,9 @@ void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
             right_bottom = format_share(*bottom / total * 100);
         }
     }
-    set_field(*this, *rec, "mid", mid);
-    set_field(*this, *rec, "right_top", right_top);
-    set_field(*this, *rec, "right_bottom", right_bottom);
+    set_meander_sum_field(*rec, "mid", mid);
+    set_meander_sum_field(*rec, "right_top", right_top);
+    set_meander_sum_field(*rec, "right_bottom", right_bottom);
 }
 
 void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
@@ -150,6 +144,16 @@ void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, co
     const std::vector<int>* ids = id_list(*rec, target_field);
     if (!ids) return;
     (target_field == "auto_top" ? rec->auto_top_value : rec->auto_bottom_value) = auto_value_of(*this, *ids);
+}
+
+void ValueStreamTool::set_meander_sum_field(MeanderSumRecord& rec, const std::string& name, const std::string& text) {
+    const MeanderSumView* v = views.meander_sum(rec.id);
+    for (std::size_t i = 0; i < rec.field_items.size(); ++i)
+        if (rec.field_items[i].field_name == name) {
+            const std::optional<ItemId> item =
+                v && i < v->fields.size() ? std::optional<ItemId>(v->fields[i].text) : std::nullopt;
+            set_shown_text(rec.field_items[i].text, item, text);
+        }
 }
 
 // --- highlight of picked meanders -------------------------------------------
@@ -178,7 +182,7 @@ void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_
     if (!ids) return;
     const int s = normal_text_size(world.zoom_level);
     for (int id : *ids) {
-        const MeanderView* v = reg.meanders.contains(id) ? views.meander(id) : nullptr;
+        const MeanderView* v = views.meander(id);
         if (!v) continue;
         canvas.configure(v->text, [&](ItemOptions& o) {
             o.fill = COLOR_SELECTION;

@@ -93,6 +93,12 @@ std::optional<ElementRef> ElementViews::element_of(ItemId item) const {
     return it == owner_.end() ? std::nullopt : std::optional<ElementRef>(it->second);
 }
 
+std::optional<int> ElementViews::id_of(ItemId item, ElementKind kind) const {
+    const std::optional<ElementRef> ref = element_of(item);
+    if (!ref || ref->kind != kind) return std::nullopt;
+    return ref->id;
+}
+
 void ElementViews::replace_item(ItemId old, ItemId item, ElementRef element) {
     if (old) owner_.erase(old);
     owner_[item] = element;

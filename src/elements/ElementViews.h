@@ -82,6 +82,8 @@ public:
 
     // The element an item shows, as a hit test answers.
     std::optional<ElementRef> element_of(ItemId item) const;
+    // The id of the element of `kind` an item shows; none for other items.
+    std::optional<int> id_of(ItemId item, ElementKind kind) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
 

@@ -88,16 +88,14 @@ void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
     _ensure_layering_order();
 }
 
-std::optional<int> ValueStreamTool::frame_of_item(ItemId item) const {
-    const std::optional<ElementRef> ref = views.element_of(item);
-    if (!ref || ref->kind != ElementKind::Frame) return std::nullopt;
-    return ref->id;
+std::optional<int> ValueStreamTool::element_for_tag(const std::string& element_tag, ElementKind kind) const {
+    for (ItemId item : canvas.find_withtag(element_tag))
+        if (auto id = views.id_of(item, kind)) return id;
+    return std::nullopt;
 }
 
 std::optional<int> ValueStreamTool::frame_for_element_tag(const std::string& element_tag) const {
-    for (ItemId id : canvas.find_withtag(element_tag))
-        if (auto frame = frame_of_item(id)) return frame;
-    return std::nullopt;
+    return element_for_tag(element_tag, ElementKind::Frame);
 }
 
 }  // namespace quom

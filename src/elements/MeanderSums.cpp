@@ -118,10 +118,7 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
 }
 
 std::optional<int> ValueStreamTool::meander_sum_for_element_tag(const std::string& element_tag) const {
-    for (ItemId item : canvas.find_withtag(element_tag))
-        if (const std::optional<ElementRef> ref = views.element_of(item); ref && ref->kind == ElementKind::MeanderSum)
-            return ref->id;
-    return std::nullopt;
+    return element_for_tag(element_tag, ElementKind::MeanderSum);
 }
 
 std::string ValueStreamTool::meander_sum_field_text(int meander_sum_id, const std::string& field_name) const {

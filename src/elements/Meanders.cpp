@@ -74,28 +74,27 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     rec.dict_meander_log_x2 = lx2;
     rec.dict_meander_log_y2 = ly2;
     v.handle_start = canvas.create_rectangle(m.handle_start[0], m.handle_start[1], m.handle_start[2],
-                                                               m.handle_start[3], handle, tags("meander_handle_start"));
-    v.handle_end = canvas.create_rectangle(m.handle_end[0], m.handle_end[1], m.handle_end[2],
-                                                             m.handle_end[3], handle, tags("meander_handle_end"));
+                                             m.handle_start[3], handle, tags("meander_handle_start"));
+    v.handle_end = canvas.create_rectangle(m.handle_end[0], m.handle_end[1], m.handle_end[2], m.handle_end[3], handle,
+                                           tags("meander_handle_end"));
     v.horizontal_line = canvas.create_line(m.horizontal, line, tags("meander_horizontal_line"));
     v.vertical_line_left = canvas.create_line(m.left, line, tags("meander_vertical_line_left"));
     v.vertical_line_right = canvas.create_line(m.right, line, tags("meander_vertical_line_right"));
     ItemOptions arc{.outline = COLOR_MEANDER_LINES, .width = 2};
     arc.start = m.arc_left_start;
     arc.extent = m.arc_left_extent;
-    v.arc_left = canvas.create_arc(m.arc_left_box[0], m.arc_left_box[1], m.arc_left_box[2],
-                                                     m.arc_left_box[3], arc, tags("meander_arc_left"));
+    v.arc_left = canvas.create_arc(m.arc_left_box[0], m.arc_left_box[1], m.arc_left_box[2], m.arc_left_box[3], arc,
+                                   tags("meander_arc_left"));
     arc.start = m.arc_right_start;
     arc.extent = m.arc_right_extent;
-    v.arc_right = canvas.create_arc(m.arc_right_box[0], m.arc_right_box[1], m.arc_right_box[2],
-                                                      m.arc_right_box[3], arc, tags("meander_arc_right"));
+    v.arc_right = canvas.create_arc(m.arc_right_box[0], m.arc_right_box[1], m.arc_right_box[2], m.arc_right_box[3], arc,
+                                    tags("meander_arc_right"));
     rec.dict_meander_text = "Durchlaufzeit";
     ItemOptions text;
     text.text = rec.dict_meander_text;
     text.fill = COLOR_TEXT_1;
     text.font = Font{"Segoe UI", s, false, false};
-    v.text =
-        canvas.create_text((lx1 + lx2) * z / 2, m.yh - s - 5 * z, text, tags("meander_text"));
+    v.text = canvas.create_text((lx1 + lx2) * z / 2, m.yh - s - 5 * z, text, tags("meander_text"));
     canvas.raise(v.handle_start);
     canvas.raise(v.handle_end);
     views.add_meander(id, std::move(v));
@@ -136,10 +135,7 @@ void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
 }
 
 std::optional<int> ValueStreamTool::meander_for_element_tag(const std::string& element_tag) const {
-    for (ItemId item : canvas.find_withtag(element_tag))
-        if (const std::optional<ElementRef> ref = views.element_of(item); ref && ref->kind == ElementKind::Meander)
-            return ref->id;
-    return std::nullopt;
+    return element_for_tag(element_tag, ElementKind::Meander);
 }
 
 }  // namespace quom

@@ -127,10 +127,7 @@ void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
 }
 
 std::optional<int> ValueStreamTool::swimlane_for_element_tag(const std::string& element_tag) const {
-    for (ItemId item : canvas.find_withtag(element_tag))
-        if (const std::optional<ElementRef> ref = views.element_of(item); ref && ref->kind == ElementKind::Swimlane)
-            return ref->id;
-    return std::nullopt;
+    return element_for_tag(element_tag, ElementKind::Swimlane);
 }
 
 }  // namespace quom

@@ -279,7 +279,8 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
     std::set<int> seen_frames, seen_meanders, seen_sums;
     for (ItemId selected : ui.selected_items) {
         for (ItemId core : _get_element_core_items(selected)) {
-            if (auto id = frame_of_item(core); id && seen_frames.insert(*id).second) frames.push_back(*id);
+            if (auto id = views.id_of(core, ElementKind::Frame); id && seen_frames.insert(*id).second)
+                frames.push_back(*id);
             if (canvas.has_tag(core, "meander_sum")) {
                 auto tag = element_tag(canvas, core, "meander_sum_");
                 if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt; id && seen_sums.insert(*id).second)
@@ -398,15 +399,14 @@ void ValueStreamTool::_finish_group_move() {
         ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
     }
     for (ItemId item : selected) {
-        const std::optional<int> frame = frame_of_item(item);
-        if (FrameRecord* f = frame ? reg.frames.find(*frame) : nullptr) {
+        const std::optional<ElementRef> shown = views.element_of(item);
+        if (FrameRecord* f = shown && shown->kind == ElementKind::Frame ? reg.frames.find(shown->id) : nullptr) {
             f->log_x = snap_logical(f->log_x);
             f->log_y = snap_logical(f->log_y);
             _update_frame_canvas_geometry(f->id);
             continue;
         }
         // A meander is snapped once, for its horizontal line.
-        const std::optional<ElementRef> shown = views.element_of(item);
         if (shown && shown->kind == ElementKind::Meander && views.meander(shown->id)->horizontal_line == item) {
             MeanderRecord* m = reg.meanders.find(shown->id);
             m->dict_meander_log_x1 = snap_logical(m->dict_meander_log_x1);

@@ -274,12 +274,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             r.log_y = m["log_y"].get<double>();
             r.log_width = m["log_width"].get<double>();
             r.log_height = m["log_height"].get<double>();
-            const MeanderSumView& v = *views.meander_sum(key);
-            set_shown_text(r.title, v.title, text_or(m, "title", "DLZ-Meander Summen"));
+            set_shown_text(r.title, views.meander_sum(key)->title, text_or(m, "title", "DLZ-Meander Summen"));
             const ordered_json field_texts = present(m, "fields") ? m["fields"] : ordered_json::object();
             auto field = [&](const char* name) { return text_or(field_texts, name, ""); };
-            for (std::size_t i = 0; i < r.field_items.size() && i < v.fields.size(); ++i)
-                set_shown_text(r.field_items[i].text, v.fields[i].text, field(r.field_items[i].field_name.c_str()));
+            for (const char* name : MEANDER_SUM_FIELD_NAMES) set_meander_sum_field(r, name, field(name));
             r.manual_top_value = text_or(m, "manual_top_value", field("left_top"));
             r.manual_bottom_value = text_or(m, "manual_bottom_value", field("left_bottom"));
             r.auto_top_value = text_or(m, "auto_top_value", "");

@@ -563,11 +563,11 @@ public:
     void _hide_meander_alignment_guides();
     // Elements behind an element tag, through their main item.
     std::optional<int> frame_for_element_tag(const std::string& element_tag) const;
-    // The frame an item shows (any of its items); none for other items.
-    std::optional<int> frame_of_item(ItemId item) const;
     std::optional<int> swimlane_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_sum_for_element_tag(const std::string& element_tag) const;
+    // The element of `kind` whose items carry the element tag.
+    std::optional<int> element_for_tag(const std::string& element_tag, ElementKind kind) const;
     // The text a sum box field shows; empty for unknown boxes and fields.
     std::string meander_sum_field_text(int meander_sum_id, const std::string& field_name) const;
 
@@ -575,6 +575,8 @@ public:
     void _edit_text_field_meander_sum(int meander_sum_id, double screen_x = 0, double screen_y = 0);
     void _recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field);
     void _refresh_meander_sum_display_fields(int meander_sum_id);
+    // Sets the text of the sum box field of that name, kept and shown.
+    void set_meander_sum_field(MeanderSumRecord& rec, const std::string& name, const std::string& text);
     void _update_meander_sum_fields(int meander_sum_id);
     void _refresh_meander_sum_selection_highlights(int meander_sum_id);
     void _clear_all_meander_sum_selection_highlights();
