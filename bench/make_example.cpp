@@ -82,9 +82,9 @@ void build(ValueStreamTool& t) {
     const ItemId f1 = add_flow(t, "pushmaterialconnector", ports(t, cut)[1], ports(t, weld)[3], "push_material_06");
     set_flow_labels(t, f1, "", "mit FIFO", "", "");
     const RhombRecord& m = *t.reg.rhombs.find(market);
-    const ItemId f2 = add_flow(t, "pushmaterialconnector", ports(t, weld)[1], m.dict_rhomb_ports[0], "push_material_15");
+    const ItemId f2 = add_flow(t, "pushmaterialconnector", ports(t, weld)[1], t.views.rhomb(m.dict_rhomb_id)->ports[0], "push_material_15");
     set_flow_labels(t, f2, "", "", "", "");
-    const ItemId f3 = add_flow(t, "pullmaterialconnector", m.dict_rhomb_ports[2], ports(t, mount)[3], "pull_material_08");
+    const ItemId f3 = add_flow(t, "pullmaterialconnector", t.views.rhomb(m.dict_rhomb_id)->ports[2], ports(t, mount)[3], "pull_material_08");
     set_flow_labels(t, f3, "Kanban", "", "", "");
     const ItemId f4 = add_flow(t, "pushmaterialconnector", ports(t, mount)[1], ports(t, pack)[3], "push_material_12");
     set_flow_labels(t, f4, "", "", "", "");

@@ -68,7 +68,7 @@ int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double 
     const int id = tool._create_rhomb(type, cx * z, cy * z);
     RhombRecord& r = *tool.reg.rhombs.find(id);
     if (!symbol_key.empty()) r.dict_rhomb_symbol_key = symbol_key;
-    tool.set_shown_text(r.dict_rhomb_label_text, r.dict_rhomb_label_text_id, label);
+    tool.set_shown_text(r.dict_rhomb_label_text, tool.views.rhomb(r.dict_rhomb_id)->label, label);
     tool._update_rhomb_canvas_geometry(id);
     return id;
 }
@@ -265,11 +265,11 @@ private:
         }
         if (step1 && store && take()) {
             const std::string type = material();
-            f2 = add_flow(t_, type, ports(*step1)[1], t_.reg.rhombs.find(*store)->dict_rhomb_ports[0], flow_symbol(type));
+            f2 = add_flow(t_, type, ports(*step1)[1], t_.views.rhomb(*store)->ports[0], flow_symbol(type));
         }
         if (store && step2 && take()) {
             const std::string type = material();
-            f3 = add_flow(t_, type, t_.reg.rhombs.find(*store)->dict_rhomb_ports[2], ports(*step2)[3], flow_symbol(type));
+            f3 = add_flow(t_, type, t_.views.rhomb(*store)->ports[2], ports(*step2)[3], flow_symbol(type));
             set_flow_labels(t_, *f3, "bei Bedarf", "mit FIFO", number(10, 90) + " Stk.", "täglich");
         }
         if (step2 && customer && take()) {

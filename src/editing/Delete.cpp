@@ -117,18 +117,16 @@ void ValueStreamTool::_rhomb_delete() {
     const int id = *ui._context_rhomb_id;
     if (!reg.rhombs.contains(id)) return;
     delete_markers_fixed_to("rhomb", id);
-    const RhombRecord* r = reg.rhombs.find(id);
-    if (!r) return;
-    for (ItemId port : r->dict_rhomb_ports) {
+    if (!reg.rhombs.contains(id)) return;
+    for (ItemId port : views.rhomb(id)->ports) {
         if (!reg.port_links.count(port)) continue;
         undock_all_at_port(port);
         reg.port_links.erase(port);
     }
     _remove_fixation_points_for_target("rhomb", id);
-    canvas.delete_item(r->dict_rhomb_poly_id);
-    canvas.delete_item(r->dict_rhomb_symbol_id);
-    if (r->dict_rhomb_label_text_id) canvas.delete_item(r->dict_rhomb_label_text_id);
-    for (ItemId port : r->dict_rhomb_ports) canvas.delete_item(port);
+    if (const std::optional<RhombView> v = views.remove_rhomb(id))
+        for (ItemId item : v->items())
+            if (item) canvas.delete_item(item);
     canvas.delete_tag("rhomb_" + std::to_string(id));
     reg.rhombs.erase(id);
     ui._context_rhomb_id.reset();

@@ -66,7 +66,7 @@ void ValueStreamTool::_rhomb_copy() {
     RhombRecord* copy = reg.rhombs.find(id);
     if (!copy) return;
     if (!source.dict_rhomb_symbol_key.empty()) copy->dict_rhomb_symbol_key = source.dict_rhomb_symbol_key;
-    set_shown_text(copy->dict_rhomb_label_text, copy->dict_rhomb_label_text_id, source.dict_rhomb_label_text);
+    set_shown_text(copy->dict_rhomb_label_text, views.rhomb(id)->label, source.dict_rhomb_label_text);
     _update_rhomb_canvas_geometry(id);
     _ensure_layering_order();
 }
@@ -295,7 +295,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
         case ElementKind::Box:
         case ElementKind::Connection: main = static_cast<ItemId>(copy->key); break;
         case ElementKind::Frame: main = views.frame(static_cast<int>(copy->key))->rect; break;
-        case ElementKind::Rhomb: main = reg.rhombs.find(static_cast<int>(copy->key))->dict_rhomb_poly_id; break;
+        case ElementKind::Rhomb: main = views.rhomb(static_cast<int>(copy->key))->poly; break;
         case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;
         case ElementKind::MeanderSum: main = views.meander_sum(static_cast<int>(copy->key))->frame_rect; break;
         case ElementKind::Meander: main = views.meander(static_cast<int>(copy->key))->horizontal_line; break;

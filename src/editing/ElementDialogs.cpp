@@ -207,7 +207,7 @@ void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_
 void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         RhombRecord* r = reg.rhombs.find(rhomb_id);
-        return r ? TextPlace{&r->dict_rhomb_label_text, r->dict_rhomb_label_text_id} : TextPlace{};
+        return r ? TextPlace{&r->dict_rhomb_label_text, views.rhomb(rhomb_id)->label} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x, dlg_y)) return;
     _refresh_search_highlights();

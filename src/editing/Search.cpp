@@ -41,7 +41,7 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
     }
     for (const auto& [key, c] : reg.connections)
         for (const auto& label : {c.top_label, c.fifo_label, c.menge_label, c.haeufigkeit_label}) add(label);
-    for (const auto& [id, r] : reg.rhombs) add(r.dict_rhomb_label_text_id);
+    for (const auto& [id, r] : reg.rhombs) add(views.rhomb(id)->label);
     for (const auto& [id, f] : reg.frames) add(views.frame(id)->text);
     for (const auto& [id, m] : reg.meanders) add(views.meander(id)->text);
     return out;

@@ -331,8 +331,10 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
         _update_box_canvas_geometry(key);
     }
     for (const auto& [key, box] : reg.boxes) ports.insert(ports.end(), box.ports.begin(), box.ports.end());
-    for (const auto& [id, rhomb] : reg.rhombs)
-        ports.insert(ports.end(), rhomb.dict_rhomb_ports.begin(), rhomb.dict_rhomb_ports.end());
+    for (const auto& [id, rhomb] : reg.rhombs) {
+        const std::vector<ItemId>& rhomb_ports = views.rhomb(id)->ports;
+        ports.insert(ports.end(), rhomb_ports.begin(), rhomb_ports.end());
+    }
     _update_all_connected_connections(ports);
     _refresh_search_after_geometry_update();
 }

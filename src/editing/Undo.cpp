@@ -224,7 +224,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
         if (wanted.owner.kind == ElementKind::Box && link->second.box_rect) {
             if (const BoxRecord* b = reg.boxes.find(*link->second.box_rect)) ports = &b->ports, owner = b->id;
         } else if (wanted.owner.kind == ElementKind::Rhomb && link->second.rhomb_id) {
-            if (const RhombRecord* r = reg.rhombs.find(*link->second.rhomb_id)) ports = &r->dict_rhomb_ports, owner = r->dict_rhomb_id;
+            if (const RhombView* v = views.rhomb(*link->second.rhomb_id)) ports = &v->ports, owner = *link->second.rhomb_id;
         } else if (wanted.owner.kind == ElementKind::Connection && link->second.conn_line) {
             if (const ConnectionRecord* r = reg.connections.find(*link->second.conn_line)) ports = &r->conn_ports, owner = r->id;
         }
@@ -251,7 +251,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                     if (const auto key = box_keys.find(wanted->owner.id))
                         if (const BoxRecord* b = reg.boxes.find(*key)) pick(b->ports);
                 } else if (wanted->owner.kind == ElementKind::Rhomb) {
-                    if (const RhombRecord* r = reg.rhombs.find(wanted->owner.id)) pick(r->dict_rhomb_ports);
+                    if (const RhombView* v = views.rhomb(wanted->owner.id)) pick(v->ports);
                 } else if (const auto key = lines->find(wanted->owner.id)) {
                     if (const ConnectionRecord* r = reg.connections.find(*key)) pick(r->conn_ports);
                 }

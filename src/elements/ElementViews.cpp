@@ -13,7 +13,8 @@ const View* find_in(const std::unordered_map<int, View>& views, int id) {
 template <class View>
 void add_to(std::unordered_map<int, View>& views, std::unordered_map<ItemId, ElementRef>& owner, ElementRef ref,
             View view) {
-    for (ItemId item : view.items()) owner[item] = ref;
+    for (ItemId item : view.items())
+        if (item) owner[item] = ref;
     views.insert_or_assign(ref.id, std::move(view));
 }
 
@@ -42,6 +43,20 @@ std::vector<ItemId> MeanderView::items() const {
     return {horizontal_line, vertical_line_left, vertical_line_right, arc_left, arc_right, handle_start, handle_end,
             text};
 }
+
+std::vector<ItemId> RhombView::items() const {
+    std::vector<ItemId> all{poly, symbol, label};
+    all.insert(all.end(), ports.begin(), ports.end());
+    return all;
+}
+
+const RhombView* ElementViews::rhomb(int id) const { return find_in(rhombs_, id); }
+
+void ElementViews::add_rhomb(int id, RhombView view) {
+    add_to(rhombs_, owner_, {ElementKind::Rhomb, id}, std::move(view));
+}
+
+std::optional<RhombView> ElementViews::remove_rhomb(int id) { return remove_from(rhombs_, owner_, id); }
 
 const MeanderView* ElementViews::meander(int id) const { return find_in(meanders_, id); }
 

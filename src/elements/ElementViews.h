@@ -56,10 +56,20 @@ struct MeanderSumView {
     std::vector<ItemId> items() const;
 };
 
+// The canvas items that show a rhomb.
+struct RhombView {
+    ItemId poly = 0;             // the diamond; the core item, which selection holds
+    std::vector<ItemId> ports;   // left, top, right, bottom
+    ItemId symbol = 0;
+    ItemId label = 0;
+
+    std::vector<ItemId> items() const;
+};
+
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (Boxes, rhombs and connectors still
-// keep their items in their records.)
+// persistent id. (Boxes and connectors still keep their items in their
+// records.)
 class ElementViews {
 public:
     const FrameView* frame(int id) const;
@@ -71,6 +81,10 @@ public:
     SwimlaneView* swimlane(int id);
     void add_swimlane(int id, SwimlaneView view);
     std::optional<SwimlaneView> remove_swimlane(int id);
+
+    const RhombView* rhomb(int id) const;
+    void add_rhomb(int id, RhombView view);
+    std::optional<RhombView> remove_rhomb(int id);
 
     const MeanderView* meander(int id) const;
     void add_meander(int id, MeanderView view);
@@ -90,6 +104,7 @@ public:
 private:
     std::unordered_map<int, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
+    std::unordered_map<int, RhombView> rhombs_;
     std::unordered_map<int, MeanderView> meanders_;
     std::unordered_map<int, MeanderSumView> meander_sums_;
     std::unordered_map<ItemId, ElementRef> owner_;

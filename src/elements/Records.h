@@ -75,17 +75,14 @@ struct BoxRecord {
     FixationPointCache fixation_cache;
 };
 
+// The items that show it are in ElementViews.
 struct RhombRecord {
     int dict_rhomb_id = 0;
     std::string dict_rhomb_type;
-    ItemId dict_rhomb_poly_id = 0;
     double dict_rhomb_log_x = 0, dict_rhomb_log_y = 0;  // centre
     double dict_rhomb_log_size = 40;                      // half-diagonal
-    std::vector<ItemId> dict_rhomb_ports;                 // left, top, right, bottom
-    ItemId dict_rhomb_symbol_id = 0;
     std::string dict_rhomb_symbol_key;
     std::string dict_rhomb_label_text;
-    ItemId dict_rhomb_label_text_id = 0;
     FixationPointCache fixation_cache;
 };
 

@@ -34,33 +34,36 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     RhombRecord r;
     r.dict_rhomb_id = id;
     r.dict_rhomb_type = rhomb_type;
-    r.dict_rhomb_poly_id = canvas.create_polygon(as_vector(diamond(cx, cy, s)), {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
-                                                 {"rhomb", tag});
-    canvas.add_tag(r.dict_rhomb_poly_id, "rhomb_poly_id=" + std::to_string(r.dict_rhomb_poly_id));
     r.dict_rhomb_log_x = log_x;
     r.dict_rhomb_log_y = log_y;
     r.dict_rhomb_log_size = log_size;
+    r.dict_rhomb_symbol_key = symbol_key;
+    r.dict_rhomb_label_text = label_text;
+
+    RhombView v;
+    v.poly = canvas.create_polygon(as_vector(diamond(cx, cy, s)), {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
+                                   {"rhomb", tag});
+    canvas.add_tag(v.poly, "rhomb_poly_id=" + std::to_string(v.poly));
     for (auto [px, py] : rhomb_corners(cx, cy, s)) {
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"rhomb", tag, "rhomb_port", "connection_port"});
-        r.dict_rhomb_ports.push_back(port);
+        v.ports.push_back(port);
         reg.port_links[port] = PortLink{.rhomb_id = id};
     }
-    r.dict_rhomb_symbol_id = canvas.create_image(cx, cy, {.anchor = Anchor::Center}, {"rhomb", tag, "rhomb_symbol"});
-    r.dict_rhomb_symbol_key = symbol_key;
-    r.dict_rhomb_label_text = label_text;
+    v.symbol = canvas.create_image(cx, cy, {.anchor = Anchor::Center}, {"rhomb", tag, "rhomb_symbol"});
     ItemOptions label;
     label.text = label_text;
     label.fill = COLOR_TEXT_2;
     label.font = Font{"Segoe UI", n, false, false};
     label.anchor = Anchor::Center;
-    r.dict_rhomb_label_text_id = canvas.create_text(cx, cy + s + 4 * z + n, label, {"rhomb", tag, "rhomb_label"});
+    v.label = canvas.create_text(cx, cy + s + 4 * z + n, label, {"rhomb", tag, "rhomb_label"});
 
-    canvas.raise(r.dict_rhomb_poly_id);
-    canvas.raise(r.dict_rhomb_symbol_id);
-    canvas.raise(r.dict_rhomb_label_text_id);
-    for (ItemId p : r.dict_rhomb_ports) canvas.raise(p);
+    canvas.raise(v.poly);
+    canvas.raise(v.symbol);
+    canvas.raise(v.label);
+    for (ItemId p : v.ports) canvas.raise(p);
     reg.rhombs.insert(id, std::move(r));
+    views.add_rhomb(id, std::move(v));
     _ensure_layering_order();
     _update_rhomb_canvas_geometry(id);
 }
@@ -76,21 +79,22 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
 
 void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     RhombRecord* r = reg.rhombs.find(rhomb_id);
-    if (!r) return;
+    const RhombView* v = views.rhomb(rhomb_id);
+    if (!r || !v) return;
     const double z = world.zoom_level, s = r->dict_rhomb_log_size * z;
     const double cx = r->dict_rhomb_log_x * z, cy = r->dict_rhomb_log_y * z;
     const int n = normal_text_size(z);
-    canvas.set_coords(r->dict_rhomb_poly_id, diamond(cx, cy, s));
+    canvas.set_coords(v->poly, diamond(cx, cy, s));
     auto corners = rhomb_corners(cx, cy, s);
-    for (size_t i = 0; i < r->dict_rhomb_ports.size() && i < 4; ++i)
-        canvas.set_coords(r->dict_rhomb_ports[i], diamond(corners[i].first, corners[i].second, HANDLE_SIZE * z));
-    canvas.set_coords(r->dict_rhomb_symbol_id, {cx, cy});
+    for (size_t i = 0; i < v->ports.size() && i < 4; ++i)
+        canvas.set_coords(v->ports[i], diamond(corners[i].first, corners[i].second, HANDLE_SIZE * z));
+    canvas.set_coords(v->symbol, {cx, cy});
     QImage image = _get_scaled_symbol_image(r->dict_rhomb_symbol_key, s * SYMBOL_SIZE_FACTOR * 0.75);
-    if (!image.isNull()) canvas.set_image(r->dict_rhomb_symbol_id, image);
-    canvas.set_coords(r->dict_rhomb_label_text_id, {cx, cy + s + 4 * z + n});
-    canvas.set_font_size(r->dict_rhomb_label_text_id, n);
-    if (const ItemOptions* o = canvas.options(r->dict_rhomb_label_text_id); o && o->fill != COLOR_TEXT_2)
-        canvas.set_fill(r->dict_rhomb_label_text_id, COLOR_TEXT_2);
+    if (!image.isNull()) canvas.set_image(v->symbol, image);
+    canvas.set_coords(v->label, {cx, cy + s + 4 * z + n});
+    canvas.set_font_size(v->label, n);
+    if (const ItemOptions* o = canvas.options(v->label); o && o->fill != COLOR_TEXT_2)
+        canvas.set_fill(v->label, COLOR_TEXT_2);
     _ensure_layering_order();
     _rebuild_rhomb_fixation_points(rhomb_id);
     _update_fixed_markers_for_target("rhomb", rhomb_id, &r->fixation_cache);

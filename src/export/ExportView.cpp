@@ -41,7 +41,7 @@ ExportView::ExportView(const ValueStreamTool& tool) : tool_(tool) {
     };
     for (const auto& [line, c] : tool.reg.connections)
         if (c.symbol && !c.symbol_key.empty()) symbol(*c.symbol, c.symbol_key);
-    for (const auto& [id, r] : tool.reg.rhombs) symbol(r.dict_rhomb_symbol_id, r.dict_rhomb_symbol_key);
+    for (const auto& [id, r] : tool.reg.rhombs) symbol(tool.views.rhomb(id)->symbol, r.dict_rhomb_symbol_key);
 }
 
 ExportView::~ExportView() = default;

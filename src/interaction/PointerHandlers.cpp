@@ -301,9 +301,8 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         auto [nx, ny] = moved(d.start_log_x.value_or(r->dict_rhomb_log_x), d.start_log_y.value_or(r->dict_rhomb_log_y), 60, 60);
         r->dict_rhomb_log_x = nx;
         r->dict_rhomb_log_y = ny;
-        const std::vector<ItemId> ports = r->dict_rhomb_ports;
         _update_rhomb_canvas_geometry(r->dict_rhomb_id);
-        _update_all_connected_connections(ports);
+        _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
         _refresh_search_after_geometry_update();
     } else if (type == "connection") {
         ConnectionRecord* c = reg.connections.find(*ui.drag_data.item);
@@ -486,10 +485,9 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
             if (RhombRecord* r = reg.rhombs.find(static_cast<int>(item))) {
                 r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
                 r->dict_rhomb_log_y = snap_logical(r->dict_rhomb_log_y);
-                const std::vector<ItemId> ports = r->dict_rhomb_ports;
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
                 _refresh_search_after_geometry_update();
-                _update_all_connected_connections(ports);
+                _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
             }
         } else if (type == "connection") {
             ConnectionRecord* c = reg.connections.find(item);

@@ -141,15 +141,8 @@ void ValueStreamTool::_unhighlight_single_item(ItemId item) {
 }
 
 std::optional<int> ValueStreamTool::rhomb_of_diamond(ItemId item) const {
-    if (!canvas.has_tag(item, "rhomb")) return std::nullopt;
-    auto tag = element_tag(canvas, item, "rhomb_");
-    if (!tag) return std::nullopt;
-    try {
-        int id = std::stoi(tag->substr(6));
-        const RhombRecord* r = reg.rhombs.find(id);
-        if (r && r->dict_rhomb_poly_id == item) return id;
-    } catch (...) {
-    }
+    const std::optional<int> id = views.id_of(item, ElementKind::Rhomb);
+    if (id && views.rhomb(*id)->poly == item) return id;
     return std::nullopt;
 }
 
@@ -185,7 +178,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     for (ItemId rect : reg.boxes.key_order())
         if (inside(rect)) picked.push_back(rect);
     for (int id : reg.rhombs.key_order())
-        if (ItemId poly = reg.rhombs.find(id)->dict_rhomb_poly_id; inside(poly)) picked.push_back(poly);
+        if (ItemId poly = views.rhomb(id)->poly; inside(poly)) picked.push_back(poly);
     for (int id : reg.frames.key_order())
         if (ItemId rect = views.frame(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : reg.meanders.key_order()) {
@@ -338,7 +331,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         r->dict_rhomb_log_x += dx;
         r->dict_rhomb_log_y += dy;
         _update_rhomb_canvas_geometry(id);
-        ports.insert(ports.end(), r->dict_rhomb_ports.begin(), r->dict_rhomb_ports.end());
+        ports.insert(ports.end(), views.rhomb(id)->ports.begin(), views.rhomb(id)->ports.end());
     }
     // Docked connectors stay: their ends follow the moved ports below.
     for (ItemId line : lines) {
@@ -389,7 +382,7 @@ void ValueStreamTool::_finish_group_move() {
             r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
             r->dict_rhomb_log_y = snap_logical(r->dict_rhomb_log_y);
             _update_rhomb_canvas_geometry(*id);
-            ports.insert(ports.end(), r->dict_rhomb_ports.begin(), r->dict_rhomb_ports.end());
+            ports.insert(ports.end(), views.rhomb(*id)->ports.begin(), views.rhomb(*id)->ports.end());
         }
     }
     for (ItemId line : selected_free_connectors()) {

@@ -269,9 +269,11 @@ Document ValueStreamTool::document() const {
     for (const auto& [line, c] : reg.connections)
         for (std::size_t i = 0; i < c.conn_ports.size(); ++i)
             ports.emplace(c.conn_ports[i], PortRef{{ElementKind::Connection, c.id}, static_cast<int>(i)});
-    for (const auto& [id, r] : reg.rhombs)
-        for (std::size_t i = 0; i < r.dict_rhomb_ports.size(); ++i)
-            ports.emplace(r.dict_rhomb_ports[i], PortRef{{ElementKind::Rhomb, r.dict_rhomb_id}, static_cast<int>(i)});
+    for (const auto& [id, r] : reg.rhombs) {
+        const std::vector<ItemId>& rhomb_ports = views.rhomb(id)->ports;
+        for (std::size_t i = 0; i < rhomb_ports.size(); ++i)
+            ports.emplace(rhomb_ports[i], PortRef{{ElementKind::Rhomb, id}, static_cast<int>(i)});
+    }
     auto port_of = [&](std::optional<ItemId> port) -> std::optional<PortRef> {
         if (!port) return std::nullopt;
         const auto it = ports.find(*port);

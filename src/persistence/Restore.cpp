@@ -388,9 +388,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 port = other.conn_ports[*p.conn_index];
         }
         if (!port && p.rhomb_id && p.rhomb_index)
-            if (const RhombRecord* rh = reg.rhombs.find(*p.rhomb_id))
-                if (*p.rhomb_index >= 0 && *p.rhomb_index < static_cast<int>(rh->dict_rhomb_ports.size()))
-                    port = rh->dict_rhomb_ports[*p.rhomb_index];
+            if (const RhombView* rh = views.rhomb(*p.rhomb_id))
+                if (*p.rhomb_index >= 0 && *p.rhomb_index < static_cast<int>(rh->ports.size()))
+                    port = rh->ports[*p.rhomb_index];
         if (port) dock(p.line, p.end, *port);
     }
 

@@ -217,14 +217,14 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
 
     const int rhomb = tool._create_rhomb("raute_information", 400 * z, 400 * z);
     tool.reg.rhombs.find(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
-    tool.set_shown_text(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text, tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id, "Lager A");
+    tool.set_shown_text(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text, tool.views.rhomb(rhomb)->label, "Lager A");
     const auto rc = tool.duplicate_element({ElementKind::Rhomb, rhomb});
     ASSERT_TRUE(rc);
     const RhombRecord& r = *tool.reg.rhombs.find(static_cast<int>(rc->key));
     EXPECT_EQ(r.dict_rhomb_type, "raute_information");
     EXPECT_EQ(std::make_pair(r.dict_rhomb_log_x, r.dict_rhomb_log_y), std::make_pair(420.0, 420.0));
     EXPECT_EQ(r.dict_rhomb_symbol_key, "unklar_blau");
-    EXPECT_EQ(tool.canvas.text(r.dict_rhomb_label_text_id), "Lager A");
+    EXPECT_EQ(tool.canvas.text(tool.views.rhomb(r.dict_rhomb_id)->label), "Lager A");
 
     // A docked connector gives a free one, 20 further on both ends.
     const ItemId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
@@ -485,7 +485,7 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     const ItemId note = connector("boxconnector", 700, 100, 800, 100);
     const ItemId other = connector("boxconnector", 900, 100, 1000, 100);
     dock(note, "end", c(material).conn_ports[0]);
-    const ItemId rhomb_port = tool.reg.rhombs.find(tool._create_rhomb("raute_material", 1400, 400))->dict_rhomb_ports[0];
+    const ItemId rhomb_port = tool.views.rhomb(tool._create_rhomb("raute_material", 1400, 400))->ports[0];
     dock(other, "start", rhomb_port);
     dock(material, "start", rhomb_port);
     const std::vector<ItemId> own_ports = c(material).conn_ports;
@@ -562,7 +562,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     const Case cases[] = {
         {{ElementKind::Frame, frame}, "frame_1", tool.views.frame(frame)->rect},
         {{ElementKind::Connection, line}, "conn_" + std::to_string(c(line).id), line},
-        {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id},
+        {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.views.rhomb(rhomb)->poly},
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
          tool.views.swimlane(lane)->rect},
         {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
@@ -613,7 +613,7 @@ TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
     const int rhomb = tool._create_rhomb("raute_material", 800, 800);
     const ItemId kept = box("logistik", 1200, 100);
     // The marker is selected too: deleting the box takes it first.
-    tool._set_selection({marker, prod, tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id});
+    tool._set_selection({marker, prod, tool.views.rhomb(rhomb)->poly});
     tool.delete_selection();
     EXPECT_EQ(tool.reg.boxes.key_order(), std::vector<ItemId>{kept});
     EXPECT_TRUE(tool.reg.rhombs.empty());

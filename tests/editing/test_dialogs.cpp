@@ -105,8 +105,8 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
         {"box shape", prod, "Kästchen-Textfelder bearbeiten – Produktion"},
         {"box field text", tool.reg.boxes.find(prod)->field_items.front().second,
          "Kästchen-Textfelder bearbeiten – Produktion"},
-        {"rhomb label", r.dict_rhomb_label_text_id, "Rauten-Textfeld bearbeiten"},
-        {"rhomb symbol", r.dict_rhomb_symbol_id, "Rauten-Symbol auswählen"},
+        {"rhomb label", tool.views.rhomb(r.dict_rhomb_id)->label, "Rauten-Textfeld bearbeiten"},
+        {"rhomb symbol", tool.views.rhomb(r.dict_rhomb_id)->symbol, "Rauten-Symbol auswählen"},
         {"connector symbol", *c.symbol, "Verbinder-Symbol auswählen"},
         {"connector label", *c.fifo_label, "Verbinder-Textfelder bearbeiten"},
         {"connector end dot", c.start_dot, nullptr},
@@ -332,7 +332,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
         const char* initial;
     };
     const Case cases[] = {
-        {[&] { tool._edit_rhomb_label(rhomb, 0, 0); }, tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id,
+        {[&] { tool._edit_rhomb_label(rhomb, 0, 0); }, tool.views.rhomb(rhomb)->label,
          "Name/Menge:", "Name/Menge"},
         {[&] { tool._edit_frame_text(frame, 0, 0); }, tool.views.frame(frame)->text, "Text:", nullptr},
         {[&] { tool._edit_meander_text(meander, 0, 0); }, tool.views.meander(meander)->text,
@@ -356,7 +356,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     }
     // A rhomb without its label item and unknown ids open nothing.
     opened.clear();
-    tool.canvas.delete_item(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id);
+    tool.canvas.delete_item(tool.views.rhomb(rhomb)->label);
     tool._edit_rhomb_label(rhomb, 0, 0);
     tool._edit_frame_text(424242, 0, 0);
     tool._edit_meander_text(4242, 0, 0);

@@ -48,7 +48,7 @@ struct Search : ::testing::Test {
         tool._update_box_canvas_geometry(rect);
     }
     ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
-    ItemId rhomb_label() { return tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text_id; }
+    ItemId rhomb_label() { return tool.views.rhomb(rhomb)->label; }
     ItemId frame_text() { return tool.views.frame(frame)->text; }
     ItemId meander_text() { return tool.views.meander(meander)->text; }
     // The value text of a box's field with this text.

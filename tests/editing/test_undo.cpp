@@ -139,7 +139,7 @@ std::vector<UndoCase> undo_cases() {
          },
          "Verschieben"},
         {"rhomb drag",
-         [](UndoMap& t) { t.drag_by(t.centre(t.tool.reg.rhombs.find(t.rhomb)->dict_rhomb_poly_id), 60, 200); }, ""},
+         [](UndoMap& t) { t.drag_by(t.centre(t.tool.views.rhomb(t.rhomb)->poly), 60, 200); }, ""},
         {"marker fixed to a box", [](UndoMap& t) { t.drag_to(t.centre(t.free_marker), {720, 90}); }, "Marker fixieren"},
         {"fixed marker released", [](UndoMap& t) { t.drag_to(t.centre(t.fixed_marker), {700, 600}); }, "Marker lösen"},
         {"docked end moved to another port",

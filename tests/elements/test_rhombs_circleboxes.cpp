@@ -42,20 +42,20 @@ TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
     EXPECT_EQ(r.dict_rhomb_log_x, 120);
     EXPECT_EQ(r.dict_rhomb_log_y, 240);
     EXPECT_EQ(r.dict_rhomb_symbol_key, "unklar_blau");
-    auto bb = tool.canvas.bbox(r.dict_rhomb_poly_id);
+    auto bb = tool.canvas.bbox(tool.views.rhomb(r.dict_rhomb_id)->poly);
     ASSERT_TRUE(bb);
     EXPECT_NEAR(bb->width(), 80, 2);
-    EXPECT_EQ(tool.canvas.coords(r.dict_rhomb_label_text_id), (std::vector<double>{120, 240 + 54}));
-    EXPECT_EQ(tool.canvas.text(r.dict_rhomb_label_text_id), "Name/Menge");
-    EXPECT_EQ(tool.canvas.options(r.dict_rhomb_symbol_id)->image.width(), 52);
+    EXPECT_EQ(tool.canvas.coords(tool.views.rhomb(r.dict_rhomb_id)->label), (std::vector<double>{120, 240 + 54}));
+    EXPECT_EQ(tool.canvas.text(tool.views.rhomb(r.dict_rhomb_id)->label), "Name/Menge");
+    EXPECT_EQ(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.width(), 52);
     // Ports in the order left, top, right, bottom, each known as a rhomb port.
-    EXPECT_EQ(centre(r.dict_rhomb_ports[0]), std::make_pair(80.0, 240.0));
-    EXPECT_EQ(centre(r.dict_rhomb_ports[1]), std::make_pair(120.0, 200.0));
-    EXPECT_EQ(tool.reg.port_links.at(r.dict_rhomb_ports[1]).rhomb_id, id);
+    EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[0]), std::make_pair(80.0, 240.0));
+    EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[1]), std::make_pair(120.0, 200.0));
+    EXPECT_EQ(tool.reg.port_links.at(tool.views.rhomb(r.dict_rhomb_id)->ports[1]).rhomb_id, id);
 
     tool._zoom(-0.5);
-    EXPECT_EQ(tool.canvas.options(r.dict_rhomb_symbol_id)->image.width(), 24);  // asked for 27
-    EXPECT_EQ(centre(r.dict_rhomb_ports[2]), std::make_pair(80.0, 120.0));
+    EXPECT_EQ(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.width(), 24);  // asked for 27
+    EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[2]), std::make_pair(80.0, 120.0));
 
     int info = tool._create_rhomb("raute_information", 300, 300);
     EXPECT_EQ(tool.reg.rhombs.find(info)->dict_rhomb_symbol_key, "unklar_gelb");

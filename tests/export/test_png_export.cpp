@@ -129,7 +129,7 @@ TEST_F(PngExport, WhatCountsTowardTheRegion) {
     const int rhomb = tool._create_rhomb("raute_material", 600, 600);
     const PngExportRegion r = png_export_region(tool);
     ASSERT_EQ(r.status, PngExportRegion::Status::Ok);
-    const Rect diamond = *tool.canvas.bbox(tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id);
+    const Rect diamond = *tool.canvas.bbox(tool.views.rhomb(rhomb)->poly);
     EXPECT_LE(r.area.x1, diamond.x1 - 20);
     EXPECT_GE(r.area.x2, diamond.x2 + 20);
 

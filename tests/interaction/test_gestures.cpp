@@ -150,7 +150,7 @@ TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
 
     // A rhomb's centre stays at 60 or more: it stops the boxes with it.
     const int rhomb = tool._create_rhomb("raute_material", 140, 1400);
-    tool._set_selection({c, d, tool.reg.rhombs.find(rhomb)->dict_rhomb_poly_id});
+    tool._set_selection({c, d, tool.views.rhomb(rhomb)->poly});
     tool._move_selection_by_grid(-1, 0);
     EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_log_x, 120);
     EXPECT_EQ(box(c).log_x, 880);

@@ -86,7 +86,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     ItemId info = connector("pullinfoconnector", 100, 900, 300, 900);
     dock(info, "end", tool.reg.connections.find(flow)->conn_ports[1]);
     ItemId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
-    dock(to_rhomb, "start", tool.reg.rhombs.find(rhomb)->dict_rhomb_ports[1]);
+    dock(to_rhomb, "start", tool.views.rhomb(rhomb)->ports[1]);
     fix_marker("engpass", "box", tool.reg.boxes.find(a)->id, "NE");
     fix_marker("schrittmacher", "rhomb", rhomb, "SW");
     fix_marker("wartezeit", "connection", flow, "W");
@@ -377,7 +377,7 @@ TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
     ASSERT_TRUE(c.symbol);
     EXPECT_TRUE(tool.canvas.options(*c.symbol)->image.isNull());
     const RhombRecord& r = tool.reg.rhombs.begin()->second;
-    EXPECT_TRUE(tool.canvas.options(r.dict_rhomb_symbol_id)->image.isNull());
+    EXPECT_TRUE(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.isNull());
     // Zooming redraws both without bringing a symbol back.
     tool._zoom_via_button(0.5);
     EXPECT_TRUE(tool.canvas.options(*c.symbol)->image.isNull());
