@@ -99,8 +99,7 @@ void BM_BoxMoveWithChainOf200Connectors(benchmark::State& state) {
     ItemId previous = scene.connector("pushmaterialconnector", 1300, 1080, 1460, 1080);
     scene.dock(previous, "start", ports[1]);
     for (int i = 1; i < 200; ++i) {
-        const ConnectionRecord* p = scene.tool->reg.connections.find(previous);
-        const ItemId port = p->conn_ports[static_cast<std::size_t>(i % 2)];
+        const ItemId port = scene.tool->connector_view(previous)->conn_ports[static_cast<std::size_t>(i % 2)];
         const auto centre = *scene.tool->port_centre(port);
         const ItemId line = scene.connector(i % 2 ? "pullmaterialconnector" : "pushmaterialconnector", centre.first,
                                             centre.second, centre.first + 160, centre.second);

@@ -55,10 +55,10 @@ ItemId add_flow_from_point(ValueStreamTool& tool, const std::string& type, doubl
 void set_flow_labels(ValueStreamTool& tool, ItemId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit) {
     ConnectionRecord& c = *tool.reg.connections.find(line);
-    if (c.top_label) tool.set_shown_text(c.top_text, c.top_label, top);
-    if (c.fifo_label) tool.set_shown_text(c.fifo_text, c.fifo_label, fifo);
-    if (c.menge_label) tool.set_shown_text(c.menge_text, c.menge_label, menge);
-    if (c.haeufigkeit_label) tool.set_shown_text(c.haeufigkeit_text, c.haeufigkeit_label, haeufigkeit);
+    if (tool.views.connector(c.id)->top_label) tool.set_shown_text(c.top_text, tool.views.connector(c.id)->top_label, top);
+    if (tool.views.connector(c.id)->fifo_label) tool.set_shown_text(c.fifo_text, tool.views.connector(c.id)->fifo_label, fifo);
+    if (tool.views.connector(c.id)->menge_label) tool.set_shown_text(c.menge_text, tool.views.connector(c.id)->menge_label, menge);
+    if (tool.views.connector(c.id)->haeufigkeit_label) tool.set_shown_text(c.haeufigkeit_text, tool.views.connector(c.id)->haeufigkeit_label, haeufigkeit);
     tool._update_connector_canvas_geometry(line);
 }
 
@@ -306,7 +306,7 @@ private:
         }
         if (control && extra && take()) add_flow(t_, "pullinfoconnector", ports(*control)[1], ports(*extra)[3], flow_symbol("pullinfoconnector"));
         if (extra && f3 && take()) {
-            const auto& cp = t_.reg.connections.find(*f3)->conn_ports;
+            const auto& cp = t_.connector_view(*f3)->conn_ports;
             if (cp.size() == 2) add_flow(t_, "pushinfoconnector", ports(*extra)[0], cp[1], flow_symbol("pushinfoconnector"));
         }
 

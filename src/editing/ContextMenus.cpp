@@ -235,7 +235,7 @@ void ValueStreamTool::_conn_detach_placeholder() {
     // A detached connector is no longer the active one of the state machine.
     if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};
     _connector_paint_connection_idle(line);
-    for (ItemId dot : {c->start_dot, c->end_dot})
+    for (ItemId dot : {views.connector(c->id)->start_dot, views.connector(c->id)->end_dot})
         canvas.configure(dot, [](ItemOptions& o) {
             o.fill = COLOR_DOTS_BLACK;
             o.outline = COLOR_DOTS_BLACK;

@@ -147,7 +147,8 @@ void ValueStreamTool::_conn_delete() {
     c->end_port.reset();
     // Ends of other connectors docked on this one's own ports (material
     // flows only have them) are set free.
-    for (ItemId port : c->conn_ports) {
+    const ConnectorView* v = views.connector(c->id);
+    for (ItemId port : v->conn_ports) {
         const auto link = reg.port_links.find(port);
         if (link == reg.port_links.end()) continue;
         std::erase_if(link->second.connections, [&](const auto& entry) { return entry.first == line; });
@@ -155,14 +156,11 @@ void ValueStreamTool::_conn_delete() {
     }
     _remove_fixation_points_for_target("connection", line);
 
-    for (ItemId item : {c->line, c->start_dot, c->end_dot, c->mid_circle}) canvas.delete_item(item);
-    for (const auto& item : {c->arrow, c->symbol, c->top_label, c->fifo_label, c->menge_label, c->haeufigkeit_label})
-        if (item) canvas.delete_item(*item);
-    for (ItemId port : c->conn_ports) {
-        canvas.delete_item(port);
-        reg.port_links.erase(port);
-    }
     const int id = c->id;
+    if (const std::optional<ConnectorView> shown = views.remove_connector(id)) {
+        for (ItemId item : shown->items()) canvas.delete_item(item);
+        for (ItemId port : shown->conn_ports) reg.port_links.erase(port);
+    }
     canvas.delete_tag("conn_" + std::to_string(id));
     reg.connections.erase(line);
     ui._context_conn_line_id.reset();

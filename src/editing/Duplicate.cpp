@@ -90,10 +90,12 @@ void ValueStreamTool::_conn_copy() {
         }
     if (!copy) return;
     if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
-    if (source.top_label) set_shown_text(copy->top_text, copy->top_label, source.top_text);
-    if (source.fifo_label) set_shown_text(copy->fifo_text, copy->fifo_label, source.fifo_text);
-    if (source.menge_label) set_shown_text(copy->menge_text, copy->menge_label, source.menge_text);
-    if (source.haeufigkeit_label) set_shown_text(copy->haeufigkeit_text, copy->haeufigkeit_label, source.haeufigkeit_text);
+    // Both have the labels of their type.
+    const ConnectorView& shown = *views.connector(copy->id);
+    if (shown.top_label) set_shown_text(copy->top_text, shown.top_label, source.top_text);
+    if (shown.fifo_label) set_shown_text(copy->fifo_text, shown.fifo_label, source.fifo_text);
+    if (shown.menge_label) set_shown_text(copy->menge_text, shown.menge_label, source.menge_text);
+    if (shown.haeufigkeit_label) set_shown_text(copy->haeufigkeit_text, shown.haeufigkeit_label, source.haeufigkeit_text);
     copy->start_port.reset();
     copy->end_port.reset();
     _update_connector_canvas_geometry(copy->line);

@@ -273,9 +273,10 @@ void ValueStreamTool::_edit_connection_labels(ItemId line_id, double dlg_x, doub
     // The labels the type has, in dialog order: (text, item) of each.
     auto labels_of = [this](ConnectionRecord& r) {
         std::vector<TextPlace> shown;
+        const ConnectorView& v = *views.connector(r.id);
         const std::pair<std::string*, std::optional<ItemId>> places[] = {
-            {&r.top_text, r.top_label}, {&r.fifo_text, r.fifo_label}, {&r.menge_text, r.menge_label},
-            {&r.haeufigkeit_text, r.haeufigkeit_label}};
+            {&r.top_text, v.top_label}, {&r.fifo_text, v.fifo_label}, {&r.menge_text, v.menge_label},
+            {&r.haeufigkeit_text, v.haeufigkeit_label}};
         for (const auto& [text, item] : places)
             shown.push_back(item && is_text_item(canvas, *item) ? TextPlace{text, *item} : TextPlace{});
         return shown;

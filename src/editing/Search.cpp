@@ -39,8 +39,10 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
             add(value);
         }
     }
-    for (const auto& [key, c] : reg.connections)
-        for (const auto& label : {c.top_label, c.fifo_label, c.menge_label, c.haeufigkeit_label}) add(label);
+    for (const auto& [key, c] : reg.connections) {
+        const ConnectorView& v = *views.connector(c.id);
+        for (const auto& label : {v.top_label, v.fifo_label, v.menge_label, v.haeufigkeit_label}) add(label);
+    }
     for (const auto& [id, r] : reg.rhombs) add(views.rhomb(id)->label);
     for (const auto& [id, f] : reg.frames) add(views.frame(id)->text);
     for (const auto& [id, m] : reg.meanders) add(views.meander(id)->text);

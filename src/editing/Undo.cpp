@@ -226,7 +226,8 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
         } else if (wanted.owner.kind == ElementKind::Rhomb && link->second.rhomb_id) {
             if (const RhombView* v = views.rhomb(*link->second.rhomb_id)) ports = &v->ports, owner = *link->second.rhomb_id;
         } else if (wanted.owner.kind == ElementKind::Connection && link->second.conn_line) {
-            if (const ConnectionRecord* r = reg.connections.find(*link->second.conn_line)) ports = &r->conn_ports, owner = r->id;
+            if (const ConnectionRecord* r = reg.connections.find(*link->second.conn_line))
+                ports = &views.connector(r->id)->conn_ports, owner = r->id;
         }
         return ports && owner == wanted.owner.id && wanted.index >= 0 &&
                static_cast<std::size_t>(wanted.index) < ports->size() && (*ports)[static_cast<std::size_t>(wanted.index)] == port;
@@ -253,7 +254,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                 } else if (wanted->owner.kind == ElementKind::Rhomb) {
                     if (const RhombView* v = views.rhomb(wanted->owner.id)) pick(v->ports);
                 } else if (const auto key = lines->find(wanted->owner.id)) {
-                    if (const ConnectionRecord* r = reg.connections.find(*key)) pick(r->conn_ports);
+                    if (const ConnectorView* v = connector_view(*key)) pick(v->conn_ports);
                 }
                 if (!port) return false;
             }

@@ -109,19 +109,20 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
 
     std::vector<int> dash;
     if (style.dashed) dash = {5, 5};
-    c.line = canvas.create_line({x1, y1, x2, y2}, {.fill = style.line_colour, .width = style.base_width, .dash = dash},
+    ConnectorView v;
+    v.line = canvas.create_line({x1, y1, x2, y2}, {.fill = style.line_colour, .width = style.base_width, .dash = dash},
                                 tags({"connection_line", conn_type}));
     const ItemOptions dot{.fill = COLOR_DOTS_BLACK, .outline = COLOR_DOTS_BLACK, .width = 1};
-    c.start_dot = canvas.create_oval(x1 - r, y1 - r, x1 + r, y1 + r, dot, tags({"connection_dot", "connection_start"}));
-    c.end_dot = canvas.create_oval(x2 - r, y2 - r, x2 + r, y2 + r, dot, tags({"connection_dot", "connection_end"}));
+    v.start_dot = canvas.create_oval(x1 - r, y1 - r, x1 + r, y1 + r, dot, tags({"connection_dot", "connection_start"}));
+    v.end_dot = canvas.create_oval(x2 - r, y2 - r, x2 + r, y2 + r, dot, tags({"connection_dot", "connection_end"}));
     if (style.arrow)
-        c.arrow = canvas.create_polygon({0, 0, 0, 0, 0, 0}, {.fill = "#000000"}, tags({"connection_arrow"}));
-    c.mid_circle = canvas.create_oval(mx - R, my - R, mx + R, my + R,
+        v.arrow = canvas.create_polygon({0, 0, 0, 0, 0, 0}, {.fill = "#000000"}, tags({"connection_arrow"}));
+    v.mid_circle = canvas.create_oval(mx - R, my - R, mx + R, my + R,
                                       {.fill = style.circle_fill, .outline = COLOR_CONNECTOR_CIRCLES, .width = 1},
                                       tags({"connection_mid", "connection_circle"}));
     ItemOptions symbol;
     symbol.anchor = Anchor::Center;
-    c.symbol = canvas.create_image(mx, my, symbol, tags({"connection_mid", "connection_symbol"}));
+    v.symbol = canvas.create_image(mx, my, symbol, tags({"connection_mid", "connection_symbol"}));
 
     const int n = normal_text_size(z);
     auto label = [&](std::string& kept, const char* text, const char* role) {
@@ -133,24 +134,26 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
         o.anchor = Anchor::Center;
         return canvas.create_text(mx, my, o, tags({"connection_label", role}));
     };
-    if (style.material || style.info) c.top_label = label(c.top_text, "Bedingung", "connection_label_top");
+    if (style.material || style.info) v.top_label = label(c.top_text, "Bedingung", "connection_label_top");
     if (style.material) {
-        c.fifo_label = label(c.fifo_text, "mit/ohne FIFO", "connection_label_fifo");
-        c.menge_label = label(c.menge_text, "T&B-Mengen", "connection_label_menge");
+        v.fifo_label = label(c.fifo_text, "mit/ohne FIFO", "connection_label_fifo");
+        v.menge_label = label(c.menge_text, "T&B-Mengen", "connection_label_menge");
     }
     if (style.material || style.info)
-        c.haeufigkeit_label = label(c.haeufigkeit_text, "Häufigkeit", "connection_label_häufigkeit");
+        v.haeufigkeit_label = label(c.haeufigkeit_text, "Häufigkeit", "connection_label_häufigkeit");
     if (style.material) {
         const ItemOptions port{.fill = COLOR_PORTS, .outline = COLOR_PORTS};
-        c.conn_ports.push_back(
+        v.conn_ports.push_back(
             canvas.create_polygon(as_vector(diamond(mx, my - R - 20 * z, r)), port, tags({"connection_port", "connection_port_top"})));
-        c.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port,
+        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port,
                                                      tags({"connection_port", "connection_port_bottom"})));
     }
 
-    const ItemId line = c.line;
-    for (ItemId port : c.conn_ports) reg.port_links[port] = PortLink{.conn_line = line};
+    const ItemId line = v.line;
+    c.line = line;
+    for (ItemId port : v.conn_ports) reg.port_links[port] = PortLink{.conn_line = line};
     reg.connections.insert(line, std::move(c));
+    views.add_connector(id, std::move(v));
     qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
 
     _update_arrowhead(line);
@@ -168,7 +171,9 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
 void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
     ConnectionRecord* c = reg.connections.find(line_id);
     if (!c) return;
-    c->drawing_held = false;
+    ConnectorView* v = views.connector(c->id);
+    if (!v) return;
+    v->drawing_held = false;
     const double z = world.zoom_level;
     const int n = normal_text_size(z);
     const double r = HANDLE_SIZE * z;
@@ -186,21 +191,21 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
         const int dot = static_cast<int>(width);
         dash = {dot, std::max(2, static_cast<int>(BOXCONNECTOR_DOT_GAP * z))};
     }
-    set_width_and_dash(canvas, c->line, width, dash);
-    canvas.set_coords(c->line, {x1, y1, x2, y2});
-    canvas.set_coords(c->start_dot, circle(x1, y1, r));
-    canvas.set_coords(c->end_dot, circle(x2, y2, r));
+    set_width_and_dash(canvas, v->line, width, dash);
+    canvas.set_coords(v->line, {x1, y1, x2, y2});
+    canvas.set_coords(v->start_dot, circle(x1, y1, r));
+    canvas.set_coords(v->end_dot, circle(x2, y2, r));
 
     const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
-    canvas.set_coords(c->mid_circle, circle(mx, my, R));
-    if (c->symbol && !c->symbol_key.empty()) {
-        canvas.set_coords(*c->symbol, {mx, my});
+    canvas.set_coords(v->mid_circle, circle(mx, my, R));
+    if (v->symbol && !c->symbol_key.empty()) {
+        canvas.set_coords(*v->symbol, {mx, my});
         const QImage image = _get_scaled_symbol_image(c->symbol_key, R * SYMBOL_SIZE_FACTOR);
-        const ItemOptions* o = canvas.options(*c->symbol);
+        const ItemOptions* o = canvas.options(*v->symbol);
         // A key without an image (misspelt in a file) shows no symbol, as on
         // a rhomb, rather than the one the connector was created with.
         if (o && (image.isNull() ? !o->image.isNull() : o->image.cacheKey() != image.cacheKey()))
-            canvas.set_image(*c->symbol, image);
+            canvas.set_image(*v->symbol, image);
     }
 
     auto place_label = [&](const std::optional<ItemId>& item, double y) {
@@ -209,17 +214,17 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
         canvas.set_font_size(*item, n);
     };
     const double gap = 4 * z;
-    place_label(c->top_label, my - (R + n));
-    place_label(c->fifo_label, my + R + n);
-    place_label(c->menge_label, my + R + n + gap + n);
-    if (style.material) place_label(c->haeufigkeit_label, my + R + n + gap + n + gap + n);
-    else if (style.info) place_label(c->haeufigkeit_label, my + R + n);
+    place_label(v->top_label, my - (R + n));
+    place_label(v->fifo_label, my + R + n);
+    place_label(v->menge_label, my + R + n + gap + n);
+    if (style.material) place_label(v->haeufigkeit_label, my + R + n + gap + n + gap + n);
+    else if (style.info) place_label(v->haeufigkeit_label, my + R + n);
 
-    if (style.material && c->conn_ports.size() == 2) {
-        canvas.set_coords(c->conn_ports[0], diamond(mx, my - R - 20 * z, r));
-        canvas.set_coords(c->conn_ports[1], diamond(mx, my + R + 50 * z, r));
+    if (style.material && v->conn_ports.size() == 2) {
+        canvas.set_coords(v->conn_ports[0], diamond(mx, my - R - 20 * z, r));
+        canvas.set_coords(v->conn_ports[1], diamond(mx, my + R + 50 * z, r));
     }
-    if (c->arrow) _update_arrowhead(line_id);
+    if (v->arrow) _update_arrowhead(line_id);
     _ensure_layering_order();
     _rebuild_connection_fixation_points(line_id);
     _update_fixed_markers_for_target("connection", line_id, &c->fixation_cache);
@@ -227,8 +232,9 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
 
 void ValueStreamTool::_update_arrowhead(ItemId line_id) {
     const ConnectionRecord* c = reg.connections.find(line_id);
-    if (!c || !c->arrow) return;
-    const std::vector<double> p = canvas.coords(c->line);
+    const ConnectorView* v = c ? views.connector(c->id) : nullptr;
+    if (!v || !v->arrow) return;
+    const std::vector<double> p = canvas.coords(v->line);
     if (p.size() < 4) return;
     const double dx = p[2] - p[0], dy = p[3] - p[1];
     const double length = std::hypot(dx, dy);
@@ -240,7 +246,7 @@ void ValueStreamTool::_update_arrowhead(ItemId line_id) {
     const double h = ui.arrow_length * z, w = ui.arrow_width * z;
     const double tip_x = p[2], tip_y = p[3];
     const double base_x = tip_x - ux * h, base_y = tip_y - uy * h;
-    canvas.set_coords(*c->arrow,
+    canvas.set_coords(*v->arrow,
                       {tip_x, tip_y, base_x + vx * w, base_y + vy * w, base_x - vx * w, base_y - vy * w});
 }
 
@@ -282,9 +288,9 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         for (const auto& [line, end] : docked) {
             if (!reg.connections.contains(line)) continue;
             _move_connection_end_to_port(line, end, port);
-            const ConnectionRecord* c = reg.connections.find(line);
-            if (!c) continue;
-            for (ItemId own : c->conn_ports)
+            const ConnectorView* v = connector_view(line);
+            if (!v) continue;
+            for (ItemId own : v->conn_ports)
                 if (!visited.count(own)) stack.push_back(own);
         }
     }
@@ -372,7 +378,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
     // A held connector is drawn before a port whose place depends on it is read.
     auto draw_if_held = [this](const auto& line) {
         if (!line) return;
-        if (const ConnectionRecord* c = reg.connections.find(*line); c && c->drawing_held)
+        if (const ConnectorView* v = connector_view(*line); v && v->drawing_held)
             _update_connector_canvas_geometry(*line);
     };
     // A copy: drawing a held connector early may make the list again.
@@ -425,14 +431,14 @@ void ValueStreamTool::_hold_connector_drawing() {
 }
 
 void ValueStreamTool::_update_or_hold_connector(ItemId line_id) {
-    ConnectionRecord* c = reg.connections.find(line_id);
-    if (!c) return;
+    ConnectorView* v = connector_view(line_id);
+    if (!v) return;
     if (!held_connectors) {
         _update_connector_canvas_geometry(line_id);
         return;
     }
-    if (!c->drawing_held) {
-        c->drawing_held = true;
+    if (!v->drawing_held) {
+        v->drawing_held = true;
         held_connectors->push_back(line_id);
     }
 }
@@ -442,8 +448,18 @@ void ValueStreamTool::_draw_held_connectors() {
     std::vector<ItemId> held = std::move(*held_connectors);
     held_connectors.reset();
     for (ItemId line : held)
-        if (const ConnectionRecord* c = reg.connections.find(line); c && c->drawing_held)
+        if (const ConnectorView* v = connector_view(line); v && v->drawing_held)
             _update_connector_canvas_geometry(line);
+}
+
+const ConnectorView* ValueStreamTool::connector_view(ItemId line) const {
+    const ConnectionRecord* c = reg.connections.find(line);
+    return c ? views.connector(c->id) : nullptr;
+}
+
+ConnectorView* ValueStreamTool::connector_view(ItemId line) {
+    const ConnectionRecord* c = reg.connections.find(line);
+    return c ? views.connector(c->id) : nullptr;
 }
 
 std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {

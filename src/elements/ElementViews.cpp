@@ -58,6 +58,24 @@ void ElementViews::add_rhomb(int id, RhombView view) {
 
 std::optional<RhombView> ElementViews::remove_rhomb(int id) { return remove_from(rhombs_, owner_, id); }
 
+std::vector<ItemId> ConnectorView::items() const {
+    std::vector<ItemId> all{line, mid_circle, start_dot, end_dot};
+    for (const std::optional<ItemId>& item : {symbol, top_label, fifo_label, menge_label, haeufigkeit_label, arrow})
+        if (item) all.push_back(*item);
+    all.insert(all.end(), conn_ports.begin(), conn_ports.end());
+    return all;
+}
+
+const ConnectorView* ElementViews::connector(int id) const { return find_in(connectors_, id); }
+
+ConnectorView* ElementViews::connector(int id) { return const_cast<ConnectorView*>(find_in(connectors_, id)); }
+
+void ElementViews::add_connector(int id, ConnectorView view) {
+    add_to(connectors_, owner_, {ElementKind::Connection, id}, std::move(view));
+}
+
+std::optional<ConnectorView> ElementViews::remove_connector(int id) { return remove_from(connectors_, owner_, id); }
+
 const MeanderView* ElementViews::meander(int id) const { return find_in(meanders_, id); }
 
 void ElementViews::add_meander(int id, MeanderView view) {

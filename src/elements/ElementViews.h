@@ -66,10 +66,25 @@ struct RhombView {
     std::vector<ItemId> items() const;
 };
 
+// The canvas items that show a connector.
+struct ConnectorView {
+    ItemId line = 0;  // the core item, which selection holds
+    ItemId mid_circle = 0;
+    std::optional<ItemId> symbol;
+    // The items of the labels the type has, null for the others.
+    std::optional<ItemId> top_label, fifo_label, menge_label, haeufigkeit_label;
+    std::vector<ItemId> conn_ports;  // [top, bottom] for material flows
+    ItemId start_dot = 0, end_dot = 0;
+    std::optional<ItemId> arrow;  // none for box connectors
+    bool drawing_held = false;    // waits for the end of a full redraw
+
+    std::vector<ItemId> items() const;
+};
+
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (Boxes and connectors still keep their items in their
-// records.)
+// persistent id. (Boxes still keep their items in their records, and the
+// connector registry is still keyed by the connector's line item.)
 class ElementViews {
 public:
     const FrameView* frame(int id) const;
@@ -85,6 +100,11 @@ public:
     const RhombView* rhomb(int id) const;
     void add_rhomb(int id, RhombView view);
     std::optional<RhombView> remove_rhomb(int id);
+
+    const ConnectorView* connector(int id) const;
+    ConnectorView* connector(int id);
+    void add_connector(int id, ConnectorView view);
+    std::optional<ConnectorView> remove_connector(int id);
 
     const MeanderView* meander(int id) const;
     void add_meander(int id, MeanderView view);
@@ -105,6 +125,7 @@ private:
     std::unordered_map<int, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
     std::unordered_map<int, RhombView> rhombs_;
+    std::unordered_map<int, ConnectorView> connectors_;
     std::unordered_map<int, MeanderView> meanders_;
     std::unordered_map<int, MeanderSumView> meander_sums_;
     std::unordered_map<ItemId, ElementRef> owner_;

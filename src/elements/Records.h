@@ -87,31 +87,24 @@ struct RhombRecord {
 };
 
 // A connector: a line between two ends, each free or docked at a port.
-// `log_x2`, `log_y2` is the arrow end.
+// `log_x2`, `log_y2` is the arrow end. The items that show it are in
+// ElementViews.
 struct ConnectionRecord {
     int id = 0;
-    ItemId line = 0;  // also the registry key
+    ItemId line = 0;  // the registry key, until connectors are keyed by id
     std::string type;
     double log_x1 = 0, log_y1 = 0, log_x2 = 0, log_y2 = 0;
     std::optional<double> circle_radius_log;  // middle circle; 25 when absent
-    ItemId mid_circle = 0;
-    std::optional<ItemId> symbol;
     std::string symbol_key;
-    // Label texts, empty where the type has no such label, and the items
-    // that show them (null then). The last text is the record key
-    // "häufigkeit_text".
+    // Label texts, empty where the type has no such label. The last text is
+    // the record key "häufigkeit_text".
     std::string top_text, fifo_text, menge_text, haeufigkeit_text;
-    std::optional<ItemId> top_label, fifo_label, menge_label, haeufigkeit_label;
-    std::vector<ItemId> conn_ports;  // [top, bottom] for material flows
-    ItemId start_dot = 0, end_dot = 0;
     std::optional<ItemId> start_port, end_port;
-    std::optional<ItemId> arrow;  // none for box connectors
     double line_width = 2;
     std::optional<std::pair<double, double>> dash;
     // The box (persistent id) and port index an end is docked at; null for
     // free ends and for rhomb and connector ports.
     std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
-    bool drawing_held = false;  // waits for the end of a full redraw
     FixationPointCache fixation_cache;
 };
 

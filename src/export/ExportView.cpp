@@ -40,7 +40,8 @@ ExportView::ExportView(const ValueStreamTool& tool) : tool_(tool) {
             symbol_masters_.emplace(item, master);
     };
     for (const auto& [line, c] : tool.reg.connections)
-        if (c.symbol && !c.symbol_key.empty()) symbol(*c.symbol, c.symbol_key);
+        if (const ConnectorView* v = tool.views.connector(c.id); v && v->symbol && !c.symbol_key.empty())
+            symbol(*v->symbol, c.symbol_key);
     for (const auto& [id, r] : tool.reg.rhombs) symbol(tool.views.rhomb(id)->symbol, r.dict_rhomb_symbol_key);
 }
 
@@ -130,15 +131,16 @@ void ExportView::revert_active_connector() {
     const ConnectorUi& s = tool_.connector_ui;
     if (!s.connection_id) return;
     const ConnectionRecord* c = tool_.reg.connections.find(*s.connection_id);
-    if (!c) return;
-    if (tool_.canvas.exists(c->mid_circle)) {
-        ItemOptions& o = look(c->mid_circle);
+    const ConnectorView* v = tool_.connector_view(*s.connection_id);
+    if (!c || !v) return;
+    if (tool_.canvas.exists(v->mid_circle)) {
+        ItemOptions& o = look(v->mid_circle);
         o.outline = COLOR_CONNECTOR_CIRCLES;
         o.width = 1;
     }
     if (!s.selected_end) return;
     const bool start = *s.selected_end == "start";
-    const ItemId dot = start ? c->start_dot : c->end_dot;
+    const ItemId dot = start ? v->start_dot : v->end_dot;
     if (!tool_.canvas.exists(dot)) return;
     const char* colour = (start ? c->start_port : c->end_port) ? COLOR_DOTS_GREEN : COLOR_PORTS;
     ItemOptions& o = look(dot);

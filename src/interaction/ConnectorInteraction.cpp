@@ -21,10 +21,10 @@ bool has(const std::vector<std::string>& tags, const char* tag) {
 // --- lookups -------------------------------------------------------------------
 
 std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ItemId line_id, const std::string& end) const {
-    const ConnectionRecord* c = reg.connections.find(line_id);
-    if (!c) return std::nullopt;
-    if (end == "start") return c->start_dot;
-    if (end == "end") return c->end_dot;
+    const ConnectorView* v = connector_view(line_id);
+    if (!v) return std::nullopt;
+    if (end == "start") return v->start_dot;
+    if (end == "end") return v->end_dot;
     return std::nullopt;
 }
 
@@ -49,11 +49,8 @@ std::optional<ItemId> ValueStreamTool::_connector_resolve_line_id_from_tags(cons
     const std::vector<ItemId> tagged = canvas.find_withtag(*tag);
     for (ItemId id : tagged)
         if (reg.connections.contains(id)) return id;
-    for (ItemId line : reg.connections.key_order()) {
-        const ConnectionRecord* c = reg.connections.find(line);
-        for (ItemId id : tagged)
-            if (id == c->mid_circle || id == c->symbol || id == c->start_dot || id == c->end_dot) return line;
-    }
+    for (ItemId id : tagged)
+        if (const std::optional<int> conn = views.id_of(id, ElementKind::Connection)) return views.connector(*conn)->line;
     return std::nullopt;
 }
 
@@ -77,18 +74,18 @@ std::optional<std::string> ValueStreamTool::_connector_resolve_end_from_tags(con
 // --- looks ---------------------------------------------------------------------
 
 void ValueStreamTool::_connector_paint_connection_active(ItemId line_id) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
-    if (!c || !canvas.exists(c->mid_circle)) return;
-    canvas.configure(c->mid_circle, [](ItemOptions& o) {
+    const ConnectorView* v = connector_view(line_id);
+    if (!v || !canvas.exists(v->mid_circle)) return;
+    canvas.configure(v->mid_circle, [](ItemOptions& o) {
         o.outline = COLOR_DOTS_RED;
         o.width = 2;
     });
 }
 
 void ValueStreamTool::_connector_paint_connection_idle(ItemId line_id) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
-    if (!c || !canvas.exists(c->mid_circle)) return;
-    canvas.configure(c->mid_circle, [](ItemOptions& o) {
+    const ConnectorView* v = connector_view(line_id);
+    if (!v || !canvas.exists(v->mid_circle)) return;
+    canvas.configure(v->mid_circle, [](ItemOptions& o) {
         o.outline = COLOR_CONNECTOR_CIRCLES;
         o.width = 1;
     });
@@ -161,10 +158,10 @@ void ValueStreamTool::_connector_select_end(ItemId line_id, const std::string& e
     _ensure_layering_order();
     // The selected dot, the circle and the symbol stay visible above
     // whatever overlaps them until the next restoration of the order.
-    const ConnectionRecord* c = reg.connections.find(line_id);
+    const ConnectorView* v = connector_view(line_id);
     if (auto dot = _connector_get_dot_id(line_id, end)) canvas.raise(*dot);
-    canvas.raise(c->mid_circle);
-    if (c->symbol) canvas.raise(*c->symbol);
+    canvas.raise(v->mid_circle);
+    if (v->symbol) canvas.raise(*v->symbol);
 }
 
 void ValueStreamTool::_connector_begin_pending_dot_press(double canvas_x, double canvas_y) {
@@ -228,10 +225,9 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     c->log_y1 = o.start_log_y1 + dy;
     c->log_x2 = o.start_log_x2 + dx;
     c->log_y2 = o.start_log_y2 + dy;
-    const std::vector<ItemId> ports = c->conn_ports;
     _update_connector_canvas_geometry(o.line_id);
     _ensure_layering_order();
-    _update_all_connected_connections(ports);
+    _update_all_connected_connections(connector_view(o.line_id)->conn_ports);
 }
 
 void ValueStreamTool::_connector_finalize_pending_dot_click() {
@@ -416,9 +412,8 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
                 c->log_y1 = snap_logical(c->log_y1);
                 c->log_x2 = snap_logical(c->log_x2);
                 c->log_y2 = snap_logical(c->log_y2);
-                const std::vector<ItemId> ports = c->conn_ports;
                 _update_connector_canvas_geometry(line);
-                _update_all_connected_connections(ports);
+                _update_all_connected_connections(connector_view(line)->conn_ports);
             }
         }
         s.mid_drag_active = false;

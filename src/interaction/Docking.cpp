@@ -36,7 +36,8 @@ std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, do
 bool ValueStreamTool::_connector_is_valid_drop_port(ItemId line_id, std::optional<ItemId> port_id) const {
     const ConnectionRecord* c = reg.connections.find(line_id);
     if (!c || !port_id) return false;
-    if (std::find(c->conn_ports.begin(), c->conn_ports.end(), *port_id) != c->conn_ports.end()) return false;
+    const std::vector<ItemId>& own = views.connector(c->id)->conn_ports;
+    if (std::find(own.begin(), own.end(), *port_id) != own.end()) return false;
     if (connector_ui.selected_end) {
         const auto other = _connector_get_end_port(line_id, other_end(*connector_ui.selected_end));
         if (other == port_id) return false;
@@ -144,14 +145,14 @@ void ValueStreamTool::_move_connection_end_to_port(ItemId line_id, const std::st
         c->start_box_id = box_id;
         c->start_port_index = index;
         c->start_port = port_id;
-        dot = c->start_dot;
+        dot = views.connector(c->id)->start_dot;
     } else {
         c->log_x2 = logical_of_drawn(centre->first, z);
         c->log_y2 = logical_of_drawn(centre->second, z);
         c->end_box_id = box_id;
         c->end_port_index = index;
         c->end_port = port_id;
-        dot = c->end_dot;
+        dot = views.connector(c->id)->end_dot;
     }
     if (canvas.exists(dot)) {
         const ItemOptions* o = canvas.options(dot);

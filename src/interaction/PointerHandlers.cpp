@@ -315,10 +315,9 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         c->log_y1 += ny - mid_y;
         c->log_y2 += ny - mid_y;
         const ItemId line = *ui.drag_data.item;
-        const std::vector<ItemId> ports = c->conn_ports;
         _update_connector_canvas_geometry(line);
         _connector_paint_connection_idle(line);
-        _update_all_connected_connections(ports);
+        _update_all_connected_connections(connector_view(line)->conn_ports);
         _refresh_search_after_geometry_update();
     }
 
@@ -496,9 +495,8 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 c->log_y1 = snap_logical(c->log_y1);
                 c->log_x2 = snap_logical(c->log_x2);
                 c->log_y2 = snap_logical(c->log_y2);
-                const std::vector<ItemId> ports = c->conn_ports;
                 _update_connector_canvas_geometry(item);
-                _update_all_connected_connections(ports);
+                _update_all_connected_connections(connector_view(item)->conn_ports);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "box") {

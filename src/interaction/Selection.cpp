@@ -341,7 +341,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         c->log_x2 += dx;
         c->log_y2 += dy;
         _update_connector_canvas_geometry(line);
-        ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
+        ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
     }
     for (int id : frames) {
         FrameRecord* f = reg.frames.find(id);
@@ -389,7 +389,7 @@ void ValueStreamTool::_finish_group_move() {
         ConnectionRecord* c = reg.connections.find(line);
         for (double* v : {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2}) *v = snap_logical(*v);
         _update_connector_canvas_geometry(line);
-        ports.insert(ports.end(), c->conn_ports.begin(), c->conn_ports.end());
+        ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
     }
     for (ItemId item : selected) {
         const std::optional<ElementRef> shown = views.element_of(item);

@@ -266,14 +266,15 @@ Document ValueStreamTool::document() const {
     for (const auto& [key, b] : reg.boxes)
         for (std::size_t i = 0; i < b.ports.size(); ++i)
             ports.emplace(b.ports[i], PortRef{{ElementKind::Box, b.id}, static_cast<int>(i)});
+    // Ports are items, so an element without a view has none.
     for (const auto& [line, c] : reg.connections)
-        for (std::size_t i = 0; i < c.conn_ports.size(); ++i)
-            ports.emplace(c.conn_ports[i], PortRef{{ElementKind::Connection, c.id}, static_cast<int>(i)});
-    for (const auto& [id, r] : reg.rhombs) {
-        const std::vector<ItemId>& rhomb_ports = views.rhomb(id)->ports;
-        for (std::size_t i = 0; i < rhomb_ports.size(); ++i)
-            ports.emplace(rhomb_ports[i], PortRef{{ElementKind::Rhomb, id}, static_cast<int>(i)});
-    }
+        if (const ConnectorView* v = views.connector(c.id))
+            for (std::size_t i = 0; const ItemId port : v->conn_ports)
+                ports.emplace(port, PortRef{{ElementKind::Connection, c.id}, static_cast<int>(i++)});
+    for (const auto& [id, r] : reg.rhombs)
+        if (const RhombView* v = views.rhomb(id))
+            for (std::size_t i = 0; const ItemId port : v->ports)
+                ports.emplace(port, PortRef{{ElementKind::Rhomb, id}, static_cast<int>(i++)});
     auto port_of = [&](std::optional<ItemId> port) -> std::optional<PortRef> {
         if (!port) return std::nullopt;
         const auto it = ports.find(*port);

@@ -348,10 +348,11 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             auto label = [&](std::string& text, std::optional<ItemId> item, const char* key, const char* fallback) {
                 if (item) set_shown_text(text, item, text_or(c, key, fallback));
             };
-            label(r.top_text, r.top_label, "top_text", "Bedingung");
-            label(r.fifo_text, r.fifo_label, "fifo_text", "mit/ohne FIFO");
-            label(r.menge_text, r.menge_label, "menge_text", "T&B-Mengen");
-            label(r.haeufigkeit_text, r.haeufigkeit_label, "häufigkeit_text", "Häufigkeit");
+            const ConnectorView& shown = *views.connector(r.id);
+            label(r.top_text, shown.top_label, "top_text", "Bedingung");
+            label(r.fifo_text, shown.fifo_label, "fifo_text", "mit/ohne FIFO");
+            label(r.menge_text, shown.menge_label, "menge_text", "T&B-Mengen");
+            label(r.haeufigkeit_text, shown.haeufigkeit_label, "häufigkeit_text", "Häufigkeit");
             (void)z;
             for (const char* end : {"start", "end"}) {
                 const std::string e = end;
@@ -384,8 +385,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         std::optional<ItemId> port;
         if (p.conn_id && p.conn_index && line_by_id.count(*p.conn_id)) {
             const ConnectionRecord& other = *reg.connections.find(line_by_id.at(*p.conn_id));
-            if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other.conn_ports.size()) && other.line != p.line)
-                port = other.conn_ports[*p.conn_index];
+            const std::vector<ItemId>& other_ports = views.connector(other.id)->conn_ports;
+            if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other_ports.size()) && other.line != p.line)
+                port = other_ports[*p.conn_index];
         }
         if (!port && p.rhomb_id && p.rhomb_index)
             if (const RhombView* rh = views.rhomb(*p.rhomb_id))

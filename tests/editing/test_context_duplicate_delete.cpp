@@ -46,6 +46,7 @@ struct ContextDuplicateDelete : ::testing::Test {
     }
     BoxRecord& b(ItemId rect) { return *tool.reg.boxes.find(rect); }
     ConnectionRecord& c(ItemId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& cv(ItemId line) { return *tool.connector_view(line); }
     void dock(ItemId line, const std::string& end, ItemId port) {
         tool._connector_select_end(line, end, "dot");
         ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
@@ -229,7 +230,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     // A docked connector gives a free one, 20 further on both ends.
     const ItemId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
     c(flow).symbol_key = "pull_info_02";
-    tool.set_shown_text(c(flow).top_text, c(flow).top_label, "Kanban");
+    tool.set_shown_text(c(flow).top_text, cv(flow).top_label, "Kanban");
     dock(flow, "start", b(prod).ports[1]);
     const auto fc = tool.duplicate_element({ElementKind::Connection, flow});
     ASSERT_TRUE(fc);
@@ -239,9 +240,9 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
               std::vector<double>({c(flow).log_x1 + 20, c(flow).log_y1 + 20, 1220, 320}));
     EXPECT_FALSE(f.start_port);
     EXPECT_FALSE(f.end_port);
-    EXPECT_EQ(fill(f.start_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(fill(tool.views.connector(f.id)->start_dot), COLOR_DOTS_BLACK);
     EXPECT_EQ(f.symbol_key, "pull_info_02");
-    EXPECT_EQ(tool.canvas.text(*f.top_label), "Kanban");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(f.id)->top_label), "Kanban");
     EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
 
     tool._create_frame(2000, 1000);
@@ -399,8 +400,8 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     for (const auto& f : {c(flow).start_port, c(flow).end_port}) EXPECT_FALSE(f);
     for (const auto& f : {c(flow).start_box_id, c(flow).start_port_index, c(flow).end_box_id, c(flow).end_port_index})
         EXPECT_FALSE(f);
-    EXPECT_EQ(fill(c(flow).start_dot), COLOR_DOTS_BLACK);
-    EXPECT_EQ(fill(c(flow).end_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(fill(cv(flow).start_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(fill(cv(flow).end_dot), COLOR_DOTS_BLACK);
     EXPECT_TRUE(tool.reg.port_links.at(b(left).ports[1]).connections.empty());
     EXPECT_EQ(fill(b(left).ports[1]), COLOR_PORTS);
 
@@ -442,8 +443,8 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     for (ItemId line : {in, out}) {
         EXPECT_FALSE(c(line).start_port);
         EXPECT_FALSE(c(line).end_port);
-        EXPECT_EQ(fill(c(line).start_dot), COLOR_DOTS_BLACK);
-        EXPECT_EQ(fill(c(line).end_dot), COLOR_DOTS_BLACK);
+        EXPECT_EQ(fill(cv(line).start_dot), COLOR_DOTS_BLACK);
+        EXPECT_EQ(fill(cv(line).end_dot), COLOR_DOTS_BLACK);
     }
     EXPECT_EQ(c(in).log_x2, in_before.log_x2);
     EXPECT_EQ(c(in).log_y2, in_before.log_y2);
@@ -484,18 +485,18 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     const ItemId info = connector("pushinfoconnector", 100, 600, 500, 600);
     const ItemId note = connector("boxconnector", 700, 100, 800, 100);
     const ItemId other = connector("boxconnector", 900, 100, 1000, 100);
-    dock(note, "end", c(material).conn_ports[0]);
+    dock(note, "end", cv(material).conn_ports[0]);
     const ItemId rhomb_port = tool.views.rhomb(tool._create_rhomb("raute_material", 1400, 400))->ports[0];
     dock(other, "start", rhomb_port);
     dock(material, "start", rhomb_port);
-    const std::vector<ItemId> own_ports = c(material).conn_ports;
+    const std::vector<ItemId> own_ports = cv(material).conn_ports;
 
     tool._set_context_element({ElementKind::Connection, material});
     tool._conn_delete();
     EXPECT_FALSE(tool.reg.connections.contains(material));
     for (ItemId p : own_ports) EXPECT_FALSE(tool.reg.port_links.count(p));
     EXPECT_FALSE(c(note).end_port);
-    EXPECT_EQ(fill(c(note).end_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(fill(cv(note).end_dot), COLOR_DOTS_BLACK);
     // The rhomb port keeps the other connector and stays marked as used.
     EXPECT_EQ(tool.reg.port_links.at(rhomb_port).connections,
               (std::vector<std::pair<ItemId, std::string>>{{other, "start"}}));

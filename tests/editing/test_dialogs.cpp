@@ -107,9 +107,9 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
          "Kästchen-Textfelder bearbeiten – Produktion"},
         {"rhomb label", tool.views.rhomb(r.dict_rhomb_id)->label, "Rauten-Textfeld bearbeiten"},
         {"rhomb symbol", tool.views.rhomb(r.dict_rhomb_id)->symbol, "Rauten-Symbol auswählen"},
-        {"connector symbol", *c.symbol, "Verbinder-Symbol auswählen"},
-        {"connector label", *c.fifo_label, "Verbinder-Textfelder bearbeiten"},
-        {"connector end dot", c.start_dot, nullptr},
+        {"connector symbol", *tool.views.connector(c.id)->symbol, "Verbinder-Symbol auswählen"},
+        {"connector label", *tool.views.connector(c.id)->fifo_label, "Verbinder-Textfelder bearbeiten"},
+        {"connector end dot", tool.views.connector(c.id)->start_dot, nullptr},
         {"frame text", tool.views.frame(frame)->text, "Rahmen-Beschriftung bearbeiten"},
         {"swimlane", tool.views.swimlane(lane)->rect, "Swimlane-Beschriftung bearbeiten"},
         {"meander text", tool.views.meander(meander)->text,
@@ -304,20 +304,20 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
     const ConnectionRecord c = *tool.reg.connections.find(line);
     labels_answer = ConnectionLabelsAnswer{{"Bedarf", "mit FIFO", " 10 ", ""}, false};
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*c.top_label), "Bedarf");
-    EXPECT_EQ(text(*c.menge_label), " 10 ");
-    EXPECT_EQ(text(*c.haeufigkeit_label), "");
+    EXPECT_EQ(text(*tool.views.connector(c.id)->top_label), "Bedarf");
+    EXPECT_EQ(text(*tool.views.connector(c.id)->menge_label), " 10 ");
+    EXPECT_EQ(text(*tool.views.connector(c.id)->haeufigkeit_label), "");
     EXPECT_EQ(tool.reg.connections.find(line)->fifo_text, "mit FIFO");  // the record, which files save
 
     labels_answer = ConnectionLabelsAnswer{{"neu", "neu", "neu", "neu"}, true};
     tool._edit_connection_labels(line, 0, 0);
-    for (ItemId id : {*c.top_label, *c.fifo_label, *c.menge_label, *c.haeufigkeit_label}) EXPECT_EQ(text(id), "");
+    for (ItemId id : {*tool.views.connector(c.id)->top_label, *tool.views.connector(c.id)->fifo_label, *tool.views.connector(c.id)->menge_label, *tool.views.connector(c.id)->haeufigkeit_label}) EXPECT_EQ(text(id), "");
 
     labels_answer.reset();
     ConnectionRecord& live = *tool.reg.connections.find(line);
-    tool.set_shown_text(live.top_text, live.top_label, "bleibt");
+    tool.set_shown_text(live.top_text, tool.views.connector(live.id)->top_label, "bleibt");
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*c.top_label), "bleibt");
+    EXPECT_EQ(text(*tool.views.connector(c.id)->top_label), "bleibt");
 }
 
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
@@ -443,7 +443,7 @@ TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
     }
     const ConnectionRecord& c = *tool.reg.connections.find(line);
     EXPECT_EQ(c.symbol_key, "push_material_04");
-    EXPECT_EQ(tool.canvas.options(*c.symbol)->image.cacheKey(),
+    EXPECT_EQ(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.cacheKey(),
               tool._get_scaled_symbol_image("push_material_04", CONNECTOR_CIRCLE_RADIUS * SYMBOL_SIZE_FACTOR).cacheKey());
 
     const int rhomb = tool._create_rhomb("raute_material", 900, 300);

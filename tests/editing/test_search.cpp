@@ -28,7 +28,7 @@ struct Search : ::testing::Test {
         tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
         tool._connector_reset_state();
         line = tool.reg.connections.key_order().back();
-        tool.set_shown_text(conn().fifo_text, conn().fifo_label, "LAGER");
+        tool.set_shown_text(conn().fifo_text, conn_view().fifo_label, "LAGER");
         rhomb = tool._create_rhomb("raute_material", 600, 120);
         tool.canvas.set_text(rhomb_label(), "Lagerbestand");
         tool._create_frame(100, 700);
@@ -48,6 +48,7 @@ struct Search : ::testing::Test {
         tool._update_box_canvas_geometry(rect);
     }
     ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
+    const ConnectorView& conn_view() { return *tool.connector_view(line); }
     ItemId rhomb_label() { return tool.views.rhomb(rhomb)->label; }
     ItemId frame_text() { return tool.views.frame(frame)->text; }
     ItemId meander_text() { return tool.views.meander(meander)->text; }
@@ -83,8 +84,8 @@ TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) 
     const Case cases[] = {
         {"box value", *value_item(prod, "Teile ins Lager bringen"), true},
         {"box value without the word", *value_item(prod, "???"), false},
-        {"connector label", *conn().fifo_label, true},
-        {"connector label without the word", *conn().top_label, false},
+        {"connector label", *conn_view().fifo_label, true},
+        {"connector label without the word", *conn_view().top_label, false},
         {"rhomb label", rhomb_label(), true},
         {"frame text", frame_text(), true},
         {"meander text", meander_text(), true},
@@ -96,7 +97,7 @@ TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) 
     // Field names are searched too.
     type("ziel (was");
     EXPECT_EQ(fill(tool.reg.boxes.find(prod)->field_items[1].first), COLOR_SELECTION);
-    EXPECT_NE(fill(*conn().fifo_label), COLOR_SELECTION);
+    EXPECT_NE(fill(*conn_view().fifo_label), COLOR_SELECTION);
 
     // Emptying the field, or leaving only blanks, restores every colour.
     for (const char* text : {"", "   "}) {
@@ -118,13 +119,13 @@ TEST_F(Search, UpperCaseUmlautsMatchTheirLowerCaseForm) {
 
 TEST_F(Search, EscapeKeepsTheTextReturnAndTheToggleColourAgain) {
     const auto before = fills();
-    const std::string label_colour = fill(*conn().fifo_label);
+    const std::string label_colour = fill(*conn_view().fifo_label);
     type("lager");
     ASSERT_EQ(fill(meander_text()), COLOR_SELECTION);
 
     tool._stop_text_search();
     EXPECT_EQ(fills(), before);
-    EXPECT_EQ(fill(*conn().fifo_label), label_colour);
+    EXPECT_EQ(fill(*conn_view().fifo_label), label_colour);
     EXPECT_EQ(fill(meander_text()), COLOR_TEXT_1);
     EXPECT_EQ(tool.search.search_text_var, "lager");
     EXPECT_EQ(tool.search.search_highlight_text, "lager");

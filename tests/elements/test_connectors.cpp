@@ -34,6 +34,7 @@ struct Connectors : ::testing::Test {
     }
     ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& view(ItemId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
     std::pair<double, double> centre(ItemId item) {
         auto bb = tool.canvas.bbox(item);
@@ -93,18 +94,18 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         EXPECT_EQ(r.dash.has_value(), std::string(c.type).starts_with("push"));
         EXPECT_EQ(opt(line).fill, c.line_colour);
         EXPECT_EQ(tool.canvas.coords(line), (std::vector<double>{100 * c.zoom, 100 * c.zoom, 300 * c.zoom, 200 * c.zoom}));
-        auto circle = tool.canvas.coords(r.mid_circle);
+        auto circle = tool.canvas.coords(tool.views.connector(r.id)->mid_circle);
         EXPECT_DOUBLE_EQ((circle[2] - circle[0]) / 2, c.radius);
-        EXPECT_EQ(opt(r.mid_circle).fill, c.circle_fill);
-        EXPECT_EQ(opt(r.mid_circle).outline, "#969696");
+        EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).fill, c.circle_fill);
+        EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).outline, "#969696");
         EXPECT_EQ(r.symbol_key, c.symbol_key);
-        ASSERT_TRUE(r.symbol);
-        EXPECT_EQ(opt(*r.symbol).image.width(), c.symbol_px);
+        ASSERT_TRUE(tool.views.connector(r.id)->symbol);
+        EXPECT_EQ(opt(*tool.views.connector(r.id)->symbol).image.width(), c.symbol_px);
         int labels = 0;
-        for (auto t : {r.top_label, r.fifo_label, r.menge_label, r.haeufigkeit_label}) labels += t.has_value();
+        for (auto t : {tool.views.connector(r.id)->top_label, tool.views.connector(r.id)->fifo_label, tool.views.connector(r.id)->menge_label, tool.views.connector(r.id)->haeufigkeit_label}) labels += t.has_value();
         EXPECT_EQ(labels, c.labels);
-        EXPECT_EQ(r.conn_ports.size(), c.ports);
-        EXPECT_EQ(r.arrow.has_value(), c.arrow);
+        EXPECT_EQ(tool.views.connector(r.id)->conn_ports.size(), c.ports);
+        EXPECT_EQ(tool.views.connector(r.id)->arrow.has_value(), c.arrow);
         // Tags: kind, element tag, role tags; the line also names its type.
         const auto& tags = tool.canvas.tags(line);
         EXPECT_EQ(tags, (std::vector<std::string>{"connection", "conn_" + std::to_string(r.id), "connection_line", c.type}));
@@ -118,20 +119,20 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     EXPECT_EQ(r.line_width, 5);
     ASSERT_TRUE(r.dash);
     EXPECT_EQ(*r.dash, std::make_pair(5.0, 5.0));
-    EXPECT_EQ(tool.canvas.text(*r.top_label), "Bedingung");
-    EXPECT_EQ(tool.canvas.text(*r.fifo_label), "mit/ohne FIFO");
-    EXPECT_EQ(tool.canvas.text(*r.menge_label), "T&B-Mengen");
-    EXPECT_EQ(tool.canvas.text(*r.haeufigkeit_label), "Häufigkeit");
-    EXPECT_EQ(opt(*r.top_label).fill, "#555555");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->top_label), "Bedingung");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->fifo_label), "mit/ohne FIFO");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->menge_label), "T&B-Mengen");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->haeufigkeit_label), "Häufigkeit");
+    EXPECT_EQ(opt(*tool.views.connector(r.id)->top_label).fill, "#555555");
     // Midpoint (200, 100), R 25, N 10: labels at 65, 135, 149, 163.
-    EXPECT_EQ(tool.canvas.coords(*r.top_label), (std::vector<double>{200, 65}));
-    EXPECT_EQ(tool.canvas.coords(*r.fifo_label), (std::vector<double>{200, 135}));
-    EXPECT_EQ(tool.canvas.coords(*r.menge_label), (std::vector<double>{200, 149}));
-    EXPECT_EQ(tool.canvas.coords(*r.haeufigkeit_label), (std::vector<double>{200, 163}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->top_label), (std::vector<double>{200, 65}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->fifo_label), (std::vector<double>{200, 135}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->menge_label), (std::vector<double>{200, 149}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->haeufigkeit_label), (std::vector<double>{200, 163}));
     // Ports 45 above and 75 below the midpoint, black, with link records.
-    EXPECT_EQ(*tool.port_centre(r.conn_ports[0]), std::make_pair(200.0, 55.0));
-    EXPECT_EQ(*tool.port_centre(r.conn_ports[1]), std::make_pair(200.0, 175.0));
-    for (ItemId port : r.conn_ports) {
+    EXPECT_EQ(*tool.port_centre(tool.views.connector(r.id)->conn_ports[0]), std::make_pair(200.0, 55.0));
+    EXPECT_EQ(*tool.port_centre(tool.views.connector(r.id)->conn_ports[1]), std::make_pair(200.0, 175.0));
+    for (ItemId port : tool.views.connector(r.id)->conn_ports) {
         EXPECT_EQ(opt(port).fill, "#000000");
         ASSERT_TRUE(tool.reg.port_links.count(port));
         EXPECT_EQ(tool.reg.port_links[port].conn_line, line);
@@ -139,21 +140,21 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     }
     // The information flow's only lower label sits right below the circle.
     const ItemId info = connector("pullinfoconnector", 100, 300, 300, 300);
-    EXPECT_EQ(tool.canvas.coords(*rec(info).haeufigkeit_label), (std::vector<double>{200, 335}));
-    EXPECT_FALSE(rec(info).fifo_label);
+    EXPECT_EQ(tool.canvas.coords(*view(info).haeufigkeit_label), (std::vector<double>{200, 335}));
+    EXPECT_FALSE(view(info).fifo_label);
 }
 
 TEST_F(Connectors, UnknownTypeIsDrawnRedWithAnArrowhead) {
     const ItemId line = connector("wurmloch", 100, 100, 200, 100);
     EXPECT_EQ(opt(line).fill, "#FF0000");
-    EXPECT_EQ(opt(rec(line).mid_circle).fill, "#FF0000");
-    EXPECT_TRUE(rec(line).arrow);
+    EXPECT_EQ(opt(view(line).mid_circle).fill, "#FF0000");
+    EXPECT_TRUE(view(line).arrow);
     EXPECT_EQ(rec(line).circle_radius_log, 15);
 }
 
 TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
     const ItemId line = connector("pullmaterialconnector", 100, 100, 300, 100);
-    const ItemId arrow = *rec(line).arrow;
+    const ItemId arrow = *view(line).arrow;
     EXPECT_EQ(tool.canvas.coords(arrow), (std::vector<double>{300, 100, 286, 107, 286, 93}));
     zoom_to(0.5);
     EXPECT_EQ(tool.canvas.coords(arrow), (std::vector<double>{150, 50, 143, 53.5, 143, 46.5}));
@@ -183,8 +184,8 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     const ItemId b = connector("pullmaterialconnector", 700, 600, 900, 600);
     const ItemId c = connector("pullinfoconnector", 700, 800, 900, 800);
     dock(a, "start", tool.reg.boxes.find(rect)->ports[1]);  // the box's right port
-    dock(b, "end", rec(a).conn_ports[1]);                    // a's bottom port
-    dock(c, "start", rec(b).conn_ports[0]);                  // b's top port
+    dock(b, "end", view(a).conn_ports[1]);                    // a's bottom port
+    dock(c, "start", view(b).conn_ports[0]);                  // b's top port
 
     BoxRecord& bx = *tool.reg.boxes.find(rect);
     bx.log_x += 40;
@@ -208,12 +209,12 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
 TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
     const ItemId d = connector("pushmaterialconnector", 200, 200, 400, 200);
     const ItemId e = connector("pushmaterialconnector", 200, 600, 400, 600);
-    dock(d, "start", rec(e).conn_ports[0]);
-    dock(e, "start", rec(d).conn_ports[1]);
-    dock(e, "end", rec(d).conn_ports[0]);
+    dock(d, "start", view(e).conn_ports[0]);
+    dock(e, "start", view(d).conn_ports[1]);
+    dock(e, "end", view(d).conn_ports[0]);
     // Returns; the end moved last sits on its port.
-    tool._update_all_connected_connections(rec(d).conn_ports);
-    EXPECT_EQ(*tool.port_centre(rec(d).conn_ports[0]), std::make_pair(rec(e).log_x2, rec(e).log_y2));
+    tool._update_all_connected_connections(view(d).conn_ports);
+    EXPECT_EQ(*tool.port_centre(view(d).conn_ports[0]), std::make_pair(rec(e).log_x2, rec(e).log_y2));
 }
 
 // c3's end on c4's top port, c4's start on c3's bottom port: each move of
@@ -221,8 +222,8 @@ TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
 TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
     const ItemId c3 = connector("pushmaterialconnector", 200, 200, 400, 200);
     const ItemId c4 = connector("pullmaterialconnector", 600, 500, 800, 500);
-    dock(c3, "end", rec(c4).conn_ports[0]);
-    dock(c4, "start", rec(c3).conn_ports[1]);
+    dock(c3, "end", view(c4).conn_ports[0]);
+    dock(c4, "start", view(c3).conn_ports[1]);
     auto expect_settled = [&](const char* after) {
         SCOPED_TRACE(after);
         const double z = tool.world.zoom_level;
@@ -242,7 +243,7 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
     rec(c3).log_x1 -= 100;  // the free start dragged
     rec(c3).log_y1 += 60;
     tool._update_connector_canvas_geometry(c3);
-    tool._update_all_connected_connections(rec(c3).conn_ports);
+    tool._update_all_connected_connections(view(c3).conn_ports);
     expect_settled("a move");
 
     rec(c4).log_x2 += 80;  // moved without telling anyone, then redrawn as after opening
@@ -256,11 +257,11 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
 // settle: the passes are bounded.
 TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
     const ItemId c = connector("pushmaterialconnector", 200, 200, 400, 200);
-    tool._connector_register_end_at_port(c, "start", rec(c).conn_ports[0]);
-    tool._move_connection_end_to_port(c, "start", rec(c).conn_ports[0]);
-    tool._connector_register_end_at_port(c, "end", rec(c).conn_ports[1]);
-    tool._move_connection_end_to_port(c, "end", rec(c).conn_ports[1]);
-    tool._update_all_connected_connections(rec(c).conn_ports);
+    tool._connector_register_end_at_port(c, "start", view(c).conn_ports[0]);
+    tool._move_connection_end_to_port(c, "start", view(c).conn_ports[0]);
+    tool._connector_register_end_at_port(c, "end", view(c).conn_ports[1]);
+    tool._move_connection_end_to_port(c, "end", view(c).conn_ports[1]);
+    tool._update_all_connected_connections(view(c).conn_ports);
     zoom_to(1.5);
     EXPECT_TRUE(std::isfinite(rec(c).log_y1));
     EXPECT_LT(std::abs(rec(c).log_y1), 1e5);
@@ -275,7 +276,7 @@ TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
     zoom_to(1.5);
     EXPECT_EQ(tool.canvas.coords(line)[2], 300);
     EXPECT_EQ(tool.canvas.coords(line)[3], 300);
-    EXPECT_EQ(opt(*rec(line).symbol).image.width(), 64);  // 67.5 -> bucket 64
+    EXPECT_EQ(opt(*view(line).symbol).image.width(), 64);  // 67.5 -> bucket 64
     zoom_to(0.3);
     EXPECT_NEAR(rec(line).log_x2, 200, 1e-9);
     EXPECT_NEAR(rec(line).log_y2, 200, 1e-9);
@@ -322,11 +323,11 @@ TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_FALSE(r.start_port);
     EXPECT_EQ(opt(b.ports[0]).fill, "#00aa00");
-    EXPECT_EQ(opt(r.end_dot).fill, "#00aa00");
+    EXPECT_EQ(opt(tool.views.connector(r.id)->end_dot).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.mode, "end_selected");
     EXPECT_EQ(tool.connector_ui.selected_end, "start");
-    EXPECT_EQ(opt(r.start_dot).fill, "#FF0000");
-    EXPECT_EQ(opt(r.start_dot).width, 3);
+    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).width, 3);
 
     box("hinweis", 600, 300);
     EXPECT_EQ(tool.reg.connections.size(), 2u);
@@ -345,7 +346,7 @@ TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
 TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
     const ItemId line = connector("pushmaterialconnector", 100, 100, 300, 100);
     const ConnectionRecord& r = rec(line);
-    for (ItemId item : {r.start_dot, r.end_dot, r.mid_circle, *r.symbol, *r.top_label, r.conn_ports[1], *r.arrow}) {
+    for (ItemId item : {tool.views.connector(r.id)->start_dot, tool.views.connector(r.id)->end_dot, tool.views.connector(r.id)->mid_circle, *tool.views.connector(r.id)->symbol, *tool.views.connector(r.id)->top_label, tool.views.connector(r.id)->conn_ports[1], *tool.views.connector(r.id)->arrow}) {
         EXPECT_EQ(tool._connector_resolve_line_id_from_tags(tool.canvas.tags(item)), line) << item;
         EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{line}) << item;
     }

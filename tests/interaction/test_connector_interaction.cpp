@@ -36,6 +36,7 @@ struct ConnectorGestures : ::testing::Test {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& view(ItemId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
 
     void press(double x, double y) { tool._on_canvas_button_press({.x = x, .y = y}); }
@@ -83,12 +84,12 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
     EXPECT_EQ(r.end_box_id, tool.reg.boxes.find(rect)->id);
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(200.0, 100.0));
-    EXPECT_EQ(opt(r.end_dot).fill, "#00aa00");
+    EXPECT_EQ(opt(tool.views.connector(r.id)->end_dot).fill, "#00aa00");
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.mode, "end_selected");
     EXPECT_EQ(tool.connector_ui.selected_end, "start");
-    EXPECT_EQ(opt(r.start_dot).fill, "#FF0000");
-    EXPECT_EQ(opt(r.mid_circle).outline, "#FF0000");
+    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).outline, "#FF0000");
     expect_docking_invariant();
 
     // A click on another port docks the selected start too; nothing stays selected.
@@ -96,8 +97,8 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
     EXPECT_EQ(r.start_port, port(1));
     EXPECT_EQ(r.start_port_index, 1);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
-    EXPECT_EQ(opt(r.start_dot).fill, "#00aa00");
-    EXPECT_EQ(opt(r.start_dot).width, 1);
+    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#00aa00");
+    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).width, 1);
     expect_docking_invariant();
 
     // Moving the box drags both ends along.
@@ -194,7 +195,7 @@ TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
         EXPECT_EQ(tool.connector_ui.connection_id, lines[static_cast<size_t>(i % 3)]);
         EXPECT_EQ(tool.connector_ui.selected_end, "end");
         // Selected and docked: green inside, red ring.
-        const ItemId dot = rec(lines[static_cast<size_t>(i % 3)]).end_dot;
+        const ItemId dot = view(lines[static_cast<size_t>(i % 3)]).end_dot;
         EXPECT_EQ(opt(dot).fill, "#00aa00");
         EXPECT_EQ(opt(dot).outline, "#FF0000");
     }
@@ -205,8 +206,8 @@ TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
     const ItemId line = connector("pullmaterialconnector", 400, 300, 600, 300);
     press(500, 300);
     EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
-    EXPECT_EQ(opt(rec(line).mid_circle).outline, "#FF0000");
-    EXPECT_EQ(opt(rec(line).mid_circle).width, 2);
+    EXPECT_EQ(opt(view(line).mid_circle).outline, "#FF0000");
+    EXPECT_EQ(opt(view(line).mid_circle).width, 2);
     move(519, 319);
     EXPECT_EQ(rec(line).log_x1, 400);
     move(520, 300);
@@ -217,7 +218,7 @@ TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
     EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
               (std::vector<double>{440, 320, 640, 320}));
     EXPECT_EQ(tool.connector_ui.mode, "idle");
-    EXPECT_EQ(opt(rec(line).mid_circle).outline, "#969696");
+    EXPECT_EQ(opt(view(line).mid_circle).outline, "#969696");
 }
 
 TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
@@ -248,7 +249,7 @@ TEST_F(ConnectorGestures, ClicksOnCircleAndLineSelectAndDeselect) {
     click(390, 288);
     EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
     EXPECT_EQ(tool.connector_ui.connection_id, docked);
-    EXPECT_EQ(opt(rec(docked).start_dot).fill, "#000000");
+    EXPECT_EQ(opt(view(docked).start_dot).fill, "#000000");
     // ...and a second click deselects the docked connector.
     click(390, 288);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
@@ -287,7 +288,7 @@ TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
     EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
               (std::vector<double>{400, 300, 560, 340}));
     EXPECT_EQ(tool.connector_ui.selected_end, "end");
-    EXPECT_EQ(opt(rec(line).end_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(view(line).end_dot).fill, "#FF0000");
     move(300, 200);
     EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(300.0, 200.0));
     move(201, 99);

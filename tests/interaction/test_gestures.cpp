@@ -39,9 +39,9 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
         {"group", true, [](Map& t) { return t.centre(t.c); }},
         {"fixed marker", false, [](Map& t) { return t.centre(t.fixed_marker); }},
         {"free marker", false, [](Map& t) { return t.centre(t.free_marker); }},
-        {"docked end", false, [](Map& t) { return t.centre(t.conn(t.docked_flow).end_dot); }},
-        {"free end", false, [](Map& t) { return t.centre(t.conn(t.free_flow).end_dot); }},
-        {"middle circle", false, [](Map& t) { return t.centre(t.conn(t.free_flow).mid_circle); }},
+        {"docked end", false, [](Map& t) { return t.centre(t.conn_view(t.docked_flow).end_dot); }},
+        {"free end", false, [](Map& t) { return t.centre(t.conn_view(t.free_flow).end_dot); }},
+        {"middle circle", false, [](Map& t) { return t.centre(t.conn_view(t.free_flow).mid_circle); }},
         {"frame resize", false, [](Map& t) { return t.centre(t.tool.views.frame(t.frame)->handles[3]); }},
         {"swimlane resize", false,
          [](Map& t) { return t.centre(t.tool.views.swimlane(t.lane)->handle); }},
@@ -94,13 +94,13 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
 }
 
 TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
-    const auto [x, y] = centre(conn(docked_flow).end_dot);
+    const auto [x, y] = centre(conn_view(docked_flow).end_dot);
     tool._on_canvas_button_press({.x = x, .y = y});
     tool._on_canvas_motion({.x = x + 40, .y = y + 230});
     ASSERT_FALSE(conn(docked_flow).end_port.has_value());
     tool._on_escape();
     EXPECT_EQ(conn(docked_flow).end_port, box(b).ports[3]);
-    EXPECT_EQ(tool.canvas.options(conn(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
+    EXPECT_EQ(tool.canvas.options(conn_view(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.canvas.options(box(b).ports[3])->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }
@@ -115,7 +115,7 @@ TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
     EXPECT_FALSE(tool.ui.armed_element_type.has_value());
     EXPECT_TRUE(tool.ui.selected_items.empty());
     EXPECT_EQ(tool.connector_ui.mode, "idle");
-    EXPECT_EQ(tool.canvas.options(conn(free_flow).mid_circle)->outline, COLOR_CONNECTOR_CIRCLES);
+    EXPECT_EQ(tool.canvas.options(conn_view(free_flow).mid_circle)->outline, COLOR_CONNECTOR_CIRCLES);
 }
 
 TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
@@ -219,7 +219,7 @@ TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
     tool._reset_armed_element_insert();
 
     // A connector selected by its middle circle is what Delete removes.
-    const auto [x, y] = centre(conn(free_flow).mid_circle);
+    const auto [x, y] = centre(conn_view(free_flow).mid_circle);
     tool._on_canvas_button_press({.x = x, .y = y});
     tool._on_canvas_button_release({.x = x, .y = y});
     ASSERT_EQ(tool.connector_ui.connection_id, free_flow);

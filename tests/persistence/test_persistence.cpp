@@ -84,7 +84,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     dock(flow, "start", tool.reg.boxes.find(a)->ports[1]);
     dock(flow, "end", tool.reg.boxes.find(b)->ports[3]);
     ItemId info = connector("pullinfoconnector", 100, 900, 300, 900);
-    dock(info, "end", tool.reg.connections.find(flow)->conn_ports[1]);
+    dock(info, "end", tool.connector_view(flow)->conn_ports[1]);
     ItemId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
     dock(to_rhomb, "start", tool.views.rhomb(rhomb)->ports[1]);
     fix_marker("engpass", "box", tool.reg.boxes.find(a)->id, "NE");
@@ -286,8 +286,8 @@ TEST_F(Files, OlderFilesAndOddValues) {
     const ConnectionRecord& info = *tool.reg.connections.find(tool.reg.connections.key_order()[0]);
     const ConnectionRecord& material = *tool.reg.connections.find(tool.reg.connections.key_order()[1]);
     ASSERT_TRUE(info.end_port.has_value());
-    EXPECT_EQ(*info.end_port, material.conn_ports[1]);
-    EXPECT_EQ(tool.canvas.options(material.conn_ports[1])->fill, COLOR_DOTS_GREEN);
+    EXPECT_EQ(*info.end_port, tool.views.connector(material.id)->conn_ports[1]);
+    EXPECT_EQ(tool.canvas.options(tool.views.connector(material.id)->conn_ports[1])->fill, COLOR_DOTS_GREEN);
 
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/odd_values.quom")));
     EXPECT_DOUBLE_EQ(tool.world.zoom_level, ZOOM_MIN);
@@ -374,13 +374,13 @@ TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
     }
     ASSERT_TRUE(tool.open_path(path));
     const ConnectionRecord& c = *tool.reg.connections.find(tool.reg.connections.key_order().front());
-    ASSERT_TRUE(c.symbol);
-    EXPECT_TRUE(tool.canvas.options(*c.symbol)->image.isNull());
+    ASSERT_TRUE(tool.views.connector(c.id)->symbol);
+    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.isNull());
     const RhombRecord& r = tool.reg.rhombs.begin()->second;
     EXPECT_TRUE(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.isNull());
     // Zooming redraws both without bringing a symbol back.
     tool._zoom_via_button(0.5);
-    EXPECT_TRUE(tool.canvas.options(*c.symbol)->image.isNull());
+    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.isNull());
 
     const ordered_json saved = ordered_json::parse(read_file(save_as("wieder.quom")));
     EXPECT_EQ(saved["connections"][0]["symbol_key"], "push_materiall_01");

@@ -122,7 +122,7 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              const std::string label(50000, 'L');
              for (ItemId k : t.reg.connections.key_order()) {
                  ConnectionRecord& c = *t.reg.connections.find(k);
-                 if (c.top_label) t.set_shown_text(c.top_text, c.top_label, label);
+                 if (t.views.connector(c.id)->top_label) t.set_shown_text(c.top_text, t.views.connector(c.id)->top_label, label);
              }
              for (ItemId k : t.reg.frames.key_order()) {
                  FrameRecord& f = *t.reg.frames.find(k);

@@ -55,6 +55,7 @@ struct Map {
 
     const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
     const ConnectionRecord& conn(ItemId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& conn_view(ItemId line) { return *tool.connector_view(line); }
     std::pair<double, double> centre(ItemId item) {
         const Rect r = *tool.canvas.bbox(item);
         return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};

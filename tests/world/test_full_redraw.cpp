@@ -27,7 +27,7 @@ void build_map(ValueStreamTool& t) {
     dock_end(t, flow, "start", t.reg.boxes.find(b2)->ports[2]);  // bottom: moves with the height
     const ItemId b3 = add_box(t, "produktion", 500, y + 250);
     const ConnectionRecord& f = *t.reg.connections.find(flow);
-    add_flow(t, "pushinfoconnector", t.reg.boxes.find(b3)->ports[0], f.conn_ports[1]);
+    add_flow(t, "pushinfoconnector", t.reg.boxes.find(b3)->ports[0], t.views.connector(f.id)->conn_ports[1]);
     const ItemId marker = fix_marker(t, "engpass", "connection", flow, "E");
     add_flow(t, "pullinfoconnector", t.reg.boxes.find(marker)->ports[0], t.reg.boxes.find(b2)->ports[3]);
 }
@@ -72,5 +72,5 @@ TEST(FullRedraw, ZoomDrawsEveryConnectorWhereAnEagerRedrawPutsIt) {
         expect_same_drawing(a, b, "zoom " + std::to_string(a.world.zoom_level));
     }
     EXPECT_FALSE(a.held_connectors.has_value());
-    for (ItemId line : a.reg.connections.keys()) EXPECT_FALSE(a.reg.connections.find(line)->drawing_held);
+    for (ItemId line : a.reg.connections.keys()) EXPECT_FALSE(a.connector_view(line)->drawing_held);
 }
