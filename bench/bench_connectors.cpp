@@ -81,7 +81,7 @@ void BM_BoxMoveWith50DockedConnectors(benchmark::State& state) {
     Scene scene;
     const char* types[] = {"pushmaterialconnector", "pullmaterialconnector", "pushinfoconnector", "pullinfoconnector",
                            "boxconnector"};
-    const std::vector<ItemId> ports = scene.tool->reg.boxes.find(scene.rect)->ports;
+    const std::vector<ItemId> ports = scene.tool->box_view(scene.rect)->ports;
     for (int i = 0; i < 50; ++i) {
         const double x = 200 + (i % 10) * 160, y = 200 + (i / 10) * 300;
         const ItemId line = scene.connector(types[i % 5], x, y, x + 160, y + 40);
@@ -93,7 +93,7 @@ BENCHMARK(BM_BoxMoveWith50DockedConnectors)->Unit(benchmark::kMillisecond);
 
 void BM_BoxMoveWithChainOf200Connectors(benchmark::State& state) {
     Scene scene;
-    const std::vector<ItemId> ports = scene.tool->reg.boxes.find(scene.rect)->ports;
+    const std::vector<ItemId> ports = scene.tool->box_view(scene.rect)->ports;
     // The first flow leaves the box's right port; each further flow starts on
     // the previous one's top or bottom port.
     ItemId previous = scene.connector("pushmaterialconnector", 1300, 1080, 1460, 1080);

@@ -43,9 +43,9 @@ struct Map {
             tool->_connector_reset_state();
             const ItemId line = tool->reg.connections.key_order().back();
             tool->_connector_select_end(line, "start", "dot");
-            tool->_connector_snap_selected_end_to_port(a.ports[1]);
+            tool->_connector_snap_selected_end_to_port(tool->views.box(a.id)->ports[1]);
             tool->_connector_select_end(line, "end", "dot");
-            tool->_connector_snap_selected_end_to_port(b.ports[3]);
+            tool->_connector_snap_selected_end_to_port(tool->views.box(b.id)->ports[3]);
             tool->_connector_reset_state();
         }
         std::vector<ItemId> selection(boxes.begin(), boxes.begin() + 100);

@@ -197,7 +197,7 @@ Hub add_hub(OpenedMap& map) {
         const double fx = cx + dx[side] * 500 + (dy[side] != 0 ? spread : 0);
         const double fy = cy + dy[side] * (box.log_height / 2 + 300) + (dx[side] != 0 ? spread : 0);
         quom::bench::add_flow_from_point(t, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy,
-                                         box.ports[side]);
+                                         t.views.box(box.id)->ports[side]);
     }
     for (const char* key : {"NW", "NE", "SW"}) quom::bench::fix_marker(t, "engpass", "box", box.id, key);
     map.look_at(hub_x - 400, hub_y - 300);

@@ -25,7 +25,7 @@ double bottom(ValueStreamTool& t, ItemId rect) {
     return b.log_y + b.log_height;
 }
 
-const std::vector<ItemId>& ports(ValueStreamTool& t, ItemId rect) { return t.reg.boxes.find(rect)->ports; }
+const std::vector<ItemId>& ports(ValueStreamTool& t, ItemId rect) { return t.box_view(rect)->ports; }
 
 void build(ValueStreamTool& t) {
     // Empty fields stay out of the boxes, as a user sets it up for a handout.

@@ -86,7 +86,7 @@ ItemId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const s
     p = tool.fixation.find(FixationKey{target_type, target_id, key});
     tool.fixation.occupy(*p, m);
     tool._update_fixed_markers_for_target(target_type, target_id);
-    if (r.circle_ring) tool.canvas.set_outline(*r.circle_ring, COLOR_CIRCLEBOX_RING_FIX);
+    if (tool.views.box(r.id)->circle_ring) tool.canvas.set_outline(*tool.views.box(r.id)->circle_ring, COLOR_CIRCLEBOX_RING_FIX);
     return m;
 }
 
@@ -206,7 +206,7 @@ private:
         const BoxRecord& b = *t_.reg.boxes.find(rect);
         return b.log_y + b.log_height;
     }
-    const std::vector<ItemId>& ports(ItemId rect) const { return t_.reg.boxes.find(rect)->ports; }
+    const std::vector<ItemId>& ports(ItemId rect) const { return t_.box_view(rect)->ports; }
 
     void segment(double ox, double oy) {
         ++segment_no_;

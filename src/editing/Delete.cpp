@@ -93,19 +93,13 @@ void ValueStreamTool::_box_delete() {
 
     box = reg.boxes.find(rect);
     if (!box) return;
-    for (ItemId port : box->ports) {
+    for (ItemId port : views.box(id)->ports) {
         if (!reg.port_links.count(port)) continue;
         undock_all_at_port(port);
         reg.port_links.erase(port);
     }
-    for (const auto& [label, value] : box->field_items) {
-        canvas.delete_item(label);
-        canvas.delete_item(value);
-    }
-    if (box->circle_ring) canvas.delete_item(*box->circle_ring);
-    canvas.delete_item(box->rect);
-    canvas.delete_item(box->title);
-    for (ItemId port : box->ports) canvas.delete_item(port);
+    if (const std::optional<BoxView> shown = views.remove_box(id))
+        for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("box_" + std::to_string(id));
     reg.boxes.erase(rect);
     qCDebug(lcElements) << "Kästchen gelöscht (ID=" << id << ")";

@@ -48,7 +48,7 @@ void ValueStreamTool::_circlebox_copy() {
         copy->fixated_target_id.reset();
         copy->fixpoint_key.reset();
         copy->fixated_target_persistent_id.reset();
-        for (ItemId port : copy->ports)
+        for (ItemId port : views.box(copy->id)->ports)
             if (auto link = reg.port_links.find(port); link != reg.port_links.end()) link->second.connections.clear();
         _update_box_canvas_geometry(*rect);
     }

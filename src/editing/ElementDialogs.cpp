@@ -197,7 +197,10 @@ void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_
         const BoxRecord* other = reg.boxes.find(key);
         if (!other || other->type != box_type) continue;
         _update_box_canvas_geometry(key);
-        if ((other = reg.boxes.find(key))) ports.insert(ports.end(), other->ports.begin(), other->ports.end());
+        if ((other = reg.boxes.find(key))) {
+            const std::vector<ItemId>& own = views.box(other->id)->ports;
+            ports.insert(ports.end(), own.begin(), own.end());
+        }
     }
     _update_all_connected_connections(ports);
     _refresh_search_highlights();

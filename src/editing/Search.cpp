@@ -34,7 +34,7 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
     };
     for (const auto& [key, box] : reg.boxes) {
         if (is_circlebox_type(box.type)) continue;
-        for (const auto& [label, value] : box.field_items) {
+        for (const auto& [label, value] : views.box(box.id)->field_items) {
             add(label);
             add(value);
         }

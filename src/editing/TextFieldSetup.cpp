@@ -330,7 +330,10 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
         if (_is_fixatable_marker_circlebox(key)) continue;
         _update_box_canvas_geometry(key);
     }
-    for (const auto& [key, box] : reg.boxes) ports.insert(ports.end(), box.ports.begin(), box.ports.end());
+    for (const auto& [key, box] : reg.boxes) {
+        const std::vector<ItemId>& own = views.box(box.id)->ports;
+        ports.insert(ports.end(), own.begin(), own.end());
+    }
     for (const auto& [id, rhomb] : reg.rhombs) {
         const std::vector<ItemId>& rhomb_ports = views.rhomb(id)->ports;
         ports.insert(ports.end(), rhomb_ports.begin(), rhomb_ports.end());

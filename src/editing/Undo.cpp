@@ -163,8 +163,8 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
             for (const auto& [line, c] : reg.connections)
                 if (d.fixated_target_persistent_id == c.id) r.fixated_target_id = line;
         }
-        if (r.is_marker_fixated && r.circle_ring)
-            canvas.configure(*r.circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+        if (r.is_marker_fixated && views.box(r.id)->circle_ring)
+            canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
     } else {
         key = build_rect_box(d.id, d.type, d.log_x, d.log_y);
         BoxRecord& r = *reg.boxes.find(key);
@@ -222,7 +222,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
         const std::vector<ItemId>* ports = nullptr;
         int owner = 0;
         if (wanted.owner.kind == ElementKind::Box && link->second.box_rect) {
-            if (const BoxRecord* b = reg.boxes.find(*link->second.box_rect)) ports = &b->ports, owner = b->id;
+            if (const BoxRecord* b = reg.boxes.find(*link->second.box_rect)) ports = &views.box(b->id)->ports, owner = b->id;
         } else if (wanted.owner.kind == ElementKind::Rhomb && link->second.rhomb_id) {
             if (const RhombView* v = views.rhomb(*link->second.rhomb_id)) ports = &v->ports, owner = *link->second.rhomb_id;
         } else if (wanted.owner.kind == ElementKind::Connection && link->second.conn_line) {
@@ -250,7 +250,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                 };
                 if (wanted->owner.kind == ElementKind::Box) {
                     if (const auto key = box_keys.find(wanted->owner.id))
-                        if (const BoxRecord* b = reg.boxes.find(*key)) pick(b->ports);
+                        if (const BoxRecord* b = reg.boxes.find(*key)) pick(views.box(b->id)->ports);
                 } else if (wanted->owner.kind == ElementKind::Rhomb) {
                     if (const RhombView* v = views.rhomb(wanted->owner.id)) pick(v->ports);
                 } else if (const auto key = lines->find(wanted->owner.id)) {

@@ -37,20 +37,21 @@ ItemId ValueStreamTool::build_rect_box(int id, const std::string& box_type, doub
     BoxRecord box;
     box.id = id;
     box.type = box_type;
-    box.rect = canvas.create_rectangle(x, y, x + w, y + h,
+    BoxView v;
+    v.rect = box.rect = canvas.create_rectangle(x, y, x + w, y + h,
                                        {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
                                        {"box", tag, type_tag, "box_rect"});
     ItemOptions title;
     title.fill = COLOR_TEXT_1;
     title.font = Font{"Segoe UI", small_text_size(z), false, true};
     title.anchor = Anchor::NW;
-    box.title = canvas.create_text(x + static_cast<int>(10 * z), y - static_cast<int>(15 * z), title,
-                                   {"box", tag, type_tag, "box_title"});
+    v.title = canvas.create_text(x + static_cast<int>(10 * z), y - static_cast<int>(15 * z), title,
+                                 {"box", tag, type_tag, "box_title"});
     for (auto [px, py] : port_centres(x, y, w, h, z)) {
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)),
                                             {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"box", tag, type_tag, "box_port"});
-        box.ports.push_back(port);
+        v.ports.push_back(port);
         reg.port_links[port] = PortLink{.box_rect = box.rect};
     }
     box.log_x = log_x;
@@ -59,6 +60,7 @@ ItemId ValueStreamTool::build_rect_box(int id, const std::string& box_type, doub
     box.log_height = BOX_DEFAULT_HEIGHT;
     const ItemId key = box.rect;
     reg.boxes.insert(key, std::move(box));
+    views.add_box(id, std::move(v));
     return key;
 }
 
@@ -81,19 +83,22 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
 
 void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     BoxRecord* box = reg.boxes.find(rect_id);
-    if (!box) return;
+    BoxView* shown = box ? views.box(box->id) : nullptr;
+    if (!shown) return;
+    const ElementRef element{ElementKind::Box, box->id};
     // The drawn field items are reused where possible: recreating them on
     // every drag step would re-sort the whole stack each time.
-    // Kept between calls, like box->field_items: neither allocates in a zoom step.
+    // Kept between calls, like the view's field_items: neither allocates in a zoom step.
     static std::vector<std::pair<ItemId, ItemId>> reusable;
-    reusable.assign(box->field_items.begin(), box->field_items.end());
-    box->field_items.clear();
+    reusable.assign(shown->field_items.begin(), shown->field_items.end());
+    shown->field_items.clear();
     size_t reused = 0;
     auto release_unused = [&] {
-        for (size_t i = reused; i < reusable.size(); ++i) {
-            canvas.delete_item(reusable[i].first);
-            canvas.delete_item(reusable[i].second);
-        }
+        for (size_t i = reused; i < reusable.size(); ++i)
+            for (ItemId item : {reusable[i].first, reusable[i].second}) {
+                canvas.delete_item(item);
+                views.forget_item(item);
+            }
     };
 
     // Read in place: the loop below changes neither the definitions nor the rules.
@@ -155,7 +160,9 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
                 canvas.place_text(*old, x, y, look);
                 return *old;
             }
-            return canvas.create_text(x, y, look.options(), tags_for());
+            const ItemId created = canvas.create_text(x, y, look.options(), tags_for());
+            views.replace_item(0, created, element);
+            return created;
         };
         const bool reuse = reused < reusable.size();
         const ItemId label_id =
@@ -172,7 +179,7 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
         }
         current_y = value_y + block_height + spacing;
         lowest = std::max(lowest, block_bottom);
-        box->field_items.emplace_back(label_id, value_id);
+        shown->field_items.emplace_back(label_id, value_id);
     }
 
     release_unused();
@@ -180,8 +187,8 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     box->log_height = needed / z;
     canvas.set_coords(box->rect, {X, Y, X + W, Y + needed});
     auto centres = port_centres(X, Y, W, needed, z);
-    for (size_t i = 0; i < box->ports.size() && i < 4; ++i)
-        canvas.set_coords(box->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
+    for (size_t i = 0; i < shown->ports.size() && i < 4; ++i)
+        canvas.set_coords(shown->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
 }
 
 void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
@@ -194,13 +201,25 @@ void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
     const double z = world.zoom_level;
     const double X = box->log_x * z, Y = box->log_y * z;
     canvas.set_coords(box->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
-    canvas.set_coords(box->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
-    const Font title_font{"Segoe UI", small_text_size(z), false, true};
-    canvas.set_font(box->title, title_font);
+    if (const BoxView* shown = views.box(box->id)) {
+        canvas.set_coords(shown->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
+        const Font title_font{"Segoe UI", small_text_size(z), false, true};
+        canvas.set_font(shown->title, title_font);
+    }
     _layout_box_fields(rect_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(rect_id);
     _update_fixed_markers_for_target("box", box->id, &box->fixation_cache);
+}
+
+const BoxView* ValueStreamTool::box_view(ItemId rect) const {
+    const BoxRecord* box = reg.boxes.find(rect);
+    return box ? views.box(box->id) : nullptr;
+}
+
+BoxView* ValueStreamTool::box_view(ItemId rect) {
+    const BoxRecord* box = reg.boxes.find(rect);
+    return box ? views.box(box->id) : nullptr;
 }
 
 std::optional<ItemId> ValueStreamTool::box_rect_for_element_tag(const std::string& element_tag) const {

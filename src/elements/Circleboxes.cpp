@@ -25,20 +25,21 @@ ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double 
     BoxRecord b;
     b.id = id;
     b.type = type;
-    b.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = fill}, tags("box_rect"));
-    b.circle_ring = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.outline = COLOR_CIRCLEBOX_RING, .width = 1},
+    BoxView v;
+    v.rect = b.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = fill}, tags("box_rect"));
+    v.circle_ring = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.outline = COLOR_CIRCLEBOX_RING, .width = 1},
                                        tags("box_ring"));
     ItemOptions letter;
     letter.text = letter_text;
     letter.fill = "#000000";
     letter.font = Font{"Segoe UI", 2 * normal_text_size(z), true, false};
     letter.anchor = Anchor::Center;
-    b.title = canvas.create_text(cx, cy, letter, tags("box_title"));
+    v.title = canvas.create_text(cx, cy, letter, tags("box_title"));
     const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
     for (auto [px, py] : centres) {
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             tags("box_port"));
-        b.ports.push_back(port);
+        v.ports.push_back(port);
         reg.port_links[port] = PortLink{.box_rect = b.rect};
     }
     b.log_x = log_x;
@@ -46,11 +47,12 @@ ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double 
     b.log_width = b.log_height = 0;
     b.log_radius_circlebox = radius;
     const ItemId key = b.rect;
-    canvas.raise(b.rect);
-    canvas.raise(*b.circle_ring);
-    canvas.raise(b.title);
-    for (ItemId p : b.ports) canvas.raise(p);
+    canvas.raise(v.rect);
+    canvas.raise(*v.circle_ring);
+    canvas.raise(v.title);
+    for (ItemId p : v.ports) canvas.raise(p);
     reg.boxes.insert(key, std::move(b));
+    views.add_box(id, std::move(v));
     return key;
 }
 
@@ -66,7 +68,8 @@ std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type
 
 void ValueStreamTool::_update_circlebox_canvas_geometry(ItemId rect_id) {
     BoxRecord* b = reg.boxes.find(rect_id);
-    if (!b) return;
+    const BoxView* v = b ? views.box(b->id) : nullptr;
+    if (!v) return;
     if (_is_fixatable_marker_circlebox(rect_id)) {
         if (const FixationPoint* p = _get_fixation_point_for_marker(rect_id); p && p->marker_log_x && p->marker_log_y) {
             b->log_x = *p->marker_log_x;
@@ -75,21 +78,21 @@ void ValueStreamTool::_update_circlebox_canvas_geometry(ItemId rect_id) {
     }
     const double z = world.zoom_level;
     const double cx = b->log_x * z, cy = b->log_y * z, R = b->log_radius_circlebox.value_or(GRID_SIZE) * z;
-    canvas.set_coords(b->rect, {cx - R, cy - R, cx + R, cy + R});
-    if (b->circle_ring) {
-        canvas.set_coords(*b->circle_ring, {cx - R, cy - R, cx + R, cy + R});
+    canvas.set_coords(v->rect, {cx - R, cy - R, cx + R, cy + R});
+    if (v->circle_ring) {
+        canvas.set_coords(*v->circle_ring, {cx - R, cy - R, cx + R, cy + R});
         const char* ring = b->is_marker_fixated ? COLOR_CIRCLEBOX_RING_FIX : COLOR_CIRCLEBOX_RING;
-        canvas.configure(*b->circle_ring, [&](ItemOptions& o) {
+        canvas.configure(*v->circle_ring, [&](ItemOptions& o) {
             o.outline = ring;
             o.width = 1;
         });
     }
-    canvas.set_coords(b->title, {cx, cy});
-    canvas.set_font(b->title, Font{"Segoe UI", letter_size(z), true, false});
-    if (b->ports.size() == 4) {
+    canvas.set_coords(v->title, {cx, cy});
+    canvas.set_font(v->title, Font{"Segoe UI", letter_size(z), true, false});
+    if (v->ports.size() == 4) {
         const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
         for (size_t i = 0; i < 4; ++i)
-            canvas.set_coords(b->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
+            canvas.set_coords(v->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
     }
     _ensure_layering_order();
 }

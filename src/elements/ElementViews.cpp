@@ -44,6 +44,25 @@ std::vector<ItemId> MeanderView::items() const {
             text};
 }
 
+std::vector<ItemId> BoxView::items() const {
+    std::vector<ItemId> all{rect, title};
+    if (circle_ring) all.push_back(*circle_ring);
+    all.insert(all.end(), ports.begin(), ports.end());
+    for (const auto& [label, value] : field_items) {
+        all.push_back(label);
+        all.push_back(value);
+    }
+    return all;
+}
+
+const BoxView* ElementViews::box(int id) const { return find_in(boxes_, id); }
+
+BoxView* ElementViews::box(int id) { return const_cast<BoxView*>(find_in(boxes_, id)); }
+
+void ElementViews::add_box(int id, BoxView view) { add_to(boxes_, owner_, {ElementKind::Box, id}, std::move(view)); }
+
+std::optional<BoxView> ElementViews::remove_box(int id) { return remove_from(boxes_, owner_, id); }
+
 std::vector<ItemId> RhombView::items() const {
     std::vector<ItemId> all{poly, symbol, label};
     all.insert(all.end(), ports.begin(), ports.end());
@@ -136,5 +155,7 @@ void ElementViews::replace_item(ItemId old, ItemId item, ElementRef element) {
     if (old) owner_.erase(old);
     owner_[item] = element;
 }
+
+void ElementViews::forget_item(ItemId item) { owner_.erase(item); }
 
 }  // namespace quom

@@ -56,6 +56,17 @@ struct MeanderSumView {
     std::vector<ItemId> items() const;
 };
 
+// The canvas items that show a box or circlebox.
+struct BoxView {
+    ItemId rect = 0;   // the box or circle; the core item, which selection holds
+    ItemId title = 0;  // the empty title above a box, the letter of a circlebox
+    std::vector<ItemId> ports;  // top, right, bottom, left
+    std::vector<std::pair<ItemId, ItemId>> field_items;  // (label, value) as drawn
+    std::optional<ItemId> circle_ring;  // circleboxes only
+
+    std::vector<ItemId> items() const;
+};
+
 // The canvas items that show a rhomb.
 struct RhombView {
     ItemId poly = 0;             // the diamond; the core item, which selection holds
@@ -83,8 +94,8 @@ struct ConnectorView {
 
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (Boxes still keep their items in their records, and the
-// connector registry is still keyed by the connector's line item.)
+// persistent id. (The box and connector registries are still keyed by the
+// box's shape and the connector's line item.)
 class ElementViews {
 public:
     const FrameView* frame(int id) const;
@@ -96,6 +107,11 @@ public:
     SwimlaneView* swimlane(int id);
     void add_swimlane(int id, SwimlaneView view);
     std::optional<SwimlaneView> remove_swimlane(int id);
+
+    const BoxView* box(int id) const;
+    BoxView* box(int id);
+    void add_box(int id, BoxView view);
+    std::optional<BoxView> remove_box(int id);
 
     const RhombView* rhomb(int id) const;
     void add_rhomb(int id, RhombView view);
@@ -120,10 +136,13 @@ public:
     std::optional<int> id_of(ItemId item, ElementKind kind) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
+    // An item deleted from an element that stays.
+    void forget_item(ItemId item);
 
 private:
     std::unordered_map<int, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
+    std::unordered_map<int, BoxView> boxes_;
     std::unordered_map<int, RhombView> rhombs_;
     std::unordered_map<int, ConnectorView> connectors_;
     std::unordered_map<int, MeanderView> meanders_;

@@ -48,21 +48,18 @@ struct FixationPointCache {
     std::array<FixationEntry*, 4> entries{};
 };
 
-// Rectangular boxes and circleboxes share this record and the `boxes` registry.
+// Rectangular boxes and circleboxes share this record and the `boxes`
+// registry. The items that show it are in ElementViews.
 struct BoxRecord {
     int id = 0;
     std::string type;
-    ItemId rect = 0;   // main shape, also the registry key
-    ItemId title = 0;  // empty title text above the box
-    std::vector<ItemId> ports;  // top, right, bottom, left
+    ItemId rect = 0;   // the registry key, until boxes are keyed by id
     double log_x = 0, log_y = 0;
     double log_width = 0, log_height = 0;
     FieldTextMap data;          // field name -> text
     FieldTextMap field_values;  // field id -> text
-    std::vector<std::pair<ItemId, ItemId>> field_items;  // (label, value) as drawn
-    // Circleboxes only: no width or height (both 0 here), a radius, a ring,
-    // and for the five marker types the fixation fields.
-    std::optional<ItemId> circle_ring;
+    // Circleboxes only: no width or height (both 0 here), a radius, and for
+    // the five marker types the fixation fields.
     std::optional<double> log_radius_circlebox;
     bool is_marker_fixated = false;
     std::optional<std::string> fixated_target_type;

@@ -109,7 +109,7 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
         }
 
         std::set<int> any, problems, hints;
-        for (ItemId port : box.ports) {
+        for (ItemId port : tool.views.box(box.id)->ports) {
             auto link = tool.reg.port_links.find(port);
             if (link == tool.reg.port_links.end()) continue;
             for (const auto& [line, end] : link->second.connections) {

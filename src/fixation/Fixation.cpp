@@ -157,10 +157,10 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
         m->log_x = *p->marker_log_x;
         m->log_y = *p->marker_log_y;
         p->is_occupied = true;
-        const std::vector<ItemId> ports = m->ports;
+        const std::vector<ItemId> ports = views.box(m->id)->ports;
         _update_box_canvas_geometry(rect);
-        if (m->circle_ring)
-            canvas.configure(*m->circle_ring, [](ItemOptions& o) {
+        if (views.box(m->id)->circle_ring)
+            canvas.configure(*views.box(m->id)->circle_ring, [](ItemOptions& o) {
                 o.outline = COLOR_CIRCLEBOX_RING_FIX;
                 o.width = 1;
             });
@@ -194,7 +194,7 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
         m->log_x = *p->marker_log_x;
         m->log_y = *p->marker_log_y;
         fixation.occupy(*p, rect);
-        const std::vector<ItemId> ports = m->ports;
+        const std::vector<ItemId> ports = views.box(m->id)->ports;
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
     }
@@ -234,8 +234,8 @@ void ValueStreamTool::release_marker_fixation(ItemId rect_id) {
     m->fixpoint_key.reset();
     m->fixated_target_persistent_id.reset();
     m->fixated_target_number.reset();
-    if (m->circle_ring)
-        canvas.configure(*m->circle_ring, [](ItemOptions& o) {
+    if (views.box(m->id)->circle_ring)
+        canvas.configure(*views.box(m->id)->circle_ring, [](ItemOptions& o) {
             o.outline = COLOR_CIRCLEBOX_RING;
             o.width = 1;
         });
@@ -265,7 +265,7 @@ void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
             m->log_x = snap_logical(m->log_x);
             m->log_y = snap_logical(m->log_y);
         }
-        const std::vector<ItemId> ports = m->ports;
+        const std::vector<ItemId> ports = views.box(m->id)->ports;
         _update_box_canvas_geometry(rect_id);
         _refresh_search_after_geometry_update();
         _update_all_connected_connections(ports);

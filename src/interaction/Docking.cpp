@@ -64,9 +64,10 @@ void ValueStreamTool::_connector_unregister_end_from_port(ItemId line_id, const 
 std::pair<std::optional<int>, std::optional<int>>
 ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) const {
     auto index_in = [&](const BoxRecord& box) -> std::optional<int> {
-        const auto it = std::find(box.ports.begin(), box.ports.end(), port_id);
-        if (it == box.ports.end()) return std::nullopt;
-        return static_cast<int>(it - box.ports.begin());
+        const std::vector<ItemId>& ports = views.box(box.id)->ports;
+        const auto it = std::find(ports.begin(), ports.end(), port_id);
+        if (it == ports.end()) return std::nullopt;
+        return static_cast<int>(it - ports.begin());
     };
     // The port's own record names its box; walking all boxes is only needed
     // for a port whose record says nothing about its owner.

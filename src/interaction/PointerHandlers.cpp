@@ -291,7 +291,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         }
         box->log_x = nx;
         box->log_y = ny;
-        const std::vector<ItemId> ports = box->ports;
+        const std::vector<ItemId> ports = views.box(box->id)->ports;
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
         _refresh_search_after_geometry_update();
@@ -503,7 +503,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
             if (BoxRecord* box = reg.boxes.find(item)) {
                 box->log_x = snap_logical(box->log_x);
                 box->log_y = snap_logical(box->log_y);
-                const std::vector<ItemId> ports = box->ports;
+                const std::vector<ItemId> ports = views.box(box->id)->ports;
                 _update_box_canvas_geometry(item);
                 _refresh_search_after_geometry_update();
                 _update_all_connected_connections(ports);

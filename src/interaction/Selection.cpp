@@ -324,7 +324,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         box->log_x += dx;
         box->log_y += dy;
         _update_box_canvas_geometry(rect);
-        ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+        ports.insert(ports.end(), views.box(box->id)->ports.begin(), views.box(box->id)->ports.end());
     }
     for (int id : rhombs) {
         RhombRecord* r = reg.rhombs.find(id);
@@ -376,7 +376,7 @@ void ValueStreamTool::_finish_group_move() {
             box->log_x = snap_logical(box->log_x);
             box->log_y = snap_logical(box->log_y);
             _update_box_canvas_geometry(item);
-            ports.insert(ports.end(), box->ports.begin(), box->ports.end());
+            ports.insert(ports.end(), views.box(box->id)->ports.begin(), views.box(box->id)->ports.end());
         } else if (auto id = rhomb_of_diamond(item)) {
             RhombRecord* r = reg.rhombs.find(*id);
             r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
@@ -447,7 +447,7 @@ void ValueStreamTool::_align_selected_boxes_top() {
         if (is_circlebox_type(b->type) || b->log_y == *target) continue;
         b->log_y = *target;
         _update_box_canvas_geometry(rect);
-        _update_all_connected_connections(b->ports);
+        _update_all_connected_connections(views.box(b->id)->ports);
     }
     _refresh_search_after_geometry_update();
     _ensure_layering_order();

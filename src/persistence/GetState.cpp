@@ -264,8 +264,9 @@ Document ValueStreamTool::document() const {
     std::unordered_map<ItemId, PortRef> ports;
     ports.reserve(reg.port_links.size());
     for (const auto& [key, b] : reg.boxes)
-        for (std::size_t i = 0; i < b.ports.size(); ++i)
-            ports.emplace(b.ports[i], PortRef{{ElementKind::Box, b.id}, static_cast<int>(i)});
+        if (const BoxView* v = views.box(b.id))
+            for (std::size_t i = 0; const ItemId port : v->ports)
+                ports.emplace(port, PortRef{{ElementKind::Box, b.id}, static_cast<int>(i++)});
     // Ports are items, so an element without a view has none.
     for (const auto& [line, c] : reg.connections)
         if (const ConnectorView* v = views.connector(c.id))

@@ -162,8 +162,8 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                         r.fixated_target_id.reset();
                         if (!r.fixated_target_persistent_id) r.is_marker_fixated = false;
                     }
-                    if (r.is_marker_fixated && r.circle_ring)
-                        canvas.configure(*r.circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+                    if (r.is_marker_fixated && views.box(r.id)->circle_ring)
+                        canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
                 }
             } else {
                 key = build_rect_box(id, type, x, y);
@@ -361,7 +361,8 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 std::optional<ItemId> port;
                 if (box_id && box_index && box_rect_by_id.count(*box_id)) {
                     const BoxRecord& b = *reg.boxes.find(box_rect_by_id.at(*box_id));
-                    if (*box_index >= 0 && *box_index < static_cast<int>(b.ports.size())) port = b.ports[*box_index];
+                    const std::vector<ItemId>& box_ports = views.box(b.id)->ports;
+                    if (*box_index >= 0 && *box_index < static_cast<int>(box_ports.size())) port = box_ports[*box_index];
                 }
                 if (port) {
                     dock(line, e, *port);

@@ -453,6 +453,9 @@ public:
     void _update_all_connected_connections(const std::vector<ItemId>& ports);
     // How far (in logical units) a docked end lies from its port's centre.
     double docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const;
+    // The items of the box under its registry key; null when unknown.
+    const BoxView* box_view(ItemId rect) const;
+    BoxView* box_view(ItemId rect);
     // The items of the connector under its registry key; null when unknown.
     const ConnectorView* connector_view(ItemId line) const;
     ConnectorView* connector_view(ItemId line);

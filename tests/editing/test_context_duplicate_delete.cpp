@@ -45,6 +45,7 @@ struct ContextDuplicateDelete : ::testing::Test {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     BoxRecord& b(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& bv(ItemId rect) { return *tool.box_view(rect); }
     ConnectionRecord& c(ItemId line) { return *tool.reg.connections.find(line); }
     const ConnectorView& cv(ItemId line) { return *tool.connector_view(line); }
     void dock(ItemId line, const std::string& end, ItemId port) {
@@ -86,7 +87,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     const int lane = tool._create_swimlane(20, 600);
     const int meander = tool._create_meander("meander_up", 400, 600);
     const int sum = tool._create_meander_sum(800, 600);
-    const auto& port = b(prod).ports;
+    const auto& port = bv(prod).ports;
     const auto top_port = *tool.port_centre(port[0]);
 
     struct Case {
@@ -168,7 +169,7 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     tool._layout_box_fields(src);
     tool._update_box_canvas_geometry(src);
     const ItemId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
-    dock(flow, "end", b(src).ports[3]);
+    dock(flow, "end", bv(src).ports[3]);
     const ItemId marker = *tool._create_circlebox("engpass", 600, 600);
     fix(marker, "box", b(src).id, "NE");
 
@@ -184,10 +185,10 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
         EXPECT_EQ(copy.log_width, b(src).log_width);
         EXPECT_EQ(copy.log_height, b(src).log_height);
         EXPECT_EQ(copy.field_values, b(src).field_values);
-        ASSERT_EQ(copy.field_items.size(), 2u);
-        EXPECT_EQ(tool.canvas.text(copy.field_items[0].second), "Drehen");
-        EXPECT_EQ(tool.canvas.text(copy.field_items[1].second), "Fräsen");
-        for (ItemId port : copy.ports) EXPECT_TRUE(tool.reg.port_links.at(port).connections.empty());
+        ASSERT_EQ(tool.views.box(copy.id)->field_items.size(), 2u);
+        EXPECT_EQ(tool.canvas.text(tool.views.box(copy.id)->field_items[0].second), "Drehen");
+        EXPECT_EQ(tool.canvas.text(tool.views.box(copy.id)->field_items[1].second), "Fräsen");
+        for (ItemId port : tool.views.box(copy.id)->ports) EXPECT_TRUE(tool.reg.port_links.at(port).connections.empty());
     }
     // Neither the marker nor the flow came along.
     EXPECT_EQ(tool.reg.boxes.size(), 4u);
@@ -231,7 +232,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     const ItemId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
     c(flow).symbol_key = "pull_info_02";
     tool.set_shown_text(c(flow).top_text, cv(flow).top_label, "Kanban");
-    dock(flow, "start", b(prod).ports[1]);
+    dock(flow, "start", bv(prod).ports[1]);
     const auto fc = tool.duplicate_element({ElementKind::Connection, flow});
     ASSERT_TRUE(fc);
     const ConnectionRecord& f = c(static_cast<ItemId>(fc->key));
@@ -331,15 +332,15 @@ TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithIts
     }
     b(prod).data.clear();
     tool._update_box_canvas_geometry(prod);
-    ASSERT_EQ(b(prod).field_items.size(), defs.size());
+    ASSERT_EQ(bv(prod).field_items.size(), defs.size());
     ASSERT_GT(b(prod).log_height, 100);
     const ItemId flow = connector("pushmaterialconnector", 200, 400, 200, 600);
-    dock(flow, "start", b(prod).ports[2]);
+    dock(flow, "start", bv(prod).ports[2]);
 
     tool._set_context_element({ElementKind::Box, prod});
     tool._box_clear_text();
-    ASSERT_EQ(b(prod).field_items.size(), 1u);
-    EXPECT_EQ(tool.canvas.text(b(prod).field_items[0].second), "???");
+    ASSERT_EQ(bv(prod).field_items.size(), 1u);
+    EXPECT_EQ(tool.canvas.text(bv(prod).field_items[0].second), "???");
     for (const auto& def : defs) {
         EXPECT_EQ(*b(prod).field_values.get(def.field_id), "???");
         EXPECT_EQ(*b(prod).data.get(def.field_name), "???");
@@ -389,8 +390,8 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     const ItemId left = box("produktion", 100, 100);
     const ItemId right = box("logistik", 600, 100);
     const ItemId flow = connector("pushmaterialconnector", 300, 500, 500, 500);
-    dock(flow, "start", b(left).ports[1]);
-    dock(flow, "end", b(right).ports[3]);
+    dock(flow, "start", bv(left).ports[1]);
+    dock(flow, "end", bv(right).ports[3]);
     const ConnectionRecord before = c(flow);
     tool._set_context_element({ElementKind::Connection, flow});
     tool._conn_detach_placeholder();
@@ -402,13 +403,13 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
         EXPECT_FALSE(f);
     EXPECT_EQ(fill(cv(flow).start_dot), COLOR_DOTS_BLACK);
     EXPECT_EQ(fill(cv(flow).end_dot), COLOR_DOTS_BLACK);
-    EXPECT_TRUE(tool.reg.port_links.at(b(left).ports[1]).connections.empty());
-    EXPECT_EQ(fill(b(left).ports[1]), COLOR_PORTS);
+    EXPECT_TRUE(tool.reg.port_links.at(bv(left).ports[1]).connections.empty());
+    EXPECT_EQ(fill(bv(left).ports[1]), COLOR_PORTS);
 
     // The boxes move; the connector no longer does.
     b(left).log_y = 300;
     tool._update_box_canvas_geometry(left);
-    tool._update_all_connected_connections(b(left).ports);
+    tool._update_all_connected_connections(bv(left).ports);
     EXPECT_EQ(c(flow).log_y1, before.log_y1);
     EXPECT_FALSE(tool._get_state()["connections"][0]["start_box_id"].is_number());
 }
@@ -425,10 +426,10 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     fix(se, "box", prod_id, "SE");
     const ItemId in = connector("pushmaterialconnector", 0, 700, 60, 700);
     const ItemId out = connector("pushinfoconnector", 500, 700, 600, 700);
-    dock(in, "end", b(prod).ports[3]);
-    dock(out, "start", b(prod).ports[1]);
+    dock(in, "end", bv(prod).ports[3]);
+    dock(out, "start", bv(prod).ports[1]);
     const ConnectionRecord in_before = c(in);
-    const std::vector<ItemId> ports = b(prod).ports;
+    const std::vector<ItemId> ports = bv(prod).ports;
 
     tool._set_context_element({ElementKind::Box, prod});
     tool._box_delete();

@@ -103,7 +103,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     };
     const Case cases[] = {
         {"box shape", prod, "Kästchen-Textfelder bearbeiten – Produktion"},
-        {"box field text", tool.reg.boxes.find(prod)->field_items.front().second,
+        {"box field text", tool.box_view(prod)->field_items.front().second,
          "Kästchen-Textfelder bearbeiten – Produktion"},
         {"rhomb label", tool.views.rhomb(r.dict_rhomb_id)->label, "Rauten-Textfeld bearbeiten"},
         {"rhomb symbol", tool.views.rhomb(r.dict_rhomb_id)->symbol, "Rauten-Symbol auswählen"},
@@ -209,7 +209,7 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[5].field_id] = "einrichten";
     const FieldVisibilityRules rules_before = tool.fields.field_visibility_rules;
-    const std::size_t shown_before = tool.reg.boxes.find(second)->field_items.size();
+    const std::size_t shown_before = tool.box_view(second)->field_items.size();
 
     tool._edit_box_fields(first, 0, 0);  // "Abbrechen", whatever was chosen in the dialog
     EXPECT_EQ(tool.fields.field_visibility_rules, rules_before);
@@ -233,11 +233,11 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
         }
     EXPECT_EQ(tool.fields.field_visibility_rules.at("logistik"), rules_before.at("logistik"));
     // The other production box was laid out again: only its primary field shows.
-    EXPECT_LT(tool.reg.boxes.find(second)->field_items.size(), shown_before);
-    EXPECT_EQ(tool.reg.boxes.find(second)->field_items.size(), 1u);
-    EXPECT_GT(tool.reg.boxes.find(other)->field_items.size(), 1u);
+    EXPECT_LT(tool.box_view(second)->field_items.size(), shown_before);
+    EXPECT_EQ(tool.box_view(second)->field_items.size(), 1u);
+    EXPECT_GT(tool.box_view(other)->field_items.size(), 1u);
     // The edited box shows its primary and its filled second field.
-    EXPECT_EQ(b.field_items.size(), 2u);
+    EXPECT_EQ(tool.views.box(b.id)->field_items.size(), 2u);
 }
 
 TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) {

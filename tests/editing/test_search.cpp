@@ -54,7 +54,7 @@ struct Search : ::testing::Test {
     ItemId meander_text() { return tool.views.meander(meander)->text; }
     // The value text of a box's field with this text.
     std::optional<ItemId> value_item(ItemId rect, const std::string& text) {
-        for (auto [label, value] : tool.reg.boxes.find(rect)->field_items)
+        for (auto [label, value] : tool.box_view(rect)->field_items)
             if (tool.canvas.text(value) == text) return value;
         return std::nullopt;
     }
@@ -96,7 +96,7 @@ TEST_F(Search, TypingColoursEverySearchableTextThatContainsTheWordIgnoringCase) 
 
     // Field names are searched too.
     type("ziel (was");
-    EXPECT_EQ(fill(tool.reg.boxes.find(prod)->field_items[1].first), COLOR_SELECTION);
+    EXPECT_EQ(fill(tool.box_view(prod)->field_items[1].first), COLOR_SELECTION);
     EXPECT_NE(fill(*conn_view().fifo_label), COLOR_SELECTION);
 
     // Emptying the field, or leaving only blanks, restores every colour.

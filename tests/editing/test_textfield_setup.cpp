@@ -52,7 +52,7 @@ struct TextFieldSetup : ::testing::Test {
     }
     std::vector<std::string> shown_labels(ItemId rect) {
         std::vector<std::string> out;
-        for (auto [label, value] : tool.reg.boxes.find(rect)->field_items) out.push_back(tool.canvas.text(label));
+        for (auto [label, value] : tool.box_view(rect)->field_items) out.push_back(tool.canvas.text(label));
         return out;
     }
     // A diagram field added with "+" and "OK", renamed.
@@ -278,8 +278,8 @@ TEST_F(TextFieldSetup, BulkSetupHidesEveryFieldButThePrimaryOnes) {
         for (std::size_t i = 0; i < defs.size(); ++i)
             EXPECT_EQ(*rules.get(defs[i].field_id), i == 0 ? "immer" : "einrichten") << type << defs[i].field_id;
     }
-    EXPECT_EQ(tool.reg.boxes.find(prod)->field_items.size(), 1u);
-    EXPECT_EQ(tool.reg.boxes.find(hint)->field_items.size(), 1u);
+    EXPECT_EQ(tool.box_view(prod)->field_items.size(), 1u);
+    EXPECT_EQ(tool.box_view(hint)->field_items.size(), 1u);
     EXPECT_EQ(tool.reg.boxes.find(prod)->log_height, 100);
 }
 

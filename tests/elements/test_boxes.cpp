@@ -19,13 +19,14 @@ struct Boxes : ::testing::Test {
         return tool.reg.boxes.key_order().back();
     }
     const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& shown(ItemId rect) { return *tool.box_view(rect); }
     std::pair<double, double> port_centre(ItemId port) {
         auto c = tool.canvas.coords(port);
         return {(c[0] + c[2] + c[4] + c[6]) / 4, (c[1] + c[3] + c[5] + c[7]) / 4};
     }
     std::vector<std::string> label_texts(ItemId rect) {
         std::vector<std::string> out;
-        for (auto [label, value] : box(rect).field_items) out.push_back(tool.canvas.text(label));
+        for (auto [label, value] : shown(rect).field_items) out.push_back(tool.canvas.text(label));
         return out;
     }
 };
@@ -40,11 +41,11 @@ TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
     EXPECT_EQ(b.log_y, 80);
     EXPECT_EQ(b.log_width, 200);
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
-    ASSERT_EQ(b.field_items.size(), defs.size());
+    ASSERT_EQ(tool.views.box(b.id)->field_items.size(), defs.size());
     EXPECT_EQ(label_texts(rect).front(), "Prozessname Produktion  (ID=1)");
-    EXPECT_EQ(tool.canvas.text(b.field_items.front().second), "???");
+    EXPECT_EQ(tool.canvas.text(tool.views.box(b.id)->field_items.front().second), "???");
     EXPECT_GT(b.log_height, 100);  // many fields need more than the default height
-    auto bb = tool.canvas.bbox(b.field_items.back().second);
+    auto bb = tool.canvas.bbox(tool.views.box(b.id)->field_items.back().second);
     ASSERT_TRUE(bb);
     EXPECT_LE(bb->y2, b.log_y + b.log_height);
     // Every item of the box carries the kind and element tags first.
@@ -70,7 +71,7 @@ TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
     BoxRecord& b = *tool.reg.boxes.find(rect);
     *b.field_values.get("ziel_was_wozu") = "  ???  ";  // still empty
     tool._layout_box_fields(rect);
-    EXPECT_EQ(box(rect).field_items.size(), 1u);
+    EXPECT_EQ(shown(rect).field_items.size(), 1u);
 
     *b.field_values.get("ziel_was_wozu") =
         "Ein langer Zieltext, der in der Box mehrfach umbrechen muss, damit sie wächst und wächst";
@@ -80,21 +81,21 @@ TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
 
     rules["produktion"]["ziel_was_wozu"] = "editieren";
     tool._layout_box_fields(rect);
-    EXPECT_EQ(box(rect).field_items.size(), 1u);
+    EXPECT_EQ(shown(rect).field_items.size(), 1u);
 }
 
 TEST_F(Boxes, SidePortsStay80BelowTheTopWhateverTheHeight) {
     ItemId rect = create("produktion", 200, 200);
     const BoxRecord& b = box(rect);
     ASSERT_GT(b.log_height, 100);
-    EXPECT_EQ(port_centre(b.ports[0]), std::make_pair(300.0, 200.0));
-    EXPECT_EQ(port_centre(b.ports[1]), std::make_pair(400.0, 280.0));
-    EXPECT_EQ(port_centre(b.ports[2]), std::make_pair(300.0, 200 + b.log_height));
-    EXPECT_EQ(port_centre(b.ports[3]), std::make_pair(200.0, 280.0));
+    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[0]), std::make_pair(300.0, 200.0));
+    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[1]), std::make_pair(400.0, 280.0));
+    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[2]), std::make_pair(300.0, 200 + b.log_height));
+    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[3]), std::make_pair(200.0, 280.0));
 
     tool._zoom(-0.5);  // 50 %
-    EXPECT_DOUBLE_EQ(port_centre(b.ports[1]).second, (200 + 80) * 0.5);
-    EXPECT_DOUBLE_EQ(port_centre(b.ports[1]).first, 400 * 0.5);
+    EXPECT_DOUBLE_EQ(port_centre(tool.views.box(b.id)->ports[1]).second, (200 + 80) * 0.5);
+    EXPECT_DOUBLE_EQ(port_centre(tool.views.box(b.id)->ports[1]).first, 400 * 0.5);
 }
 
 TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
@@ -105,16 +106,16 @@ TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
         tool.world.zoom_level = c.zoom;
         tool._update_box_canvas_geometry(heading);
         tool._update_box_canvas_geometry(info);
-        const auto& h = box(heading).field_items;
+        const auto& h = shown(heading).field_items;
         EXPECT_EQ(tool.canvas.options(h[0].second)->font.size, 2 * c.normal) << c.zoom;
         EXPECT_TRUE(tool.canvas.options(h[0].second)->font.bold);
         EXPECT_EQ(tool.canvas.options(h[1].second)->font.size, c.normal);
         EXPECT_TRUE(tool.canvas.options(h[1].second)->font.bold);
         EXPECT_EQ(tool.canvas.options(h[0].first)->font.size, c.small);
-        const auto& i = box(info).field_items;
+        const auto& i = shown(info).field_items;
         EXPECT_TRUE(tool.canvas.options(i[0].second)->font.bold);
         EXPECT_FALSE(tool.canvas.options(i[1].second)->font.bold);
-        EXPECT_EQ(tool.canvas.options(box(info).title)->font.size, c.small);
+        EXPECT_EQ(tool.canvas.options(shown(info).title)->font.size, c.small);
     }
     EXPECT_EQ(box(heading).log_width, 400);
 }

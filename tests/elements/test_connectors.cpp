@@ -183,7 +183,7 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     const ItemId a = connector("pushmaterialconnector", 400, 400, 600, 400);
     const ItemId b = connector("pullmaterialconnector", 700, 600, 900, 600);
     const ItemId c = connector("pullinfoconnector", 700, 800, 900, 800);
-    dock(a, "start", tool.reg.boxes.find(rect)->ports[1]);  // the box's right port
+    dock(a, "start", tool.box_view(rect)->ports[1]);  // the box's right port
     dock(b, "end", view(a).conn_ports[1]);                    // a's bottom port
     dock(c, "start", view(b).conn_ports[0]);                  // b's top port
 
@@ -191,7 +191,7 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     bx.log_x += 40;
     bx.log_y += 20;
     tool._update_box_canvas_geometry(rect);
-    tool._update_all_connected_connections(bx.ports);
+    tool._update_all_connected_connections(tool.views.box(bx.id)->ports);
 
     EXPECT_EQ(rec(a).log_x1, 340);  // the box's right edge 140 + 200
     EXPECT_EQ(rec(a).log_y1, 200);  // its top 120 + 80
@@ -270,7 +270,7 @@ TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
 TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
     const ItemId rect = box("produktion", 100, 100);
     const ItemId line = connector("pushinfoconnector", 500, 500, 600, 500);
-    dock(line, "end", tool.reg.boxes.find(rect)->ports[2]);
+    dock(line, "end", tool.box_view(rect)->ports[2]);
     EXPECT_EQ(rec(line).log_x2, 200);
     EXPECT_EQ(rec(line).log_y2, 200);
     zoom_to(1.5);
@@ -291,14 +291,14 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     auto move_box = [&](ItemId r, double dx) { tool.reg.boxes.find(r)->log_x += dx; };  // ends not told
 
     zoom_to(1.5);  // no port has a docked end yet
-    dock(line, "end", tool.reg.boxes.find(rect)->ports[2]);
+    dock(line, "end", tool.box_view(rect)->ports[2]);
     move_box(rect, 40);
     zoom_to(1.0);
     EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);
 
     tool._connector_unregister_end_from_port(line, "end", rec(line).end_port);
     rec(line).end_port.reset();
-    dock(line, "start", tool.reg.boxes.find(other)->ports[2]);
+    dock(line, "start", tool.box_view(other)->ports[2]);
     move_box(rect, 40);
     move_box(other, 40);
     zoom_to(1.5);
@@ -318,11 +318,11 @@ TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     const BoxRecord& b = *tool.reg.boxes.find(rect);
     EXPECT_EQ(r.type, "boxconnector");
     EXPECT_EQ(std::vector<double>({r.log_x1, r.log_y1, r.log_x2, r.log_y2}), (std::vector<double>{200, 220, 280, 300}));
-    EXPECT_EQ(r.end_port, b.ports[0]);
+    EXPECT_EQ(r.end_port, tool.views.box(b.id)->ports[0]);
     EXPECT_EQ(r.end_box_id, b.id);
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_FALSE(r.start_port);
-    EXPECT_EQ(opt(b.ports[0]).fill, "#00aa00");
+    EXPECT_EQ(opt(tool.views.box(b.id)->ports[0]).fill, "#00aa00");
     EXPECT_EQ(opt(tool.views.connector(r.id)->end_dot).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.mode, "end_selected");
     EXPECT_EQ(tool.connector_ui.selected_end, "start");
@@ -340,7 +340,7 @@ TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
     const ConnectionRecord& r = rec(tool.reg.connections.key_order().front());
     EXPECT_EQ(r.log_x1, 20);
     EXPECT_EQ(r.log_y1, 20);
-    EXPECT_EQ(r.end_port, tool.reg.boxes.find(rect)->ports[0]);
+    EXPECT_EQ(r.end_port, tool.box_view(rect)->ports[0]);
 }
 
 TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {

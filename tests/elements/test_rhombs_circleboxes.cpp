@@ -66,14 +66,14 @@ TEST_F(RoundElements, CircleboxLookAndZoom) {
     const BoxRecord& b = *tool.reg.boxes.find(s);
     EXPECT_EQ(b.log_x, 200);  // 10.5 and 9.5 grid steps both go to the even 10
     EXPECT_EQ(b.log_y, 200);
-    EXPECT_EQ(tool.canvas.text(b.title), "S");
-    EXPECT_TRUE(tool.canvas.options(b.title)->font.bold);
+    EXPECT_EQ(tool.canvas.text(tool.views.box(b.id)->title), "S");
+    EXPECT_TRUE(tool.canvas.options(tool.views.box(b.id)->title)->font.bold);
     EXPECT_EQ(tool.canvas.options(s)->fill, "#FFFF66");
-    EXPECT_EQ(tool.canvas.options(*b.circle_ring)->outline, COLOR_CIRCLEBOX_RING);
-    EXPECT_EQ(tool.canvas.text(tool.reg.boxes.find(*tool._create_circlebox("knotenpunkt", 400, 400))->title), "");
+    EXPECT_EQ(tool.canvas.options(*tool.views.box(b.id)->circle_ring)->outline, COLOR_CIRCLEBOX_RING);
+    EXPECT_EQ(tool.canvas.text(tool.box_view(*tool._create_circlebox("knotenpunkt", 400, 400))->title), "");
     tool._zoom(-0.7);  // 30 %
-    EXPECT_EQ(tool.canvas.options(b.title)->font.size, 6);
-    EXPECT_NEAR(centre(b.ports[0]).first, 200 * 0.3, 1e-9);
-    EXPECT_NEAR(centre(b.ports[0]).second, (200 - 20) * 0.3, 1e-9);
+    EXPECT_EQ(tool.canvas.options(tool.views.box(b.id)->title)->font.size, 6);
+    EXPECT_NEAR(centre(tool.views.box(b.id)->ports[0]).first, 200 * 0.3, 1e-9);
+    EXPECT_NEAR(centre(tool.views.box(b.id)->ports[0]).second, (200 - 20) * 0.3, 1e-9);
     EXPECT_TRUE(tool._is_fixatable_marker_circlebox(s));
 }

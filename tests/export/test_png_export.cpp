@@ -105,7 +105,7 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     tool.connector_ui.selected_end = "start";
     tool._connector_paint_dot_active(flow, "start");
     tool._show_fixation_point_debug_overlay();
-    const ItemId label = tool.reg.boxes.find(prod)->field_items.front().second;
+    const ItemId label = tool.box_view(prod)->field_items.front().second;
     tool.search.search_highlight_original_fills[label] = tool.canvas.options(label)->fill;
     tool.canvas.set_fill(label, COLOR_SELECTION);
     ASSERT_EQ(tool.canvas.options(prod)->outline, COLOR_SELECTION);

@@ -31,8 +31,8 @@ struct VectorExport : test::ExportFixture {
                                                {{"unternehmensname", "Stahlwerk Nord GmbH"}});
         const ItemId step = bench::add_box(tool, "produktion", 500, 100,
                                            {{"prozessname_produktion", "Zuschnitt"}});
-        bench::add_flow(tool, "pushmaterialconnector", tool.reg.boxes.find(supplier)->ports[1],
-                        tool.reg.boxes.find(step)->ports[3], "push_material_03");
+        bench::add_flow(tool, "pushmaterialconnector", tool.box_view(supplier)->ports[1],
+                        tool.box_view(step)->ports[3], "push_material_03");
         bench::add_swimlane(tool, 20, 60, 60, 300, "Fertigung");
     }
     std::string write(const char* kind, const std::string& name) {

@@ -28,6 +28,7 @@ struct Fixation : ::testing::Test {
         box = tool.reg.boxes.key_order().back();
     }
     const BoxRecord& rec(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& shown(ItemId rect) { return *tool.box_view(rect); }
     const FixationPoint* point(const std::string& type, long long id, const std::string& key) {
         return tool.fixation.find(FixationKey{type, id, key});
     }
@@ -38,7 +39,7 @@ struct Fixation : ::testing::Test {
         for (auto [x, y] : to) tool._on_canvas_motion({.x = x, .y = y});
         tool._on_canvas_button_release({.x = to.back().first, .y = to.back().second});
     }
-    std::string ring(ItemId marker) { return tool.canvas.options(*rec(marker).circle_ring)->outline; }
+    std::string ring(ItemId marker) { return tool.canvas.options(*shown(marker).circle_ring)->outline; }
 };
 
 }  // namespace
@@ -165,7 +166,7 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._connector_reset_state();
     const ItemId line = tool.reg.connections.key_order().back();
     tool._connector_select_end(line, "start", "dot");
-    ASSERT_TRUE(tool._connector_snap_selected_end_to_port(rec(box).ports[1]));  // right port (300, 180)
+    ASSERT_TRUE(tool._connector_snap_selected_end_to_port(shown(box).ports[1]));  // right port (300, 180)
     tool._connector_reset_state();
     const FixationPoint* west = point("connection", line, "W");
     ASSERT_NE(west, nullptr);

@@ -31,7 +31,7 @@ struct ConnectorGestures : ::testing::Test {
         tool._create_box("produktion", x, y);
         return tool.reg.boxes.key_order().back();
     }
-    ItemId port(int index, ItemId of = 0) { return tool.reg.boxes.find(of ? of : rect)->ports[index]; }
+    ItemId port(int index, ItemId of = 0) { return tool.box_view(of ? of : rect)->ports[index]; }
     ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }

@@ -79,7 +79,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
             }
             EXPECT_EQ(t.changed_since(before), "") << what;
             t.expect_idle(what);
-            EXPECT_EQ(t.tool.canvas.options(*t.box(t.fixed_marker).circle_ring)->outline, COLOR_CIRCLEBOX_RING_FIX)
+            EXPECT_EQ(t.tool.canvas.options(*t.box_shown(t.fixed_marker).circle_ring)->outline, COLOR_CIRCLEBOX_RING_FIX)
                 << what;
 
             if (g.group) t.tool._set_selection({t.c, t.d});
@@ -99,9 +99,9 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
     tool._on_canvas_motion({.x = x + 40, .y = y + 230});
     ASSERT_FALSE(conn(docked_flow).end_port.has_value());
     tool._on_escape();
-    EXPECT_EQ(conn(docked_flow).end_port, box(b).ports[3]);
+    EXPECT_EQ(conn(docked_flow).end_port, box_shown(b).ports[3]);
     EXPECT_EQ(tool.canvas.options(conn_view(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
-    EXPECT_EQ(tool.canvas.options(box(b).ports[3])->fill, COLOR_DOTS_GREEN);
+    EXPECT_EQ(tool.canvas.options(box_shown(b).ports[3])->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }
 
@@ -145,7 +145,7 @@ TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
     drag({{x, y}, {x - 240, y}, {x - 480, y}});
     EXPECT_EQ(box(a).log_x, 20);
     EXPECT_EQ(box(b).log_x, 20 + gap);
-    EXPECT_EQ(conn(docked_flow).log_x1, centre(box(a).ports[1]).first);
+    EXPECT_EQ(conn(docked_flow).log_x1, centre(box_shown(a).ports[1]).first);
     EXPECT_TRUE(tool.ui.selected_items.empty());
 
     // A rhomb's centre stays at 60 or more: it stops the boxes with it.
@@ -166,7 +166,7 @@ TEST_F(Gestures, ZoomStaysOnTenths) {
     EXPECT_EQ(tool.world.zoom_level, 1.0);
     EXPECT_EQ(tool._get_state()["zoom_level"], 1.0);
     EXPECT_EQ(tool.canvas.background_grid().step, 20);
-    EXPECT_EQ(tool.canvas.options(box(a).title)->font.size, 7);  // small text: 7 at 100 %
+    EXPECT_EQ(tool.canvas.options(box_shown(a).title)->font.size, 7);  // small text: 7 at 100 %
 
     auto state = tool._get_state();
     state["zoom_level"] = 0.7000000000000001;
@@ -248,10 +248,10 @@ TEST_F(Gestures, QuickClicksOnAPortEachStepToTheNextEnd) {
     // Three ends at b's left port: the docked flow and two more.
     for (int i = 0; i < 2; ++i) {
         tool._create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
-        tool._connector_snap_selected_end_to_port(box(b).ports[3]);
+        tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
         tool._connector_reset_state();
     }
-    const auto [x, y] = centre(box(b).ports[3]);
+    const auto [x, y] = centre(box_shown(b).ports[3]);
     std::vector<std::pair<ItemId, std::string>> seen;
     // click, double click, click, double click: four steps.
     for (int i = 0; i < 4; ++i) {

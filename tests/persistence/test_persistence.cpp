@@ -81,8 +81,8 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     ItemId b = box("logistik", 700, 100);
     int rhomb = tool._create_rhomb("raute_material", 500, 600);
     ItemId flow = connector("pushmaterialconnector", 300, 140, 700, 140);
-    dock(flow, "start", tool.reg.boxes.find(a)->ports[1]);
-    dock(flow, "end", tool.reg.boxes.find(b)->ports[3]);
+    dock(flow, "start", tool.box_view(a)->ports[1]);
+    dock(flow, "end", tool.box_view(b)->ports[3]);
     ItemId info = connector("pullinfoconnector", 100, 900, 300, 900);
     dock(info, "end", tool.connector_view(flow)->conn_ports[1]);
     ItemId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);

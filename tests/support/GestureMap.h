@@ -39,8 +39,8 @@ struct Map {
         single = add_box(tool, "logistik", 100, 400);
         tool._create_connector("pushmaterialconnector", 320, 140, 480, 140);
         docked_flow = tool.reg.connections.key_order().back();
-        tool._connector_snap_selected_end_to_port(box(b).ports[3]);
-        tool._connector_snap_selected_end_to_port(box(a).ports[1]);
+        tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
+        tool._connector_snap_selected_end_to_port(box_shown(a).ports[1]);
         free_flow = add_connector(tool, "pushinfoconnector", 600, 700, 840, 700);
         tool._create_frame(100, 700);
         frame = tool.reg.frames.key_order().back();
@@ -54,6 +54,7 @@ struct Map {
     }
 
     const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& box_shown(ItemId rect) { return *tool.box_view(rect); }
     const ConnectionRecord& conn(ItemId line) { return *tool.reg.connections.find(line); }
     const ConnectorView& conn_view(ItemId line) { return *tool.connector_view(line); }
     std::pair<double, double> centre(ItemId item) {

@@ -22,14 +22,14 @@ void build_map(ValueStreamTool& t) {
     const double y = t.world.canvas_height_log - 600;
     const ItemId b1 = add_box(t, "produktion", 100, y, {{"prozessname_produktion", "Drehen und Fräsen der Wellen"}});
     const ItemId flow =
-        add_flow_from_point(t, "pushmaterialconnector", 400, y + 300, t.reg.boxes.find(b1)->ports[1]);
+        add_flow_from_point(t, "pushmaterialconnector", 400, y + 300, t.box_view(b1)->ports[1]);
     const ItemId b2 = add_box(t, "produktion", 900, y, {{"prozessname_produktion", "Härten, Anlassen und Richten der Wellen im Durchlaufofen mit Abschrecken"}});
-    dock_end(t, flow, "start", t.reg.boxes.find(b2)->ports[2]);  // bottom: moves with the height
+    dock_end(t, flow, "start", t.box_view(b2)->ports[2]);  // bottom: moves with the height
     const ItemId b3 = add_box(t, "produktion", 500, y + 250);
     const ConnectionRecord& f = *t.reg.connections.find(flow);
-    add_flow(t, "pushinfoconnector", t.reg.boxes.find(b3)->ports[0], t.views.connector(f.id)->conn_ports[1]);
+    add_flow(t, "pushinfoconnector", t.box_view(b3)->ports[0], t.views.connector(f.id)->conn_ports[1]);
     const ItemId marker = fix_marker(t, "engpass", "connection", flow, "E");
-    add_flow(t, "pullinfoconnector", t.reg.boxes.find(marker)->ports[0], t.reg.boxes.find(b2)->ports[3]);
+    add_flow(t, "pullinfoconnector", t.box_view(marker)->ports[0], t.box_view(b2)->ports[3]);
 }
 
 // The redraw of a zoom step as it was before connectors were held back:
