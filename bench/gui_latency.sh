@@ -4,6 +4,7 @@
 #   (a) a 60-step drag of a box with 20 docked flows and 3 fixed markers, at 100 %
 #   (b) a rubber band around 100 boxes chained by flows, then a 60-step drag of them, at 30 %
 #   (c) 10 Ctrl+wheel zoom steps in, from 30 % to 130 %
+#   (d) 10 more, out and in alternating between 120 % and 130 %, as BM_ZoomStep does
 # and prints the median and 95th percentile of handling plus paint for each.
 # Run by hand, from the repository root, after building quom-wertstrom-tool and gen_map:
 #   bench/gui_latency.sh [BUILD_DIR=build-rel] [ELEMENTS=10000]
@@ -15,8 +16,10 @@ set -euo pipefail
 build=${1:-build-rel}
 n=${2:-10000}
 maps=${QUOM_BENCH_MAPS:-/tmp/maps24}
-step_pause=${STEP_PAUSE:-0.1}
-zoom_pause=${ZOOM_PAUSE:-0.6}
+# Longer on larger maps, so that an event is painted before the next one comes.
+scale=$(awk -v n="$n" 'BEGIN { print (n > 10000 ? n / 10000 : 1) }')
+step_pause=${STEP_PAUSE:-$(awk -v s="$scale" 'BEGIN { print 0.1 * s }')}
+zoom_pause=${ZOOM_PAUSE:-$(awk -v s="$scale" 'BEGIN { print 0.6 * s }')}
 app=$(realpath "$build/quom-wertstrom-tool")
 gen=$(realpath "$build/bench/gen_map")
 
@@ -51,6 +54,7 @@ export DISPLAY=":$d"
 for _ in $(seq 1 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 unset QT_QPA_PLATFORM
 # Settings and recovery files of this run stay in the scratch folder.
+start=$(date +%s.%N)
 HOME=$work APPDATA=$work XDG_CONFIG_HOME=$work QUOM_TRACE_FRAMES=$trace "$app" "$work/map.quom" >"$work/app.log" 2>&1 &
 ppid=$!
 win=
@@ -61,7 +65,12 @@ for _ in $(seq 1 600); do
 done
 [ -n "$win" ] || { echo "gui_latency: no window appeared" >&2; cat "$work/app.log" >&2; exit 1; }
 xdotool windowmove "$win" 0 0 windowfocus --sync "$win"
-sleep 3  # the open and the first paint
+# The window shows before the map is opened: wait until the program idles
+# (under 50 ms of CPU in half a second) after the open and the first paint.
+ticks() { awk '{ print $14 + $15 }' "/proc/$ppid/stat"; }
+a=$(ticks)
+while sleep 0.5; b=$(ticks); [ $((b - a)) -gt 5 ]; do a=$b; done
+opened=$(awk -v s="$start" -v e="$(date +%s.%N)" -v t="$b" 'BEGIN { printf "%.1f s (%.1f s of CPU)", e - s - 0.5, t / 100 }')
 
 # The drawing area's top-left corner on the screen: the window's layout
 # (header bar above, palette at the left) at 1600 x 1000, read from a
@@ -105,8 +114,14 @@ b0=$first b1=$last
 # (c) 10 steps in
 wheel 10 4
 c1=$(lines)
+# (d) 10 steps out and in, alternating between two levels just seen
+xdotool keydown ctrl
+for i in $(seq 1 5); do xdotool click 5 sleep "$zoom_pause" click 4 sleep "$zoom_pause"; done
+xdotool keyup ctrl sleep 1
+d1=$(lines)
 xdotool key ctrl+s sleep 3 key Escape  # one more event, so the last line is written
 sleep 0.5
+peak=$(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' "/proc/$ppid/status")
 
 # The gestures did what they should: the hub and the block's first box moved
 # by 40 grid steps right and 20 down, in the saved file.
@@ -143,6 +158,8 @@ if len(rows) <= 10:
 }
 [ -n "${KEEP_TRACE:-}" ] && cp "$trace" "$KEEP_TRACE"
 echo "map: $n elements ($map), screen 1700x1100, window 1600x1000"
+echo "start and open until idle: $opened; peak resident memory $peak"
 report "(a) box drag, 100 %" "$a0" "$a1" move
 report "(b) group drag, 30 %" "$b0" "$b1" move
 report "(c) Ctrl+wheel zoom in" "$b1" "$c1" wheel
+report "(d) zoom out, in, ..." "$c1" "$d1" wheel
