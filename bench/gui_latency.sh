@@ -81,8 +81,9 @@ at() { awk -v o="$1" -v v="$2" 'BEGIN { printf "%d", o + v + 0.5 }'; }
 
 lines() { [ -f "$trace" ] && wc -l <"$trace" || echo 0; }
 # A drag from a point: press, 20 steps right, 20 down and 20 right of the
-# given size in pixels (one grid step each), release. Sets first and last: the trace's lines before and after
-# the steps (the hover move to the start is written with the press).
+# given size in pixels (one grid step each), release. Sets first and last,
+# the trace's line counts before and after the steps (the hover move to the
+# start is written with the press, so it falls before).
 drag() {
   local x=$1 y=$2 step=$3 cmd=()
   xdotool mousemove "$x" "$y" sleep 0.3 mousedown 1 sleep 0.5
