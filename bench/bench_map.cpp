@@ -83,7 +83,8 @@ struct OpenedMap {
         QPainter painter(&image);
         painter.fillRect(image.rect(), Qt::white);
         painter.translate(-c.view_x(), -c.view_y());
-        render_canvas(c, painter, Rect{c.view_x(), c.view_y(), c.view_x() + image.width(), c.view_y() + image.height()});
+        const Rect view{c.view_x(), c.view_y(), c.view_x() + image.width(), c.view_y() + image.height()};
+        render_canvas(c, painter, view);
     }
     // A painter reads the stack after every step: include its restoration.
     void read_stack() {

@@ -201,8 +201,8 @@ std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool,
         for (double x = box.log_x + 10; x < box.log_x + box.log_width; x += 5) {
             const double cx = x * z, cy = y * z;
             const auto hit = tool.canvas.find_overlapping(cx - 6, cy - 6, cx + 6, cy + 6);
-            if (!hit.empty() && tool.canvas.has_tag(hit.back(), "box") && !tool.canvas.has_tag(hit.back(), "connection"))
-                return std::make_pair(cx, cy);
+            const bool box = !hit.empty() && tool.canvas.has_tag(hit.back(), "box");
+            if (box && !tool.canvas.has_tag(hit.back(), "connection")) return std::make_pair(cx, cy);
         }
     return std::nullopt;
 }
