@@ -1,5 +1,6 @@
 #include "app/FrameTrace.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quom {
@@ -16,9 +17,9 @@ FrameTrace::~FrameTrace() { write_pending("-"); }
 
 void FrameTrace::write_pending(const char* paint_ms) {
     if (!kind_) return;
-    char line[64];
+    char line[96];
     const int n = std::snprintf(line, sizeof line, "%s %.2f %s\n", kind_, handled_ms_, paint_ms);
-    file_.write(line, n);
+    file_.write(line, std::min<qint64>(n, sizeof line - 1));
     // Flushed at once: a script may read the file while the program runs, or kill it.
     file_.flush();
     kind_ = nullptr;
