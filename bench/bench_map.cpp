@@ -1,7 +1,8 @@
 // The editor's core on generated value stream maps of 200, 2,000 and 10,000
-// elements, without a window: open, save, one zoom step, one motion step of
-// a group drag and of a box drag, a full repaint of a 1600 x 1000 view, a
-// point query, the exports. Each map is generated once per process and saved with the
+// elements (open, save and the zoom step also 50,000), without a window:
+// open, save, one zoom step alone and with the repaint after it, one motion
+// step of a group drag and of a box drag, a full repaint of a 1600 x 1000
+// view, a point query, the exports. Each map is generated once per process and saved with the
 // program's own writer; every benchmark opens that file, so it works on
 // exactly the state a user gets after opening the map.
 #include "canvas/CanvasRenderer.h"
@@ -72,6 +73,19 @@ struct OpenedMap {
         tool->canvas.xview_moveto((canvas_x - r.x1) / r.width());
         tool->canvas.yview_moveto((canvas_y - r.y1) / r.height());
     }
+    void look_at_middle() {
+        const Rect& r = tool->canvas.scroll_region();
+        look_at(std::max(r.x1, (r.x1 + r.x2) / 2 - 800), std::max(r.y1, (r.y1 + r.y2) / 2 - 500));
+    }
+    // The window's paint of the whole view.
+    void paint_view(QImage& image) const {
+        const Canvas& c = tool->canvas;
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        painter.translate(-c.view_x(), -c.view_y());
+        const Rect view{c.view_x(), c.view_y(), c.view_x() + image.width(), c.view_y() + image.height()};
+        render_canvas(c, painter, view);
+    }
     // A painter reads the stack after every step: include its restoration.
     void read_stack() {
         const Canvas& c = tool->canvas;
@@ -88,6 +102,12 @@ struct OpenedMap {
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 }
+// The growth table's sizes. Without $QUOM_BENCH_MAPS the 50,000 map is
+// generated in the process first, which takes a while.
+void growth_sizes(benchmark::internal::Benchmark* b) {
+    sizes(b);
+    b->Arg(50000);
+}
 
 void BM_Open(benchmark::State& state) {
     const std::string path = map_file(static_cast<int>(state.range(0)));
@@ -101,7 +121,7 @@ void BM_Open(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(tool.canvas.size());
 }
-BENCHMARK(BM_Open)->Apply(sizes);
+BENCHMARK(BM_Open)->Apply(growth_sizes);
 
 void BM_Save(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
@@ -109,7 +129,7 @@ void BM_Save(benchmark::State& state) {
     for (auto _ : state)
         if (!map.tool->write_diagram_file(path)) state.SkipWithError("save failed");
 }
-BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_Save)->Apply(growth_sizes);
 
 // What one poll of the recovery snapshots costs the user-interface thread
 // after a change: the diagram taken as a value, compared with the last one
@@ -155,7 +175,7 @@ void BM_ZoomStep(benchmark::State& state) {
         measured_zoom_step(map, in);
     }
 }
-BENCHMARK(BM_ZoomStep)->Apply(sizes);
+BENCHMARK(BM_ZoomStep)->Apply(growth_sizes);
 
 // 100 selected boxes moved together by one motion step.
 void BM_GroupDragStep(benchmark::State& state) {
@@ -176,9 +196,8 @@ void BM_GroupDragStep(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupDragStep)->Apply(sizes);
 
-// A box in free space right of the map with 20 flows docked on its ports
-// (five per side, other ends free) and markers fixed to three corners, and a
-// view point on it that grabs the box.
+// The hub of the map generator in free space right of the map, and a view
+// point on it that grabs the box.
 struct Hub {
     ItemId box = 0;
     double px = 0, py = 0;
@@ -187,30 +206,12 @@ Hub add_hub(OpenedMap& map) {
     ValueStreamTool& t = *map.tool;
     const double hub_x = t.world.canvas_width_log + 800, hub_y = 600;
     t._expand_world_right(2400);
-    const ItemId hub = quom::bench::add_box(t, "produktion", hub_x, hub_y, {{"prozessname_produktion", "Montage"}});
-    const BoxRecord& box = *t.reg.boxes.find(hub);
-    const double cx = box.log_x + box.log_width / 2, cy = box.log_y + box.log_height / 2;
-    for (int i = 0; i < 20; ++i) {
-        const int side = i % 4;  // top, right, bottom, left
-        const double dx[] = {0, 1, 0, -1}, dy[] = {-1, 0, 1, 0};
-        const double spread = (i / 4 - 2) * 60.0;
-        const double fx = cx + dx[side] * 500 + (dy[side] != 0 ? spread : 0);
-        const double fy = cy + dy[side] * (box.log_height / 2 + 300) + (dx[side] != 0 ? spread : 0);
-        quom::bench::add_flow_from_point(t, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy,
-                                         t.views.box(box.id)->ports[side]);
-    }
-    for (const char* key : {"NW", "NE", "SW"}) quom::bench::fix_marker(t, "engpass", "box", box.id, key);
+    Hub h{quom::bench::add_hub(t, hub_x, hub_y)};
     map.look_at(hub_x - 400, hub_y - 300);
-    // A point of the box that no connector or marker covers, so the press grabs the box.
-    Hub h{hub};
-    for (double y = box.log_y + 10; y < box.log_y + box.log_height && h.px == 0; y += 5)
-        for (double x = box.log_x + 10; x < box.log_x + box.log_width && h.px == 0; x += 5) {
-            const auto hit = t.canvas.find_overlapping(x - 6, y - 6, x + 6, y + 6);
-            if (!hit.empty() && t.canvas.has_tag(hit.back(), "box") && !t.canvas.has_tag(hit.back(), "connection")) {
-                h.px = x - t.canvas.view_x();
-                h.py = y - t.canvas.view_y();
-            }
-        }
+    if (const auto p = quom::bench::grab_point(t, h.box)) {
+        h.px = p->first - t.canvas.view_x();
+        h.py = p->second - t.canvas.view_y();
+    }
     return h;
 }
 
@@ -317,25 +318,37 @@ void BM_Repaint1600x1000(benchmark::State& state) {
     ValueStreamTool& t = *map.tool;
     const double zoom = state.range(1) / 100.0;
     t._zoom(zoom - t.world.zoom_level);
-    const Rect& r = t.canvas.scroll_region();
-    map.look_at(std::max(r.x1, (r.x1 + r.x2) / 2 - 800), std::max(r.y1, (r.y1 + r.y2) / 2 - 500));
+    map.look_at_middle();
     QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) map.paint_view(image);
     const Rect view{t.canvas.view_x(), t.canvas.view_y(), t.canvas.view_x() + 1600, t.canvas.view_y() + 1000};
-    std::size_t shown = 0;
-    for (auto _ : state) {
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), Qt::white);
-        painter.translate(-view.x1, -view.y1);
-        render_canvas(t.canvas, painter, view);
-        shown = t.canvas.items_in_area(view).size();
-    }
-    state.counters["items_in_view"] = static_cast<double>(shown);
+    state.counters["items_in_view"] = static_cast<double>(t.canvas.items_in_area(view).size());
 }
 // Wall time: Qt blends large fills on its thread pool while this thread waits.
 BENCHMARK(BM_Repaint1600x1000)
     ->ArgsProduct({{200, 2000, 10000}, {100, 30}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One notch of Ctrl+wheel as the window shows it: the zoom step of
+// BM_ZoomStep, then the repaint of the 1600 x 1000 view in the middle of the
+// map at the new level (without the copy to the screen).
+void BM_ZoomStepAndPaint(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    map.look_at_middle();
+    QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    for (double step : {ZOOM_STEP, -ZOOM_STEP}) {
+        map.tool->_zoom(step);
+        map.paint_view(image);
+    }
+    bool in = false;
+    for (auto _ : state) {
+        in = !in;
+        measured_zoom_step(map, in);
+        map.paint_view(image);
+    }
+}
+BENCHMARK(BM_ZoomStepAndPaint)->Apply(growth_sizes)->UseRealTime();
 
 // find_overlapping at a single point, random points over the whole world.
 void BM_FindOverlappingAtPoint(benchmark::State& state) {

@@ -156,6 +156,57 @@ MapCounts count_elements(const ValueStreamTool& tool) {
     return c;
 }
 
+ItemId add_hub(ValueStreamTool& tool, double x, double y) {
+    const ItemId hub = add_box(tool, "produktion", x, y, {{"prozessname_produktion", "Montage"}});
+    const BoxRecord& box = *tool.reg.boxes.find(hub);
+    const double cx = box.log_x + box.log_width / 2, cy = box.log_y + box.log_height / 2;
+    for (int i = 0; i < 20; ++i) {
+        const int side = i % 4;  // top, right, bottom, left
+        const double dx[] = {0, 1, 0, -1}, dy[] = {-1, 0, 1, 0};
+        const double spread = (i / 4 - 2) * 60.0;
+        const double fx = cx + dx[side] * 500 + (dy[side] != 0 ? spread : 0);
+        const double fy = cy + dy[side] * (box.log_height / 2 + 300) + (dx[side] != 0 ? spread : 0);
+        add_flow_from_point(tool, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy, tool.views.box(box.id)->ports[side]);
+    }
+    for (const char* key : {"NW", "NE", "SW"}) fix_marker(tool, "engpass", "box", box.id, key);
+    return hub;
+}
+
+std::vector<ItemId> add_box_block(ValueStreamTool& tool, double x, double y, int rows, int columns) {
+    std::vector<ItemId> boxes;
+    double step_x = 0, step_y = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            // Partner boxes: with their three fields among the smallest the map has.
+            const ItemId b = add_box(tool, "kundelieferant", x + c * step_x, y + r * step_y,
+                                     {{"unternehmensname", "Partner " + std::to_string(r * columns + c + 1)},
+                                      {"land_ort", "Deutschland, Kassel"}});
+            if (step_x == 0) {
+                // Spaced by the first box's size: the boxes of a type are of one size.
+                const BoxRecord& first = *tool.reg.boxes.find(b);
+                step_x = first.log_width + 100;
+                step_y = first.log_height + 80;
+            }
+            if (c > 0) add_flow(tool, "pushmaterialconnector", tool.box_view(boxes.back())->ports[1],
+                                tool.box_view(b)->ports[3]);
+            boxes.push_back(b);
+        }
+    return boxes;
+}
+
+std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, ItemId id) {
+    const BoxRecord& box = *tool.reg.boxes.find(id);
+    const double z = tool.world.zoom_level;
+    for (double y = box.log_y + 10; y < box.log_y + box.log_height; y += 5)
+        for (double x = box.log_x + 10; x < box.log_x + box.log_width; x += 5) {
+            const double cx = x * z, cy = y * z;
+            const auto hit = tool.canvas.find_overlapping(cx - 6, cy - 6, cx + 6, cy + 6);
+            const bool box = !hit.empty() && tool.canvas.has_tag(hit.back(), "box");
+            if (box && !tool.canvas.has_tag(hit.back(), "connection")) return std::make_pair(cx, cy);
+        }
+    return std::nullopt;
+}
+
 namespace {
 
 // One value stream segment after another; every element creation first asks

@@ -7,6 +7,7 @@
 #include "world/ValueStreamTool.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -57,5 +58,18 @@ int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector
                     const std::vector<int>& bottom_ids);
 ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& title);
 int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text);
+
+// --- scenes for dragging -------------------------------------------------------
+
+// A box at a logical point with 20 flows docked on its ports (five per side,
+// other ends free, reaching about 500 units out) and markers fixed to three
+// corners; returns the box's rect id.
+ItemId add_hub(ValueStreamTool& tool, double x, double y);
+// A block of rows x columns customer/supplier boxes from a logical point,
+// each docked by a material flow on its right neighbour; returns the boxes.
+std::vector<ItemId> add_box_block(ValueStreamTool& tool, double x, double y, int rows, int columns);
+// A canvas point of the box at the current zoom that no flow or marker
+// covers, so that a press there grabs the box itself.
+std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, ItemId box);
 
 }  // namespace quom::bench

@@ -35,6 +35,8 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     painter.translate(-c.view_x(), -c.view_y());
     const QRectF r = QRectF(event->rect()).translated(c.view_x(), c.view_y());
     render_canvas(c, painter, Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    painter.end();
+    trace_.painted();
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent*) { tool_.canvas.set_viewport_size(width(), height()); }
@@ -46,6 +48,7 @@ bool CanvasWidget::event(QEvent* event) {
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    FrameTrace::Event traced(trace_, "press");
     if (event->button() == Qt::LeftButton) {
         // The last gesture's release went elsewhere: it must not swallow this press.
         if (tool_.gesture_in_progress()) tool_.cancel_gesture();
@@ -61,21 +64,25 @@ void CanvasWidget::right_press(QMouseEvent* event) {
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    FrameTrace::Event traced(trace_, "move");
     if (event->buttons() & Qt::LeftButton) tool_._on_canvas_motion(pointer_event(event));
     else if (tool_.gesture_in_progress()) tool_.cancel_gesture();
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    FrameTrace::Event traced(trace_, "release");
     if (event->button() == Qt::LeftButton) tool_._on_canvas_button_release(pointer_event(event));
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    FrameTrace::Event traced(trace_, "double");
     // The second press of a double click goes to the double-click handler only.
     if (event->button() == Qt::LeftButton) tool_._on_canvas_double_click(pointer_event(event));
     else if (event->button() == Qt::RightButton) right_press(event);
 }
 
 void CanvasWidget::wheelEvent(QWheelEvent* event) {
+    FrameTrace::Event traced(trace_, "wheel");
     // Touchpads send many small deltas; act once per whole notch.
     wheel_accumulated_ += event->angleDelta();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
@@ -102,6 +109,7 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+    FrameTrace::Event traced(trace_, "key");
     if (event->key() == Qt::Key_Space) {
         if (!event->isAutoRepeat()) tool_._on_space_press();
         return;
@@ -137,6 +145,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
+    FrameTrace::Event traced(trace_, "keyup");
     if (event->key() == Qt::Key_Space) {
         if (!event->isAutoRepeat()) tool_._on_space_release();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FrameTrace.h"
+
 #include <QWidget>
 
 namespace quom {
@@ -30,6 +32,7 @@ private:
 
     ValueStreamTool& tool_;
     QPoint wheel_accumulated_;
+    FrameTrace trace_;
 };
 
 }  // namespace quom
