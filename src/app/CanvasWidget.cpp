@@ -29,6 +29,7 @@ static PointerEvent pointer_event(const QMouseEvent* e) {
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
+    repaint_requested_ = false;
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
     const Canvas& c = tool_.canvas;

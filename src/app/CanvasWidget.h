@@ -14,6 +14,14 @@ class CanvasWidget : public QWidget {
 public:
     CanvasWidget(ValueStreamTool& tool, QWidget* parent = nullptr);
 
+    // Asks for one repaint, however many items change before it: a zoom
+    // step changes nearly every item, and each QWidget::update() costs.
+    void request_repaint() {
+        if (repaint_requested_) return;
+        repaint_requested_ = true;
+        update();
+    }
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -33,6 +41,7 @@ private:
     ValueStreamTool& tool_;
     QPoint wheel_accumulated_;
     FrameTrace trace_;
+    bool repaint_requested_ = false;
 };
 
 }  // namespace quom

@@ -112,7 +112,7 @@ MainWindow::MainWindow() {
                     double(tl.y() + canvas_widget_->height())};
     };
     install_context_menus(*tool_, this);
-    tool_->canvas.on_changed = [this] { canvas_widget_->update(); };
+    tool_->canvas.on_changed = [this] { canvas_widget_->request_repaint(); };
     tool_->canvas.on_view_changed = [this] { refresh_scrollbars(); };
 
     _install_keys();
