@@ -315,7 +315,8 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
 namespace {
 
 // The docked ports, each after the ports its own place depends on.
-std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg) {
+std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg,
+                                                                             const ElementViews& views) {
     // A port on a connector (or on a marker fixed to one) moves with that
     // connector's ends, so it is settled after the ports those ends are docked
     // on: a chain of flows docked on flows then settles in one pass, not one
@@ -334,9 +335,9 @@ std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(con
                 owner = m->fixated_target_id;
         if (const ConnectionRecord* c = owner ? reg.connections.find(*owner) : nullptr) {
             int n = 0;
-            for (const std::optional<ItemId>& end : {c->start_port, c->end_port})
-                if (end)
-                    if (auto it = index.find(*end); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
+            for (const std::optional<PortRef>& end : {c->start_port, c->end_port})
+                if (const std::optional<ItemId> port = end ? views.port_item(*end) : std::nullopt)
+                    if (auto it = index.find(*port); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
         }
         return deps;
     };
@@ -382,7 +383,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             _update_connector_canvas_geometry(*line);
     };
     // A copy: drawing a held connector early may make the list again.
-    const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg);
+    const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg, views);
     for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
         bool moved = false;
         for (const auto& [port, record] : docked_ports) {

@@ -158,4 +158,39 @@ void ElementViews::replace_item(ItemId old, ItemId item, ElementRef element) {
 
 void ElementViews::forget_item(ItemId item) { owner_.erase(item); }
 
+namespace {
+
+const std::vector<ItemId>* ports_of(const ElementViews& views, const ElementRef& owner) {
+    switch (owner.kind) {
+    case ElementKind::Box:
+        if (const BoxView* v = views.box(owner.id)) return &v->ports;
+        break;
+    case ElementKind::Rhomb:
+        if (const RhombView* v = views.rhomb(owner.id)) return &v->ports;
+        break;
+    case ElementKind::Connection:
+        if (const ConnectorView* v = views.connector(owner.id)) return &v->conn_ports;
+        break;
+    default: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<ItemId> ElementViews::port_item(const PortRef& port) const {
+    const std::vector<ItemId>* ports = ports_of(*this, port.owner);
+    if (!ports || port.index < 0 || static_cast<std::size_t>(port.index) >= ports->size()) return std::nullopt;
+    return (*ports)[static_cast<std::size_t>(port.index)];
+}
+
+std::optional<PortRef> ElementViews::port_of(ItemId item) const {
+    const std::optional<ElementRef> owner = element_of(item);
+    const std::vector<ItemId>* ports = owner ? ports_of(*this, *owner) : nullptr;
+    if (!ports) return std::nullopt;
+    for (std::size_t i = 0; i < ports->size(); ++i)
+        if ((*ports)[i] == item) return PortRef{*owner, static_cast<int>(i)};
+    return std::nullopt;
+}
+
 }  // namespace quom

@@ -136,6 +136,9 @@ public:
     std::optional<int> id_of(ItemId item, ElementKind kind) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
+    // The item that shows a port, and the port an item shows.
+    std::optional<ItemId> port_item(const PortRef& port) const;
+    std::optional<PortRef> port_of(ItemId item) const;
     // An item deleted from an element that stays.
     void forget_item(ItemId item);
 

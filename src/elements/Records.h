@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "document/Document.h"
 #include "fields/FieldDefinitions.h"
 
 #include <array>
@@ -96,7 +97,7 @@ struct ConnectionRecord {
     // Label texts, empty where the type has no such label. The last text is
     // the record key "häufigkeit_text".
     std::string top_text, fifo_text, menge_text, haeufigkeit_text;
-    std::optional<ItemId> start_port, end_port;
+    std::optional<PortRef> start_port, end_port;  // the port an end is docked at
     double line_width = 2;
     std::optional<std::pair<double, double>> dash;
     // The box (persistent id) and port index an end is docked at; null for

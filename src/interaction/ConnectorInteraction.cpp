@@ -31,9 +31,8 @@ std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ItemId line_id, con
 std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ItemId line_id, const std::string& end) const {
     const ConnectionRecord* c = reg.connections.find(line_id);
     if (!c) return std::nullopt;
-    if (end == "start") return c->start_port;
-    if (end == "end") return c->end_port;
-    return std::nullopt;
+    const std::optional<PortRef>& port = end == "start" ? c->start_port : end == "end" ? c->end_port : std::nullopt;
+    return port ? views.port_item(*port) : std::nullopt;
 }
 
 std::optional<ItemId> ValueStreamTool::_connector_resolve_line_id_from_tags(const std::vector<std::string>& tags) const {

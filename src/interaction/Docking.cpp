@@ -90,11 +90,11 @@ void ValueStreamTool::_connector_set_end_port_fields(ItemId line_id, const std::
     if (!c) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     if (end == "start") {
-        c->start_port = port_id;
+        c->start_port = views.port_of(port_id);
         c->start_box_id = box_id;
         c->start_port_index = index;
     } else if (end == "end") {
-        c->end_port = port_id;
+        c->end_port = views.port_of(port_id);
         c->end_box_id = box_id;
         c->end_port_index = index;
     }
@@ -145,14 +145,14 @@ void ValueStreamTool::_move_connection_end_to_port(ItemId line_id, const std::st
         c->log_y1 = logical_of_drawn(centre->second, z);
         c->start_box_id = box_id;
         c->start_port_index = index;
-        c->start_port = port_id;
+        c->start_port = views.port_of(port_id);
         dot = views.connector(c->id)->start_dot;
     } else {
         c->log_x2 = logical_of_drawn(centre->first, z);
         c->log_y2 = logical_of_drawn(centre->second, z);
         c->end_box_id = box_id;
         c->end_port_index = index;
-        c->end_port = port_id;
+        c->end_port = views.port_of(port_id);
         dot = views.connector(c->id)->end_dot;
     }
     if (canvas.exists(dot)) {

@@ -260,28 +260,6 @@ Document ValueStreamTool::document() const {
     d.box_field_order_by_type = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
     d.field_visibility_rules = fields.field_visibility_rules;
 
-    // Every port item with its owner and index; the first owner found wins.
-    std::unordered_map<ItemId, PortRef> ports;
-    ports.reserve(reg.port_links.size());
-    for (const auto& [key, b] : reg.boxes)
-        if (const BoxView* v = views.box(b.id))
-            for (std::size_t i = 0; const ItemId port : v->ports)
-                ports.emplace(port, PortRef{{ElementKind::Box, b.id}, static_cast<int>(i++)});
-    // Ports are items, so an element without a view has none.
-    for (const auto& [line, c] : reg.connections)
-        if (const ConnectorView* v = views.connector(c.id))
-            for (std::size_t i = 0; const ItemId port : v->conn_ports)
-                ports.emplace(port, PortRef{{ElementKind::Connection, c.id}, static_cast<int>(i++)});
-    for (const auto& [id, r] : reg.rhombs)
-        if (const RhombView* v = views.rhomb(id))
-            for (std::size_t i = 0; const ItemId port : v->ports)
-                ports.emplace(port, PortRef{{ElementKind::Rhomb, id}, static_cast<int>(i++)});
-    auto port_of = [&](std::optional<ItemId> port) -> std::optional<PortRef> {
-        if (!port) return std::nullopt;
-        const auto it = ports.find(*port);
-        return it == ports.end() ? std::nullopt : std::optional<PortRef>(it->second);
-    };
-
     d.boxes.reserve(reg.boxes.size());
     for (const auto& [key, b] : reg.boxes) {
         BoxData o{.id = b.id, .type = b.type, .log_x = b.log_x, .log_y = b.log_y, .log_width = b.log_width,
@@ -306,8 +284,8 @@ Document ValueStreamTool::document() const {
         d.connectors.push_back({.id = c.id,
                                 .type = c.type,
                                 .symbol_key = c.symbol_key,
-                                .start = {c.log_x1, c.log_y1, port_of(c.start_port)},
-                                .end = {c.log_x2, c.log_y2, port_of(c.end_port)},
+                                .start = {c.log_x1, c.log_y1, c.start_port},
+                                .end = {c.log_x2, c.log_y2, c.end_port},
                                 .circle_radius_log = c.circle_radius_log.value_or(25),
                                 .top_text = c.top_text,
                                 .fifo_text = c.fifo_text,

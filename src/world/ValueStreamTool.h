@@ -153,7 +153,7 @@ struct GestureSnapshot {
     struct Connection {
         ItemId line;
         double x1, y1, x2, y2;
-        std::optional<ItemId> start_port, end_port;
+        std::optional<PortRef> start_port, end_port;
         std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
     };
     struct Place {  // an element known by its key and up to four values

@@ -508,7 +508,7 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     tool._conn_delete();
     EXPECT_FALSE(tool.reg.connections.contains(info));
     EXPECT_EQ(c(note).log_x1, note_before.log_x1);
-    EXPECT_EQ(c(other).start_port, rhomb_port);
+    EXPECT_EQ(test::docked_port(tool, c(other).start_port), rhomb_port);
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {

@@ -201,8 +201,8 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
         EXPECT_NEAR(p.first / z, x, 1e-9);
         EXPECT_NEAR(p.second / z, y, 1e-9);
     };
-    on_port(*rec(b).end_port, rec(b).log_x2, rec(b).log_y2);
-    on_port(*rec(c).start_port, rec(c).log_x1, rec(c).log_y1);
+    on_port(*test::docked_port(tool, rec(b).end_port), rec(b).log_x2, rec(b).log_y2);
+    on_port(*test::docked_port(tool, rec(c).start_port), rec(c).log_x1, rec(c).log_y1);
     EXPECT_EQ(tool.canvas.coords(c)[0], rec(c).log_x1);  // redrawn, not only recorded
 }
 
@@ -229,7 +229,7 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
         const double z = tool.world.zoom_level;
         for (auto [line, end] : {std::pair{c3, "end"}, std::pair{c4, "start"}}) {
             const ConnectionRecord& r = rec(line);
-            const auto port = *tool.port_centre(end == std::string("end") ? *r.end_port : *r.start_port);
+            const auto port = *tool.port_centre(end == std::string("end") ? *test::docked_port(tool, r.end_port) : *test::docked_port(tool, r.start_port));
             const bool start = end == std::string("start");
             EXPECT_NEAR(start ? r.log_x1 : r.log_x2, port.first / z, 1e-4) << end;
             EXPECT_NEAR(start ? r.log_y1 : r.log_y2, port.second / z, 1e-4) << end;
@@ -296,7 +296,7 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     zoom_to(1.0);
     EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);
 
-    tool._connector_unregister_end_from_port(line, "end", rec(line).end_port);
+    tool._connector_unregister_end_from_port(line, "end", test::docked_port(tool, rec(line).end_port));
     rec(line).end_port.reset();
     dock(line, "start", tool.box_view(other)->ports[2]);
     move_box(rect, 40);
@@ -318,7 +318,7 @@ TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     const BoxRecord& b = *tool.reg.boxes.find(rect);
     EXPECT_EQ(r.type, "boxconnector");
     EXPECT_EQ(std::vector<double>({r.log_x1, r.log_y1, r.log_x2, r.log_y2}), (std::vector<double>{200, 220, 280, 300}));
-    EXPECT_EQ(r.end_port, tool.views.box(b.id)->ports[0]);
+    EXPECT_EQ(test::docked_port(tool, r.end_port), tool.views.box(b.id)->ports[0]);
     EXPECT_EQ(r.end_box_id, b.id);
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_FALSE(r.start_port);
@@ -340,7 +340,7 @@ TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
     const ConnectionRecord& r = rec(tool.reg.connections.key_order().front());
     EXPECT_EQ(r.log_x1, 20);
     EXPECT_EQ(r.log_y1, 20);
-    EXPECT_EQ(r.end_port, tool.box_view(rect)->ports[0]);
+    EXPECT_EQ(test::docked_port(tool, r.end_port), tool.box_view(rect)->ports[0]);
 }
 
 TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {

@@ -80,7 +80,7 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
     const ItemId line = connector("pushmaterialconnector", 400, 300, 560, 340);
     drag({560, 340}, {202, 101});  // released within the top port at (200, 100)
     const ConnectionRecord& r = rec(line);
-    EXPECT_EQ(r.end_port, port(0));
+    EXPECT_EQ(test::docked_port(tool, r.end_port), port(0));
     EXPECT_EQ(r.end_box_id, tool.reg.boxes.find(rect)->id);
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(200.0, 100.0));
@@ -94,7 +94,7 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
 
     // A click on another port docks the selected start too; nothing stays selected.
     click(300, 180);
-    EXPECT_EQ(r.start_port, port(1));
+    EXPECT_EQ(test::docked_port(tool, r.start_port), port(1));
     EXPECT_EQ(r.start_port_index, 1);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
     EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#00aa00");
@@ -111,11 +111,11 @@ TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
     const ItemId line = connector("pullinfoconnector", 400, 300, 560, 340);
     drag({560, 340}, {200, 100});
     tool._connector_reset_state();
-    ASSERT_EQ(rec(line).end_port, port(0));
+    ASSERT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
 
     press(200, 100);
     move(203, 104);  // 5 units
-    EXPECT_EQ(rec(line).end_port, port(0));
+    EXPECT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
     move(200, 106);  // 6 units
     EXPECT_FALSE(rec(line).end_port);
@@ -125,7 +125,7 @@ TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
     // Dropped on empty space: back onto the old port, which turns green again.
     move(700, 700);
     release(700, 700);
-    EXPECT_EQ(rec(line).end_port, port(0));
+    EXPECT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
     EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(200.0, 100.0));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.selected_end, "end");
@@ -149,7 +149,7 @@ TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
         drag({560, 300}, to);
         EXPECT_FALSE(rec(line).end_port);
         EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(560.0, 300.0));
-        EXPECT_EQ(rec(line).start_port, port(1));
+        EXPECT_EQ(test::docked_port(tool, rec(line).start_port), port(1));
         tool._connector_reset_state();
         expect_docking_invariant();
     }
@@ -168,7 +168,7 @@ TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
     // A's end: selected through its port, then a click on the bottom port re-docks it.
     tool._connector_select_end(a, "end", "dot");
     click(200, 200);
-    EXPECT_EQ(rec(a).end_port, port(2));
+    EXPECT_EQ(test::docked_port(tool, rec(a).end_port), port(2));
     EXPECT_EQ(top, (std::vector<std::pair<ItemId, std::string>>{{b, "end"}}));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");  // b is still there
     expect_docking_invariant();
@@ -293,7 +293,7 @@ TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
     EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(300.0, 200.0));
     move(201, 99);
     release(201, 99);
-    EXPECT_EQ(rec(line).end_port, port(0));
+    EXPECT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
     expect_docking_invariant();
 }
 

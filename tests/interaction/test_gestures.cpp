@@ -99,7 +99,7 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
     tool._on_canvas_motion({.x = x + 40, .y = y + 230});
     ASSERT_FALSE(conn(docked_flow).end_port.has_value());
     tool._on_escape();
-    EXPECT_EQ(conn(docked_flow).end_port, box_shown(b).ports[3]);
+    EXPECT_EQ(test::docked_port(tool, conn(docked_flow).end_port), box_shown(b).ports[3]);
     EXPECT_EQ(tool.canvas.options(conn_view(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.canvas.options(box_shown(b).ports[3])->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.connector_ui.mode, "idle");

@@ -254,7 +254,7 @@ TEST_F(Files, AChainOfFlowsDockedOnFlowsSettlesWhole) {
     for (const auto& [line, c] : tool.reg.connections) {
         if (!c.end_port) continue;
         ++docked;
-        const auto centre = tool.port_centre(*c.end_port);
+        const auto centre = tool.port_centre(*test::docked_port(tool, c.end_port));
         ASSERT_TRUE(centre);
         EXPECT_NEAR(c.log_x2, centre->first / tool.world.zoom_level, 1e-6) << c.id;
         EXPECT_NEAR(c.log_y2, centre->second / tool.world.zoom_level, 1e-6) << c.id;
@@ -286,7 +286,7 @@ TEST_F(Files, OlderFilesAndOddValues) {
     const ConnectionRecord& info = *tool.reg.connections.find(tool.reg.connections.key_order()[0]);
     const ConnectionRecord& material = *tool.reg.connections.find(tool.reg.connections.key_order()[1]);
     ASSERT_TRUE(info.end_port.has_value());
-    EXPECT_EQ(*info.end_port, tool.views.connector(material.id)->conn_ports[1]);
+    EXPECT_EQ(*test::docked_port(tool, info.end_port), tool.views.connector(material.id)->conn_ports[1]);
     EXPECT_EQ(tool.canvas.options(tool.views.connector(material.id)->conn_ports[1])->fill, COLOR_DOTS_GREEN);
 
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/odd_values.quom")));

@@ -7,6 +7,11 @@
 
 namespace quom::test {
 
+// The port item an end is docked at; none for a free end.
+inline std::optional<ItemId> docked_port(const ValueStreamTool& tool, const std::optional<PortRef>& port) {
+    return port ? tool.views.port_item(*port) : std::nullopt;
+}
+
 // A box created at a canvas position; returns its registry key.
 inline ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
     tool._create_box(type, x, y);
