@@ -7,6 +7,7 @@
 #include "world/ValueStreamTool.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quom {
 
@@ -218,8 +219,7 @@ const BoxView* ValueStreamTool::box_view(ItemId rect) const {
 }
 
 BoxView* ValueStreamTool::box_view(ItemId rect) {
-    const BoxRecord* box = reg.boxes.find(rect);
-    return box ? views.box(box->id) : nullptr;
+    return const_cast<BoxView*>(std::as_const(*this).box_view(rect));
 }
 
 std::optional<ItemId> ValueStreamTool::box_rect_for_element_tag(const std::string& element_tag) const {

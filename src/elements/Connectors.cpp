@@ -459,8 +459,7 @@ const ConnectorView* ValueStreamTool::connector_view(ItemId line) const {
 }
 
 ConnectorView* ValueStreamTool::connector_view(ItemId line) {
-    const ConnectionRecord* c = reg.connections.find(line);
-    return c ? views.connector(c->id) : nullptr;
+    return const_cast<ConnectorView*>(std::as_const(*this).connector_view(line));
 }
 
 std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {
