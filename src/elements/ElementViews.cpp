@@ -1,6 +1,44 @@
 #include "elements/ElementViews.h"
 
+#include <algorithm>
+
 namespace quom {
+
+std::vector<ItemOwners::Entry>::iterator ItemOwners::at(ItemId item) {
+    return std::lower_bound(entries_.begin(), entries_.end(), item,
+                            [](const Entry& e, ItemId id) { return e.item < id; });
+}
+
+void ItemOwners::set(ItemId item, ElementRef owner) {
+    if (entries_.empty() || item > entries_.back().item) {
+        entries_.push_back({item, owner, true});
+        return;
+    }
+    const auto it = at(item);
+    if (it != entries_.end() && it->item == item) {
+        if (!it->live) --gaps_;
+        it->owner = owner;
+        it->live = true;
+        return;
+    }
+    entries_.insert(it, {item, owner, true});
+}
+
+void ItemOwners::erase(ItemId item) {
+    const auto it = at(item);
+    if (it == entries_.end() || it->item != item || !it->live) return;
+    it->live = false;
+    if (++gaps_ * 2 > entries_.size()) {
+        std::erase_if(entries_, [](const Entry& e) { return !e.live; });
+        gaps_ = 0;
+    }
+}
+
+const ElementRef* ItemOwners::find(ItemId item) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), item,
+                                     [](const Entry& e, ItemId id) { return e.item < id; });
+    return it != entries_.end() && it->item == item && it->live ? &it->owner : nullptr;
+}
 
 namespace {
 
@@ -11,16 +49,14 @@ const View* find_in(const std::unordered_map<int, View>& views, int id) {
 }
 
 template <class View>
-void add_to(std::unordered_map<int, View>& views, std::unordered_map<ItemId, ElementRef>& owner, ElementRef ref,
-            View view) {
+void add_to(std::unordered_map<int, View>& views, ItemOwners& owner, ElementRef ref, View view) {
     for (ItemId item : view.items())
-        if (item) owner[item] = ref;
+        if (item) owner.set(item, ref);
     views.insert_or_assign(ref.id, std::move(view));
 }
 
 template <class View>
-std::optional<View> remove_from(std::unordered_map<int, View>& views, std::unordered_map<ItemId, ElementRef>& owner,
-                                int id) {
+std::optional<View> remove_from(std::unordered_map<int, View>& views, ItemOwners& owner, int id) {
     const auto it = views.find(id);
     if (it == views.end()) return std::nullopt;
     View view = std::move(it->second);
@@ -141,8 +177,8 @@ void ElementViews::add_swimlane(int id, SwimlaneView view) {
 std::optional<SwimlaneView> ElementViews::remove_swimlane(int id) { return remove_from(swimlanes_, owner_, id); }
 
 std::optional<ElementRef> ElementViews::element_of(ItemId item) const {
-    const auto it = owner_.find(item);
-    return it == owner_.end() ? std::nullopt : std::optional<ElementRef>(it->second);
+    const ElementRef* owner = owner_.find(item);
+    return owner ? std::optional<ElementRef>(*owner) : std::nullopt;
 }
 
 std::optional<int> ElementViews::id_of(ItemId item, ElementKind kind) const {
@@ -153,7 +189,7 @@ std::optional<int> ElementViews::id_of(ItemId item, ElementKind kind) const {
 
 void ElementViews::replace_item(ItemId old, ItemId item, ElementRef element) {
     if (old) owner_.erase(old);
-    owner_[item] = element;
+    owner_.set(item, element);
 }
 
 void ElementViews::forget_item(ItemId item) { owner_.erase(item); }

@@ -92,6 +92,28 @@ struct ConnectorView {
     std::vector<ItemId> items() const;
 };
 
+// Which element each item shows. The canvas gives every new item a larger id
+// than any before, so adding one appends: no allocation per item, which a
+// hash map's nodes cost on a large open. A removed item leaves a gap, swept
+// up once gaps are half the list.
+class ItemOwners {
+public:
+    void set(ItemId item, ElementRef owner);
+    void erase(ItemId item);
+    const ElementRef* find(ItemId item) const;
+
+private:
+    struct Entry {
+        ItemId item;
+        ElementRef owner;
+        bool live;
+    };
+    std::vector<Entry>::iterator at(ItemId item);
+
+    std::vector<Entry> entries_;  // by item id
+    std::size_t gaps_ = 0;
+};
+
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
 // persistent id. (The box and connector registries are still keyed by the
@@ -150,7 +172,7 @@ private:
     std::unordered_map<int, ConnectorView> connectors_;
     std::unordered_map<int, MeanderView> meanders_;
     std::unordered_map<int, MeanderSumView> meander_sums_;
-    std::unordered_map<ItemId, ElementRef> owner_;
+    ItemOwners owner_;
 };
 
 }  // namespace quom
