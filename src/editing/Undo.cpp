@@ -214,24 +214,6 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     // Connector ends docked or undocked.
     std::optional<KeyFinder<decltype(reg.connections)>> lines;
     if (!change.connectors.empty()) lines.emplace(reg.connections);
-    // Whether `port` is the wanted one, from the port's own record: ends that
-    // stay docked need no lookup of their owner.
-    auto is_port = [&](ItemId port, const PortRef& wanted) {
-        const auto link = reg.port_links.find(port);
-        if (link == reg.port_links.end()) return false;
-        const std::vector<ItemId>* ports = nullptr;
-        int owner = 0;
-        if (wanted.owner.kind == ElementKind::Box && link->second.box_rect) {
-            if (const BoxRecord* b = reg.boxes.find(*link->second.box_rect)) ports = &views.box(b->id)->ports, owner = b->id;
-        } else if (wanted.owner.kind == ElementKind::Rhomb && link->second.rhomb_id) {
-            if (const RhombView* v = views.rhomb(*link->second.rhomb_id)) ports = &v->ports, owner = *link->second.rhomb_id;
-        } else if (wanted.owner.kind == ElementKind::Connection && link->second.conn_line) {
-            if (const ConnectionRecord* r = reg.connections.find(*link->second.conn_line))
-                ports = &views.connector(r->id)->conn_ports, owner = r->id;
-        }
-        return ports && owner == wanted.owner.id && wanted.index >= 0 &&
-               static_cast<std::size_t>(wanted.index) < ports->size() && (*ports)[static_cast<std::size_t>(wanted.index)] == port;
-    };
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
         const auto found = lines->find(d.id, old_index(c));
@@ -240,24 +222,11 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
         for (const char* end : {"start", "end"}) {
             const bool start = std::string(end) == "start";
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
+            const ConnectionRecord& record = *reg.connections.find(line);
+            if ((start ? record.start_port : record.end_port) == wanted) continue;
             const std::optional<ItemId> now = _connector_get_end_port(line, end);
-            if (wanted && now && is_port(*now, *wanted)) continue;
-            std::optional<ItemId> port;
-            if (wanted) {
-                const int index = wanted->index;
-                auto pick = [&](const std::vector<ItemId>& ports) {
-                    if (index >= 0 && index < static_cast<int>(ports.size())) port = ports[static_cast<std::size_t>(index)];
-                };
-                if (wanted->owner.kind == ElementKind::Box) {
-                    if (const auto key = box_keys.find(wanted->owner.id))
-                        if (const BoxRecord* b = reg.boxes.find(*key)) pick(views.box(b->id)->ports);
-                } else if (wanted->owner.kind == ElementKind::Rhomb) {
-                    if (const RhombView* v = views.rhomb(wanted->owner.id)) pick(v->ports);
-                } else if (const auto key = lines->find(wanted->owner.id)) {
-                    if (const ConnectorView* v = connector_view(*key)) pick(v->conn_ports);
-                }
-                if (!port) return false;
-            }
+            const std::optional<ItemId> port = wanted ? views.port_item(*wanted) : std::nullopt;
+            if (wanted && !port) return false;
             if (now == port) continue;
             if (now) undock_connector_end(line, end);
             if (port) {

@@ -7,9 +7,10 @@ namespace quom {
 
 bool ValueStreamTool::_auto_create_boxconnector_for_new_box(ItemId rect_id) {
     const BoxRecord* box = reg.boxes.find(rect_id);
-    if (!box || (box->type != "problem" && box->type != "hinweis") || views.box(box->id)->ports.empty()) return false;
+    const BoxView* shown = box ? views.box(box->id) : nullptr;
+    if (!shown || (box->type != "problem" && box->type != "hinweis") || shown->ports.empty()) return false;
     const double z = world.zoom_level;
-    const ItemId top_port = views.box(box->id)->ports.front();
+    const ItemId top_port = shown->ports.front();
     const double port_x = (box->log_x + box->log_width / 2) * z, port_y = box->log_y * z;
     // The free end goes up and to the left, but never closer than one grid
     // step to the world's edge, so that it can always be grabbed.

@@ -35,8 +35,7 @@ void ItemOwners::erase(ItemId item) {
 }
 
 const ElementRef* ItemOwners::find(ItemId item) const {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), item,
-                                     [](const Entry& e, ItemId id) { return e.item < id; });
+    const auto it = const_cast<ItemOwners*>(this)->at(item);  // reads only
     return it != entries_.end() && it->item == item && it->live ? &it->owner : nullptr;
 }
 

@@ -63,26 +63,9 @@ void ValueStreamTool::_connector_unregister_end_from_port(ItemId line_id, const 
 
 std::pair<std::optional<int>, std::optional<int>>
 ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) const {
-    auto index_in = [&](const BoxRecord& box) -> std::optional<int> {
-        const std::vector<ItemId>& ports = views.box(box.id)->ports;
-        const auto it = std::find(ports.begin(), ports.end(), port_id);
-        if (it == ports.end()) return std::nullopt;
-        return static_cast<int>(it - ports.begin());
-    };
-    // The port's own record names its box; walking all boxes is only needed
-    // for a port whose record says nothing about its owner.
-    const auto link = reg.port_links.find(port_id);
-    if (link != reg.port_links.end()) {
-        if (link->second.box_rect)
-            if (const BoxRecord* box = reg.boxes.find(*link->second.box_rect))
-                if (auto index = index_in(*box)) return {box->id, index};
-        if (link->second.conn_line || link->second.rhomb_id) return {std::nullopt, std::nullopt};
-    }
-    for (ItemId rect : reg.boxes.key_order()) {
-        const BoxRecord* box = reg.boxes.find(rect);
-        if (auto index = index_in(*box)) return {box->id, index};
-    }
-    return {std::nullopt, std::nullopt};
+    const std::optional<PortRef> port = views.port_of(port_id);
+    if (!port || port->owner.kind != ElementKind::Box) return {std::nullopt, std::nullopt};
+    return {port->owner.id, port->index};
 }
 
 void ValueStreamTool::_connector_set_end_port_fields(ItemId line_id, const std::string& end, ItemId port_id) {

@@ -304,8 +304,6 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         std::optional<int> conn_id, conn_index, rhomb_id, rhomb_index;
     };
     std::vector<PendingEnd> pending;
-    std::map<int, ItemId> box_rect_by_id;
-    for (const auto& [key, b] : reg.boxes) box_rect_by_id.emplace(b.id, key);
     auto dock = [&](ItemId line, const std::string& end, ItemId port) {
         // The line is new, so its end is in no port's list yet: no search for
         // a twin, which made a crowd of ends on one port quadratic.
@@ -359,11 +357,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 const auto box_id = int_of(c, (e + "_box_id").c_str());
                 const auto box_index = int_of(c, (e + "_port_index").c_str());
                 std::optional<ItemId> port;
-                if (box_id && box_index && box_rect_by_id.count(*box_id)) {
-                    const BoxRecord& b = *reg.boxes.find(box_rect_by_id.at(*box_id));
-                    const std::vector<ItemId>& box_ports = views.box(b.id)->ports;
-                    if (*box_index >= 0 && *box_index < static_cast<int>(box_ports.size())) port = box_ports[*box_index];
-                }
+                if (box_id && box_index) port = views.port_item({{ElementKind::Box, *box_id}, *box_index});
                 if (port) {
                     dock(line, e, *port);
                     continue;
@@ -390,10 +384,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other_ports.size()) && other.line != p.line)
                 port = other_ports[*p.conn_index];
         }
-        if (!port && p.rhomb_id && p.rhomb_index)
-            if (const RhombView* rh = views.rhomb(*p.rhomb_id))
-                if (*p.rhomb_index >= 0 && *p.rhomb_index < static_cast<int>(rh->ports.size()))
-                    port = rh->ports[*p.rhomb_index];
+        if (!port && p.rhomb_id && p.rhomb_index) port = views.port_item({{ElementKind::Rhomb, *p.rhomb_id}, *p.rhomb_index});
         if (port) dock(p.line, p.end, *port);
     }
 
