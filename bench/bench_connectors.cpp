@@ -32,12 +32,12 @@ struct Scene {
         rect = tool->reg.boxes.key_order().back();
     }
 
-    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
-        tool->_create_connector(type, x1, y1, x2, y2);
+    ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+        const ConnectorId id = tool->_create_connector(type, x1, y1, x2, y2);
         tool->_connector_reset_state();
-        return tool->reg.connections.key_order().back();
+        return id;
     }
-    void dock(ItemId line, const char* end, ItemId port) {
+    void dock(ConnectorId line, const char* end, ItemId port) {
         tool->_connector_select_end(line, end, "dot");
         tool->_connector_snap_selected_end_to_port(port);
         tool->_connector_reset_state();
@@ -84,7 +84,7 @@ void BM_BoxMoveWith50DockedConnectors(benchmark::State& state) {
     const std::vector<ItemId> ports = scene.tool->box_view(scene.rect)->ports;
     for (int i = 0; i < 50; ++i) {
         const double x = 200 + (i % 10) * 160, y = 200 + (i / 10) * 300;
-        const ItemId line = scene.connector(types[i % 5], x, y, x + 160, y + 40);
+        const ConnectorId line = scene.connector(types[i % 5], x, y, x + 160, y + 40);
         scene.dock(line, "end", ports[static_cast<std::size_t>(i % 4)]);
     }
     scene.run(state);
@@ -96,12 +96,12 @@ void BM_BoxMoveWithChainOf200Connectors(benchmark::State& state) {
     const std::vector<ItemId> ports = scene.tool->box_view(scene.rect)->ports;
     // The first flow leaves the box's right port; each further flow starts on
     // the previous one's top or bottom port.
-    ItemId previous = scene.connector("pushmaterialconnector", 1300, 1080, 1460, 1080);
+    ConnectorId previous = scene.connector("pushmaterialconnector", 1300, 1080, 1460, 1080);
     scene.dock(previous, "start", ports[1]);
     for (int i = 1; i < 200; ++i) {
         const ItemId port = scene.tool->connector_view(previous)->conn_ports[static_cast<std::size_t>(i % 2)];
         const auto centre = *scene.tool->port_centre(port);
-        const ItemId line = scene.connector(i % 2 ? "pullmaterialconnector" : "pushmaterialconnector", centre.first,
+        const ConnectorId line = scene.connector(i % 2 ? "pullmaterialconnector" : "pushmaterialconnector", centre.first,
                                             centre.second, centre.first + 160, centre.second);
         scene.dock(line, "start", port);
         previous = line;

@@ -39,9 +39,8 @@ struct Map {
         for (int i = 0; i < 1000; ++i) {
             const BoxRecord& a = *tool->reg.boxes.find(boxes[i]);
             const BoxRecord& b = *tool->reg.boxes.find(boxes[(i + 1) % boxes.size()]);
-            tool->_create_connector("pushinfoconnector", 0, 0, 100, 100);
+            const ConnectorId line = tool->_create_connector("pushinfoconnector", 0, 0, 100, 100);
             tool->_connector_reset_state();
-            const ItemId line = tool->reg.connections.key_order().back();
             tool->_connector_select_end(line, "start", "dot");
             tool->_connector_snap_selected_end_to_port(tool->views.box(a.id)->ports[1]);
             tool->_connector_select_end(line, "end", "dot");

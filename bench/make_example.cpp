@@ -77,27 +77,27 @@ void build(ValueStreamTool& t) {
 
     // Material flows: push from the supplier by truck, push between the
     // first steps, pull through the supermarket, push to the customer.
-    const ItemId truck_in = add_flow(t, "pushmaterialconnector", ports(t, supplier)[2], ports(t, cut)[0], "push_material_04");
+    const ConnectorId truck_in = add_flow(t, "pushmaterialconnector", ports(t, supplier)[2], ports(t, cut)[0], "push_material_04");
     set_flow_labels(t, truck_in, "", "", "", "");
-    const ItemId f1 = add_flow(t, "pushmaterialconnector", ports(t, cut)[1], ports(t, weld)[3], "push_material_06");
+    const ConnectorId f1 = add_flow(t, "pushmaterialconnector", ports(t, cut)[1], ports(t, weld)[3], "push_material_06");
     set_flow_labels(t, f1, "", "mit FIFO", "", "");
     const RhombRecord& m = *t.reg.rhombs.find(market);
-    const ItemId f2 = add_flow(t, "pushmaterialconnector", ports(t, weld)[1], t.views.rhomb(m.dict_rhomb_id)->ports[0], "push_material_15");
+    const ConnectorId f2 = add_flow(t, "pushmaterialconnector", ports(t, weld)[1], t.views.rhomb(m.dict_rhomb_id)->ports[0], "push_material_15");
     set_flow_labels(t, f2, "", "", "", "");
-    const ItemId f3 = add_flow(t, "pullmaterialconnector", t.views.rhomb(m.dict_rhomb_id)->ports[2], ports(t, mount)[3], "pull_material_08");
+    const ConnectorId f3 = add_flow(t, "pullmaterialconnector", t.views.rhomb(m.dict_rhomb_id)->ports[2], ports(t, mount)[3], "pull_material_08");
     set_flow_labels(t, f3, "Kanban", "", "", "");
-    const ItemId f4 = add_flow(t, "pushmaterialconnector", ports(t, mount)[1], ports(t, pack)[3], "push_material_12");
+    const ConnectorId f4 = add_flow(t, "pushmaterialconnector", ports(t, mount)[1], ports(t, pack)[3], "push_material_12");
     set_flow_labels(t, f4, "", "", "", "");
-    const ItemId truck_out = add_flow(t, "pushmaterialconnector", ports(t, pack)[0], ports(t, customer)[2], "push_material_04");
+    const ConnectorId truck_out = add_flow(t, "pushmaterialconnector", ports(t, pack)[0], ports(t, customer)[2], "push_material_04");
     set_flow_labels(t, truck_out, "", "", "", "");
 
     // Information flows: orders to the supplier, call-offs from the
     // customer, the weekly plan to assembly.
-    const ItemId order = add_flow(t, "pushinfoconnector", ports(t, control)[3], ports(t, supplier)[1], "push_info_02");
+    const ConnectorId order = add_flow(t, "pushinfoconnector", ports(t, control)[3], ports(t, supplier)[1], "push_info_02");
     set_flow_labels(t, order, "Bestellung", "", "", "wöchentlich");
-    const ItemId calloff = add_flow(t, "pushinfoconnector", ports(t, customer)[3], ports(t, control)[1], "push_info_01");
+    const ConnectorId calloff = add_flow(t, "pushinfoconnector", ports(t, customer)[3], ports(t, control)[1], "push_info_01");
     set_flow_labels(t, calloff, "Abruf", "", "", "wöchentlich");
-    const ItemId plan = add_flow(t, "pushinfoconnector", ports(t, control)[2], ports(t, mount)[0], "push_info_03");
+    const ConnectorId plan = add_flow(t, "pushinfoconnector", ports(t, control)[2], ports(t, mount)[0], "push_info_03");
     set_flow_labels(t, plan, "", "", "", "");
 
     // Markers: assembly paces the stream, welding is the bottleneck, cut

@@ -23,17 +23,16 @@ ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double 
     return rect;
 }
 
-void dock_end(ValueStreamTool& tool, ItemId line, const char* end, ItemId port) {
+void dock_end(ValueStreamTool& tool, ConnectorId line, const char* end, ItemId port) {
     tool._connector_select_end(line, end, "dot");
     tool._connector_snap_selected_end_to_port(port);
     tool._connector_reset_state();
 }
 
-ItemId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port, ItemId to_port,
+ConnectorId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port, ItemId to_port,
                 const std::string& symbol_key) {
-    tool._create_connector(type, 0, 0, 100, 100);
+    const ConnectorId line = tool._create_connector(type, 0, 0, 100, 100);
     tool._connector_reset_state();
-    const ItemId line = tool.reg.connections.key_order().back();
     dock_end(tool, line, "start", from_port);
     dock_end(tool, line, "end", to_port);
     if (!symbol_key.empty()) {
@@ -43,16 +42,15 @@ ItemId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port
     return line;
 }
 
-ItemId add_flow_from_point(ValueStreamTool& tool, const std::string& type, double x, double y, ItemId to_port) {
+ConnectorId add_flow_from_point(ValueStreamTool& tool, const std::string& type, double x, double y, ItemId to_port) {
     const double z = tool.world.zoom_level;
-    tool._create_connector(type, x * z, y * z, (x + 40) * z, (y + 40) * z);
+    const ConnectorId line = tool._create_connector(type, x * z, y * z, (x + 40) * z, (y + 40) * z);
     tool._connector_reset_state();
-    const ItemId line = tool.reg.connections.key_order().back();
     dock_end(tool, line, "end", to_port);
     return line;
 }
 
-void set_flow_labels(ValueStreamTool& tool, ItemId line, const std::string& top, const std::string& fifo,
+void set_flow_labels(ValueStreamTool& tool, ConnectorId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit) {
     ConnectionRecord& c = *tool.reg.connections.find(line);
     if (tool.views.connector(c.id)->top_label) tool.set_shown_text(c.top_text, tool.views.connector(c.id)->top_label, top);
@@ -307,7 +305,7 @@ private:
             if (b) row1_bottom = std::max(row1_bottom, bottom_of(*b));
 
         // Material flows along the row: box to box, box to rhomb, rhomb to box.
-        std::optional<ItemId> f1, f2, f3, f4;
+        std::optional<ConnectorId> f1, f2, f3, f4;
         auto material = [&] { return pick(2) ? std::string("pushmaterialconnector") : std::string("pullmaterialconnector"); };
         if (supplier && step1 && take()) {
             const std::string type = material();
@@ -352,7 +350,7 @@ private:
                 extra = add_box(t_, extra_type, ox + 820, row2);
         }
         if (control && step1 && take()) {
-            const ItemId l = add_flow(t_, "pushinfoconnector", ports(*control)[0], ports(*step1)[2], flow_symbol("pushinfoconnector"));
+            const ConnectorId l = add_flow(t_, "pushinfoconnector", ports(*control)[0], ports(*step1)[2], flow_symbol("pushinfoconnector"));
             set_flow_labels(t_, l, "Wochenplan", "", "", "wöchentlich");
         }
         if (control && extra && take()) add_flow(t_, "pullinfoconnector", ports(*control)[1], ports(*extra)[3], flow_symbol("pullinfoconnector"));

@@ -36,14 +36,14 @@ ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double 
                std::initializer_list<std::pair<const char*, std::string>> values = {});
 // A connector whose two ends are docked on the given ports (box, rhomb or
 // material-flow ports), with a symbol key and its four labels.
-ItemId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port, ItemId to_port,
+ConnectorId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port, ItemId to_port,
                 const std::string& symbol_key = {});
-void set_flow_labels(ValueStreamTool& tool, ItemId line, const std::string& top, const std::string& fifo,
+void set_flow_labels(ValueStreamTool& tool, ConnectorId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit);
 // Docks one end ("start" or "end") of a connector on a port, as a drop does.
-void dock_end(ValueStreamTool& tool, ItemId line, const char* end, ItemId port);
+void dock_end(ValueStreamTool& tool, ConnectorId line, const char* end, ItemId port);
 // A connector with a free start at a logical point and its end docked on a port.
-ItemId add_flow_from_point(ValueStreamTool& tool, const std::string& type, double x, double y, ItemId to_port);
+ConnectorId add_flow_from_point(ValueStreamTool& tool, const std::string& type, double x, double y, ItemId to_port);
 // A rhomb centred at a logical point with a symbol key and label.
 int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double cy, const std::string& symbol_key,
               const std::string& label);

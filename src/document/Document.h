@@ -24,6 +24,12 @@ struct ElementRef {
     auto operator<=>(const ElementRef&) const = default;
 };
 
+// A connector's persistent id. Its own type, as the editor's connector calls
+// also handle canvas item ids (plain ints too) and a mix-up must not compile.
+enum class ConnectorId : int {};
+inline int raw(ConnectorId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(ConnectorId id) { return {ElementKind::Connection, raw(id)}; }
+
 // A port of a box or circlebox (0 top, 1 right, 2 bottom, 3 left), a rhomb
 // (0 left, 1 top, 2 right, 3 bottom) or a material flow (0 above, 1 below
 // its middle circle).

@@ -94,7 +94,7 @@ std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
         return std::nullopt;
     }
     if (first_tag_with_prefix(tags, "conn_")) {
-        if (auto line = _connector_resolve_line_id_from_tags(tags)) return RegistryRef{ElementKind::Connection, *line};
+        if (auto line = connector_of_item(item)) return RegistryRef{ElementKind::Connection, raw(*line)};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
@@ -119,7 +119,7 @@ std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
 void ValueStreamTool::_clear_context_elements() {
     ui._context_box_rect_id.reset();
     ui._context_rhomb_id.reset();
-    ui._context_conn_line_id.reset();
+    ui._context_connector.reset();
     ui._context_frame_id.reset();
     ui._context_swimlane_id.reset();
     ui._context_meander_sum_id.reset();
@@ -132,7 +132,7 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
     switch (element.kind) {
     case ElementKind::Box: ui._context_box_rect_id = key; break;
     case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
-    case ElementKind::Connection: ui._context_conn_line_id = key; break;
+    case ElementKind::Connection: ui._context_connector = ConnectorId{key}; break;
     case ElementKind::Frame: ui._context_frame_id = key; break;
     case ElementKind::Swimlane: ui._context_swimlane_id = key; break;
     case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
@@ -145,8 +145,8 @@ std::optional<RegistryRef> ValueStreamTool::context_element() const {
         return RegistryRef{ElementKind::Box, *ui._context_box_rect_id};
     if (ui._context_rhomb_id && reg.rhombs.contains(*ui._context_rhomb_id))
         return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
-    if (ui._context_conn_line_id && reg.connections.contains(*ui._context_conn_line_id))
-        return RegistryRef{ElementKind::Connection, *ui._context_conn_line_id};
+    if (ui._context_connector && reg.connections.contains(*ui._context_connector))
+        return RegistryRef{ElementKind::Connection, raw(*ui._context_connector)};
     if (ui._context_frame_id && reg.frames.contains(*ui._context_frame_id))
         return RegistryRef{ElementKind::Frame, *ui._context_frame_id};
     if (ui._context_swimlane_id && reg.swimlanes.contains(*ui._context_swimlane_id))
@@ -203,8 +203,8 @@ void ValueStreamTool::_box_clear_text() {
 }
 
 void ValueStreamTool::_change_push_pull() {
-    if (!ui._context_conn_line_id) return;
-    const ItemId line = *ui._context_conn_line_id;
+    if (!ui._context_connector) return;
+    const ConnectorId line = *ui._context_connector;
     ConnectionRecord* c = reg.connections.find(line);
     if (!c || !is_flow_type(c->type)) return;
     static const std::pair<const char*, const char*> switches[] = {{"pushmaterialconnector", "pullmaterialconnector"},
@@ -219,23 +219,24 @@ void ValueStreamTool::_change_push_pull() {
     else c->dash.reset();
     c->symbol_key = switched_symbol_key(c->symbol_key);
 
-    const std::vector<std::string> old_tags = canvas.tags(c->line);
-    for (const auto& t : old_tags) canvas.remove_tag(c->line, t);
-    for (const std::string& t : {std::string("connection"), "conn_" + std::to_string(c->id), std::string("connection_line"), next})
-        canvas.add_tag(c->line, t);
+    const ItemId shape = connector_view(line)->line;
+    const std::vector<std::string> old_tags = canvas.tags(shape);
+    for (const auto& t : old_tags) canvas.remove_tag(shape, t);
+    for (const std::string& t :
+         {std::string("connection"), "conn_" + std::to_string(raw(line)), std::string("connection_line"), next})
+        canvas.add_tag(shape, t);
     _update_connector_canvas_geometry(line);
 }
 
 void ValueStreamTool::_conn_detach_placeholder() {
-    if (!ui._context_conn_line_id) return;
-    const ItemId line = *ui._context_conn_line_id;
-    ConnectionRecord* c = reg.connections.find(line);
-    if (!c) return;
+    if (!ui._context_connector) return;
+    const ConnectorId line = *ui._context_connector;
+    if (!reg.connections.contains(line)) return;
     for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
     // A detached connector is no longer the active one of the state machine.
     if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};
     _connector_paint_connection_idle(line);
-    for (ItemId dot : {views.connector(c->id)->start_dot, views.connector(c->id)->end_dot})
+    for (ItemId dot : {connector_view(line)->start_dot, connector_view(line)->end_dot})
         canvas.configure(dot, [](ItemOptions& o) {
             o.fill = COLOR_DOTS_BLACK;
             o.outline = COLOR_DOTS_BLACK;

@@ -19,7 +19,7 @@ bool element_exists(const ElementRegistries& reg, const RegistryRef& e) {
     switch (e.kind) {
     case ElementKind::Box: return reg.boxes.contains(key);
     case ElementKind::Rhomb: return reg.rhombs.contains(key);
-    case ElementKind::Connection: return reg.connections.contains(key);
+    case ElementKind::Connection: return reg.connections.contains(ConnectorId{key});
     case ElementKind::Frame: return reg.frames.contains(key);
     case ElementKind::Swimlane: return reg.swimlanes.contains(key);
     case ElementKind::MeanderSum: return reg.meander_sums.contains(key);
@@ -53,26 +53,26 @@ void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, lo
     }
 }
 
-void ValueStreamTool::undock_connector_end(ItemId line_id, const std::string& end) {
-    const std::optional<ItemId> port = _connector_get_end_port(line_id, end);
-    _connector_clear_end_port_fields(line_id, end);
-    if (auto dot = _connector_get_dot_id(line_id, end))
+void ValueStreamTool::undock_connector_end(ConnectorId conn_id, const std::string& end) {
+    const std::optional<ItemId> port = _connector_get_end_port(conn_id, end);
+    _connector_clear_end_port_fields(conn_id, end);
+    if (auto dot = _connector_get_dot_id(conn_id, end))
         canvas.configure(*dot, [](ItemOptions& o) {
             o.fill = COLOR_DOTS_BLACK;
             o.outline = COLOR_DOTS_BLACK;
             o.width = 1;
         });
-    _connector_unregister_end_from_port(line_id, end, port);
+    _connector_unregister_end_from_port(conn_id, end, port);
 }
 
 void ValueStreamTool::undock_all_at_port(ItemId port_id) {
     const auto link = reg.port_links.find(port_id);
     if (link == reg.port_links.end()) return;
-    const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
+    const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
     for (const auto& [line, end] : docked) {
         // Only ends that really sit here; a stale list entry just goes.
         if (_connector_get_end_port(line, end) == port_id) undock_connector_end(line, end);
-        else std::erase(link->second.connections, std::pair<ItemId, std::string>{line, end});
+        else std::erase(link->second.connections, std::pair<ConnectorId, std::string>{line, end});
     }
     _connector_paint_port_idle_if_unused(port_id);
 }
@@ -129,10 +129,10 @@ void ValueStreamTool::_rhomb_delete() {
 }
 
 void ValueStreamTool::_conn_delete() {
-    if (!ui._context_conn_line_id) return;
-    const ItemId line = *ui._context_conn_line_id;
+    if (!ui._context_connector) return;
+    const ConnectorId line = *ui._context_connector;
     if (!reg.connections.contains(line)) return;
-    delete_markers_fixed_to("connection", line);
+    delete_markers_fixed_to("connection", raw(line));
     ConnectionRecord* c = reg.connections.find(line);
     if (!c) return;
 
@@ -141,23 +141,23 @@ void ValueStreamTool::_conn_delete() {
     c->end_port.reset();
     // Ends of other connectors docked on this one's own ports (material
     // flows only have them) are set free.
-    const ConnectorView* v = views.connector(c->id);
+    const ConnectorView* v = views.connector(line);
     for (ItemId port : v->conn_ports) {
         const auto link = reg.port_links.find(port);
         if (link == reg.port_links.end()) continue;
         std::erase_if(link->second.connections, [&](const auto& entry) { return entry.first == line; });
         undock_all_at_port(port);
     }
-    _remove_fixation_points_for_target("connection", line);
+    _remove_fixation_points_for_target("connection", raw(line));
 
-    const int id = c->id;
-    if (const std::optional<ConnectorView> shown = views.remove_connector(id)) {
+    const int id = raw(line);
+    if (const std::optional<ConnectorView> shown = views.remove_connector(line)) {
         for (ItemId item : shown->items()) canvas.delete_item(item);
         for (ItemId port : shown->conn_ports) reg.port_links.erase(port);
     }
     canvas.delete_tag("conn_" + std::to_string(id));
     reg.connections.erase(line);
-    ui._context_conn_line_id.reset();
+    ui._context_connector.reset();
     qCDebug(lcElements) << "Verbinder gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
@@ -221,13 +221,13 @@ void ValueStreamTool::forget_deleted_references() {
     for (auto it = ui.selected_items.begin(); it != ui.selected_items.end();)
         it = canvas.exists(*it) ? std::next(it) : ui.selected_items.erase(it);
 
-    auto drop_if = [](std::optional<ItemId>& field, bool gone) {
+    auto drop_if = [](auto& field, bool gone) {
         if (field && gone) field.reset();
     };
     if (ui._context_box_rect_id) drop_if(ui._context_box_rect_id, !reg.boxes.contains(*ui._context_box_rect_id));
     if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !reg.rhombs.contains(*ui._context_rhomb_id));
-    if (ui._context_conn_line_id)
-        drop_if(ui._context_conn_line_id, !reg.connections.contains(*ui._context_conn_line_id));
+    if (ui._context_connector)
+        drop_if(ui._context_connector, !reg.connections.contains(*ui._context_connector));
     if (ui._context_frame_id) drop_if(ui._context_frame_id, !reg.frames.contains(*ui._context_frame_id));
     if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !reg.swimlanes.contains(*ui._context_swimlane_id));
     if (ui._context_meander_sum_id)
@@ -236,11 +236,11 @@ void ValueStreamTool::forget_deleted_references() {
 
     // The connector state machine must never act on a connector or port that is gone.
     ConnectorUi& s = connector_ui;
-    auto line_gone = [&](ItemId line) { return !reg.connections.contains(line); };
-    if ((s.connection_id && line_gone(*s.connection_id)) || (s.pending_dot_press && line_gone(s.pending_dot_press->line_id)) ||
-        (s.drag_origin && line_gone(s.drag_origin->line_id)) ||
-        (s.pending_mid_press && line_gone(s.pending_mid_press->line_id)) ||
-        (s.mid_drag_origin && line_gone(s.mid_drag_origin->line_id)))
+    auto line_gone = [&](ConnectorId line) { return !reg.connections.contains(line); };
+    if ((s.connection_id && line_gone(*s.connection_id)) || (s.pending_dot_press && line_gone(s.pending_dot_press->connector)) ||
+        (s.drag_origin && line_gone(s.drag_origin->connector)) ||
+        (s.pending_mid_press && line_gone(s.pending_mid_press->connector)) ||
+        (s.mid_drag_origin && line_gone(s.mid_drag_origin->connector)))
         s = ConnectorUi{};
     auto port_gone = [&](const std::optional<ItemId>& port) { return port && !reg.port_links.count(*port); };
     if (port_gone(s.cycle_port_id)) {
@@ -259,7 +259,8 @@ void ValueStreamTool::forget_deleted_references() {
         const ItemId item = *ui.drag_data.item;
         bool gone = false;
         if (type == "box") gone = !reg.boxes.contains(item);
-        else if (type == "connection") gone = !reg.connections.contains(item);
+        else if (type == "connection")
+            gone = !ui.drag_data.extra.connector || !reg.connections.contains(*ui.drag_data.extra.connector);
         else if (type == "frame" || type == "frame_resize") gone = !reg.frames.contains(item);
         else if (type == "rhomb") gone = !reg.rhombs.contains(item);
         else if (type == "swimlane" || type == "swimlane_resize") gone = !reg.swimlanes.contains(item);

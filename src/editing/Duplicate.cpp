@@ -72,22 +72,17 @@ void ValueStreamTool::_rhomb_copy() {
 }
 
 void ValueStreamTool::_conn_copy() {
-    if (!ui._context_conn_line_id) return;
-    const ConnectionRecord* found = reg.connections.find(*ui._context_conn_line_id);
+    if (!ui._context_connector) return;
+    const ConnectionRecord* found = reg.connections.find(*ui._context_connector);
     if (!found) return;
     const ConnectionRecord source = *found;
     const double z = world.zoom_level;
-    const int id = _create_connector(source.type, (source.log_x1 + 20) * z, (source.log_y1 + 20) * z,
+    const ConnectorId id = _create_connector(source.type, (source.log_x1 + 20) * z, (source.log_y1 + 20) * z,
                                      (source.log_x2 + 20) * z, (source.log_y2 + 20) * z);
     // Creating selects the new end for the next click on a port; a copy is
     // not being drawn, so nothing may dock it by surprise.
     _connector_reset_state();
-    ConnectionRecord* copy = nullptr;
-    for (auto it = reg.connections.key_order().rbegin(); it != reg.connections.key_order().rend(); ++it)
-        if (ConnectionRecord* c = reg.connections.find(*it); c->id == id) {
-            copy = c;
-            break;
-        }
+    ConnectionRecord* copy = reg.connections.find(id);
     if (!copy) return;
     if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
     // Both have the labels of their type.
@@ -98,7 +93,7 @@ void ValueStreamTool::_conn_copy() {
     if (shown.haeufigkeit_label) set_shown_text(copy->haeufigkeit_text, shown.haeufigkeit_label, source.haeufigkeit_text);
     copy->start_port.reset();
     copy->end_port.reset();
-    _update_connector_canvas_geometry(copy->line);
+    _update_connector_canvas_geometry(id);
     _ensure_layering_order();
 }
 
@@ -213,7 +208,7 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
     // Every copy lands at the end of its registry.
     auto newest = [](const auto& registry, std::size_t before) -> std::optional<long long> {
         if (registry.size() == before) return std::nullopt;
-        return registry.key_order().back();
+        return static_cast<long long>(registry.key_order().back());
     };
     std::optional<long long> made;
     switch (element.kind) {

@@ -269,8 +269,8 @@ void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double 
     _ensure_layering_order();
 }
 
-void ValueStreamTool::_edit_connection_labels(ItemId line_id, double dlg_x, double dlg_y) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y) {
+    const ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c || !hooks.ask_connection_labels) return;
     const std::vector<std::string> captions = connection_label_captions(c->type);
     // The labels the type has, in dialog order: (text, item) of each.
@@ -287,14 +287,14 @@ void ValueStreamTool::_edit_connection_labels(ItemId line_id, double dlg_x, doub
     ConnectionLabelsRequest request;
     request.title = "Verbinder-Textfelder bearbeiten";
     request.position = dialog_position(dlg_x, dlg_y);
-    const std::vector<TextPlace> before = labels_of(*reg.connections.find(line_id));
+    const std::vector<TextPlace> before = labels_of(*reg.connections.find(conn_id));
     for (std::size_t i = 0; i < before.size(); ++i)
         if (before[i].first) request.rows.push_back({captions[i], *before[i].first});
     if (request.rows.empty()) return;
 
     const std::optional<ConnectionLabelsAnswer> answer = hooks.ask_connection_labels(request);
     if (!answer) return;
-    ConnectionRecord* after = reg.connections.find(line_id);
+    ConnectionRecord* after = reg.connections.find(conn_id);
     if (!after) return;
     std::size_t row = 0;
     for (const TextPlace& place : labels_of(*after)) {
@@ -319,17 +319,17 @@ void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_
     _update_rhomb_canvas_geometry(rhomb_id);
 }
 
-void ValueStreamTool::_edit_connection_symbol(ItemId line_id, double dlg_x, double dlg_y) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y) {
+    const ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c || !hooks.ask_symbol) return;
     std::vector<SymbolChoice> choices = symbol_choices(symbols, connection_symbol_keys(c->type));
     if (choices.empty()) return;
     const std::optional<std::string> key =
         hooks.ask_symbol({"Verbinder-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
-    ConnectionRecord* conn = reg.connections.find(line_id);
+    ConnectionRecord* conn = reg.connections.find(conn_id);
     if (!key || !conn) return;
     conn->symbol_key = *key;
-    _update_connector_canvas_geometry(line_id);
+    _update_connector_canvas_geometry(conn_id);
 }
 
 }  // namespace quom

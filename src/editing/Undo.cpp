@@ -160,8 +160,8 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
             // Files and documents carry a number here; the marker needs the flow's line.
             r.fixated_target_number = d.fixated_target_id;
             r.fixated_target_id.reset();
-            for (const auto& [line, c] : reg.connections)
-                if (d.fixated_target_persistent_id == c.id) r.fixated_target_id = line;
+            if (d.fixated_target_persistent_id && reg.connections.contains(ConnectorId{*d.fixated_target_persistent_id}))
+                r.fixated_target_id = *d.fixated_target_persistent_id;
         }
         if (r.is_marker_fixated && views.box(r.id)->circle_ring)
             canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
@@ -212,13 +212,10 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
             }
 
     // Connector ends docked or undocked.
-    std::optional<KeyFinder<decltype(reg.connections)>> lines;
-    if (!change.connectors.empty()) lines.emplace(reg.connections);
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
-        const auto found = lines->find(d.id, old_index(c));
-        if (!found) return false;
-        const ItemId line = *found;
+        const ConnectorId line{d.id};
+        if (!reg.connections.contains(line)) return false;
         for (const char* end : {"start", "end"}) {
             const bool start = std::string(end) == "start";
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
@@ -299,7 +296,6 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
         return keys;
     };
     const std::unordered_map<int, ItemId> box_keys = keys_of(reg.boxes, change.boxes);
-    const std::unordered_map<int, ItemId> lines = keys_of(reg.connections, change.connectors);
     auto key_of = [](const std::unordered_map<int, ItemId>& keys, int id) -> std::optional<ItemId> {
         const auto it = keys.find(id);
         return it == keys.end() ? std::nullopt : std::optional(it->second);
@@ -309,7 +305,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.boxes)
         if (!key_of(box_keys, side(c, forward).id)) return false;
     for (const auto& c : change.connectors)
-        if (!key_of(lines, side(c, forward).id)) return false;
+        if (!reg.connections.contains(ConnectorId{side(c, forward).id})) return false;
     for (const auto& c : change.frames)
         if (!reg.frames.contains(side(c, forward).id)) return false;
     for (const auto& c : change.rhombs)
@@ -344,7 +340,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     }
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
-        const ItemId line = *key_of(lines, d.id);
+        const ConnectorId line{d.id};
         ConnectionRecord& r = *reg.connections.find(line);
         r.log_x1 = d.start.log_x;
         r.log_y1 = d.start.log_y;

@@ -17,14 +17,9 @@ bool ValueStreamTool::_auto_create_boxconnector_for_new_box(ItemId rect_id) {
     const double offset = 4 * GRID_SIZE * z, margin = GRID_SIZE * z;
     const double start_x = std::max(margin, port_x - offset), start_y = std::max(margin, port_y - offset);
 
-    const int conn_id = _create_connector("boxconnector", start_x, start_y, port_x, port_y);
-    std::optional<ItemId> line;
-    const auto& lines = reg.connections.key_order();
-    for (auto it = lines.rbegin(); it != lines.rend() && !line; ++it)
-        if (reg.connections.find(*it)->id == conn_id) line = *it;
-    if (!line) return false;
+    const ConnectorId line = _create_connector("boxconnector", start_x, start_y, port_x, port_y);
     // Creation selected the end "end"; docking it selects the free start.
-    return connector_ui.connection_id == *line && _connector_snap_selected_end_to_port(top_port);
+    return connector_ui.connection_id == line && _connector_snap_selected_end_to_port(top_port);
 }
 
 }  // namespace quom

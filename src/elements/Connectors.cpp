@@ -78,7 +78,7 @@ void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vect
 
 }  // namespace
 
-int ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
+ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
                                        double canvas_x2, double canvas_y2) {
     const double z = world.zoom_level;
     const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
@@ -96,7 +96,6 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
     };
 
     ConnectionRecord c;
-    c.id = id;
     c.type = conn_type;
     c.log_x1 = lx1;
     c.log_y1 = ly1;
@@ -149,11 +148,11 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
                                                      tags({"connection_port", "connection_port_bottom"})));
     }
 
-    const ItemId line = v.line;
-    c.line = line;
-    for (ItemId port : v.conn_ports) reg.port_links[port] = PortLink{.conn_line = line};
+    const ConnectorId line{id};
+    c.id = line;
+    for (ItemId port : v.conn_ports) reg.port_links[port] = PortLink{.connector = line};
     reg.connections.insert(line, std::move(c));
-    views.add_connector(id, std::move(v));
+    views.add_connector(line, std::move(v));
     qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
 
     _update_arrowhead(line);
@@ -165,13 +164,13 @@ int ValueStreamTool::_create_connector(const std::string& conn_type, double canv
     _connector_select_end(line, "end", "new_connection");
     _connector_begin_pending_dot_press(x2, y2);
     _ensure_layering_order();
-    return id;
+    return line;
 }
 
-void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
-    ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
+    ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c) return;
-    ConnectorView* v = views.connector(c->id);
+    ConnectorView* v = views.connector(conn_id);
     if (!v) return;
     v->drawing_held = false;
     const double z = world.zoom_level;
@@ -224,15 +223,14 @@ void ValueStreamTool::_update_connector_canvas_geometry(ItemId line_id) {
         canvas.set_coords(v->conn_ports[0], diamond(mx, my - R - 20 * z, r));
         canvas.set_coords(v->conn_ports[1], diamond(mx, my + R + 50 * z, r));
     }
-    if (v->arrow) _update_arrowhead(line_id);
+    if (v->arrow) _update_arrowhead(conn_id);
     _ensure_layering_order();
-    _rebuild_connection_fixation_points(line_id);
-    _update_fixed_markers_for_target("connection", line_id, &c->fixation_cache);
+    _rebuild_connection_fixation_points(conn_id);
+    _update_fixed_markers_for_target("connection", raw(conn_id), &c->fixation_cache);
 }
 
-void ValueStreamTool::_update_arrowhead(ItemId line_id) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
-    const ConnectorView* v = c ? views.connector(c->id) : nullptr;
+void ValueStreamTool::_update_arrowhead(ConnectorId conn_id) {
+    const ConnectorView* v = views.connector(conn_id);
     if (!v || !v->arrow) return;
     const std::vector<double> p = canvas.coords(v->line);
     if (p.size() < 4) return;
@@ -284,7 +282,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         const PortLinks& links = reg.port_links;
         const auto link = links.find(port);
         if (link == links.end()) continue;
-        const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
+        const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
         for (const auto& [line, end] : docked) {
             if (!reg.connections.contains(line)) continue;
             _move_connection_end_to_port(line, end, port);
@@ -300,7 +298,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         for (ItemId port : visited) {
             const auto link = std::as_const(reg.port_links).find(port);
             if (link == std::as_const(reg.port_links).end()) continue;
-            const std::vector<std::pair<ItemId, std::string>> docked = link->second.connections;
+            const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
             for (const auto& [line, end] : docked) {
                 const ConnectionRecord* c = reg.connections.find(line);
                 if (!c || docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE) continue;
@@ -313,6 +311,14 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
 }
 
 namespace {
+
+// The flow a marker is fixed to, if it is.
+std::optional<ConnectorId> flow_of_fixed_marker(const ElementRegistries& reg, ItemId marker_rect) {
+    const BoxRecord* m = reg.boxes.find(marker_rect);
+    if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") || !m->fixated_target_id)
+        return std::nullopt;
+    return ConnectorId{static_cast<int>(*m->fixated_target_id)};
+}
 
 // The docked ports, each after the ports its own place depends on.
 std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg,
@@ -328,11 +334,8 @@ std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(con
     auto depends_on = [&](std::size_t i) {
         std::array<std::size_t, 2> deps{docked.size(), docked.size()};
         const PortLink& link = *docked[i].second;
-        std::optional<ItemId> owner = link.conn_line;
-        if (!owner && link.box_rect)
-            if (const BoxRecord* m = reg.boxes.find(*link.box_rect);
-                m && m->is_marker_fixated && m->fixated_target_type == std::string("connection"))
-                owner = m->fixated_target_id;
+        std::optional<ConnectorId> owner = link.connector;
+        if (!owner && link.box_rect) owner = flow_of_fixed_marker(reg, *link.box_rect);
         if (const ConnectionRecord* c = owner ? reg.connections.find(*owner) : nullptr) {
             int n = 0;
             for (const std::optional<PortRef>& end : {c->start_port, c->end_port})
@@ -390,16 +393,13 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             const PortLink& link = *record;
             if (link.connections.empty()) continue;
             if (held_connectors) {
-                draw_if_held(link.conn_line);
-                if (link.box_rect)
-                    if (const BoxRecord* m = reg.boxes.find(*link.box_rect);
-                        m && m->is_marker_fixated && m->fixated_target_type == std::string("connection"))
-                        draw_if_held(m->fixated_target_id);
+                draw_if_held(link.connector);
+                if (link.box_rect) draw_if_held(flow_of_fixed_marker(reg, *link.box_rect));
             }
             const auto centre = port_centre(port);
             if (!centre) continue;
             const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
-            const std::vector<std::pair<ItemId, std::string>> docked = link.connections;
+            const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;
             for (const auto& [line, end] : docked) {
                 ConnectionRecord* c = reg.connections.find(line);
                 if (!c) continue;
@@ -431,36 +431,31 @@ void ValueStreamTool::_hold_connector_drawing() {
     if (!held_connectors) held_connectors.emplace();
 }
 
-void ValueStreamTool::_update_or_hold_connector(ItemId line_id) {
-    ConnectorView* v = connector_view(line_id);
+void ValueStreamTool::_update_or_hold_connector(ConnectorId conn_id) {
+    ConnectorView* v = connector_view(conn_id);
     if (!v) return;
     if (!held_connectors) {
-        _update_connector_canvas_geometry(line_id);
+        _update_connector_canvas_geometry(conn_id);
         return;
     }
     if (!v->drawing_held) {
         v->drawing_held = true;
-        held_connectors->push_back(line_id);
+        held_connectors->push_back(conn_id);
     }
 }
 
 void ValueStreamTool::_draw_held_connectors() {
     if (!held_connectors) return;
-    std::vector<ItemId> held = std::move(*held_connectors);
+    std::vector<ConnectorId> held = std::move(*held_connectors);
     held_connectors.reset();
-    for (ItemId line : held)
+    for (ConnectorId line : held)
         if (const ConnectorView* v = connector_view(line); v && v->drawing_held)
             _update_connector_canvas_geometry(line);
 }
 
-const ConnectorView* ValueStreamTool::connector_view(ItemId line) const {
-    const ConnectionRecord* c = reg.connections.find(line);
-    return c ? views.connector(c->id) : nullptr;
-}
+const ConnectorView* ValueStreamTool::connector_view(ConnectorId id) const { return views.connector(id); }
 
-ConnectorView* ValueStreamTool::connector_view(ItemId line) {
-    return const_cast<ConnectorView*>(std::as_const(*this).connector_view(line));
-}
+ConnectorView* ValueStreamTool::connector_view(ConnectorId id) { return views.connector(id); }
 
 std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {
     const Item* item = canvas.item(port_id);

@@ -41,21 +41,21 @@ const ElementRef* ItemOwners::find(ItemId item) const {
 
 namespace {
 
-template <class View>
-const View* find_in(const std::unordered_map<int, View>& views, int id) {
+template <class Key, class View>
+const View* find_in(const std::unordered_map<Key, View>& views, Key id) {
     const auto it = views.find(id);
     return it == views.end() ? nullptr : &it->second;
 }
 
-template <class View>
-void add_to(std::unordered_map<int, View>& views, ItemOwners& owner, ElementRef ref, View view) {
+template <class Key, class View>
+void add_to(std::unordered_map<Key, View>& views, ItemOwners& owner, ElementRef ref, View view) {
     for (ItemId item : view.items())
         if (item) owner.set(item, ref);
-    views.insert_or_assign(ref.id, std::move(view));
+    views.insert_or_assign(Key{ref.id}, std::move(view));
 }
 
-template <class View>
-std::optional<View> remove_from(std::unordered_map<int, View>& views, ItemOwners& owner, int id) {
+template <class Key, class View>
+std::optional<View> remove_from(std::unordered_map<Key, View>& views, ItemOwners& owner, Key id) {
     const auto it = views.find(id);
     if (it == views.end()) return std::nullopt;
     View view = std::move(it->second);
@@ -120,15 +120,19 @@ std::vector<ItemId> ConnectorView::items() const {
     return all;
 }
 
-const ConnectorView* ElementViews::connector(int id) const { return find_in(connectors_, id); }
+const ConnectorView* ElementViews::connector(ConnectorId id) const { return find_in(connectors_, id); }
 
-ConnectorView* ElementViews::connector(int id) { return const_cast<ConnectorView*>(find_in(connectors_, id)); }
-
-void ElementViews::add_connector(int id, ConnectorView view) {
-    add_to(connectors_, owner_, {ElementKind::Connection, id}, std::move(view));
+ConnectorView* ElementViews::connector(ConnectorId id) {
+    return const_cast<ConnectorView*>(find_in(connectors_, id));
 }
 
-std::optional<ConnectorView> ElementViews::remove_connector(int id) { return remove_from(connectors_, owner_, id); }
+void ElementViews::add_connector(ConnectorId id, ConnectorView view) {
+    add_to(connectors_, owner_, element_ref(id), std::move(view));
+}
+
+std::optional<ConnectorView> ElementViews::remove_connector(ConnectorId id) {
+    return remove_from(connectors_, owner_, id);
+}
 
 const MeanderView* ElementViews::meander(int id) const { return find_in(meanders_, id); }
 
@@ -180,6 +184,11 @@ std::optional<ElementRef> ElementViews::element_of(ItemId item) const {
     return owner ? std::optional<ElementRef>(*owner) : std::nullopt;
 }
 
+std::optional<ConnectorId> ElementViews::connector_of(ItemId item) const {
+    if (const std::optional<int> id = id_of(item, ElementKind::Connection)) return ConnectorId{*id};
+    return std::nullopt;
+}
+
 std::optional<int> ElementViews::id_of(ItemId item, ElementKind kind) const {
     const std::optional<ElementRef> ref = element_of(item);
     if (!ref || ref->kind != kind) return std::nullopt;
@@ -204,7 +213,7 @@ const std::vector<ItemId>* ports_of(const ElementViews& views, const ElementRef&
         if (const RhombView* v = views.rhomb(owner.id)) return &v->ports;
         break;
     case ElementKind::Connection:
-        if (const ConnectorView* v = views.connector(owner.id)) return &v->conn_ports;
+        if (const ConnectorView* v = views.connector(ConnectorId{owner.id})) return &v->conn_ports;
         break;
     default: break;
     }

@@ -116,8 +116,7 @@ private:
 
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (The box and connector registries are still keyed by the
-// box's shape and the connector's line item.)
+// persistent id. (The box registry is still keyed by the box's shape.)
 class ElementViews {
 public:
     const FrameView* frame(int id) const;
@@ -139,10 +138,10 @@ public:
     void add_rhomb(int id, RhombView view);
     std::optional<RhombView> remove_rhomb(int id);
 
-    const ConnectorView* connector(int id) const;
-    ConnectorView* connector(int id);
-    void add_connector(int id, ConnectorView view);
-    std::optional<ConnectorView> remove_connector(int id);
+    const ConnectorView* connector(ConnectorId id) const;
+    ConnectorView* connector(ConnectorId id);
+    void add_connector(ConnectorId id, ConnectorView view);
+    std::optional<ConnectorView> remove_connector(ConnectorId id);
 
     const MeanderView* meander(int id) const;
     void add_meander(int id, MeanderView view);
@@ -156,6 +155,8 @@ public:
     std::optional<ElementRef> element_of(ItemId item) const;
     // The id of the element of `kind` an item shows; none for other items.
     std::optional<int> id_of(ItemId item, ElementKind kind) const;
+    // The connector an item shows; none for other items.
+    std::optional<ConnectorId> connector_of(ItemId item) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
     // The item that shows a port, and the port an item shows.
@@ -169,7 +170,7 @@ private:
     std::unordered_map<int, SwimlaneView> swimlanes_;
     std::unordered_map<int, BoxView> boxes_;
     std::unordered_map<int, RhombView> rhombs_;
-    std::unordered_map<int, ConnectorView> connectors_;
+    std::unordered_map<ConnectorId, ConnectorView> connectors_;
     std::unordered_map<int, MeanderView> meanders_;
     std::unordered_map<int, MeanderSumView> meander_sums_;
     ItemOwners owner_;

@@ -88,8 +88,7 @@ struct RhombRecord {
 // `log_x2`, `log_y2` is the arrow end. The items that show it are in
 // ElementViews.
 struct ConnectionRecord {
-    int id = 0;
-    ItemId line = 0;  // the registry key, until connectors are keyed by id
+    ConnectorId id{};  // the registry key
     std::string type;
     double log_x1 = 0, log_y1 = 0, log_x2 = 0, log_y2 = 0;
     std::optional<double> circle_radius_log;  // middle circle; 25 when absent
@@ -108,28 +107,28 @@ struct ConnectionRecord {
 
 // Connector interaction state (`connector_ui`).
 struct PendingDotPress {
-    ItemId line_id = 0;
+    ConnectorId connector{};
     std::string end;  // "start" | "end"
     double press_x = 0, press_y = 0;
     std::optional<ItemId> origin_port_id;
 };
 
 struct DotDragOrigin {
-    ItemId line_id = 0;
+    ConnectorId connector{};
     std::string end;
     std::optional<ItemId> old_port_id;
     double old_log_x = 0, old_log_y = 0;
 };
 
 struct PendingMidPress {
-    ItemId line_id = 0;
+    ConnectorId connector{};
     double press_canvas_x = 0, press_canvas_y = 0;
     double start_log_x1 = 0, start_log_y1 = 0, start_log_x2 = 0, start_log_y2 = 0;
 };
 
 struct ConnectorUi {
     std::string mode = "idle";  // "idle" | "connector_selected" | "end_selected"
-    std::optional<ItemId> connection_id;
+    std::optional<ConnectorId> connection_id;
     std::optional<std::string> selected_end;
     // "mid_circle", "dot", "release", "port_cycle" or "new_connection"
     std::optional<std::string> activation_source;
@@ -193,9 +192,9 @@ struct MeanderSumRecord {
 // docked on it, in docking order.
 struct PortLink {
     std::optional<ItemId> box_rect;
-    std::optional<ItemId> conn_line;
+    std::optional<ConnectorId> connector;
     std::optional<int> rhomb_id;
-    std::vector<std::pair<ItemId, std::string>> connections;  // (line item id, "start" | "end")
+    std::vector<std::pair<ConnectorId, std::string>> connections;  // (connector, "start" | "end")
 };
 
 }  // namespace quom

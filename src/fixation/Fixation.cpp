@@ -92,14 +92,14 @@ void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
     _set_fixation_point("rhomb", rhomb_id, "SE", cx + d, cy + d, &kept[3]);
 }
 
-void ValueStreamTool::_rebuild_connection_fixation_points(ItemId line_id) {
-    ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
+    ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c || !is_flow_type(c->type)) return;
     const double mx = (c->log_x1 + c->log_x2) / 2, my = (c->log_y1 + c->log_y2) / 2;
     const double d = c->circle_radius_log.value_or(CONNECTOR_CIRCLE_RADIUS) + GRID_SIZE;
     auto& kept = fixation.kept_entries(c->fixation_cache);
-    _set_fixation_point("connection", line_id, "W", mx - d, my, &kept[0]);
-    _set_fixation_point("connection", line_id, "E", mx + d, my, &kept[1]);
+    _set_fixation_point("connection", raw(conn_id), "W", mx - d, my, &kept[0]);
+    _set_fixation_point("connection", raw(conn_id), "E", mx + d, my, &kept[1]);
 }
 
 bool ValueStreamTool::_is_fixatable_marker_circlebox(ItemId rect_id) const {
@@ -172,7 +172,7 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
     fixation.clear();
     for (ItemId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
     for (int id : reg.rhombs.key_order()) _rebuild_rhomb_fixation_points(id);
-    for (ItemId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);
+    for (ConnectorId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);
     for (ItemId rect : reg.boxes.keys()) {
         BoxRecord* m = reg.boxes.find(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
@@ -180,9 +180,9 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
             // Connector targets are found through their persistent id only; a
             // marker whose connector is gone loads free where it was stored.
             m->fixated_target_id.reset();
-            if (m->fixated_target_persistent_id)
-                for (ItemId line : reg.connections.key_order())
-                    if (reg.connections.find(line)->id == *m->fixated_target_persistent_id) m->fixated_target_id = line;
+            if (m->fixated_target_persistent_id &&
+                reg.connections.contains(ConnectorId{*m->fixated_target_persistent_id}))
+                m->fixated_target_id = *m->fixated_target_persistent_id;
             if (!m->fixated_target_id) {
                 release_marker_fixation(rect);
                 continue;
@@ -254,9 +254,7 @@ void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
             m->fixated_target_type = p->target_type;
             m->fixated_target_id = p->target_id;
             m->fixpoint_key = p->fixpoint_key;
-            if (p->target_type == "connection")
-                if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(p->target_id)))
-                    m->fixated_target_persistent_id = c->id;
+            if (p->target_type == "connection") m->fixated_target_persistent_id = static_cast<int>(p->target_id);
             fixation.occupy(*p, rect_id);
         } else if (!dragged && m->is_marker_fixated) {
             // A plain click leaves a fixed marker where it is; only a drag frees it.

@@ -20,46 +20,34 @@ bool has(const std::vector<std::string>& tags, const char* tag) {
 
 // --- lookups -------------------------------------------------------------------
 
-std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ItemId line_id, const std::string& end) const {
-    const ConnectorView* v = connector_view(line_id);
+std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ConnectorId conn_id, const std::string& end) const {
+    const ConnectorView* v = connector_view(conn_id);
     if (!v) return std::nullopt;
     if (end == "start") return v->start_dot;
     if (end == "end") return v->end_dot;
     return std::nullopt;
 }
 
-std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ItemId line_id, const std::string& end) const {
-    const ConnectionRecord* c = reg.connections.find(line_id);
+std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ConnectorId conn_id, const std::string& end) const {
+    const ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c) return std::nullopt;
     const std::optional<PortRef>& port = end == "start" ? c->start_port : end == "end" ? c->end_port : std::nullopt;
     return port ? views.port_item(*port) : std::nullopt;
 }
 
-std::optional<ItemId> ValueStreamTool::_connector_resolve_line_id_from_tags(const std::vector<std::string>& tags) const {
-    const std::string* tag = nullptr;
-    for (const auto& t : tags)
-        if (t.rfind("conn_", 0) == 0) {
-            tag = &t;
-            break;
-        }
-    if (!tag) return std::nullopt;
-    // The line carries the element tag and is the registry key, so the tag
-    // index finds it without walking all connectors.
-    const std::vector<ItemId> tagged = canvas.find_withtag(*tag);
-    for (ItemId id : tagged)
-        if (reg.connections.contains(id)) return id;
-    for (ItemId id : tagged)
-        if (const std::optional<int> conn = views.id_of(id, ElementKind::Connection)) return views.connector(*conn)->line;
-    return std::nullopt;
+std::optional<ConnectorId> ValueStreamTool::connector_of_item(ItemId item) const {
+    const std::optional<ConnectorId> id = views.connector_of(item);
+    return id && reg.connections.contains(*id) ? id : std::nullopt;
 }
 
-std::vector<ItemId> ValueStreamTool::selected_free_connectors() const {
-    std::vector<ItemId> lines;
-    std::set<ItemId> seen;
+std::vector<ConnectorId> ValueStreamTool::selected_free_connectors() const {
+    std::vector<ConnectorId> lines;
+    std::set<ConnectorId> seen;
     for (ItemId selected : ui.selected_items)
         for (ItemId core : _get_element_core_items(selected)) {
-            const ConnectionRecord* c = reg.connections.find(core);
-            if (c && !c->start_port && !c->end_port && seen.insert(core).second) lines.push_back(core);
+            const std::optional<ConnectorId> id = connector_of_item(core);
+            const ConnectionRecord* c = id ? reg.connections.find(*id) : nullptr;
+            if (c && !c->start_port && !c->end_port && seen.insert(*id).second) lines.push_back(*id);
         }
     return lines;
 }
@@ -72,8 +60,8 @@ std::optional<std::string> ValueStreamTool::_connector_resolve_end_from_tags(con
 
 // --- looks ---------------------------------------------------------------------
 
-void ValueStreamTool::_connector_paint_connection_active(ItemId line_id) {
-    const ConnectorView* v = connector_view(line_id);
+void ValueStreamTool::_connector_paint_connection_active(ConnectorId conn_id) {
+    const ConnectorView* v = connector_view(conn_id);
     if (!v || !canvas.exists(v->mid_circle)) return;
     canvas.configure(v->mid_circle, [](ItemOptions& o) {
         o.outline = COLOR_DOTS_RED;
@@ -81,8 +69,8 @@ void ValueStreamTool::_connector_paint_connection_active(ItemId line_id) {
     });
 }
 
-void ValueStreamTool::_connector_paint_connection_idle(ItemId line_id) {
-    const ConnectorView* v = connector_view(line_id);
+void ValueStreamTool::_connector_paint_connection_idle(ConnectorId conn_id) {
+    const ConnectorView* v = connector_view(conn_id);
     if (!v || !canvas.exists(v->mid_circle)) return;
     canvas.configure(v->mid_circle, [](ItemOptions& o) {
         o.outline = COLOR_CONNECTOR_CIRCLES;
@@ -90,10 +78,10 @@ void ValueStreamTool::_connector_paint_connection_idle(ItemId line_id) {
     });
 }
 
-void ValueStreamTool::_connector_paint_dot_active(ItemId line_id, const std::string& end) {
-    const auto dot = _connector_get_dot_id(line_id, end);
+void ValueStreamTool::_connector_paint_dot_active(ConnectorId conn_id, const std::string& end) {
+    const auto dot = _connector_get_dot_id(conn_id, end);
     if (!dot || !canvas.exists(*dot)) return;
-    const bool docked = _connector_get_end_port(line_id, end).has_value();
+    const bool docked = _connector_get_end_port(conn_id, end).has_value();
     canvas.configure(*dot, [&](ItemOptions& o) {
         o.fill = docked ? COLOR_DOTS_GREEN : COLOR_DOTS_RED;
         o.outline = COLOR_DOTS_RED;
@@ -101,10 +89,10 @@ void ValueStreamTool::_connector_paint_dot_active(ItemId line_id, const std::str
     });
 }
 
-void ValueStreamTool::_connector_paint_dot_idle(ItemId line_id, const std::string& end) {
-    const auto dot = _connector_get_dot_id(line_id, end);
+void ValueStreamTool::_connector_paint_dot_idle(ConnectorId conn_id, const std::string& end) {
+    const auto dot = _connector_get_dot_id(conn_id, end);
     if (!dot || !canvas.exists(*dot)) return;
-    const char* colour = _connector_get_end_port(line_id, end) ? COLOR_DOTS_GREEN : COLOR_PORTS;
+    const char* colour = _connector_get_end_port(conn_id, end) ? COLOR_DOTS_GREEN : COLOR_PORTS;
     canvas.configure(*dot, [&](ItemOptions& o) {
         o.fill = colour;
         o.outline = colour;
@@ -123,42 +111,42 @@ void ValueStreamTool::_connector_reset_state() {
     s = ConnectorUi{};
 }
 
-void ValueStreamTool::_connector_activate_connection(ItemId line_id, const std::string& source) {
-    if (!reg.connections.contains(line_id)) return;
+void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, const std::string& source) {
+    if (!reg.connections.contains(conn_id)) return;
     ConnectorUi& s = connector_ui;
     if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
-    if (s.connection_id && *s.connection_id != line_id) _connector_paint_connection_idle(*s.connection_id);
+    if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
     s.mode = "connector_selected";
-    s.connection_id = line_id;
+    s.connection_id = conn_id;
     s.selected_end.reset();
     s.activation_source = source;
     s.pending_dot_press.reset();
     s.drag_origin.reset();
     s.dot_drag_active = false;
-    _connector_paint_connection_active(line_id);
+    _connector_paint_connection_active(conn_id);
     _ensure_layering_order();
 }
 
-void ValueStreamTool::_connector_select_end(ItemId line_id, const std::string& end,
+void ValueStreamTool::_connector_select_end(ConnectorId conn_id, const std::string& end,
                                             const std::optional<std::string>& source) {
-    if (!reg.connections.contains(line_id) || (end != "start" && end != "end")) return;
+    if (!reg.connections.contains(conn_id) || (end != "start" && end != "end")) return;
     ConnectorUi& s = connector_ui;
     if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
-    if (s.connection_id && *s.connection_id != line_id) _connector_paint_connection_idle(*s.connection_id);
+    if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
     s.mode = "end_selected";
-    s.connection_id = line_id;
+    s.connection_id = conn_id;
     s.selected_end = end;
     if (source) s.activation_source = source;
     s.pending_dot_press.reset();
     s.dot_drag_active = false;
     s.drag_origin.reset();
-    _connector_paint_connection_active(line_id);
-    _connector_paint_dot_active(line_id, end);
+    _connector_paint_connection_active(conn_id);
+    _connector_paint_dot_active(conn_id, end);
     _ensure_layering_order();
     // The selected dot, the circle and the symbol stay visible above
     // whatever overlaps them until the next restoration of the order.
-    const ConnectorView* v = connector_view(line_id);
-    if (auto dot = _connector_get_dot_id(line_id, end)) canvas.raise(*dot);
+    const ConnectorView* v = connector_view(conn_id);
+    if (auto dot = _connector_get_dot_id(conn_id, end)) canvas.raise(*dot);
     canvas.raise(v->mid_circle);
     if (v->symbol) canvas.raise(*v->symbol);
 }
@@ -170,11 +158,11 @@ void ValueStreamTool::_connector_begin_pending_dot_press(double canvas_x, double
                                           _connector_get_end_port(*s.connection_id, *s.selected_end)};
 }
 
-void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double canvas_y, ItemId line_id) {
-    const ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id) {
+    const ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c) return;
     connector_ui.pending_mid_press =
-        PendingMidPress{line_id, canvas_x, canvas_y, c->log_x1, c->log_y1, c->log_x2, c->log_y2};
+        PendingMidPress{conn_id, canvas_x, canvas_y, c->log_x1, c->log_y1, c->log_x2, c->log_y2};
     connector_ui.mid_drag_active = false;
     connector_ui.mid_drag_origin.reset();
 }
@@ -182,7 +170,7 @@ void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double
 bool ValueStreamTool::_connector_begin_mid_drag_from_pending() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_mid_press) return false;
-    const ConnectionRecord* c = reg.connections.find(s.pending_mid_press->line_id);
+    const ConnectionRecord* c = reg.connections.find(s.pending_mid_press->connector);
     // A docked connector never moves as a whole.
     if (!c || c->start_port || c->end_port) {
         s.pending_mid_press.reset();
@@ -216,7 +204,7 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     ConnectorUi& s = connector_ui;
     if (!s.mid_drag_active || !s.mid_drag_origin) return;
     const PendingMidPress o = *s.mid_drag_origin;
-    ConnectionRecord* c = reg.connections.find(o.line_id);
+    ConnectionRecord* c = reg.connections.find(o.connector);
     if (!c) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     const double dx = (canvas_x - o.press_canvas_x) / z, dy = (canvas_y - o.press_canvas_y) / z;
@@ -224,9 +212,9 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     c->log_y1 = o.start_log_y1 + dy;
     c->log_x2 = o.start_log_x2 + dx;
     c->log_y2 = o.start_log_y2 + dy;
-    _update_connector_canvas_geometry(o.line_id);
+    _update_connector_canvas_geometry(o.connector);
     _ensure_layering_order();
-    _update_all_connected_connections(connector_view(o.line_id)->conn_ports);
+    _update_all_connected_connections(connector_view(o.connector)->conn_ports);
 }
 
 void ValueStreamTool::_connector_finalize_pending_dot_click() {
@@ -244,8 +232,8 @@ void ValueStreamTool::_connector_finalize_pending_dot_click() {
             return;
         }
     }
-    _connector_activate_connection(p.line_id, "dot");
-    _connector_select_end(p.line_id, p.end, "dot");
+    _connector_activate_connection(p.connector, "dot");
+    _connector_select_end(p.connector, p.end, "dot");
 }
 
 // --- hit test ------------------------------------------------------------------
@@ -271,7 +259,7 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
     if (hit.nearest_port)
         if (const auto link = reg.port_links.find(*hit.nearest_port); link != reg.port_links.end())
             hit.port_connections = link->second.connections;
-    hit.clicked_line_id = _connector_resolve_line_id_from_tags(hit.tags);
+    if (hit.top_item) hit.clicked_connector = connector_of_item(*hit.top_item);
     hit.clicked_end = _connector_resolve_end_from_tags(hit.tags);
 
     if (has(hit.tags, "connection_dot")) hit.clicked_part = "dot";
@@ -281,8 +269,8 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
     else if (hit.nearest_port) hit.clicked_part = "port";
 
     const ConnectorUi& s = connector_ui;
-    const bool own_active_dot = hit.clicked_part == "dot" && hit.clicked_line_id && hit.clicked_end &&
-                                s.connection_id && *hit.clicked_line_id == *s.connection_id;
+    const bool own_active_dot = hit.clicked_part == "dot" && hit.clicked_connector && hit.clicked_end &&
+                                s.connection_id && *hit.clicked_connector == *s.connection_id;
     // A port wins over the parts lying on it: with several ends at the port
     // a press steps through them, and with an end selected it docks there.
     if (hit.nearest_port) {
@@ -290,7 +278,7 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
         const bool to_port = (s.mode == "idle" && many) || (s.mode == "end_selected" && !own_active_dot);
         if (to_port) {
             hit.clicked_part = "port";
-            hit.clicked_line_id.reset();
+            hit.clicked_connector.reset();
             hit.clicked_end.reset();
         }
     }
@@ -303,29 +291,29 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
     const ConnectorHit hit = _connector_build_hit(canvas_x, canvas_y);
     ConnectorUi& s = connector_ui;
     const std::string& part = hit.clicked_part;
-    const bool dot = part == "dot" && hit.clicked_line_id && hit.clicked_end;
-    const bool on_selected = hit.clicked_line_id && s.connection_id && *hit.clicked_line_id == *s.connection_id;
+    const bool dot = part == "dot" && hit.clicked_connector && hit.clicked_end;
+    const bool on_selected = hit.clicked_connector && s.connection_id && *hit.clicked_connector == *s.connection_id;
     auto grab_dot = [&] {
-        _connector_activate_connection(*hit.clicked_line_id, "dot");
-        _connector_select_end(*hit.clicked_line_id, *hit.clicked_end, "dot");
+        _connector_activate_connection(*hit.clicked_connector, "dot");
+        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, "dot");
         _connector_begin_pending_dot_press(canvas_x, canvas_y);
     };
-    auto undocked = [&](ItemId line) {
+    auto undocked = [&](ConnectorId line) {
         const ConnectionRecord* c = reg.connections.find(line);
         return c && !c->start_port && !c->end_port;
     };
 
     if (s.mode == "end_selected" && dot && on_selected) {
-        _connector_select_end(*hit.clicked_line_id, *hit.clicked_end, "dot");
+        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, "dot");
         _connector_begin_pending_dot_press(canvas_x, canvas_y);
         return true;
     }
     if (part == "line" || part == "symbol") return false;
 
     if (s.mode == "idle") {
-        if (part == "mid_circle" && hit.clicked_line_id) {
-            _connector_activate_connection(*hit.clicked_line_id, "mid_circle");
-            _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_line_id);
+        if (part == "mid_circle" && hit.clicked_connector) {
+            _connector_activate_connection(*hit.clicked_connector, "mid_circle");
+            _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
             return true;
         }
         if (part == "port" && hit.nearest_port && hit.port_connections.size() >= 2) {
@@ -340,7 +328,7 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
     }
     if (s.mode == "connector_selected") {
         if (part == "mid_circle" && on_selected) {
-            if (undocked(*hit.clicked_line_id)) _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_line_id);
+            if (undocked(*hit.clicked_connector)) _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
             return true;
         }
         if (dot) {
@@ -365,7 +353,7 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
         return true;
     }
     if (part == "mid_circle" && on_selected) {
-        const ItemId line = *hit.clicked_line_id;
+        const ConnectorId line = *hit.clicked_connector;
         _connector_activate_connection(line, "mid_circle");
         if (undocked(line)) _connector_begin_pending_mid_press(canvas_x, canvas_y, line);
         return true;
@@ -405,7 +393,7 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
     ConnectorUi& s = connector_ui;
     if (s.mid_drag_active) {
         if (s.mid_drag_origin) {
-            const ItemId line = s.mid_drag_origin->line_id;
+            const ConnectorId line = s.mid_drag_origin->connector;
             if (ConnectionRecord* c = reg.connections.find(line)) {
                 c->log_x1 = snap_logical(c->log_x1);
                 c->log_y1 = snap_logical(c->log_y1);
@@ -422,7 +410,7 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
     }
     if (s.dot_drag_active) return _connector_finish_dot_drag(canvas_x, canvas_y);
     if (s.pending_mid_press) {
-        const ItemId line = s.pending_mid_press->line_id;
+        const ConnectorId line = s.pending_mid_press->connector;
         s.pending_mid_press.reset();
         if (reg.connections.contains(line)) {
             _connector_activate_connection(line, "mid_circle");

@@ -33,31 +33,31 @@ std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, do
     return best;
 }
 
-bool ValueStreamTool::_connector_is_valid_drop_port(ItemId line_id, std::optional<ItemId> port_id) const {
-    const ConnectionRecord* c = reg.connections.find(line_id);
+bool ValueStreamTool::_connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const {
+    const ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c || !port_id) return false;
     const std::vector<ItemId>& own = views.connector(c->id)->conn_ports;
     if (std::find(own.begin(), own.end(), *port_id) != own.end()) return false;
     if (connector_ui.selected_end) {
-        const auto other = _connector_get_end_port(line_id, other_end(*connector_ui.selected_end));
+        const auto other = _connector_get_end_port(conn_id, other_end(*connector_ui.selected_end));
         if (other == port_id) return false;
     }
     return true;
 }
 
-void ValueStreamTool::_connector_register_end_at_port(ItemId line_id, const std::string& end, ItemId port_id) {
+void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
     PortLink& link = reg.port_links[port_id];  // a port without a record gets an empty one
-    const std::pair<ItemId, std::string> pair{line_id, end};
+    const std::pair<ConnectorId, std::string> pair{conn_id, end};
     if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end())
         link.connections.push_back(pair);
 }
 
-void ValueStreamTool::_connector_unregister_end_from_port(ItemId line_id, const std::string& end,
+void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, const std::string& end,
                                                           std::optional<ItemId> port_id) {
     if (!port_id) return;
     const auto link = reg.port_links.find(*port_id);
     if (link == reg.port_links.end()) return;
-    std::erase(link->second.connections, std::pair<ItemId, std::string>{line_id, end});
+    std::erase(link->second.connections, std::pair<ConnectorId, std::string>{conn_id, end});
     if (link->second.connections.empty()) _connector_paint_port_idle_if_unused(*port_id);
 }
 
@@ -68,8 +68,8 @@ ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) con
     return {port->owner.id, port->index};
 }
 
-void ValueStreamTool::_connector_set_end_port_fields(ItemId line_id, const std::string& end, ItemId port_id) {
-    ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, const std::string& end, ItemId port_id) {
+    ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     if (end == "start") {
@@ -83,8 +83,8 @@ void ValueStreamTool::_connector_set_end_port_fields(ItemId line_id, const std::
     }
 }
 
-void ValueStreamTool::_connector_clear_end_port_fields(ItemId line_id, const std::string& end) {
-    ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, const std::string& end) {
+    ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c) return;
     if (end == "start") {
         c->start_port.reset();
@@ -115,8 +115,8 @@ void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
     });
 }
 
-void ValueStreamTool::_move_connection_end_to_port(ItemId line_id, const std::string& end, ItemId port_id) {
-    ConnectionRecord* c = reg.connections.find(line_id);
+void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
+    ConnectionRecord* c = reg.connections.find(conn_id);
     const double z = world.zoom_level;
     if (!c || z == 0 || (end != "start" && end != "end")) return;
     const auto centre = port_centre(port_id);
@@ -148,13 +148,13 @@ void ValueStreamTool::_move_connection_end_to_port(ItemId line_id, const std::st
             });
     }
     // The geometry update also moves the markers fixed to the connector.
-    _update_connector_canvas_geometry(line_id);
+    _update_connector_canvas_geometry(conn_id);
 }
 
 bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
     ConnectorUi& s = connector_ui;
     if (!s.connection_id || !s.selected_end || !reg.connections.contains(*s.connection_id)) return false;
-    const ItemId line = *s.connection_id;
+    const ConnectorId line = *s.connection_id;
     const std::string end = *s.selected_end;
     if (!_connector_is_valid_drop_port(line, port_id)) return false;
 
@@ -190,17 +190,17 @@ bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_dot_press) return false;
     const PendingDotPress p = *s.pending_dot_press;
-    const ConnectionRecord* c = reg.connections.find(p.line_id);
+    const ConnectionRecord* c = reg.connections.find(p.connector);
     if (!c || (p.end != "start" && p.end != "end")) {
         s.pending_dot_press.reset();
         return false;
     }
     const bool start = p.end == "start";
-    s.drag_origin = DotDragOrigin{p.line_id, p.end, p.origin_port_id, start ? c->log_x1 : c->log_x2,
+    s.drag_origin = DotDragOrigin{p.connector, p.end, p.origin_port_id, start ? c->log_x1 : c->log_x2,
                                   start ? c->log_y1 : c->log_y2};
-    if (const auto port = _connector_get_end_port(p.line_id, p.end)) {
-        _connector_unregister_end_from_port(p.line_id, p.end, port);
-        _connector_clear_end_port_fields(p.line_id, p.end);
+    if (const auto port = _connector_get_end_port(p.connector, p.end)) {
+        _connector_unregister_end_from_port(p.connector, p.end, port);
+        _connector_clear_end_port_fields(p.connector, p.end);
     }
     s.dot_drag_active = true;
     s.pending_dot_press.reset();
@@ -215,7 +215,7 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
         s.drag_origin.reset();
         return false;
     }
-    const ItemId line = *s.connection_id;
+    const ConnectorId line = *s.connection_id;
     const std::string end = *s.selected_end;
     const auto port = _find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
     if (_connector_is_valid_drop_port(line, port)) {
@@ -253,7 +253,7 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
 void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
     const auto link = reg.port_links.find(port_id);
     if (link == reg.port_links.end()) return;
-    std::vector<std::pair<ItemId, std::string>> alive;
+    std::vector<std::pair<ConnectorId, std::string>> alive;
     for (const auto& pair : link->second.connections)
         if (reg.connections.contains(pair.first)) alive.push_back(pair);
     if (alive.empty()) return;
@@ -261,7 +261,7 @@ void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
     ConnectorUi& s = connector_ui;
     int current = -1;
     if (s.connection_id && s.selected_end) {
-        const std::pair<ItemId, std::string> selected{*s.connection_id, *s.selected_end};
+        const std::pair<ConnectorId, std::string> selected{*s.connection_id, *s.selected_end};
         const auto it = std::find(alive.begin(), alive.end(), selected);
         if (it != alive.end()) current = static_cast<int>(it - alive.begin());
     }

@@ -11,7 +11,7 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
         s.boxes.push_back({rect, b.log_x, b.log_y, b.is_marker_fixated, b.fixated_target_type, b.fixpoint_key,
                            b.fixated_target_id, b.fixated_target_persistent_id, b.fixated_target_number});
     }
-    for (ItemId line : reg.connections.key_order()) {
+    for (ConnectorId line : reg.connections.key_order()) {
         const ConnectionRecord& c = *reg.connections.find(line);
         s.connections.push_back({line, c.log_x1, c.log_y1, c.log_x2, c.log_y2, c.start_port, c.end_port,
                                  c.start_box_id, c.start_port_index, c.end_box_id, c.end_port_index});
@@ -65,9 +65,10 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         repaint_ports.push_back(port);
     }
 
-    std::vector<ItemId> boxes, lines;
+    std::vector<ItemId> boxes;
+    std::vector<ConnectorId> lines;
     for (const GestureSnapshot::Connection& was : s.connections) {
-        ConnectionRecord* c = reg.connections.find(was.line);
+        ConnectionRecord* c = reg.connections.find(was.id);
         if (!c) continue;
         bool changed = put(c->log_x1, was.x1) | put(c->log_y1, was.y1) | put(c->log_x2, was.x2) | put(c->log_y2, was.y2);
         if (c->start_port != was.start_port || c->end_port != was.end_port || c->start_box_id != was.start_box_id ||
@@ -81,7 +82,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
             c->end_port_index = was.end_port_index;
             changed = true;
         }
-        if (changed) lines.push_back(was.line);
+        if (changed) lines.push_back(was.id);
     }
     for (const GestureSnapshot::Box& was : s.boxes) {
         BoxRecord* b = reg.boxes.find(was.rect);
@@ -107,7 +108,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         if (RhombRecord* r = reg.rhombs.find(static_cast<int>(was.key)))
             if (put(r->dict_rhomb_log_x, was.a) | put(r->dict_rhomb_log_y, was.b))
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
-    for (ItemId line : lines) {
+    for (ConnectorId line : lines) {
         _update_connector_canvas_geometry(line);
         _connector_paint_dot_idle(line, "start");
         _connector_paint_dot_idle(line, "end");

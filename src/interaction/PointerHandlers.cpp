@@ -123,13 +123,13 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     }
     if (canvas.has_tag(top, "connection")) {
         // Only a connector with both ends free moves as a whole.
-        const auto line = _connector_resolve_line_id_from_tags(canvas.tags(top));
+        const auto line = connector_of_item(top);
         const ConnectionRecord* c = line ? reg.connections.find(*line) : nullptr;
         if (c && !c->start_port && !c->end_port) {
             const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
             if (connector_ui.mode != "idle") _connector_reset_state();
-            grab(*line, "connection");
-            ui.drag_data.extra.line_id = *line;
+            grab(connector_view(*line)->line, "connection");
+            ui.drag_data.extra.connector = *line;
             ui.drag_data.extra.start_log_x = mid_x;
             ui.drag_data.extra.start_log_y = mid_y;
             return;
@@ -305,7 +305,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
         _refresh_search_after_geometry_update();
     } else if (type == "connection") {
-        ConnectionRecord* c = reg.connections.find(*ui.drag_data.item);
+        ConnectionRecord* c = d.connector ? reg.connections.find(*d.connector) : nullptr;
         if (!c) return;
         // The midpoint follows the common rule; both ends keep their offsets.
         const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
@@ -314,7 +314,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         c->log_x2 += nx - mid_x;
         c->log_y1 += ny - mid_y;
         c->log_y2 += ny - mid_y;
-        const ItemId line = *ui.drag_data.item;
+        const ConnectorId line = *d.connector;
         _update_connector_canvas_geometry(line);
         _connector_paint_connection_idle(line);
         _update_all_connected_connections(connector_view(line)->conn_ports);
@@ -466,7 +466,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         const std::vector<std::string> tags = canvas.tags(pick.back());
         auto has = [&](const char* t) { return std::find(tags.begin(), tags.end(), t) != tags.end(); };
         if ((has("connection_line") || has("connection_symbol")) && !has("connection_dot")) {
-            if (const auto line = _connector_resolve_line_id_from_tags(tags)) {
+            if (const auto line = connector_of_item(pick.back())) {
                 const bool own = connector_ui.connection_id == *line;
                 if (own && connector_ui.mode == "connector_selected") _connector_reset_state();
                 else _connector_activate_connection(*line, "release");
@@ -489,14 +489,15 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
             }
         } else if (type == "connection") {
-            ConnectionRecord* c = reg.connections.find(item);
+            const std::optional<ConnectorId> line = ui.drag_data.extra.connector;
+            ConnectionRecord* c = line ? reg.connections.find(*line) : nullptr;
             if (c && !c->start_port && !c->end_port) {
                 c->log_x1 = snap_logical(c->log_x1);
                 c->log_y1 = snap_logical(c->log_y1);
                 c->log_x2 = snap_logical(c->log_x2);
                 c->log_y2 = snap_logical(c->log_y2);
-                _update_connector_canvas_geometry(item);
-                _update_all_connected_connections(connector_view(item)->conn_ports);
+                _update_connector_canvas_geometry(*line);
+                _update_all_connected_connections(connector_view(*line)->conn_ports);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "box") {
@@ -575,12 +576,12 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     auto has = [&](const char* tag) { return canvas.has_tag(top, tag); };
 
     if (has("connection_mid"))
-        if (auto line = _connector_resolve_line_id_from_tags(tags)) {
+        if (auto line = connector_of_item(top)) {
             _edit_connection_symbol(*line, sx, sy);
             _ensure_layering_order();
         }
     if (has("connection_label"))
-        if (auto line = _connector_resolve_line_id_from_tags(tags)) {
+        if (auto line = connector_of_item(top)) {
             _edit_connection_labels(*line, sx, sy);
             _ensure_layering_order();
         }

@@ -51,7 +51,7 @@ std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const 
     // those kinds are built.
     if (canvas.has_tag(item, "connection") || canvas.has_tag(item, "connection_mid") ||
         canvas.has_tag(item, "connection_dot")) {
-        if (auto line = _connector_resolve_line_id_from_tags(canvas.tags(item))) return {*line};
+        if (auto line = connector_of_item(item)) return {connector_view(*line)->line};
     }
     if (canvas.has_tag(item, "frame") || canvas.has_tag(item, "frame_handle")) {
         if (auto tag = element_tag(canvas, item, "frame_"))
@@ -188,8 +188,8 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     }
     for (int id : reg.meander_sums.key_order())
         if (ItemId frame = views.meander_sum(id)->frame_rect; inside(frame)) picked.push_back(frame);
-    for (ItemId line : reg.connections.key_order())
-        if (inside(line)) picked.push_back(line);
+    for (ConnectorId id : reg.connections.key_order())
+        if (ItemId line = connector_view(id)->line; inside(line)) picked.push_back(line);
     return picked;
 }
 
@@ -285,7 +285,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
             }
         }
     }
-    const std::vector<ItemId> lines = selected_free_connectors();
+    const std::vector<ConnectorId> lines = selected_free_connectors();
 
     // The bounds of a single drag: the step towards the top or left is cut
     // to what the closest element still has, and never turns into a step
@@ -304,7 +304,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         const RhombRecord* r = reg.rhombs.find(id);
         bound(r->dict_rhomb_log_x, r->dict_rhomb_log_y, 60, 60);
     }
-    for (ItemId line : lines) {
+    for (ConnectorId line : lines) {
         const ConnectionRecord* c = reg.connections.find(line);
         bound((c->log_x1 + c->log_x2) / 2, (c->log_y1 + c->log_y2) / 2, 20, 20);
     }
@@ -334,7 +334,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         ports.insert(ports.end(), views.rhomb(id)->ports.begin(), views.rhomb(id)->ports.end());
     }
     // Docked connectors stay: their ends follow the moved ports below.
-    for (ItemId line : lines) {
+    for (ConnectorId line : lines) {
         ConnectionRecord* c = reg.connections.find(line);
         c->log_x1 += dx;
         c->log_y1 += dy;
@@ -385,7 +385,7 @@ void ValueStreamTool::_finish_group_move() {
             ports.insert(ports.end(), views.rhomb(*id)->ports.begin(), views.rhomb(*id)->ports.end());
         }
     }
-    for (ItemId line : selected_free_connectors()) {
+    for (ConnectorId line : selected_free_connectors()) {
         ConnectionRecord* c = reg.connections.find(line);
         for (double* v : {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2}) *v = snap_logical(*v);
         _update_connector_canvas_geometry(line);

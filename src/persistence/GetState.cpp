@@ -269,8 +269,8 @@ Document ValueStreamTool::document() const {
                   .fixpoint_key = b.fixpoint_key};
         // A flow target is named by the flow's persistent id as well.
         if (b.fixated_target_type == std::string("connection") && b.fixated_target_id) {
-            if (const ConnectionRecord* c = reg.connections.find(static_cast<ItemId>(*b.fixated_target_id)))
-                o.fixated_target_persistent_id = c->id;
+            if (reg.connections.contains(ConnectorId{static_cast<int>(*b.fixated_target_id)}))
+                o.fixated_target_persistent_id = static_cast<int>(*b.fixated_target_id);
             if (b.fixated_target_number) o.fixated_target_id = b.fixated_target_number;
         }
         d.boxes.push_back(std::move(o));
@@ -281,7 +281,7 @@ Document ValueStreamTool::document() const {
                             r.dict_rhomb_log_size, r.dict_rhomb_symbol_key, r.dict_rhomb_label_text});
     d.connectors.reserve(reg.connections.size());
     for (const auto& [line, c] : reg.connections)
-        d.connectors.push_back({.id = c.id,
+        d.connectors.push_back({.id = raw(c.id),
                                 .type = c.type,
                                 .symbol_key = c.symbol_key,
                                 .start = {c.log_x1, c.log_y1, c.start_port},

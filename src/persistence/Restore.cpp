@@ -299,12 +299,12 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     // pass, so the order of connectors in the file does not matter) ports of
     // other connectors, then rhomb corners.
     struct PendingEnd {
-        ItemId line;
+        ConnectorId line;
         std::string end;
         std::optional<int> conn_id, conn_index, rhomb_id, rhomb_index;
     };
     std::vector<PendingEnd> pending;
-    auto dock = [&](ItemId line, const std::string& end, ItemId port) {
+    auto dock = [&](ConnectorId line, const std::string& end, ItemId port) {
         // The line is new, so its end is in no port's list yet: no search for
         // a twin, which made a crowd of ends on one port quadratic.
         reg.port_links[port].connections.emplace_back(line, end);
@@ -324,11 +324,12 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             _create_connector(type, 0, 0, 0, 0);
             reg.next_conn_id = next;
             _connector_reset_state();
-            const ItemId line = reg.connections.key_order().back();
+            const ConnectorId line = reg.connections.key_order().back();
             ConnectionRecord& r = *reg.connections.find(line);
             if (!is_connector_type(type)) {
-                canvas.remove_tag(line, type);
-                canvas.add_tag(line, "unbekannter_typ");
+                const ItemId shape = connector_view(line)->line;
+                canvas.remove_tag(shape, type);
+                canvas.add_tag(shape, "unbekannter_typ");
             }
             r.log_x1 = c["log_x1"].get<double>();
             r.log_y1 = c["log_y1"].get<double>();
@@ -374,16 +375,12 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                                    int_of(c, (e + "_rhomb_id").c_str()), int_of(c, (e + "_rhomb_port_index").c_str())});
             }
         }
-    std::map<int, ItemId> line_by_id;
-    for (const auto& [line, c] : reg.connections) line_by_id.emplace(c.id, line);
     for (const PendingEnd& p : pending) {
         std::optional<ItemId> port;
-        if (p.conn_id && p.conn_index && line_by_id.count(*p.conn_id)) {
-            const ConnectionRecord& other = *reg.connections.find(line_by_id.at(*p.conn_id));
-            const std::vector<ItemId>& other_ports = views.connector(other.id)->conn_ports;
-            if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other_ports.size()) && other.line != p.line)
-                port = other_ports[*p.conn_index];
-        }
+        if (p.conn_id && p.conn_index && ConnectorId{*p.conn_id} != p.line)
+            if (const ConnectorView* other = views.connector(ConnectorId{*p.conn_id}))
+                if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other->conn_ports.size()))
+                    port = other->conn_ports[*p.conn_index];
         if (!port && p.rhomb_id && p.rhomb_index) port = views.port_item({{ElementKind::Rhomb, *p.rhomb_id}, *p.rhomb_index});
         if (port) dock(p.line, p.end, *port);
     }
@@ -421,7 +418,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
     for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
     for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);
-    for (ItemId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
+    for (ConnectorId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
     // Box heights were recomputed, so side and bottom ports may have moved.
     _reconnect_all_connections_to_ports();
 

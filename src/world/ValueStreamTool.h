@@ -104,7 +104,7 @@ struct WorldState {
 struct ElementRegistries {
     Registry<ItemId, BoxRecord> boxes;
     Registry<int, RhombRecord> rhombs;
-    Registry<ItemId, ConnectionRecord> connections;
+    Registry<ConnectorId, ConnectionRecord> connections;
     Registry<int, FrameRecord> frames;
     Registry<int, SwimlaneRecord> swimlanes;
     Registry<int, MeanderRecord> meanders;
@@ -125,7 +125,7 @@ struct DragExtra {
     std::optional<double> start_log_x, start_log_y, start_log_width, start_log_height;
     std::optional<double> start_log_x1, start_log_y1, start_log_x2, start_log_y2;
     std::optional<int> box_id, rhomb_id, meander_id, meander_sum_id;
-    std::optional<ItemId> line_id;
+    std::optional<ConnectorId> connector;
     std::optional<std::string> handle_role, end_role;
     // (target type, target id, key) of the fixation point a dragged marker sits on.
     std::optional<std::tuple<std::string, long long, std::string>> preview_fixation_point;
@@ -151,7 +151,7 @@ struct GestureSnapshot {
         std::optional<long long> target_number;
     };
     struct Connection {
-        ItemId line;
+        ConnectorId id;
         double x1, y1, x2, y2;
         std::optional<PortRef> start_port, end_port;
         std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
@@ -163,7 +163,7 @@ struct GestureSnapshot {
     std::vector<Box> boxes;
     std::vector<Connection> connections;
     std::vector<Place> rhombs, frames, swimlanes, meanders, meander_sums;
-    std::map<ItemId, std::vector<std::pair<ItemId, std::string>>> docked;  // port -> ends
+    std::map<ItemId, std::vector<std::pair<ConnectorId, std::string>>> docked;  // port -> ends
 };
 
 struct InteractionState {
@@ -191,8 +191,8 @@ struct InteractionState {
     std::optional<GestureSnapshot> gesture_snapshot;
     // A cancelled gesture's remaining motion and release do nothing.
     bool gesture_cancelled = false;
-    std::optional<ItemId> _context_box_rect_id, _context_rhomb_id, _context_conn_line_id,
-        _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
+    std::optional<ConnectorId> _context_connector;
+    std::optional<ItemId> _context_box_rect_id, _context_rhomb_id, _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
 };
 
 // Fixation points keyed by (target type, target id, key). A sequence number
@@ -275,10 +275,10 @@ struct ConnectorHit {
     std::optional<ItemId> top_item;
     std::vector<std::string> tags;  // of the top item
     std::string clicked_part = "other";  // "dot", "mid_circle", "line", "symbol", "port", "other"
-    std::optional<ItemId> clicked_line_id;
+    std::optional<ConnectorId> clicked_connector;
     std::optional<std::string> clicked_end;
     std::optional<ItemId> nearest_port;
-    std::vector<std::pair<ItemId, std::string>> port_connections;
+    std::vector<std::pair<ConnectorId, std::string>> port_connections;
 };
 
 struct SearchState {
@@ -310,7 +310,7 @@ public:
     SymbolImages symbols;  // conn_symbol_master / conn_symbol_images
     ConnectorUi connector_ui;
     FixationState fixation;
-    std::optional<std::vector<ItemId>> held_connectors;  // while a full redraw holds them
+    std::optional<std::vector<ConnectorId>> held_connectors;  // while a full redraw holds them
 
     // --- edits and undo ----------------------------------------------------
     // Every user action that changes the diagram runs between begin_edit and
@@ -457,8 +457,8 @@ public:
     const BoxView* box_view(ItemId rect) const;
     BoxView* box_view(ItemId rect);
     // The items of the connector under its registry key; null when unknown.
-    const ConnectorView* connector_view(ItemId line) const;
-    ConnectorView* connector_view(ItemId line);
+    const ConnectorView* connector_view(ConnectorId id) const;
+    ConnectorView* connector_view(ConnectorId id);
     void _refresh_search_after_geometry_update();
     // The box whose main shape carries this element tag ("box_" + id).
     std::optional<ItemId> box_rect_for_element_tag(const std::string& element_tag) const;
@@ -485,7 +485,7 @@ public:
     void _remove_fixation_points_for_target(const std::string& target_type, long long target_id);
     void _rebuild_box_fixation_points(ItemId rect_id);
     void _rebuild_rhomb_fixation_points(int rhomb_id);
-    void _rebuild_connection_fixation_points(ItemId line_id);
+    void _rebuild_connection_fixation_points(ConnectorId conn_id);
     // `kept`: the target's kept entries, read before looking a point up.
     void _update_fixed_markers_for_target(const std::string& target_type, long long target_id,
                                           const FixationPointCache* kept = nullptr);
@@ -504,9 +504,9 @@ public:
     // --- connectors -----------------------------------------------------------
     // Returns the persistent id; the new connector is active with its end
     // selected and a pending press on that end's dot.
-    int _create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1, double canvas_x2,
+    ConnectorId _create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1, double canvas_x2,
                           double canvas_y2);
-    void _update_arrowhead(ItemId line_id);
+    void _update_arrowhead(ConnectorId conn_id);
     // A new "problem" or "hinweis" box gets a box connector docked at its top port.
     bool _auto_create_boxconnector_for_new_box(ItemId rect_id);
     // Canvas centre of a port (mean of its diamond's vertices); null when gone.
@@ -518,37 +518,37 @@ public:
     bool _process_connector_interaction_on_release(double canvas_x, double canvas_y);
     ConnectorHit _connector_build_hit(double canvas_x, double canvas_y) const;
     void _connector_reset_state();
-    void _connector_activate_connection(ItemId line_id, const std::string& source = "mid_circle");
-    void _connector_select_end(ItemId line_id, const std::string& end, const std::optional<std::string>& source);
+    void _connector_activate_connection(ConnectorId conn_id, const std::string& source = "mid_circle");
+    void _connector_select_end(ConnectorId conn_id, const std::string& end, const std::optional<std::string>& source);
     void _connector_begin_pending_dot_press(double canvas_x, double canvas_y);
-    void _connector_begin_pending_mid_press(double canvas_x, double canvas_y, ItemId line_id);
+    void _connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id);
     bool _connector_begin_mid_drag_from_pending();
     void _connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y);
     void _connector_move_dragged_connection_to_canvas(double canvas_x, double canvas_y);
     void _connector_finalize_pending_dot_click();
-    void _connector_paint_connection_active(ItemId line_id);
-    void _connector_paint_connection_idle(ItemId line_id);
-    void _connector_paint_dot_active(ItemId line_id, const std::string& end);
-    void _connector_paint_dot_idle(ItemId line_id, const std::string& end);
-    std::optional<ItemId> _connector_get_dot_id(ItemId line_id, const std::string& end) const;
-    std::optional<ItemId> _connector_get_end_port(ItemId line_id, const std::string& end) const;
-    std::optional<ItemId> _connector_resolve_line_id_from_tags(const std::vector<std::string>& tags) const;
+    void _connector_paint_connection_active(ConnectorId conn_id);
+    void _connector_paint_connection_idle(ConnectorId conn_id);
+    void _connector_paint_dot_active(ConnectorId conn_id, const std::string& end);
+    void _connector_paint_dot_idle(ConnectorId conn_id, const std::string& end);
+    std::optional<ItemId> _connector_get_dot_id(ConnectorId conn_id, const std::string& end) const;
+    std::optional<ItemId> _connector_get_end_port(ConnectorId conn_id, const std::string& end) const;
+    std::optional<ConnectorId> connector_of_item(ItemId item) const;
     // Lines of the selected connectors whose ends are both free: the ones a
     // group move carries along.
-    std::vector<ItemId> selected_free_connectors() const;
+    std::vector<ConnectorId> selected_free_connectors() const;
     static std::optional<std::string> _connector_resolve_end_from_tags(const std::vector<std::string>& tags);
 
     // Docking of connector ends and port cycling.
     std::optional<ItemId> _find_nearest_port(double x, double y, double radius) const;
-    bool _connector_is_valid_drop_port(ItemId line_id, std::optional<ItemId> port_id) const;
-    void _connector_register_end_at_port(ItemId line_id, const std::string& end, ItemId port_id);
-    void _connector_unregister_end_from_port(ItemId line_id, const std::string& end, std::optional<ItemId> port_id);
-    void _connector_set_end_port_fields(ItemId line_id, const std::string& end, ItemId port_id);
-    void _connector_clear_end_port_fields(ItemId line_id, const std::string& end);
+    bool _connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const;
+    void _connector_register_end_at_port(ConnectorId conn_id, const std::string& end, ItemId port_id);
+    void _connector_unregister_end_from_port(ConnectorId conn_id, const std::string& end, std::optional<ItemId> port_id);
+    void _connector_set_end_port_fields(ConnectorId conn_id, const std::string& end, ItemId port_id);
+    void _connector_clear_end_port_fields(ConnectorId conn_id, const std::string& end);
     // (box persistent id, port index) of the box owning the port, or nulls.
     std::pair<std::optional<int>, std::optional<int>> _connector_find_box_and_port_index_for_port(ItemId port_id) const;
     bool _connector_snap_selected_end_to_port(ItemId port_id);
-    void _move_connection_end_to_port(ItemId line_id, const std::string& end, ItemId port_id);
+    void _move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id);
     bool _connector_begin_dot_drag_from_pending();
     bool _connector_finish_dot_drag(double canvas_x, double canvas_y);
     void _connector_cycle_port(ItemId port_id);
@@ -658,7 +658,7 @@ public:
     // --- geometry updates, one per element kind ---------------------------
     void _update_box_canvas_geometry(ItemId rect_id);
     void _update_rhomb_canvas_geometry(int rhomb_id);
-    void _update_connector_canvas_geometry(ItemId line_id);
+    void _update_connector_canvas_geometry(ConnectorId conn_id);
     void _update_frame_canvas_geometry(int frame_id);
     void _update_swimlane_canvas_geometry(int swimlane_id);
     void _update_meander_canvas_geometry(int meander_id);
@@ -669,7 +669,7 @@ public:
     // every docked end. A held connector is drawn early when something reads
     // its geometry (a port on it, a marker fixed to it).
     void _hold_connector_drawing();
-    void _update_or_hold_connector(ItemId line_id);
+    void _update_or_hold_connector(ConnectorId conn_id);
     void _draw_held_connectors();
 
     // --- exports and the text-field setup (main menu) ----------------------
@@ -684,8 +684,8 @@ public:
     void _edit_box_fields(ItemId rect_id, double dlg_x, double dlg_y);
     void _edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
-    void _edit_connection_labels(ItemId line_id, double dlg_x, double dlg_y);
-    void _edit_connection_symbol(ItemId line_id, double dlg_x, double dlg_y);
+    void _edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
+    void _edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y);
     void _edit_frame_text(int frame_id, double dlg_x, double dlg_y);
     void _edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y);
     void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
@@ -753,7 +753,7 @@ private:
     // Fixed markers by target id while delete_elements runs (no marker is
     // fixed during a delete, so the index stays complete).
     std::optional<std::unordered_map<long long, std::vector<ItemId>>> fixed_markers_by_target_;
-    void undock_connector_end(ItemId line_id, const std::string& end);
+    void undock_connector_end(ConnectorId conn_id, const std::string& end);
     void undock_all_at_port(ItemId port_id);
     // After a delete: drops what still names an element that is gone.
     void forget_deleted_references();

@@ -68,7 +68,7 @@ void ValueStreamTool::_expand_world_left(double delta) {
     world.canvas_width_log += delta;
     for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
     for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_x += delta;
-    for (ItemId k : reg.connections.key_order()) {
+    for (ConnectorId k : reg.connections.key_order()) {
         auto* c = reg.connections.find(k);
         c->log_x1 += delta;
         c->log_x2 += delta;
@@ -89,7 +89,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
     world.canvas_height_log += delta;
     for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;
     for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_y += delta;
-    for (ItemId k : reg.connections.key_order()) {
+    for (ConnectorId k : reg.connections.key_order()) {
         auto* c = reg.connections.find(k);
         c->log_y1 += delta;
         c->log_y2 += delta;
@@ -108,7 +108,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
 void ValueStreamTool::_update_all_element_geometry() {
     for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
     for (int k : reg.rhombs.keys()) _update_rhomb_canvas_geometry(k);
-    for (ItemId k : reg.connections.keys()) _update_or_hold_connector(k);
+    for (ConnectorId k : reg.connections.keys()) _update_or_hold_connector(k);
     for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);
     for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
     for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);

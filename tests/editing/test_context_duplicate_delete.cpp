@@ -41,14 +41,14 @@ struct ContextDuplicateDelete : ::testing::Test {
     }
 
     ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
-    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+    ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     BoxRecord& b(ItemId rect) { return *tool.reg.boxes.find(rect); }
     const BoxView& bv(ItemId rect) { return *tool.box_view(rect); }
-    ConnectionRecord& c(ItemId line) { return *tool.reg.connections.find(line); }
-    const ConnectorView& cv(ItemId line) { return *tool.connector_view(line); }
-    void dock(ItemId line, const std::string& end, ItemId port) {
+    ConnectionRecord& c(ConnectorId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& cv(ConnectorId line) { return *tool.connector_view(line); }
+    void dock(ConnectorId line, const std::string& end, ItemId port) {
         tool._connector_select_end(line, end, "dot");
         ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
         tool._connector_reset_state();
@@ -67,7 +67,9 @@ struct ContextDuplicateDelete : ::testing::Test {
     std::string fill(ItemId item) { return tool.canvas.options(item)->fill; }
     std::vector<std::optional<ItemId>> context_fields() {
         const auto& u = tool.ui;
-        return {u._context_box_rect_id, u._context_rhomb_id,     u._context_conn_line_id,  u._context_frame_id,
+        const std::optional<ItemId> connector =
+            u._context_connector ? std::optional<ItemId>(raw(*u._context_connector)) : std::nullopt;
+        return {u._context_box_rect_id, u._context_rhomb_id,       connector,          u._context_frame_id,
                 u._context_swimlane_id, u._context_meander_sum_id, u._context_meander_id};
     }
 };
@@ -81,7 +83,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     const ItemId marker = *tool._create_circlebox("engpass", 1400, 100);
     const ItemId node = *tool._create_circlebox("knotenpunkt", 1500, 100);
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
-    const ItemId line = connector("pushmaterialconnector", 600, 100, 900, 100);
+    const ConnectorId line = connector("pushmaterialconnector", 600, 100, 900, 100);
     tool._create_frame(1000, 100);
     const ItemId frame = tool.reg.frames.key_order().back();
     const int lane = tool._create_swimlane(20, 600);
@@ -104,7 +106,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
         {"marker ring", 1386, 86, "circlebox_menu", 0, marker},
         {"node", 1500, 100, "circlebox_menu", 0, node},
         {"rhomb", 1400, 600, "rhomb_menu", 1, rhomb},
-        {"connector line", 630, 100, "conn_menu", 2, line},
+        {"connector line", 630, 100, "conn_menu", 2, raw(line)},
         {"frame outline", 1100, 100, "frame_menu", 3, frame},
         {"frame label", 1060, 240, "frame_menu", 3, frame},
         {"swimlane label", 50, 720, "swimlane_menu", 4, lane},
@@ -143,7 +145,8 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
             (tool.*entry.operation)();
             // Fields that name elements that are gone (ids never come back).
             tool.ui._context_box_rect_id = 9999;
-            tool.ui._context_rhomb_id = tool.ui._context_conn_line_id = tool.ui._context_frame_id = 9999;
+            tool.ui._context_rhomb_id = tool.ui._context_frame_id = 9999;
+            tool.ui._context_connector = ConnectorId{9999};
             tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
             (tool.*entry.operation)();
             EXPECT_EQ(tool.canvas.size(), items);
@@ -168,7 +171,7 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     b(src).data.insert_or_assign(defs[0].field_name, "Fräsen");
     tool._layout_box_fields(src);
     tool._update_box_canvas_geometry(src);
-    const ItemId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
+    const ConnectorId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
     dock(flow, "end", bv(src).ports[3]);
     const ItemId marker = *tool._create_circlebox("engpass", 600, 600);
     fix(marker, "box", b(src).id, "NE");
@@ -229,13 +232,13 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(tool.canvas.text(tool.views.rhomb(r.dict_rhomb_id)->label), "Lager A");
 
     // A docked connector gives a free one, 20 further on both ends.
-    const ItemId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
+    const ConnectorId flow = connector("pullinfoconnector", 1000, 100, 1200, 300);
     c(flow).symbol_key = "pull_info_02";
     tool.set_shown_text(c(flow).top_text, cv(flow).top_label, "Kanban");
     dock(flow, "start", bv(prod).ports[1]);
-    const auto fc = tool.duplicate_element({ElementKind::Connection, flow});
+    const auto fc = tool.duplicate_element({ElementKind::Connection, raw(flow)});
     ASSERT_TRUE(fc);
-    const ConnectionRecord& f = c(static_cast<ItemId>(fc->key));
+    const ConnectionRecord& f = c(ConnectorId{static_cast<int>(fc->key)});
     EXPECT_EQ(f.type, "pullinfoconnector");
     EXPECT_EQ(std::vector<double>({f.log_x1, f.log_y1, f.log_x2, f.log_y2}),
               std::vector<double>({c(flow).log_x1 + 20, c(flow).log_y1 + 20, 1220, 320}));
@@ -334,7 +337,7 @@ TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithIts
     tool._update_box_canvas_geometry(prod);
     ASSERT_EQ(bv(prod).field_items.size(), defs.size());
     ASSERT_GT(b(prod).log_height, 100);
-    const ItemId flow = connector("pushmaterialconnector", 200, 400, 200, 600);
+    const ConnectorId flow = connector("pushmaterialconnector", 200, 400, 200, 600);
     dock(flow, "start", bv(prod).ports[2]);
 
     tool._set_context_element({ElementKind::Box, prod});
@@ -366,17 +369,17 @@ TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestore
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.type);
-        const ItemId line = connector(k.type, 100, 100, 300, 100);
+        const ConnectorId line = connector(k.type, 100, 100, 300, 100);
         c(line).symbol_key = k.symbol;
         const bool dashed_before = c(line).dash.has_value();
-        tool._set_context_element({ElementKind::Connection, line});
+        tool._set_context_element({ElementKind::Connection, raw(line)});
         tool._change_push_pull();
         EXPECT_EQ(c(line).type, k.switched_type);
         EXPECT_EQ(c(line).symbol_key, k.switched_symbol);
         if (std::string(k.type) != k.switched_type) {
             EXPECT_EQ(c(line).dash.has_value(), k.dashed_after);
-            EXPECT_EQ(tool.canvas.options(line)->dash.empty(), !k.dashed_after);
-            EXPECT_EQ(tool.canvas.tags(line), (std::vector<std::string>{"connection", "conn_" + std::to_string(c(line).id),
+            EXPECT_EQ(tool.canvas.options(cv(line).line)->dash.empty(), !k.dashed_after);
+            EXPECT_EQ(tool.canvas.tags(cv(line).line), (std::vector<std::string>{"connection", "conn_" + std::to_string(raw(c(line).id)),
                                                                         "connection_line", k.switched_type}));
         }
         tool._change_push_pull();
@@ -389,11 +392,11 @@ TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestore
 TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts) {
     const ItemId left = box("produktion", 100, 100);
     const ItemId right = box("logistik", 600, 100);
-    const ItemId flow = connector("pushmaterialconnector", 300, 500, 500, 500);
+    const ConnectorId flow = connector("pushmaterialconnector", 300, 500, 500, 500);
     dock(flow, "start", bv(left).ports[1]);
     dock(flow, "end", bv(right).ports[3]);
     const ConnectionRecord before = c(flow);
-    tool._set_context_element({ElementKind::Connection, flow});
+    tool._set_context_element({ElementKind::Connection, raw(flow)});
     tool._conn_detach_placeholder();
 
     EXPECT_EQ(std::vector<double>({c(flow).log_x1, c(flow).log_y1, c(flow).log_x2, c(flow).log_y2}),
@@ -424,8 +427,8 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     const ItemId loose = *tool._create_circlebox("wartezeit", 340, 100);
     fix(ne, "box", prod_id, "NE");
     fix(se, "box", prod_id, "SE");
-    const ItemId in = connector("pushmaterialconnector", 0, 700, 60, 700);
-    const ItemId out = connector("pushinfoconnector", 500, 700, 600, 700);
+    const ConnectorId in = connector("pushmaterialconnector", 0, 700, 60, 700);
+    const ConnectorId out = connector("pushinfoconnector", 500, 700, 600, 700);
     dock(in, "end", bv(prod).ports[3]);
     dock(out, "start", bv(prod).ports[1]);
     const ConnectionRecord in_before = c(in);
@@ -441,7 +444,7 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     EXPECT_TRUE(tool.canvas.find_withtag("box_" + std::to_string(prod_id)).empty());
     for (ItemId p : ports) EXPECT_FALSE(tool.reg.port_links.count(p));
     for (const char* key : {"NW", "NE", "SW", "SE"}) EXPECT_FALSE(tool.fixation.find({"box", prod_id, key})) << key;
-    for (ItemId line : {in, out}) {
+    for (ConnectorId line : {in, out}) {
         EXPECT_FALSE(c(line).start_port);
         EXPECT_FALSE(c(line).end_port);
         EXPECT_EQ(fill(cv(line).start_dot), COLOR_DOTS_BLACK);
@@ -482,17 +485,17 @@ TEST_F(ContextDuplicateDelete, DeletingAFixedMarkerFreesItsPointAndANodeTouchesN
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOwnPorts) {
-    const ItemId material = connector("pushmaterialconnector", 100, 300, 500, 300);
-    const ItemId info = connector("pushinfoconnector", 100, 600, 500, 600);
-    const ItemId note = connector("boxconnector", 700, 100, 800, 100);
-    const ItemId other = connector("boxconnector", 900, 100, 1000, 100);
+    const ConnectorId material = connector("pushmaterialconnector", 100, 300, 500, 300);
+    const ConnectorId info = connector("pushinfoconnector", 100, 600, 500, 600);
+    const ConnectorId note = connector("boxconnector", 700, 100, 800, 100);
+    const ConnectorId other = connector("boxconnector", 900, 100, 1000, 100);
     dock(note, "end", cv(material).conn_ports[0]);
     const ItemId rhomb_port = tool.views.rhomb(tool._create_rhomb("raute_material", 1400, 400))->ports[0];
     dock(other, "start", rhomb_port);
     dock(material, "start", rhomb_port);
     const std::vector<ItemId> own_ports = cv(material).conn_ports;
 
-    tool._set_context_element({ElementKind::Connection, material});
+    tool._set_context_element({ElementKind::Connection, raw(material)});
     tool._conn_delete();
     EXPECT_FALSE(tool.reg.connections.contains(material));
     for (ItemId p : own_ports) EXPECT_FALSE(tool.reg.port_links.count(p));
@@ -500,11 +503,11 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     EXPECT_EQ(fill(cv(note).end_dot), COLOR_DOTS_BLACK);
     // The rhomb port keeps the other connector and stays marked as used.
     EXPECT_EQ(tool.reg.port_links.at(rhomb_port).connections,
-              (std::vector<std::pair<ItemId, std::string>>{{other, "start"}}));
+              (std::vector<std::pair<ConnectorId, std::string>>{{other, "start"}}));
     EXPECT_EQ(fill(rhomb_port), COLOR_DOTS_GREEN);
 
     const ConnectionRecord note_before = c(note);
-    tool._set_context_element({ElementKind::Connection, info});
+    tool._set_context_element({ElementKind::Connection, raw(info)});
     tool._conn_delete();
     EXPECT_FALSE(tool.reg.connections.contains(info));
     EXPECT_EQ(c(note).log_x1, note_before.log_x1);
@@ -551,7 +554,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     const ItemId prod = box("produktion", 100, 100);
     tool._create_frame(100, 100);  // around the box
     const ItemId frame = tool.reg.frames.key_order().back();
-    const ItemId line = connector("pullmaterialconnector", 600, 600, 900, 600);
+    const ConnectorId line = connector("pullmaterialconnector", 600, 600, 900, 600);
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
     const int lane = tool._create_swimlane(20, 1200);
     const int meander = tool._create_meander("meander_up", 400, 900);
@@ -563,7 +566,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     };
     const Case cases[] = {
         {{ElementKind::Frame, frame}, "frame_1", tool.views.frame(frame)->rect},
-        {{ElementKind::Connection, line}, "conn_" + std::to_string(c(line).id), line},
+        {{ElementKind::Connection, raw(line)}, "conn_" + std::to_string(raw(c(line).id)), cv(line).line},
         {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.views.rhomb(rhomb)->poly},
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
          tool.views.swimlane(lane)->rect},

@@ -61,7 +61,7 @@ struct Dialogs : ::testing::Test {
     }
 
     ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
-    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+    ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     std::string text(ItemId id) { return tool.canvas.text(id); }
@@ -88,7 +88,7 @@ struct Dialogs : ::testing::Test {
 TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const ItemId prod = box("produktion", 100, 100);
     const int rhomb = tool._create_rhomb("raute_material", 600, 120);
-    const ItemId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
+    const ConnectorId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
     tool._create_frame(100, 700);
     const ItemId frame = tool.reg.frames.key_order().back();
     const int lane = tool._create_swimlane(40, 1200);
@@ -285,7 +285,7 @@ TEST_F(Dialogs, ConnectorDialogRowsFollowTheLabelsTheTypeHas) {
     double y = 100;
     for (const Case& c : cases) {
         labels_request.reset();
-        const ItemId line = connector(c.type, 100, y, 500, y);
+        const ConnectorId line = connector(c.type, 100, y, 500, y);
         y += 200;
         tool._edit_connection_labels(line, 0, 0);
         if (c.labels.empty()) {
@@ -300,7 +300,7 @@ TEST_F(Dialogs, ConnectorDialogRowsFollowTheLabelsTheTypeHas) {
 }
 
 TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
-    const ItemId line = connector("pushmaterialconnector", 100, 300, 600, 300);
+    const ConnectorId line = connector("pushmaterialconnector", 100, 300, 600, 300);
     const ConnectionRecord c = *tool.reg.connections.find(line);
     labels_answer = ConnectionLabelsAnswer{{"Bedarf", "mit FIFO", " 10 ", ""}, false};
     tool._edit_connection_labels(line, 0, 0);
@@ -432,7 +432,7 @@ TEST_F(Dialogs, SymbolPickersOfferTheKeysOfTheElementType) {
 }
 
 TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
-    const ItemId line = connector("pushmaterialconnector", 100, 300, 600, 300);
+    const ConnectorId line = connector("pushmaterialconnector", 100, 300, 600, 300);
     symbol_answer = "push_material_04";
     tool._edit_connection_symbol(line, 0, 0);
     ASSERT_TRUE(symbol_request);
@@ -470,7 +470,7 @@ TEST_F(Dialogs, SymbolsWithoutAMasterImageAreNotOfferedAndNoneLeftOpensNothing) 
     EXPECT_TRUE(symbol_choices(none, connection_symbol_keys("pushinfoconnector")).empty());
     EXPECT_EQ(symbol_choices(tool.symbols, {"unklar_gelb", "kein_symbol"}).size(), 1u);
 
-    const ItemId line = connector("pushinfoconnector", 100, 300, 600, 300);
+    const ConnectorId line = connector("pushinfoconnector", 100, 300, 600, 300);
     tool.symbols = none;
     tool._edit_connection_symbol(line, 0, 0);
     EXPECT_TRUE(opened.empty());

@@ -16,7 +16,8 @@ struct Search : ::testing::Test {
     ValueStreamTool tool{platform};
     std::vector<bool> ui_states;  // what the toggle and field were told to show
 
-    ItemId prod = 0, line = 0, frame = 0;
+    ItemId prod = 0, frame = 0;
+    ConnectorId line{};
     int rhomb = 0, meander = 0, lane = 0;
 
     Search() {
@@ -25,9 +26,8 @@ struct Search : ::testing::Test {
         tool._create_box("produktion", 100, 100);
         prod = tool.reg.boxes.key_order().back();
         set_field(prod, 1, "Teile ins Lager bringen");
-        tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
+        line = tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
         tool._connector_reset_state();
-        line = tool.reg.connections.key_order().back();
         tool.set_shown_text(conn().fifo_text, conn_view().fifo_label, "LAGER");
         rhomb = tool._create_rhomb("raute_material", 600, 120);
         tool.canvas.set_text(rhomb_label(), "Lagerbestand");

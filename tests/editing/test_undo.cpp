@@ -184,7 +184,7 @@ std::vector<UndoCase> undo_cases() {
          "Löschen"},
         {"duplicate",
          [](UndoMap& t) {
-             t.tool._set_selection({t.single, t.free_flow});
+             t.tool._set_selection({t.single, t.conn_view(t.free_flow).line});
              t.tool.duplicate_context_or_selection();
          },
          "Duplizieren"},
@@ -230,7 +230,7 @@ std::vector<UndoCase> undo_cases() {
                                  if (name == "box_menu") ref = {ElementKind::Box, t.a};
                                  else if (name == "circlebox_menu") ref = {ElementKind::Box, t.fixed_marker};
                                  else if (name == "rhomb_menu") ref = {ElementKind::Rhomb, t.rhomb};
-                                 else if (name == "conn_menu") ref = {ElementKind::Connection, t.docked_flow};
+                                 else if (name == "conn_menu") ref = {ElementKind::Connection, raw(t.docked_flow)};
                                  else if (name == "frame_menu") ref = {ElementKind::Frame, t.frame};
                                  else if (name == "swimlane_menu") ref = {ElementKind::Swimlane, t.lane};
                                  else if (name == "meander_menu") ref = {ElementKind::Meander, t.meander};
@@ -438,7 +438,7 @@ TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
     const auto steps = t.tool.history.undo_count();
     const std::vector<std::function<void()>> adding = {
         [&] {
-            t.tool._set_selection({t.single, t.free_flow});
+            t.tool._set_selection({t.single, t.conn_view(t.free_flow).line});
             t.tool.duplicate_context_or_selection();
         },
         [&] { undo_cases().front().act(t); },  // a problem box with its box connector

@@ -28,20 +28,20 @@ struct Connectors : ::testing::Test {
     }
 
     // A connector in logical units at the current zoom, nothing selected.
-    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+    ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         const double z = tool.world.zoom_level;
         return test::add_connector(tool, type, x1 * z, y1 * z, x2 * z, y2 * z);
     }
     ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
-    ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
-    const ConnectorView& view(ItemId line) { return *tool.connector_view(line); }
+    ConnectionRecord& rec(ConnectorId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
     std::pair<double, double> centre(ItemId item) {
         auto bb = tool.canvas.bbox(item);
         return {(bb->x1 + bb->x2) / 2, (bb->y1 + bb->y2) / 2};
     }
     // Docks an end at a port the way a user click on the port does.
-    void dock(ItemId line, const std::string& end, ItemId port) {
+    void dock(ConnectorId line, const std::string& end, ItemId port) {
         tool._connector_select_end(line, end, "dot");
         ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
         tool._connector_reset_state();
@@ -87,13 +87,13 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.zoom));
         tool.world.zoom_level = c.zoom;
-        const ItemId line = connector(c.type, 100, 100, 300, 200);
+        const ConnectorId line = connector(c.type, 100, 100, 300, 200);
         const ConnectionRecord& r = rec(line);
-        EXPECT_EQ(opt(line).width, c.width);
-        EXPECT_EQ(opt(line).dash, c.dash);
+        EXPECT_EQ(opt(view(line).line).width, c.width);
+        EXPECT_EQ(opt(view(line).line).dash, c.dash);
         EXPECT_EQ(r.dash.has_value(), std::string(c.type).starts_with("push"));
-        EXPECT_EQ(opt(line).fill, c.line_colour);
-        EXPECT_EQ(tool.canvas.coords(line), (std::vector<double>{100 * c.zoom, 100 * c.zoom, 300 * c.zoom, 200 * c.zoom}));
+        EXPECT_EQ(opt(view(line).line).fill, c.line_colour);
+        EXPECT_EQ(tool.canvas.coords(view(line).line), (std::vector<double>{100 * c.zoom, 100 * c.zoom, 300 * c.zoom, 200 * c.zoom}));
         auto circle = tool.canvas.coords(tool.views.connector(r.id)->mid_circle);
         EXPECT_DOUBLE_EQ((circle[2] - circle[0]) / 2, c.radius);
         EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).fill, c.circle_fill);
@@ -107,15 +107,15 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         EXPECT_EQ(tool.views.connector(r.id)->conn_ports.size(), c.ports);
         EXPECT_EQ(tool.views.connector(r.id)->arrow.has_value(), c.arrow);
         // Tags: kind, element tag, role tags; the line also names its type.
-        const auto& tags = tool.canvas.tags(line);
-        EXPECT_EQ(tags, (std::vector<std::string>{"connection", "conn_" + std::to_string(r.id), "connection_line", c.type}));
+        const auto& tags = tool.canvas.tags(view(line).line);
+        EXPECT_EQ(tags, (std::vector<std::string>{"connection", "conn_" + std::to_string(raw(r.id)), "connection_line", c.type}));
     }
 }
 
 TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
-    const ItemId line = connector("pushmaterialconnector", 100, 100, 300, 100);
+    const ConnectorId line = connector("pushmaterialconnector", 100, 100, 300, 100);
     const ConnectionRecord& r = rec(line);
-    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(raw(r.id), 1);
     EXPECT_EQ(r.line_width, 5);
     ASSERT_TRUE(r.dash);
     EXPECT_EQ(*r.dash, std::make_pair(5.0, 5.0));
@@ -135,25 +135,25 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     for (ItemId port : tool.views.connector(r.id)->conn_ports) {
         EXPECT_EQ(opt(port).fill, "#000000");
         ASSERT_TRUE(tool.reg.port_links.count(port));
-        EXPECT_EQ(tool.reg.port_links[port].conn_line, line);
+        EXPECT_EQ(tool.reg.port_links[port].connector, line);
         EXPECT_FALSE(tool.reg.port_links[port].box_rect);
     }
     // The information flow's only lower label sits right below the circle.
-    const ItemId info = connector("pullinfoconnector", 100, 300, 300, 300);
+    const ConnectorId info = connector("pullinfoconnector", 100, 300, 300, 300);
     EXPECT_EQ(tool.canvas.coords(*view(info).haeufigkeit_label), (std::vector<double>{200, 335}));
     EXPECT_FALSE(view(info).fifo_label);
 }
 
 TEST_F(Connectors, UnknownTypeIsDrawnRedWithAnArrowhead) {
-    const ItemId line = connector("wurmloch", 100, 100, 200, 100);
-    EXPECT_EQ(opt(line).fill, "#FF0000");
+    const ConnectorId line = connector("wurmloch", 100, 100, 200, 100);
+    EXPECT_EQ(opt(view(line).line).fill, "#FF0000");
     EXPECT_EQ(opt(view(line).mid_circle).fill, "#FF0000");
     EXPECT_TRUE(view(line).arrow);
     EXPECT_EQ(rec(line).circle_radius_log, 15);
 }
 
 TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
-    const ItemId line = connector("pullmaterialconnector", 100, 100, 300, 100);
+    const ConnectorId line = connector("pullmaterialconnector", 100, 100, 300, 100);
     const ItemId arrow = *view(line).arrow;
     EXPECT_EQ(tool.canvas.coords(arrow), (std::vector<double>{300, 100, 286, 107, 286, 93}));
     zoom_to(0.5);
@@ -180,9 +180,9 @@ TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
 
 TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     const ItemId rect = box("produktion", 100, 100);
-    const ItemId a = connector("pushmaterialconnector", 400, 400, 600, 400);
-    const ItemId b = connector("pullmaterialconnector", 700, 600, 900, 600);
-    const ItemId c = connector("pullinfoconnector", 700, 800, 900, 800);
+    const ConnectorId a = connector("pushmaterialconnector", 400, 400, 600, 400);
+    const ConnectorId b = connector("pullmaterialconnector", 700, 600, 900, 600);
+    const ConnectorId c = connector("pullinfoconnector", 700, 800, 900, 800);
     dock(a, "start", tool.box_view(rect)->ports[1]);  // the box's right port
     dock(b, "end", view(a).conn_ports[1]);                    // a's bottom port
     dock(c, "start", view(b).conn_ports[0]);                  // b's top port
@@ -203,12 +203,12 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     };
     on_port(*test::docked_port(tool, rec(b).end_port), rec(b).log_x2, rec(b).log_y2);
     on_port(*test::docked_port(tool, rec(c).start_port), rec(c).log_x1, rec(c).log_y1);
-    EXPECT_EQ(tool.canvas.coords(c)[0], rec(c).log_x1);  // redrawn, not only recorded
+    EXPECT_EQ(tool.canvas.coords(view(c).line)[0], rec(c).log_x1);  // redrawn, not only recorded
 }
 
 TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
-    const ItemId d = connector("pushmaterialconnector", 200, 200, 400, 200);
-    const ItemId e = connector("pushmaterialconnector", 200, 600, 400, 600);
+    const ConnectorId d = connector("pushmaterialconnector", 200, 200, 400, 200);
+    const ConnectorId e = connector("pushmaterialconnector", 200, 600, 400, 600);
     dock(d, "start", view(e).conn_ports[0]);
     dock(e, "start", view(d).conn_ports[1]);
     dock(e, "end", view(d).conn_ports[0]);
@@ -220,8 +220,8 @@ TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
 // c3's end on c4's top port, c4's start on c3's bottom port: each move of
 // one moves the other's port, so one pass left an end off its port.
 TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
-    const ItemId c3 = connector("pushmaterialconnector", 200, 200, 400, 200);
-    const ItemId c4 = connector("pullmaterialconnector", 600, 500, 800, 500);
+    const ConnectorId c3 = connector("pushmaterialconnector", 200, 200, 400, 200);
+    const ConnectorId c4 = connector("pullmaterialconnector", 600, 500, 800, 500);
     dock(c3, "end", view(c4).conn_ports[0]);
     dock(c4, "start", view(c3).conn_ports[1]);
     auto expect_settled = [&](const char* after) {
@@ -234,7 +234,7 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
             EXPECT_NEAR(start ? r.log_x1 : r.log_x2, port.first / z, 1e-4) << end;
             EXPECT_NEAR(start ? r.log_y1 : r.log_y2, port.second / z, 1e-4) << end;
             // Drawn there too, not only recorded.
-            const auto line_coords = tool.canvas.coords(line);
+            const auto line_coords = tool.canvas.coords(view(line).line);
             EXPECT_NEAR(line_coords[start ? 0 : 2], port.first, 1e-3) << end;
         }
     };
@@ -256,7 +256,7 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
 // Both ends of a flow on its own ports drift on with every pass and never
 // settle: the passes are bounded.
 TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
-    const ItemId c = connector("pushmaterialconnector", 200, 200, 400, 200);
+    const ConnectorId c = connector("pushmaterialconnector", 200, 200, 400, 200);
     tool._connector_register_end_at_port(c, "start", view(c).conn_ports[0]);
     tool._move_connection_end_to_port(c, "start", view(c).conn_ports[0]);
     tool._connector_register_end_at_port(c, "end", view(c).conn_ports[1]);
@@ -269,13 +269,13 @@ TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
 
 TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
     const ItemId rect = box("produktion", 100, 100);
-    const ItemId line = connector("pushinfoconnector", 500, 500, 600, 500);
+    const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
     dock(line, "end", tool.box_view(rect)->ports[2]);
     EXPECT_EQ(rec(line).log_x2, 200);
     EXPECT_EQ(rec(line).log_y2, 200);
     zoom_to(1.5);
-    EXPECT_EQ(tool.canvas.coords(line)[2], 300);
-    EXPECT_EQ(tool.canvas.coords(line)[3], 300);
+    EXPECT_EQ(tool.canvas.coords(view(line).line)[2], 300);
+    EXPECT_EQ(tool.canvas.coords(view(line).line)[3], 300);
     EXPECT_EQ(opt(*view(line).symbol).image.width(), 64);  // 67.5 -> bucket 64
     zoom_to(0.3);
     EXPECT_NEAR(rec(line).log_x2, 200, 1e-9);
@@ -287,7 +287,7 @@ TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
 TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     const ItemId rect = box("produktion", 100, 100);
     const ItemId other = box("produktion", 1000, 100);
-    const ItemId line = connector("pushinfoconnector", 500, 500, 600, 500);
+    const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
     auto move_box = [&](ItemId r, double dx) { tool.reg.boxes.find(r)->log_x += dx; };  // ends not told
 
     zoom_to(1.5);  // no port has a docked end yet
@@ -313,7 +313,7 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
 TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     const ItemId rect = box("problem", 200, 300);
     ASSERT_EQ(tool.reg.connections.size(), 1u);
-    const ItemId line = tool.reg.connections.key_order().front();
+    const ConnectorId line = tool.reg.connections.key_order().front();
     const ConnectionRecord& r = rec(line);
     const BoxRecord& b = *tool.reg.boxes.find(rect);
     EXPECT_EQ(r.type, "boxconnector");
@@ -344,11 +344,11 @@ TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
 }
 
 TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
-    const ItemId line = connector("pushmaterialconnector", 100, 100, 300, 100);
+    const ConnectorId line = connector("pushmaterialconnector", 100, 100, 300, 100);
     const ConnectionRecord& r = rec(line);
     for (ItemId item : {tool.views.connector(r.id)->start_dot, tool.views.connector(r.id)->end_dot, tool.views.connector(r.id)->mid_circle, *tool.views.connector(r.id)->symbol, *tool.views.connector(r.id)->top_label, tool.views.connector(r.id)->conn_ports[1], *tool.views.connector(r.id)->arrow}) {
-        EXPECT_EQ(tool._connector_resolve_line_id_from_tags(tool.canvas.tags(item)), line) << item;
-        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{line}) << item;
+        EXPECT_EQ(tool.connector_of_item(item), line) << item;
+        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{view(line).line}) << item;
     }
-    EXPECT_FALSE(tool._connector_resolve_line_id_from_tags({"connection", "conn_99"}));
+    EXPECT_FALSE(tool.connector_of_item(box("produktion", 500, 500)));
 }

@@ -98,8 +98,8 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     // Select a box and a connector, activate a flow with a selected end,
     // show the fixation overlay, highlight a search hit.
     const ItemId prod = tool.reg.boxes.key_order().front();
-    const ItemId flow = tool.reg.connections.key_order().back();
-    tool._set_selection({prod, tool.reg.connections.key_order().front()});
+    const ConnectorId flow = tool.reg.connections.key_order().back();
+    tool._set_selection({prod, tool.connector_view(tool.reg.connections.key_order().front())->line});
     tool._connector_activate_connection(flow);
     tool._connector_paint_connection_active(flow);
     tool.connector_ui.selected_end = "start";

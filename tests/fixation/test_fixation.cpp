@@ -164,11 +164,11 @@ TEST_F(Fixation, OverlayShowsEveryPointWhileAMarkerIsHeld) {
 TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._create_connector("pushmaterialconnector", 300, 180, 600, 180);
     tool._connector_reset_state();
-    const ItemId line = tool.reg.connections.key_order().back();
+    const ConnectorId line = tool.reg.connections.key_order().back();
     tool._connector_select_end(line, "start", "dot");
     ASSERT_TRUE(tool._connector_snap_selected_end_to_port(shown(box).ports[1]));  // right port (300, 180)
     tool._connector_reset_state();
-    const FixationPoint* west = point("connection", line, "W");
+    const FixationPoint* west = point("connection", raw(line), "W");
     ASSERT_NE(west, nullptr);
     ItemId m = *tool._create_circlebox("zeitspreizung", 900, 900);
     drag_marker(m, {{920, 880}, {*west->marker_log_x, *west->marker_log_y}});
@@ -182,7 +182,7 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._on_canvas_button_release({.x = 150, .y = 250});
     ASSERT_EQ(rec(box).log_y, 200);
     const ConnectionRecord& c = *tool.reg.connections.find(line);
-    const FixationPoint* moved = point("connection", line, "W");
+    const FixationPoint* moved = point("connection", raw(line), "W");
     EXPECT_EQ(rec(m).log_x, *moved->marker_log_x);
     EXPECT_EQ(rec(m).log_y, *moved->marker_log_y);
     EXPECT_EQ(rec(m).log_y, (c.log_y1 + c.log_y2) / 2);

@@ -32,11 +32,11 @@ struct ConnectorGestures : ::testing::Test {
         return tool.reg.boxes.key_order().back();
     }
     ItemId port(int index, ItemId of = 0) { return tool.box_view(of ? of : rect)->ports[index]; }
-    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+    ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    ConnectionRecord& rec(ItemId line) { return *tool.reg.connections.find(line); }
-    const ConnectorView& view(ItemId line) { return *tool.connector_view(line); }
+    ConnectionRecord& rec(ConnectorId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
 
     void press(double x, double y) { tool._on_canvas_button_press({.x = x, .y = y}); }
@@ -56,17 +56,17 @@ struct ConnectorGestures : ::testing::Test {
     // An end is docked exactly when its port field is set, and then its pair
     // is listed at that port and at no other.
     void expect_docking_invariant() {
-        for (ItemId line : tool.reg.connections.key_order()) {
+        for (ConnectorId line : tool.reg.connections.key_order()) {
             for (const char* end : {"start", "end"}) {
                 const auto field = tool._connector_get_end_port(line, end);
                 int listed = 0, listed_at_field = 0;
                 for (const auto& [port, link] : tool.reg.port_links) {
                     const auto n = std::count(link.connections.begin(), link.connections.end(),
-                                              std::pair<ItemId, std::string>{line, end});
+                                              std::pair<ConnectorId, std::string>{line, end});
                     listed += static_cast<int>(n);
                     if (field && port == *field) listed_at_field += static_cast<int>(n);
                 }
-                SCOPED_TRACE(std::to_string(line) + " " + end);
+                SCOPED_TRACE(std::to_string(raw(line)) + " " + end);
                 EXPECT_EQ(listed, field ? 1 : 0);
                 EXPECT_EQ(listed_at_field, field ? 1 : 0);
             }
@@ -77,7 +77,7 @@ struct ConnectorGestures : ::testing::Test {
 }  // namespace
 
 TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherEnd) {
-    const ItemId line = connector("pushmaterialconnector", 400, 300, 560, 340);
+    const ConnectorId line = connector("pushmaterialconnector", 400, 300, 560, 340);
     drag({560, 340}, {202, 101});  // released within the top port at (200, 100)
     const ConnectionRecord& r = rec(line);
     EXPECT_EQ(test::docked_port(tool, r.end_port), port(0));
@@ -108,7 +108,7 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
 }
 
 TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
-    const ItemId line = connector("pullinfoconnector", 400, 300, 560, 340);
+    const ConnectorId line = connector("pullinfoconnector", 400, 300, 560, 340);
     drag({560, 340}, {200, 100});
     tool._connector_reset_state();
     ASSERT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
@@ -133,7 +133,7 @@ TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
 }
 
 TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
-    const ItemId line = connector("pushmaterialconnector", 400, 300, 560, 300);
+    const ConnectorId line = connector("pushmaterialconnector", 400, 300, 560, 300);
     // Start docked at the box's right port (300, 180).
     drag({400, 300}, {300, 180});
     tool._connector_reset_state();
@@ -156,8 +156,8 @@ TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
 }
 
 TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
-    const ItemId a = connector("pullmaterialconnector", 400, 300, 560, 300);
-    const ItemId b = connector("pullinfoconnector", 400, 500, 560, 500);
+    const ConnectorId a = connector("pullmaterialconnector", 400, 300, 560, 300);
+    const ConnectorId b = connector("pullinfoconnector", 400, 500, 560, 500);
     drag({560, 300}, {200, 100});
     tool._connector_reset_state();
     drag({560, 500}, {200, 100});
@@ -169,19 +169,19 @@ TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
     tool._connector_select_end(a, "end", "dot");
     click(200, 200);
     EXPECT_EQ(test::docked_port(tool, rec(a).end_port), port(2));
-    EXPECT_EQ(top, (std::vector<std::pair<ItemId, std::string>>{{b, "end"}}));
+    EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}}));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");  // b is still there
     expect_docking_invariant();
 
     tool._connector_select_end(a, "end", "dot");
     click(200, 100);
-    EXPECT_EQ(top, (std::vector<std::pair<ItemId, std::string>>{{b, "end"}, {a, "end"}}));
+    EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}, {a, "end"}}));
     EXPECT_EQ(opt(port(2)).fill, "#000000");
     expect_docking_invariant();
 }
 
 TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
-    std::vector<ItemId> lines;
+    std::vector<ConnectorId> lines;
     for (double y : {300.0, 400.0, 500.0}) {
         lines.push_back(connector("pushinfoconnector", 400, y, 560, y));
         drag({560, y}, {200, 100});
@@ -203,7 +203,7 @@ TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
 }
 
 TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
-    const ItemId line = connector("pullmaterialconnector", 400, 300, 600, 300);
+    const ConnectorId line = connector("pullmaterialconnector", 400, 300, 600, 300);
     press(500, 300);
     EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
     EXPECT_EQ(opt(view(line).mid_circle).outline, "#FF0000");
@@ -222,7 +222,7 @@ TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
 }
 
 TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
-    const ItemId line = connector("pullmaterialconnector", 400, 300, 600, 300);
+    const ConnectorId line = connector("pullmaterialconnector", 400, 300, 600, 300);
     drag({600, 300}, {300, 180});
     tool._connector_reset_state();
     const double x1 = rec(line).log_x1;
@@ -235,14 +235,14 @@ TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
 }
 
 TEST_F(ConnectorGestures, ClicksOnCircleAndLineSelectAndDeselect) {
-    const ItemId free_line = connector("pullinfoconnector", 400, 600, 600, 600);
+    const ConnectorId free_line = connector("pullinfoconnector", 400, 600, 600, 600);
     click(500, 600);
     EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
     click(500, 600);  // again: still selected
     EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
     EXPECT_EQ(tool.connector_ui.connection_id, free_line);
 
-    const ItemId docked = connector("pullinfoconnector", 400, 300, 600, 300);
+    const ConnectorId docked = connector("pullinfoconnector", 400, 300, 600, 300);
     drag({600, 300}, {300, 180});
     EXPECT_EQ(tool.connector_ui.selected_end, "start");
     // With an end selected a click on the line keeps only the connector selected...
@@ -260,7 +260,7 @@ TEST_F(ConnectorGestures, ClicksOnCircleAndLineSelectAndDeselect) {
 }
 
 TEST_F(ConnectorGestures, WithAConnectorSelectedAPressOnABoxPortChangesNothing) {
-    const ItemId line = connector("pullinfoconnector", 400, 300, 600, 300);
+    const ConnectorId line = connector("pullinfoconnector", 400, 300, 600, 300);
     click(500, 300);
     ASSERT_EQ(tool.connector_ui.mode, "connector_selected");
     drag({200, 100}, {260, 160});
@@ -271,7 +271,7 @@ TEST_F(ConnectorGestures, WithAConnectorSelectedAPressOnABoxPortChangesNothing) 
 }
 
 TEST_F(ConnectorGestures, AFreeConnectorMovesByItsLineAndSnapsEachEnd) {
-    const ItemId line = connector("pullinfoconnector", 100, 400, 320, 400);  // 11 steps wide
+    const ConnectorId line = connector("pullinfoconnector", 100, 400, 320, 400);  // 11 steps wide
     press(150, 400);
     move(171, 400);
     // Midpoint 210 + 21 snaps to 240: both ends shift by 30.
@@ -284,7 +284,7 @@ TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
     tool.ui.armed_element_type = "pushmaterialconnector";
     press(400, 300);
     ASSERT_EQ(tool.reg.connections.size(), 1u);
-    const ItemId line = tool.reg.connections.key_order().front();
+    const ConnectorId line = tool.reg.connections.key_order().front();
     EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
               (std::vector<double>{400, 300, 560, 340}));
     EXPECT_EQ(tool.connector_ui.selected_end, "end");
@@ -298,15 +298,15 @@ TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
 }
 
 TEST_F(ConnectorGestures, GroupMovesCarryFreeConnectorsAndDockedEndsFollowPorts) {
-    const ItemId free_line = connector("pullinfoconnector", 400, 500, 600, 500);
-    const ItemId docked = connector("pullinfoconnector", 500, 300, 700, 300);
+    const ConnectorId free_line = connector("pullinfoconnector", 400, 500, 600, 500);
+    const ConnectorId docked = connector("pullinfoconnector", 500, 300, 700, 300);
     drag({500, 300}, {300, 180});
     tool._connector_reset_state();
     // Rubber band around the box and both connectors.
     drag({60, 40}, {760, 560});
-    ASSERT_EQ(tool.ui.selected_items.count(free_line), 1u);
-    ASSERT_EQ(tool.ui.selected_items.count(docked), 1u);
-    EXPECT_EQ(opt(free_line).fill, "#FF0000");
+    ASSERT_EQ(tool.ui.selected_items.count(view(free_line).line), 1u);
+    ASSERT_EQ(tool.ui.selected_items.count(view(docked).line), 1u);
+    EXPECT_EQ(opt(view(free_line).line).fill, "#FF0000");
 
     drag({150, 150}, {183, 150});
     EXPECT_EQ(std::make_pair(rec(free_line).log_x1, rec(free_line).log_x2), std::make_pair(440.0, 640.0));
@@ -314,5 +314,5 @@ TEST_F(ConnectorGestures, GroupMovesCarryFreeConnectorsAndDockedEndsFollowPorts)
     EXPECT_EQ(rec(docked).log_x1, 340);
     EXPECT_EQ(rec(docked).log_x2, 700);
     EXPECT_TRUE(tool.ui.selected_items.empty());
-    EXPECT_EQ(opt(free_line).fill, "#969696");
+    EXPECT_EQ(opt(view(free_line).line).fill, "#969696");
 }

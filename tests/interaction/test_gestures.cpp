@@ -206,7 +206,7 @@ TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
     tool._connector_activate_connection(free_flow, "mid_circle");
     tool.select_all();
     EXPECT_TRUE(tool.ui.selected_items.count(a) && tool.ui.selected_items.count(free_marker));
-    EXPECT_TRUE(tool.ui.selected_items.count(docked_flow) && tool.ui.selected_items.count(tool.views.frame(frame)->rect));
+    EXPECT_TRUE(tool.ui.selected_items.count(conn_view(docked_flow).line) && tool.ui.selected_items.count(tool.views.frame(frame)->rect));
     EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_SELECTION);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }
@@ -252,7 +252,7 @@ TEST_F(Gestures, QuickClicksOnAPortEachStepToTheNextEnd) {
         tool._connector_reset_state();
     }
     const auto [x, y] = centre(box_shown(b).ports[3]);
-    std::vector<std::pair<ItemId, std::string>> seen;
+    std::vector<std::pair<ConnectorId, std::string>> seen;
     // click, double click, click, double click: four steps.
     for (int i = 0; i < 4; ++i) {
         if (i % 2 == 0) tool._on_canvas_button_press({.x = x, .y = y});

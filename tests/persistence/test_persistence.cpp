@@ -29,10 +29,10 @@ struct Files : ::testing::Test {
     Files() { tool.canvas.set_viewport_size(1600, 1000); }
 
     ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
-    ItemId connector(const std::string& type, double x1, double y1, double x2, double y2) {
+    ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    void dock(ItemId line, const std::string& end, ItemId port) {
+    void dock(ConnectorId line, const std::string& end, ItemId port) {
         tool._connector_register_end_at_port(line, end, port);
         tool._connector_set_end_port_fields(line, end, port);
         tool._connector_paint_port_used(port);
@@ -80,16 +80,16 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     ItemId a = box("produktion", 100, 100);
     ItemId b = box("logistik", 700, 100);
     int rhomb = tool._create_rhomb("raute_material", 500, 600);
-    ItemId flow = connector("pushmaterialconnector", 300, 140, 700, 140);
+    ConnectorId flow = connector("pushmaterialconnector", 300, 140, 700, 140);
     dock(flow, "start", tool.box_view(a)->ports[1]);
     dock(flow, "end", tool.box_view(b)->ports[3]);
-    ItemId info = connector("pullinfoconnector", 100, 900, 300, 900);
+    ConnectorId info = connector("pullinfoconnector", 100, 900, 300, 900);
     dock(info, "end", tool.connector_view(flow)->conn_ports[1]);
-    ItemId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
+    ConnectorId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
     dock(to_rhomb, "start", tool.views.rhomb(rhomb)->ports[1]);
     fix_marker("engpass", "box", tool.reg.boxes.find(a)->id, "NE");
     fix_marker("schrittmacher", "rhomb", rhomb, "SW");
-    fix_marker("wartezeit", "connection", flow, "W");
+    fix_marker("wartezeit", "connection", raw(flow), "W");
     tool._create_frame(1200, 100);
     tool._create_swimlane(0, 1400);
     const int m1 = tool._create_meander("meander_up", 200, 1800);
@@ -128,7 +128,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     EXPECT_EQ(fixed, 3);
     for (const auto& [k, bx] : tool.reg.boxes) {
         if (bx.type == "wartezeit") {
-            EXPECT_EQ(bx.fixated_target_id, tool.reg.connections.key_order()[0]);
+            EXPECT_EQ(bx.fixated_target_id, raw(tool.reg.connections.key_order()[0]));
         }
     }
 }
@@ -256,8 +256,8 @@ TEST_F(Files, AChainOfFlowsDockedOnFlowsSettlesWhole) {
         ++docked;
         const auto centre = tool.port_centre(*test::docked_port(tool, c.end_port));
         ASSERT_TRUE(centre);
-        EXPECT_NEAR(c.log_x2, centre->first / tool.world.zoom_level, 1e-6) << c.id;
-        EXPECT_NEAR(c.log_y2, centre->second / tool.world.zoom_level, 1e-6) << c.id;
+        EXPECT_NEAR(c.log_x2, centre->first / tool.world.zoom_level, 1e-6) << raw(c.id);
+        EXPECT_NEAR(c.log_y2, centre->second / tool.world.zoom_level, 1e-6) << raw(c.id);
     }
     EXPECT_EQ(docked, n - 1);
 }

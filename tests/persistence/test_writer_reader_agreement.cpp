@@ -73,7 +73,7 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place(r.dict_rhomb_log_x, to_x);
         place(r.dict_rhomb_log_y, to_y);
     }
-    for (ItemId k : tool.reg.connections.key_order()) {
+    for (ConnectorId k : tool.reg.connections.key_order()) {
         ConnectionRecord& c = *tool.reg.connections.find(k);
         place_pair(c.log_x1, c.log_x2, to_x);
         place_pair(c.log_y1, c.log_y2, to_y);
@@ -120,7 +120,7 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
         {"long labels of every other kind",
          [&](ValueStreamTool& t) {
              const std::string label(50000, 'L');
-             for (ItemId k : t.reg.connections.key_order()) {
+             for (ConnectorId k : t.reg.connections.key_order()) {
                  ConnectionRecord& c = *t.reg.connections.find(k);
                  if (t.views.connector(c.id)->top_label) t.set_shown_text(c.top_text, t.views.connector(c.id)->top_label, label);
              }

@@ -29,11 +29,14 @@ inline bool write_one_box_diagram(const std::string& path) {
 
 // A connector between two canvas points, left idle (a new connector starts
 // active with its end selected, which would swallow the test's next press).
-inline ItemId add_connector(ValueStreamTool& tool, const std::string& type, double x1, double y1, double x2,
-                            double y2) {
-    tool._create_connector(type, x1, y1, x2, y2);
+inline ConnectorId add_connector(ValueStreamTool& tool, const std::string& type, double x1, double y1, double x2,
+                                 double y2) {
+    const ConnectorId id = tool._create_connector(type, x1, y1, x2, y2);
     tool._connector_reset_state();
-    return tool.reg.connections.key_order().back();
+    return id;
 }
+
+// The line item that shows a connector.
+inline ItemId line_of(const ValueStreamTool& tool, ConnectorId id) { return tool.connector_view(id)->line; }
 
 }  // namespace quom::test

@@ -19,8 +19,8 @@ namespace quom::test {
 struct Map {
     ScriptedPlatform platform;
     ValueStreamTool tool{platform};
-    ItemId a = 0, b = 0, c = 0, d = 0, single = 0, docked_flow = 0, free_flow = 0, fixed_marker = 0,
-           free_marker = 0, frame = 0;
+    ItemId a = 0, b = 0, c = 0, d = 0, single = 0, fixed_marker = 0, free_marker = 0, frame = 0;
+    ConnectorId docked_flow{}, free_flow{};
     int lane = 0, meander = 0;
     int menus = 0;
 
@@ -37,8 +37,7 @@ struct Map {
         c = add_box(tool, "produktion", 900, 400);
         d = add_box(tool, "produktion", 1200, 400);
         single = add_box(tool, "logistik", 100, 400);
-        tool._create_connector("pushmaterialconnector", 320, 140, 480, 140);
-        docked_flow = tool.reg.connections.key_order().back();
+        docked_flow = tool._create_connector("pushmaterialconnector", 320, 140, 480, 140);
         tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
         tool._connector_snap_selected_end_to_port(box_shown(a).ports[1]);
         free_flow = add_connector(tool, "pushinfoconnector", 600, 700, 840, 700);
@@ -55,8 +54,8 @@ struct Map {
 
     const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
     const BoxView& box_shown(ItemId rect) { return *tool.box_view(rect); }
-    const ConnectionRecord& conn(ItemId line) { return *tool.reg.connections.find(line); }
-    const ConnectorView& conn_view(ItemId line) { return *tool.connector_view(line); }
+    const ConnectionRecord& conn(ConnectorId line) { return *tool.reg.connections.find(line); }
+    const ConnectorView& conn_view(ConnectorId line) { return *tool.connector_view(line); }
     std::pair<double, double> centre(ItemId item) {
         const Rect r = *tool.canvas.bbox(item);
         return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
