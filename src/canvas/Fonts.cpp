@@ -169,14 +169,6 @@ void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wr
 
 }  // namespace
 
-std::string elided_text(const std::string& text, const Font& font, double max_width) {
-    if (max_width <= 0) return text;
-    const QFontMetricsF& fm = metrics_for(font);
-    QStringList lines = shown_part(text).split(QLatin1Char('\n'));
-    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, max_width);
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
-
 std::string elide_long_words(const std::string& text, const QFontMetricsF& fm, double max_width) {
     QStringList words =
         shown_part(text).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -329,6 +321,23 @@ QList<QGlyphRun> shape_line(const QString& line, const QFont& font) {
 }
 
 }  // namespace
+
+std::string elided_text(const std::string& text, const Font& font, double max_width) {
+    if (max_width <= 0) return text;
+    // Eliding shapes every line, and an elided text is measured again at
+    // every zoom step (once for its new font, once for its new width) and
+    // painted: without a cache it was a third of a zoom step on a large map.
+    // Like the layout, the result depends on text, font and width only.
+    static TextCache<std::string> cache;
+    constexpr std::size_t kMaxElidedTexts = 20000;
+    const TextKeyView key(text, text_hash(text), font, max_width);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= kMaxElidedTexts) cache.clear();
+    const QFontMetricsF& fm = metrics_for(font);
+    QStringList lines = shown_part(text).split(QLatin1Char('\n'));
+    for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, max_width);
+    return cache.emplace(key.owned(), lines.join(QLatin1Char('\n')).toStdString()).first->second;
+}
 
 std::size_t text_hash(std::string_view text) {
     const std::size_t h = std::hash<std::string_view>{}(text);

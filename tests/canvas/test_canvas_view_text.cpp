@@ -187,6 +187,37 @@ TEST(Fonts, AHugeTextShowsItsBeginning) {
     EXPECT_LT(c.bbox(id)->height(), 2000 * QFontMetricsF(to_qfont(f)).lineSpacing());
 }
 
+// An elided label is measured again at every zoom step, first with its new
+// font, then with its new width, and steps go back to levels seen before:
+// each state shows and measures what eliding it afresh gives.
+TEST(Fonts, ElidedTextFollowsFontAndWidthBackAndForth) {
+    Canvas c;
+    ItemOptions o;
+    o.text = "Wertstrom-Abschnitt Endmontage\nzweite Zeile";
+    o.anchor = Anchor::NW;
+    o.font = Font{"Segoe UI", 10, false, false};
+    o.elide_width = 200;
+    const ItemId id = c.create_text(0, 0, o, {});
+    const std::tuple<int, bool, double> steps[] = {{11, false, 220}, {10, false, 200}, {11, false, 220},
+                                                   {9, false, 180},  {11, true, 220},  {10, false, 200},
+                                                   {10, false, 90},  {10, false, 200}};
+    for (const auto& [size, bold, width] : steps) {
+        const Font font{"Segoe UI", size, bold, false};
+        c.set_font(id, font);
+        c.configure(id, [w = width](ItemOptions& opt) { opt.elide_width = w; });
+        const QFontMetricsF fm(to_qfont(font));
+        double widest = 0;
+        QStringList lines;
+        for (const QString& line : QString::fromStdString(o.text).split('\n')) {
+            lines << fm.elidedText(line, Qt::ElideRight, width);
+            widest = std::max(widest, fm.horizontalAdvance(lines.back()));
+        }
+        SCOPED_TRACE(std::to_string(size) + (bold ? " bold " : " ") + std::to_string(width));
+        EXPECT_EQ(shown_text(*c.options(id)), lines.join('\n').toStdString());
+        EXPECT_DOUBLE_EQ(c.bbox(id)->width(), widest);
+    }
+}
+
 // A text placed again over an existing item must end exactly like the same
 // text created there, whatever the item showed or carried before; a move
 // alone must not change its size.
