@@ -157,7 +157,7 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
         r.fixpoint_key = d.fixpoint_key;
         r.fixated_target_persistent_id = d.fixated_target_persistent_id;
         if (d.fixated_target_type == std::string("connection")) {
-            // Files and documents carry a number here; the marker needs the flow's line.
+            // Files and documents carry a number here; at run time the marker names the flow by its id.
             r.fixated_target_number = d.fixated_target_id;
             r.fixated_target_id.reset();
             if (d.fixated_target_persistent_id && reg.connections.contains(ConnectorId{*d.fixated_target_persistent_id}))
