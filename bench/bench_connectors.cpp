@@ -21,7 +21,7 @@ struct Scene {
     QTemporaryDir appdata;
     ScriptedPlatform platform;
     std::unique_ptr<ValueStreamTool> tool;
-    ItemId rect = 0;
+    BoxId rect{};
 
     Scene() {
         // The tool reads the user data file at construction; keep it away from the real one.

@@ -23,7 +23,7 @@ struct Map {
     QTemporaryDir appdata;
     ScriptedPlatform platform;
     std::unique_ptr<ValueStreamTool> tool;
-    std::vector<ItemId> boxes;
+    std::vector<BoxId> boxes;
 
     Map() {
         qputenv("APPDATA", appdata.path().toUtf8());
@@ -47,7 +47,8 @@ struct Map {
             tool->_connector_snap_selected_end_to_port(tool->views.box(b.id)->ports[3]);
             tool->_connector_reset_state();
         }
-        std::vector<ItemId> selection(boxes.begin(), boxes.begin() + 100);
+        std::vector<ItemId> selection;
+        for (std::size_t i = 0; i < 100; ++i) selection.push_back(tool->box_view(boxes[i])->rect);
         tool->_set_selection(selection);
     }
 };

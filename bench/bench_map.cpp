@@ -91,10 +91,12 @@ struct OpenedMap {
         const Canvas& c = tool->canvas;
         benchmark::DoNotOptimize(c.find_overlapping(c.view_x(), c.view_y(), c.view_x() + 1, c.view_y() + 1));
     }
+    // The shapes of the first n rectangular boxes, as a selection holds them.
     std::vector<ItemId> rect_boxes(std::size_t n) const {
         std::vector<ItemId> out;
-        for (ItemId k : tool->reg.boxes.key_order())
-            if (out.size() < n && !is_circlebox_type(tool->reg.boxes.find(k)->type)) out.push_back(k);
+        for (BoxId k : tool->reg.boxes.key_order())
+            if (out.size() < n && !is_circlebox_type(tool->reg.boxes.find(k)->type))
+                out.push_back(tool->box_view(k)->rect);
         return out;
     }
 };
@@ -182,7 +184,7 @@ void BM_GroupDragStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
     t._set_selection(map.rect_boxes(100));
-    const BoxRecord& first = *t.reg.boxes.find(map.rect_boxes(1)[0]);
+    const BoxRecord& first = *t.reg.boxes.find(*t.box_of_item(map.rect_boxes(1)[0]));
     const double y = first.log_y + 10;
     double x = first.log_x + 10;
     t._start_group_move(x, y);
@@ -199,7 +201,7 @@ BENCHMARK(BM_GroupDragStep)->Apply(sizes);
 // The hub of the map generator in free space right of the map, and a view
 // point on it that grabs the box.
 struct Hub {
-    ItemId box = 0;
+    BoxId box{};
     double px = 0, py = 0;
 };
 Hub add_hub(OpenedMap& map) {
@@ -223,7 +225,7 @@ void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
     const double px = hub.px, py = hub.py;
     t._on_canvas_button_press({.x = px, .y = py});
     t._on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
-    if (t.ui.drag_data.type != std::string("box") || t.ui.drag_data.item != hub.box) {
+    if (t.ui.drag_data.type != std::string("box") || t.ui.drag_data.extra.box != hub.box) {
         state.SkipWithError("the press did not grab the box");
         return;
     }

@@ -22,8 +22,8 @@ namespace {
 constexpr double STRIP_HEIGHT = 3000;
 
 struct Scenes {
-    quom::ItemId hub = 0;
-    std::vector<quom::ItemId> block;
+    quom::BoxId hub{};
+    std::vector<quom::BoxId> block;
 };
 
 Scenes add_drag_scenes(quom::ValueStreamTool& tool) {
@@ -39,7 +39,7 @@ bool print_drag_scenes(quom::ValueStreamTool& tool, const Scenes& s) {
     const auto block = quom::bench::grab_point(tool, s.block.front());
     if (!hub || !block) return false;
     double x1 = 1e9, y1 = 1e9, x2 = -1e9, y2 = -1e9;
-    for (quom::ItemId b : s.block) {
+    for (quom::BoxId b : s.block) {
         const quom::BoxRecord& r = *tool.reg.boxes.find(b);
         x1 = std::min(x1, r.log_x);
         y1 = std::min(y1, r.log_y);

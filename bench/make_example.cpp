@@ -20,12 +20,12 @@ using namespace quom::bench;
 
 namespace {
 
-double bottom(ValueStreamTool& t, ItemId rect) {
+double bottom(ValueStreamTool& t, BoxId rect) {
     const BoxRecord& b = *t.reg.boxes.find(rect);
     return b.log_y + b.log_height;
 }
 
-const std::vector<ItemId>& ports(ValueStreamTool& t, ItemId rect) { return t.box_view(rect)->ports; }
+const std::vector<ItemId>& ports(ValueStreamTool& t, BoxId rect) { return t.box_view(rect)->ports; }
 
 void build(ValueStreamTool& t) {
     // Empty fields stay out of the boxes, as a user sets it up for a handout.
@@ -39,23 +39,23 @@ void build(ValueStreamTool& t) {
 
     // Top row: supplier, production control, customer.
     const double row1 = 260;
-    const ItemId supplier = add_box(t, "kundelieferant", 140, row1,
+    const BoxId supplier = add_box(t, "kundelieferant", 140, row1,
                                     {{"unternehmensname", "Stahlhandel Krämer GmbH"},
                                      {"rolle_kunde_lieferant", "Lieferant"},
                                      {"land_ort", "Deutschland, Dortmund"},
                                      {"sonstiges", "Blechtafeln 2 mm"}});
-    const ItemId control = add_box(t, "steuerung", 940, row1,
+    const BoxId control = add_box(t, "steuerung", 940, row1,
                                    {{"prozessname_steuerung", "Planung (PPS)"},
                                     {"trigger", "Kundenabruf wöchentlich"},
                                     {"software", "ERP"},
                                     {"durchfuehrender", "Disposition"}});
-    const ItemId customer = add_box(t, "kundelieferant", 1700, row1,
+    const BoxId customer = add_box(t, "kundelieferant", 1700, row1,
                                     {{"unternehmensname", "Fahrzeugbau Nord AG"},
                                      {"rolle_kunde_lieferant", "Kunde"},
                                      {"land_ort", "Deutschland, Hannover"},
                                      {"sonstiges", "4.800 Stk./Monat"}});
     double row1_bottom = 0;
-    for (ItemId b : {supplier, control, customer}) row1_bottom = std::max(row1_bottom, bottom(t, b));
+    for (BoxId b : {supplier, control, customer}) row1_bottom = std::max(row1_bottom, bottom(t, b));
 
     // Process row with a supermarket between welding and assembly.
     const double row2 = std::ceil((row1_bottom + 240) / 20) * 20;
@@ -69,11 +69,11 @@ void build(ValueStreamTool& t) {
                         {"auslastung_oee", oee},
                         {"material_bestand", stock}});
     };
-    const ItemId cut = process(140, "Zuschnitt", "Laserzelle 1", "1", "45 s", "78 %", "3 Tage");
-    const ItemId weld = process(560, "Schweißen", "Roboterzelle 2", "2", "62 s", "71 %", "1,5 Tage");
+    const BoxId cut = process(140, "Zuschnitt", "Laserzelle 1", "1", "45 s", "78 %", "3 Tage");
+    const BoxId weld = process(560, "Schweißen", "Roboterzelle 2", "2", "62 s", "71 %", "1,5 Tage");
     const int market = add_rhomb(t, "raute_material", 1040, row2 + 80, "rhomb_material_02", "Supermarkt");
-    const ItemId mount = process(1280, "Montage", "Montageinsel A", "3", "55 s", "85 %", "0,5 Tage");
-    const ItemId pack = process(1700, "Prüfen und Verpacken", "Packplatz", "1", "30 s", "90 %", "1 Tag");
+    const BoxId mount = process(1280, "Montage", "Montageinsel A", "3", "55 s", "85 %", "0,5 Tage");
+    const BoxId pack = process(1700, "Prüfen und Verpacken", "Packplatz", "1", "30 s", "90 %", "1 Tag");
 
     // Material flows: push from the supplier by truck, push between the
     // first steps, pull through the supermarket, push to the customer.
@@ -102,14 +102,14 @@ void build(ValueStreamTool& t) {
 
     // Markers: assembly paces the stream, welding is the bottleneck, cut
     // sheets wait three days.
-    fix_marker(t, "schrittmacher", "box", t.reg.boxes.find(mount)->id, "NE");
-    fix_marker(t, "engpass", "box", t.reg.boxes.find(weld)->id, "NE");
-    fix_marker(t, "wartezeit", "box", t.reg.boxes.find(cut)->id, "NE");
+    fix_marker(t, "schrittmacher", "box", raw(mount), "NE");
+    fix_marker(t, "engpass", "box", raw(weld), "NE");
+    fix_marker(t, "wartezeit", "box", raw(cut), "NE");
 
     // Lead-time meander: waiting times up, process times down, under the
     // process row; the sum box adds both up.
     double row2_bottom = 0;
-    for (ItemId b : {cut, weld, mount, pack}) row2_bottom = std::max(row2_bottom, bottom(t, b));
+    for (BoxId b : {cut, weld, mount, pack}) row2_bottom = std::max(row2_bottom, bottom(t, b));
     const double base = std::ceil((row2_bottom + 120) / 20) * 20;
     std::vector<int> up, down;
     struct Span { double x1, x2; bool up; const char* text; };

@@ -10,10 +10,10 @@
 
 namespace quom::bench {
 
-ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double y,
+BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y,
                std::initializer_list<std::pair<const char*, std::string>> values) {
     tool._create_box(type, x * tool.world.zoom_level, y * tool.world.zoom_level);
-    const ItemId rect = tool.reg.boxes.key_order().back();
+    const BoxId rect = tool.reg.boxes.key_order().back();
     if (values.size() > 0) {
         BoxRecord& box = *tool.reg.boxes.find(rect);
         for (const auto& [id, text] : values) box.field_values[id] = text;
@@ -71,11 +71,11 @@ int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double 
     return id;
 }
 
-ItemId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const std::string& target_type,
+BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const std::string& target_type,
                   long long target_id, const std::string& key) {
     FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
     const double z = tool.world.zoom_level;
-    const ItemId m = *tool._create_circlebox(marker_type, p->marker_log_x.value_or(0) * z, p->marker_log_y.value_or(0) * z);
+    const BoxId m = *tool._create_circlebox(marker_type, p->marker_log_x.value_or(0) * z, p->marker_log_y.value_or(0) * z);
     BoxRecord& r = *tool.reg.boxes.find(m);
     r.is_marker_fixated = true;
     r.fixated_target_type = target_type;
@@ -154,8 +154,8 @@ MapCounts count_elements(const ValueStreamTool& tool) {
     return c;
 }
 
-ItemId add_hub(ValueStreamTool& tool, double x, double y) {
-    const ItemId hub = add_box(tool, "produktion", x, y, {{"prozessname_produktion", "Montage"}});
+BoxId add_hub(ValueStreamTool& tool, double x, double y) {
+    const BoxId hub = add_box(tool, "produktion", x, y, {{"prozessname_produktion", "Montage"}});
     const BoxRecord& box = *tool.reg.boxes.find(hub);
     const double cx = box.log_x + box.log_width / 2, cy = box.log_y + box.log_height / 2;
     for (int i = 0; i < 20; ++i) {
@@ -166,17 +166,17 @@ ItemId add_hub(ValueStreamTool& tool, double x, double y) {
         const double fy = cy + dy[side] * (box.log_height / 2 + 300) + (dx[side] != 0 ? spread : 0);
         add_flow_from_point(tool, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy, tool.views.box(box.id)->ports[side]);
     }
-    for (const char* key : {"NW", "NE", "SW"}) fix_marker(tool, "engpass", "box", box.id, key);
+    for (const char* key : {"NW", "NE", "SW"}) fix_marker(tool, "engpass", "box", raw(box.id), key);
     return hub;
 }
 
-std::vector<ItemId> add_box_block(ValueStreamTool& tool, double x, double y, int rows, int columns) {
-    std::vector<ItemId> boxes;
+std::vector<BoxId> add_box_block(ValueStreamTool& tool, double x, double y, int rows, int columns) {
+    std::vector<BoxId> boxes;
     double step_x = 0, step_y = 0;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             // Partner boxes: with their three fields among the smallest the map has.
-            const ItemId b = add_box(tool, "kundelieferant", x + c * step_x, y + r * step_y,
+            const BoxId b = add_box(tool, "kundelieferant", x + c * step_x, y + r * step_y,
                                      {{"unternehmensname", "Partner " + std::to_string(r * columns + c + 1)},
                                       {"land_ort", "Deutschland, Kassel"}});
             if (step_x == 0) {
@@ -192,7 +192,7 @@ std::vector<ItemId> add_box_block(ValueStreamTool& tool, double x, double y, int
     return boxes;
 }
 
-std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, ItemId id) {
+std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, BoxId id) {
     const BoxRecord& box = *tool.reg.boxes.find(id);
     const double z = tool.world.zoom_level;
     for (double y = box.log_y + 10; y < box.log_y + box.log_height; y += 5)
@@ -251,11 +251,11 @@ private:
         const int n = 1 + pick(count - 1);
         return prefix + std::string(n < 10 ? "0" : "") + std::to_string(n);
     }
-    double bottom_of(ItemId rect) const {
+    double bottom_of(BoxId rect) const {
         const BoxRecord& b = *t_.reg.boxes.find(rect);
         return b.log_y + b.log_height;
     }
-    const std::vector<ItemId>& ports(ItemId rect) const { return t_.box_view(rect)->ports; }
+    const std::vector<ItemId>& ports(BoxId rect) const { return t_.box_view(rect)->ports; }
 
     void segment(double ox, double oy) {
         ++segment_no_;
@@ -266,7 +266,7 @@ private:
         static const char* places[] = {"Linie 1", "Halle 2", "Zelle 4", "Montageinsel", "Prüfplatz"};
         static const char* steps[] = {"Zuschnitt", "Schweißen", "Lackieren", "Montage", "Prüfen", "Verpacken"};
         const double row1 = oy + 40;
-        std::optional<ItemId> supplier, step1, step2, customer;
+        std::optional<BoxId> supplier, step1, step2, customer;
         std::optional<int> store;
         if (take()) supplier = add_box(t_, "kundelieferant", ox, row1,
                                        {{"unternehmensname", partners[pick(5)]},
@@ -330,7 +330,7 @@ private:
         // whose info flow is docked on a material flow's lower port.
         const double row2 = row1_bottom + 140;
         static const char* extras[] = {"verwaltung", "info", "problem", "hinweis", "logistik", "ueberschrift"};
-        std::optional<ItemId> control, extra;
+        std::optional<BoxId> control, extra;
         if (take()) control = add_box(t_, "steuerung", ox + 300, row2,
                                       {{"prozessname_steuerung", "Produktionsplanung"},
                                        {"trigger", "Kundenauftrag"},
@@ -361,7 +361,7 @@ private:
 
         // Markers fixed to a box, a rhomb and a flow; a free node.
         static const char* markers[] = {"schrittmacher", "zeitspreizung", "wartezeit", "engpass", "prioritaet"};
-        if (step1 && take()) fix_marker(t_, markers[pick(5)], "box", t_.reg.boxes.find(*step1)->id, "NE");
+        if (step1 && take()) fix_marker(t_, markers[pick(5)], "box", raw(*step1), "NE");
         if (store && take()) fix_marker(t_, markers[pick(5)], "rhomb", *store, "NW");
         if (f1 && take()) fix_marker(t_, markers[pick(5)], "connection", static_cast<long long>(*f1), "E");
         if (take()) t_._create_circlebox("knotenpunkt", ox + 1260, row2 + 60);

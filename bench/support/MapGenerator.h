@@ -32,7 +32,7 @@ MapCounts count_elements(const ValueStreamTool& tool);
 
 // A rectangular box at a logical position with the given field values
 // (field id -> text); fields not named keep "???".
-ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double y,
+BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y,
                std::initializer_list<std::pair<const char*, std::string>> values = {});
 // A connector whose two ends are docked on the given ports (box, rhomb or
 // material-flow ports), with a symbol key and its four labels.
@@ -49,7 +49,7 @@ int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double 
               const std::string& label);
 // A marker fixed to a fixation point of a box (persistent id), rhomb or
 // connector (line item id); returns the marker's rect id.
-ItemId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const std::string& target_type,
+BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const std::string& target_type,
                   long long target_id, const std::string& key);
 // A meander from x1 to x2 on the base line y with a lead-time text.
 int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, const std::string& text);
@@ -64,12 +64,12 @@ int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, 
 // A box at a logical point with 20 flows docked on its ports (five per side,
 // other ends free, reaching about 500 units out) and markers fixed to three
 // corners; returns the box's rect id.
-ItemId add_hub(ValueStreamTool& tool, double x, double y);
+BoxId add_hub(ValueStreamTool& tool, double x, double y);
 // A block of rows x columns customer/supplier boxes from a logical point,
 // each docked by a material flow on its right neighbour; returns the boxes.
-std::vector<ItemId> add_box_block(ValueStreamTool& tool, double x, double y, int rows, int columns);
+std::vector<BoxId> add_box_block(ValueStreamTool& tool, double x, double y, int rows, int columns);
 // A canvas point of the box at the current zoom that no flow or marker
 // covers, so that a press there grabs the box itself.
-std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, ItemId box);
+std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, BoxId box);
 
 }  // namespace quom::bench

@@ -30,6 +30,11 @@ enum class ConnectorId : int {};
 inline int raw(ConnectorId id) { return static_cast<int>(id); }
 inline ElementRef element_ref(ConnectorId id) { return {ElementKind::Connection, raw(id)}; }
 
+// A box's or circlebox's persistent id, typed for the same reason.
+enum class BoxId : int {};
+inline int raw(BoxId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(BoxId id) { return {ElementKind::Box, raw(id)}; }
+
 // A port of a box or circlebox (0 top, 1 right, 2 bottom, 3 left), a rhomb
 // (0 left, 1 top, 2 right, 3 bottom) or a material flow (0 above, 1 below
 // its middle circle).

@@ -84,8 +84,8 @@ std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
     const std::vector<std::string>& tags = canvas.tags(item);
     // The first prefix met decides; an element tag that names nothing found
     // there does not fall through to a later kind.
-    if (const std::string* t = first_tag_with_prefix(tags, "box_")) {
-        if (auto rect = box_rect_for_element_tag(*t)) return RegistryRef{ElementKind::Box, *rect};
+    if (first_tag_with_prefix(tags, "box_")) {
+        if (auto box = box_of_item(item)) return RegistryRef{ElementKind::Box, raw(*box)};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "rhomb_")) {
@@ -117,7 +117,7 @@ std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
 }
 
 void ValueStreamTool::_clear_context_elements() {
-    ui._context_box_rect_id.reset();
+    ui._context_box.reset();
     ui._context_rhomb_id.reset();
     ui._context_connector.reset();
     ui._context_frame_id.reset();
@@ -130,7 +130,7 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
     _clear_context_elements();
     const auto key = static_cast<ItemId>(element.key);
     switch (element.kind) {
-    case ElementKind::Box: ui._context_box_rect_id = key; break;
+    case ElementKind::Box: ui._context_box = BoxId{key}; break;
     case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
     case ElementKind::Connection: ui._context_connector = ConnectorId{key}; break;
     case ElementKind::Frame: ui._context_frame_id = key; break;
@@ -141,8 +141,8 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
 }
 
 std::optional<RegistryRef> ValueStreamTool::context_element() const {
-    if (ui._context_box_rect_id && reg.boxes.contains(*ui._context_box_rect_id))
-        return RegistryRef{ElementKind::Box, *ui._context_box_rect_id};
+    if (ui._context_box && reg.boxes.contains(*ui._context_box))
+        return RegistryRef{ElementKind::Box, raw(*ui._context_box)};
     if (ui._context_rhomb_id && reg.rhombs.contains(*ui._context_rhomb_id))
         return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_connector && reg.connections.contains(*ui._context_connector))
@@ -169,7 +169,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
     std::string menu;
     switch (element->kind) {
     case ElementKind::Box:
-        menu = is_circlebox_type(reg.boxes.find(static_cast<ItemId>(element->key))->type) ? "circlebox_menu" : "box_menu";
+        menu = is_circlebox_type(reg.boxes.find(BoxId{static_cast<int>(element->key)})->type) ? "circlebox_menu" : "box_menu";
         break;
     case ElementKind::Rhomb: menu = "rhomb_menu"; break;
     case ElementKind::Connection: menu = "conn_menu"; break;
@@ -185,8 +185,8 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
 // --- box and connector commands ------------------------------------------------
 
 void ValueStreamTool::_box_clear_text() {
-    if (!ui._context_box_rect_id) return;
-    const ItemId rect = *ui._context_box_rect_id;
+    if (!ui._context_box) return;
+    const BoxId rect = *ui._context_box;
     BoxRecord* box = reg.boxes.find(rect);
     if (!box) return;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
@@ -198,7 +198,7 @@ void ValueStreamTool::_box_clear_text() {
     // The height follows the fields, so ports, docked ends and fixed markers move.
     _layout_box_fields(rect);
     _update_box_canvas_geometry(rect);
-    if (const BoxRecord* b = reg.boxes.find(rect)) _update_all_connected_connections(views.box(b->id)->ports);
+    if (reg.boxes.contains(rect)) _update_all_connected_connections(views.box(rect)->ports);
     _refresh_search_after_geometry_update();
 }
 

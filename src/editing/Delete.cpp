@@ -17,7 +17,7 @@ namespace {
 bool element_exists(const ElementRegistries& reg, const RegistryRef& e) {
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
-    case ElementKind::Box: return reg.boxes.contains(key);
+    case ElementKind::Box: return reg.boxes.contains(BoxId{key});
     case ElementKind::Rhomb: return reg.rhombs.contains(key);
     case ElementKind::Connection: return reg.connections.contains(ConnectorId{key});
     case ElementKind::Frame: return reg.frames.contains(key);
@@ -36,10 +36,10 @@ void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, lo
         return b.is_marker_fixated && b.fixated_target_id == target_id && b.fixated_target_type == target_type &&
                is_marker_type(b.type);
     };
-    std::vector<ItemId> markers;
+    std::vector<BoxId> markers;
     if (fixed_markers_by_target_) {
         if (const auto it = fixed_markers_by_target_->find(target_id); it != fixed_markers_by_target_->end())
-            for (ItemId rect : it->second)
+            for (BoxId rect : it->second)
                 if (const BoxRecord* b = reg.boxes.find(rect); b && fixed_here(*b)) markers.push_back(rect);
     } else {
         for (const auto& [rect, b] : reg.boxes.unordered())
@@ -47,8 +47,8 @@ void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, lo
     }
     // In a fixed order, whatever the hash order.
     std::sort(markers.begin(), markers.end());
-    for (ItemId rect : markers) {
-        ui._context_box_rect_id = rect;
+    for (BoxId rect : markers) {
+        ui._context_box = rect;
         _box_delete();
     }
 }
@@ -78,27 +78,27 @@ void ValueStreamTool::undock_all_at_port(ItemId port_id) {
 }
 
 void ValueStreamTool::_box_delete() {
-    if (!ui._context_box_rect_id) return;
-    const ItemId rect = *ui._context_box_rect_id;
+    if (!ui._context_box) return;
+    const BoxId rect = *ui._context_box;
     const BoxRecord* box = reg.boxes.find(rect);
     if (!box) return;
-    const int id = box->id;
+    const int id = raw(rect);
     const bool rect_box = !is_circlebox_type(box->type);
     if (rect_box) {
         delete_markers_fixed_to("box", id);
-        ui._context_box_rect_id = rect;
+        ui._context_box = rect;
     }
     if (_is_fixatable_marker_circlebox(rect)) release_marker_fixation(rect);
     if (rect_box) _remove_fixation_points_for_target("box", id);
 
     box = reg.boxes.find(rect);
     if (!box) return;
-    for (ItemId port : views.box(id)->ports) {
+    for (ItemId port : views.box(rect)->ports) {
         if (!reg.port_links.count(port)) continue;
         undock_all_at_port(port);
         reg.port_links.erase(port);
     }
-    if (const std::optional<BoxView> shown = views.remove_box(id))
+    if (const std::optional<BoxView> shown = views.remove_box(rect))
         for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("box_" + std::to_string(id));
     reg.boxes.erase(rect);
@@ -224,7 +224,7 @@ void ValueStreamTool::forget_deleted_references() {
     auto drop_if = [](auto& field, bool gone) {
         if (field && gone) field.reset();
     };
-    if (ui._context_box_rect_id) drop_if(ui._context_box_rect_id, !reg.boxes.contains(*ui._context_box_rect_id));
+    if (ui._context_box) drop_if(ui._context_box, !reg.boxes.contains(*ui._context_box));
     if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !reg.rhombs.contains(*ui._context_rhomb_id));
     if (ui._context_connector)
         drop_if(ui._context_connector, !reg.connections.contains(*ui._context_connector));
@@ -258,7 +258,7 @@ void ValueStreamTool::forget_deleted_references() {
         const std::string& type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
         bool gone = false;
-        if (type == "box") gone = !reg.boxes.contains(item);
+        if (type == "box") gone = !ui.drag_data.extra.box || !reg.boxes.contains(*ui.drag_data.extra.box);
         else if (type == "connection")
             gone = !ui.drag_data.extra.connector || !reg.connections.contains(*ui.drag_data.extra.connector);
         else if (type == "frame" || type == "frame_resize") gone = !reg.frames.contains(item);
@@ -318,7 +318,7 @@ void ValueStreamTool::delete_elements(const std::vector<RegistryRef>& elements) 
             if (b.is_marker_fixated && b.fixated_target_id) (*fixed_markers_by_target_)[*b.fixated_target_id].push_back(rect);
     }
     struct Done {
-        std::optional<std::unordered_map<long long, std::vector<ItemId>>>& index;
+        std::optional<std::unordered_map<long long, std::vector<BoxId>>>& index;
         bool outermost;
         ~Done() {
             if (outermost) index.reset();

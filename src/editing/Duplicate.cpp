@@ -13,22 +13,22 @@
 namespace quom {
 
 void ValueStreamTool::_box_copy() {
-    if (!ui._context_box_rect_id) return;
-    const BoxRecord* found = reg.boxes.find(*ui._context_box_rect_id);
+    if (!ui._context_box) return;
+    const BoxRecord* found = reg.boxes.find(*ui._context_box);
     if (!found || is_circlebox_type(found->type)) return;
     const BoxRecord source = *found;
 
     // Placed 20 units down and right without snapping again: the source
     // may sit off the grid after a restore, and so does its copy.
-    const int id = reg.next_box_id++;
-    const ItemId rect = build_rect_box(id, source.type, source.log_x + 20, source.log_y + 20);
+    const BoxId id{reg.next_box_id++};
+    const BoxId rect = build_rect_box(id, source.type, source.log_x + 20, source.log_y + 20);
     BoxRecord& copy = *reg.boxes.find(rect);
     copy.log_width = source.log_width;
     copy.log_height = source.log_height;
     copy.data = source.data;
     // By id as well: two fields that share a name keep their own values.
     copy.field_values = source.field_values;
-    qCDebug(lcElements).noquote() << "Kästchen dupliziert:" << qs(source.type) << "(ID=" << id << ")";
+    qCDebug(lcElements).noquote() << "Kästchen dupliziert:" << qs(source.type) << "(ID=" << raw(id) << ")";
 
     _layout_box_fields(rect);
     _update_box_canvas_geometry(rect);
@@ -36,8 +36,8 @@ void ValueStreamTool::_box_copy() {
 }
 
 void ValueStreamTool::_circlebox_copy() {
-    if (!ui._context_box_rect_id) return;
-    const BoxRecord* source = reg.boxes.find(*ui._context_box_rect_id);
+    if (!ui._context_box) return;
+    const BoxRecord* source = reg.boxes.find(*ui._context_box);
     if (!source || !is_circlebox_type(source->type)) return;
     const double z = world.zoom_level;
     const std::string type = source->type;
@@ -213,7 +213,7 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
     std::optional<long long> made;
     switch (element.kind) {
     case ElementKind::Box: {
-        const BoxRecord* b = reg.boxes.find(key);
+        const BoxRecord* b = reg.boxes.find(BoxId{key});
         if (!b) break;
         const std::size_t before = reg.boxes.size();
         if (is_circlebox_type(b->type)) _circlebox_copy();
@@ -289,8 +289,8 @@ void ValueStreamTool::duplicate_context_or_selection() {
         if (!copy) continue;
         ItemId main = 0;
         switch (copy->kind) {
-        case ElementKind::Box:
-        case ElementKind::Connection: main = static_cast<ItemId>(copy->key); break;
+        case ElementKind::Box: main = views.box(BoxId{static_cast<int>(copy->key)})->rect; break;
+        case ElementKind::Connection: main = views.connector(ConnectorId{static_cast<int>(copy->key)})->line; break;
         case ElementKind::Frame: main = views.frame(static_cast<int>(copy->key))->rect; break;
         case ElementKind::Rhomb: main = views.rhomb(static_cast<int>(copy->key))->poly; break;
         case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;

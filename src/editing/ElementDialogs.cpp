@@ -144,8 +144,8 @@ std::vector<SymbolChoice> symbol_choices(const SymbolImages& symbols, const std:
 
 // --- the dialogs of the owner object -----------------------------------------
 
-void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_y) {
-    BoxRecord* box = reg.boxes.find(rect_id);
+void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y) {
+    BoxRecord* box = reg.boxes.find(box_id);
     if (!box || !hooks.ask_box_fields) return;
     const std::string box_type = box->type;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box_type);
@@ -179,7 +179,7 @@ void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_
     const std::optional<BoxFieldsDialogAnswer> answer = hooks.ask_box_fields(request);
     if (!answer) return;
     // The dialog ran a nested event loop: the box may be gone by now.
-    box = reg.boxes.find(rect_id);
+    box = reg.boxes.find(box_id);
     if (!box) return;
 
     for (std::size_t i = 0; i < listed.size() && i < answer->texts.size(); ++i) {
@@ -193,7 +193,7 @@ void ValueStreamTool::_edit_box_fields(ItemId rect_id, double dlg_x, double dlg_
 
     // The rules belong to the type, so every box of it may change its height.
     std::vector<ItemId> ports;
-    for (ItemId key : reg.boxes.keys()) {
+    for (BoxId key : reg.boxes.keys()) {
         const BoxRecord* other = reg.boxes.find(key);
         if (!other || other->type != box_type) continue;
         _update_box_canvas_geometry(key);

@@ -323,10 +323,10 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
     _remove_unchecked_state_fields_from_boxes(fields, reg.boxes, ticked);
     _synchronize_box_field_data_after_definition_change(fields, reg.boxes, before, allowed);
 
-    for (ItemId key : reg.boxes.keys()) _layout_box_fields(key);
+    for (BoxId key : reg.boxes.keys()) _layout_box_fields(key);
     _reconnect_all_connections_to_ports();
     std::vector<ItemId> ports;
-    for (ItemId key : reg.boxes.keys()) {
+    for (BoxId key : reg.boxes.keys()) {
         if (_is_fixatable_marker_circlebox(key)) continue;
         _update_box_canvas_geometry(key);
     }

@@ -90,63 +90,13 @@ bool boxes_and_docking_only(const ChangeSet& c) {
            moves_only(c.meander_sums);
 }
 
-// Drawing key by persistent id for every element of a registry, as one
-// sorted array: a hash map of a large diagram's elements cost more to build
-// and free than the rest of an undone delete.
-class KeysById {
-public:
-    template <class Registry>
-    explicit KeysById(const Registry& registry) {
-        pairs_.reserve(registry.size());
-        for (const auto& [key, element] : registry.unordered()) pairs_.emplace_back(element.id, key);
-        std::sort(pairs_.begin(), pairs_.end());
-    }
-    std::optional<ItemId> find(int id) const {
-        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<int, ItemId>{id, std::numeric_limits<ItemId>::min()});
-        if (it == pairs_.end() || it->first != id) return std::nullopt;
-        return it->second;
-    }
-
-private:
-    std::vector<std::pair<int, ItemId>> pairs_;
-};
-
-// Keys of a step's elements. The registries list elements in the order of
-// the document the step starts from, so an element is first looked for at
-// the step's index; only when it is not there is a map of every element
-// built (reading every record costs more than the rest of the step).
-template <class Registry>
-class KeyFinder {
-public:
-    explicit KeyFinder(const Registry& registry) : registry_(registry), order_(registry.key_order()) {}
-    std::optional<ItemId> find(int id, std::size_t index) {
-        if (index < order_.size())
-            if (const auto* e = registry_.find(order_[index]); e && e->id == id) return order_[index];
-        return find(id);
-    }
-    std::optional<ItemId> find(int id) {
-        if (const auto it = added_.find(id); it != added_.end()) return it->second;
-        if (!every_) every_.emplace(registry_);
-        return every_->find(id);
-    }
-    // Added boxes are found here first, so the map of every element never
-    // needs them.
-    void added(int id, ItemId key) { added_[id] = key; }
-
-private:
-    const Registry& registry_;
-    const std::vector<ItemId>& order_;  // read only before the step changes the registry
-    std::optional<KeysById> every_;
-    std::unordered_map<int, ItemId> added_;
-};
-
 }  // namespace
 
-ItemId ValueStreamTool::create_box_from(const BoxData& d) {
-    ItemId key = 0;
+BoxId ValueStreamTool::create_box_from(const BoxData& d) {
+    BoxId key{};
     if (is_circlebox_type(d.type)) {
         const auto look = circlebox_look(d.type);
-        key = build_circlebox(d.id, d.type, d.log_x, d.log_y, d.log_radius_circlebox.value_or(GRID_SIZE), look.fill,
+        key = build_circlebox(BoxId{d.id}, d.type, d.log_x, d.log_y, d.log_radius_circlebox.value_or(GRID_SIZE), look.fill,
                               look.letter);
         BoxRecord& r = *reg.boxes.find(key);
         r.data = d.data;
@@ -166,7 +116,7 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
         if (r.is_marker_fixated && views.box(r.id)->circle_ring)
             canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
     } else {
-        key = build_rect_box(d.id, d.type, d.log_x, d.log_y);
+        key = build_rect_box(BoxId{d.id}, d.type, d.log_x, d.log_y);
         BoxRecord& r = *reg.boxes.find(key);
         r.log_width = d.log_width;
         r.log_height = d.log_height;
@@ -180,10 +130,8 @@ ItemId ValueStreamTool::create_box_from(const BoxData& d) {
 }
 
 bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward, const Document& target) {
-    KeyFinder box_keys(reg.boxes);
     auto old_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.before : c.after; };
     auto new_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.after : c.before; };
-    auto old_index = [&](const auto& c) { return forward ? c.before_index : c.after_index; };
     auto new_index = [&](const auto& c) { return forward ? c.after_index : c.before_index; };
     // The step must start where the editor is: every box it changes or
     // removes is there. (That an added one is not follows from the drawing
@@ -191,22 +139,21 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     std::vector<RegistryRef> removed;
     for (const auto& c : change.boxes)
         if (old_side(c)) {
-            const auto key = box_keys.find(old_side(c)->id, old_index(c));
-            if (!key) return false;
-            if (!new_side(c)) removed.push_back({ElementKind::Box, static_cast<long long>(*key)});
+            const BoxId key{old_side(c)->id};
+            if (!reg.boxes.contains(key)) return false;
+            if (!new_side(c)) removed.push_back({ElementKind::Box, raw(key)});
         }
 
     // Removed: a marker fixed to a removed box goes with it, connector ends
     // docked on it come free; the step holds both as well.
     delete_elements(removed);
     // Added: boxes before markers, so the markers find their points.
-    std::vector<ItemId> markers;
-    std::vector<std::pair<std::size_t, ItemId>> added;
+    std::vector<BoxId> markers;
+    std::vector<std::pair<std::size_t, BoxId>> added;
     for (bool circles : {false, true})
         for (const auto& c : change.boxes)
             if (new_side(c) && !old_side(c) && new_side(c)->log_radius_circlebox.has_value() == circles) {
-                const ItemId key = create_box_from(*new_side(c));
-                box_keys.added(new_side(c)->id, key);
+                const BoxId key = create_box_from(*new_side(c));
                 added.emplace_back(new_index(c), key);
                 if (circles) markers.push_back(key);
             }
@@ -253,7 +200,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     if (!apply_moves(moved, forward)) return false;
 
     // Fixed markers added back sit on their points again.
-    for (ItemId key : markers) {
+    for (BoxId key : markers) {
         const BoxRecord& m = *reg.boxes.find(key);
         if (!m.is_marker_fixated || !m.fixated_target_type || !m.fixated_target_id || !m.fixpoint_key) continue;
         if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *m.fixated_target_id, *m.fixpoint_key}))
@@ -263,16 +210,16 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     // edit as the document's (removed boxes are gone already, the added
     // ones go from the end to their indexes).
     std::sort(added.begin(), added.end());
-    std::unordered_set<ItemId> new_keys;
+    std::unordered_set<BoxId> new_keys;
     for (const auto& [index, key] : added) new_keys.insert(key);
-    const std::vector<ItemId> order =
-        merged_at_indexes(std::vector<ItemId>(reg.boxes.key_order()), [&](ItemId key) { return new_keys.count(key) > 0; },
-                          added, [](ItemId key) { return key; });
+    const std::vector<BoxId> order =
+        merged_at_indexes(std::vector<BoxId>(reg.boxes.key_order()), [&](BoxId key) { return new_keys.count(key) > 0; },
+                          added, [](BoxId key) { return key; });
     // A list that does not match the document (it never should) falls back
     // to drawing the whole diagram anew.
     if (order.size() != target.boxes.size()) return false;
     for (const auto& [index, key] : added)
-        if (index >= target.boxes.size() || target.boxes[index].id != reg.boxes.find(key)->id) return false;
+        if (index >= target.boxes.size() || target.boxes[index].id != raw(key)) return false;
     reg.boxes.reorder(order);
     forget_deleted_references();
     _ensure_layering_order();
@@ -280,30 +227,10 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
 }
 
 bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
-    // Drawing keys of the step's elements, found in one walk over each
-    // registry (a map of every element would cost more than the step).
-    auto keys_of = [&](const auto& registry, const auto& changes) {
-        std::unordered_map<int, ItemId> keys;
-        for (const auto& c : changes) keys.emplace(side(c, forward).id, 0);
-        std::size_t found = 0;
-        if (!keys.empty())
-            for (const auto& [key, element] : registry)
-                if (auto it = keys.find(element.id); it != keys.end() && it->second == 0) {
-                    it->second = key;
-                    if (++found == keys.size()) break;
-                }
-        std::erase_if(keys, [](const auto& k) { return k.second == 0; });
-        return keys;
-    };
-    const std::unordered_map<int, ItemId> box_keys = keys_of(reg.boxes, change.boxes);
-    auto key_of = [](const std::unordered_map<int, ItemId>& keys, int id) -> std::optional<ItemId> {
-        const auto it = keys.find(id);
-        return it == keys.end() ? std::nullopt : std::optional(it->second);
-    };
     // Everything is looked up first: an element that is not there means the
     // editor is not at the state the step starts from.
     for (const auto& c : change.boxes)
-        if (!key_of(box_keys, side(c, forward).id)) return false;
+        if (!reg.boxes.contains(BoxId{side(c, forward).id})) return false;
     for (const auto& c : change.connectors)
         if (!reg.connections.contains(ConnectorId{side(c, forward).id})) return false;
     for (const auto& c : change.frames)
@@ -322,7 +249,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.boxes) {
         const BoxData& d = side(c, forward);
         if (d.log_radius_circlebox) continue;  // markers and nodes below
-        const ItemId key = *key_of(box_keys, d.id);
+        const BoxId key{d.id};
         BoxRecord& b = *reg.boxes.find(key);
         b.log_x = d.log_x;
         b.log_y = d.log_y;
@@ -389,11 +316,11 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.boxes) {
         const BoxData& d = side(c, forward);
         if (!d.log_radius_circlebox) continue;
-        BoxRecord& b = *reg.boxes.find(*key_of(box_keys, d.id));
+        BoxRecord& b = *reg.boxes.find(BoxId{d.id});
         if (b.log_x != d.log_x || b.log_y != d.log_y) {
             b.log_x = d.log_x;
             b.log_y = d.log_y;
-            _update_box_canvas_geometry(*key_of(box_keys, d.id));
+            _update_box_canvas_geometry(BoxId{d.id});
         }
     }
     // Moving items keeps their stacking, as a drag does.

@@ -5,8 +5,8 @@
 
 namespace quom {
 
-bool ValueStreamTool::_auto_create_boxconnector_for_new_box(ItemId rect_id) {
-    const BoxRecord* box = reg.boxes.find(rect_id);
+bool ValueStreamTool::_auto_create_boxconnector_for_new_box(BoxId box_id) {
+    const BoxRecord* box = reg.boxes.find(box_id);
     const BoxView* shown = box ? views.box(box->id) : nullptr;
     if (!shown || (box->type != "problem" && box->type != "hinweis") || shown->ports.empty()) return false;
     const double z = world.zoom_level;

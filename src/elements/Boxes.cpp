@@ -26,20 +26,20 @@ std::string box_type_tag(const std::string& box_type) {
     return find_box_type(box_type) ? box_type : "unbekannter_typ";
 }
 
-ItemId ValueStreamTool::build_rect_box(int id, const std::string& box_type, double log_x, double log_y) {
+BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, double log_x, double log_y) {
     const BoxTypeInfo* info = find_box_type(box_type);
     const double width = info && info->width > 0 ? info->width : BOX_DEFAULT_WIDTH;
     const std::string fill = info && info->width > 0 ? info->color : "#ffffff";
     const double z = world.zoom_level;
     const double x = log_x * z, y = log_y * z, w = width * z, h = BOX_DEFAULT_HEIGHT * z;
-    const std::string tag = "box_" + std::to_string(id);
+    const std::string tag = "box_" + std::to_string(raw(id));
     const std::string type_tag = box_type_tag(box_type);
 
     BoxRecord box;
     box.id = id;
     box.type = box_type;
     BoxView v;
-    v.rect = box.rect = canvas.create_rectangle(x, y, x + w, y + h,
+    v.rect = canvas.create_rectangle(x, y, x + w, y + h,
                                        {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
                                        {"box", tag, type_tag, "box_rect"});
     ItemOptions title;
@@ -53,16 +53,15 @@ ItemId ValueStreamTool::build_rect_box(int id, const std::string& box_type, doub
                                             {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"box", tag, type_tag, "box_port"});
         v.ports.push_back(port);
-        reg.port_links[port] = PortLink{.box_rect = box.rect};
+        reg.port_links[port] = PortLink{.box = id};
     }
     box.log_x = log_x;
     box.log_y = log_y;
     box.log_width = width;
     box.log_height = BOX_DEFAULT_HEIGHT;
-    const ItemId key = box.rect;
-    reg.boxes.insert(key, std::move(box));
+    reg.boxes.insert(id, std::move(box));
     views.add_box(id, std::move(v));
-    return key;
+    return id;
 }
 
 void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, double canvas_y) {
@@ -70,23 +69,23 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
         _create_circlebox(box_type, canvas_x, canvas_y);
         return;
     }
-    const int id = reg.next_box_id++;
-    const ItemId key = build_rect_box(id, box_type, _snap_to_grid(canvas_x), _snap_to_grid(canvas_y));
+    const BoxId id{reg.next_box_id++};
+    const BoxId key = build_rect_box(id, box_type, _snap_to_grid(canvas_x), _snap_to_grid(canvas_y));
     BoxRecord& box = *reg.boxes.find(key);
     box.field_values = placeholder_field_values(fields, box_type);
     box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
-    qCDebug(lcElements).noquote() << "Box erstellt:" << qs(box_type) << "(ID=" << id << ")";
+    qCDebug(lcElements).noquote() << "Box erstellt:" << qs(box_type) << "(ID=" << raw(id) << ")";
 
     _layout_box_fields(key);
     _update_box_canvas_geometry(key);
     if (box_type == "problem" || box_type == "hinweis") _auto_create_boxconnector_for_new_box(key);
 }
 
-void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
-    BoxRecord* box = reg.boxes.find(rect_id);
-    BoxView* shown = box ? views.box(box->id) : nullptr;
+void ValueStreamTool::_layout_box_fields(BoxId box_id) {
+    BoxRecord* box = reg.boxes.find(box_id);
+    BoxView* shown = box ? views.box(box_id) : nullptr;
     if (!shown) return;
-    const ElementRef element{ElementKind::Box, box->id};
+    const ElementRef element = element_ref(box_id);
     // The drawn field items are reused where possible: recreating them on
     // every drag step would re-sort the whole stack each time.
     // Kept between calls, like the view's field_items: neither allocates in a zoom step.
@@ -124,8 +123,8 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     const Font first_font = heading ? Font{"Segoe UI", 2 * normal, true, false} : Font{"Segoe UI", normal, true, false};
     const Font other_font = heading ? Font{"Segoe UI", normal, true, false} : Font{"Segoe UI", normal, false, false};
     auto tags_for = [&] {
-        const std::string id = std::to_string(box->id);
-        return std::vector<std::string>{"box", "box_" + id, "rect_id=" + std::to_string(rect_id), "box_id=" + id,
+        const std::string id = std::to_string(raw(box_id));
+        return std::vector<std::string>{"box", "box_" + id, "rect_id=" + std::to_string(shown->rect), "box_id=" + id,
                                         "field_items"};
     };
     static const std::string no_value;
@@ -145,7 +144,7 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
 
         std::string_view label_text = def.field_name;
         if (first) {
-            first_label.assign(def.field_name).append("  (ID=").append(std::to_string(box->id)).append(")");
+            first_label.assign(def.field_name).append("  (ID=").append(std::to_string(raw(box_id))).append(")");
             label_text = first_label;
         }
         const Canvas::TextLook label{
@@ -186,46 +185,42 @@ void ValueStreamTool::_layout_box_fields(ItemId rect_id) {
     release_unused();
     const double needed = std::max(lowest + bottom_pad - Y, BOX_DEFAULT_HEIGHT * z);
     box->log_height = needed / z;
-    canvas.set_coords(box->rect, {X, Y, X + W, Y + needed});
+    canvas.set_coords(shown->rect, {X, Y, X + W, Y + needed});
     auto centres = port_centres(X, Y, W, needed, z);
     for (size_t i = 0; i < shown->ports.size() && i < 4; ++i)
         canvas.set_coords(shown->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
 }
 
-void ValueStreamTool::_update_box_canvas_geometry(ItemId rect_id) {
-    BoxRecord* box = reg.boxes.find(rect_id);
+void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
+    BoxRecord* box = reg.boxes.find(box_id);
     if (!box) return;
     if (is_circlebox_type(box->type)) {
-        _update_circlebox_canvas_geometry(rect_id);
+        _update_circlebox_canvas_geometry(box_id);
         return;
     }
     const double z = world.zoom_level;
     const double X = box->log_x * z, Y = box->log_y * z;
-    canvas.set_coords(box->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
-    if (const BoxView* shown = views.box(box->id)) {
+    const BoxView* shown = views.box(box_id);
+    if (!shown) return;
+    canvas.set_coords(shown->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
+    {
         canvas.set_coords(shown->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
         const Font title_font{"Segoe UI", small_text_size(z), false, true};
         canvas.set_font(shown->title, title_font);
     }
-    _layout_box_fields(rect_id);
+    _layout_box_fields(box_id);
     _ensure_layering_order();
-    _rebuild_box_fixation_points(rect_id);
-    _update_fixed_markers_for_target("box", box->id, &box->fixation_cache);
+    _rebuild_box_fixation_points(box_id);
+    _update_fixed_markers_for_target("box", raw(box_id), &box->fixation_cache);
 }
 
-const BoxView* ValueStreamTool::box_view(ItemId rect) const {
-    const BoxRecord* box = reg.boxes.find(rect);
-    return box ? views.box(box->id) : nullptr;
-}
+const BoxView* ValueStreamTool::box_view(BoxId id) const { return views.box(id); }
 
-BoxView* ValueStreamTool::box_view(ItemId rect) {
-    return const_cast<BoxView*>(std::as_const(*this).box_view(rect));
-}
+BoxView* ValueStreamTool::box_view(BoxId id) { return views.box(id); }
 
-std::optional<ItemId> ValueStreamTool::box_rect_for_element_tag(const std::string& element_tag) const {
-    for (ItemId id : canvas.find_withtag(element_tag))
-        if (reg.boxes.contains(id)) return id;
-    return std::nullopt;
+std::optional<BoxId> ValueStreamTool::box_of_item(ItemId item) const {
+    const std::optional<BoxId> id = views.box_of(item);
+    return id && reg.boxes.contains(*id) ? id : std::nullopt;
 }
 
 }  // namespace quom

@@ -14,11 +14,11 @@ int letter_size(double z) { return std::max(3, static_cast<int>(2 * TEXT_FONT_SI
 
 }  // namespace
 
-ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double log_x, double log_y, double radius,
+BoxId ValueStreamTool::build_circlebox(BoxId id, const std::string& type, double log_x, double log_y, double radius,
                                         const std::string& fill, const std::string& letter_text) {
     const double z = world.zoom_level, R = radius * z;
     const double cx = log_x * z, cy = log_y * z;
-    const std::string tag = "box_" + std::to_string(id);
+    const std::string tag = "box_" + std::to_string(raw(id));
     const std::string type_tag = box_type_tag(type);
     auto tags = [&](const char* role) { return std::vector<std::string>{"box", tag, "circlebox", type_tag, role}; };
 
@@ -26,7 +26,7 @@ ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double 
     b.id = id;
     b.type = type;
     BoxView v;
-    v.rect = b.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = fill}, tags("box_rect"));
+    v.rect = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.fill = fill}, tags("box_rect"));
     v.circle_ring = canvas.create_oval(cx - R, cy - R, cx + R, cy + R, {.outline = COLOR_CIRCLEBOX_RING, .width = 1},
                                        tags("box_ring"));
     ItemOptions letter;
@@ -40,38 +40,37 @@ ItemId ValueStreamTool::build_circlebox(int id, const std::string& type, double 
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             tags("box_port"));
         v.ports.push_back(port);
-        reg.port_links[port] = PortLink{.box_rect = b.rect};
+        reg.port_links[port] = PortLink{.box = id};
     }
     b.log_x = log_x;
     b.log_y = log_y;
     b.log_width = b.log_height = 0;
     b.log_radius_circlebox = radius;
-    const ItemId key = b.rect;
     canvas.raise(v.rect);
     canvas.raise(*v.circle_ring);
     canvas.raise(v.title);
     for (ItemId p : v.ports) canvas.raise(p);
-    reg.boxes.insert(key, std::move(b));
+    reg.boxes.insert(id, std::move(b));
     views.add_box(id, std::move(v));
-    return key;
+    return id;
 }
 
-std::optional<ItemId> ValueStreamTool::_create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
+std::optional<BoxId> ValueStreamTool::_create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
     const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
     const CircleboxLook look = circlebox_look(type);
-    const int id = reg.next_box_id++;
-    const ItemId key = build_circlebox(id, type, log_x, log_y, GRID_SIZE, look.fill, look.letter);
-    qCDebug(lcElements).noquote() << "Kreis-Element erstellt:" << qs(type) << "(ID=" << id << ")";
+    const BoxId id{reg.next_box_id++};
+    const BoxId key = build_circlebox(id, type, log_x, log_y, GRID_SIZE, look.fill, look.letter);
+    qCDebug(lcElements).noquote() << "Kreis-Element erstellt:" << qs(type) << "(ID=" << raw(id) << ")";
     _ensure_layering_order();
     return key;
 }
 
-void ValueStreamTool::_update_circlebox_canvas_geometry(ItemId rect_id) {
-    BoxRecord* b = reg.boxes.find(rect_id);
-    const BoxView* v = b ? views.box(b->id) : nullptr;
+void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
+    BoxRecord* b = reg.boxes.find(box_id);
+    const BoxView* v = b ? views.box(box_id) : nullptr;
     if (!v) return;
-    if (_is_fixatable_marker_circlebox(rect_id)) {
-        if (const FixationPoint* p = _get_fixation_point_for_marker(rect_id); p && p->marker_log_x && p->marker_log_y) {
+    if (_is_fixatable_marker_circlebox(box_id)) {
+        if (const FixationPoint* p = _get_fixation_point_for_marker(box_id); p && p->marker_log_x && p->marker_log_y) {
             b->log_x = *p->marker_log_x;
             b->log_y = *p->marker_log_y;
         }

@@ -313,7 +313,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
 namespace {
 
 // The flow a marker is fixed to, if it is.
-std::optional<ConnectorId> flow_of_fixed_marker(const ElementRegistries& reg, ItemId marker_rect) {
+std::optional<ConnectorId> flow_of_fixed_marker(const ElementRegistries& reg, BoxId marker_rect) {
     const BoxRecord* m = reg.boxes.find(marker_rect);
     if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") || !m->fixated_target_id)
         return std::nullopt;
@@ -335,7 +335,7 @@ std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(con
         std::array<std::size_t, 2> deps{docked.size(), docked.size()};
         const PortLink& link = *docked[i].second;
         std::optional<ConnectorId> owner = link.connector;
-        if (!owner && link.box_rect) owner = flow_of_fixed_marker(reg, *link.box_rect);
+        if (!owner && link.box) owner = flow_of_fixed_marker(reg, *link.box);
         if (const ConnectionRecord* c = owner ? reg.connections.find(*owner) : nullptr) {
             int n = 0;
             for (const std::optional<PortRef>& end : {c->start_port, c->end_port})
@@ -394,7 +394,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             if (link.connections.empty()) continue;
             if (held_connectors) {
                 draw_if_held(link.connector);
-                if (link.box_rect) draw_if_held(flow_of_fixed_marker(reg, *link.box_rect));
+                if (link.box) draw_if_held(flow_of_fixed_marker(reg, *link.box));
             }
             const auto centre = port_centre(port);
             if (!centre) continue;

@@ -90,13 +90,13 @@ std::vector<ItemId> BoxView::items() const {
     return all;
 }
 
-const BoxView* ElementViews::box(int id) const { return find_in(boxes_, id); }
+const BoxView* ElementViews::box(BoxId id) const { return find_in(boxes_, id); }
 
-BoxView* ElementViews::box(int id) { return const_cast<BoxView*>(find_in(boxes_, id)); }
+BoxView* ElementViews::box(BoxId id) { return const_cast<BoxView*>(find_in(boxes_, id)); }
 
-void ElementViews::add_box(int id, BoxView view) { add_to(boxes_, owner_, {ElementKind::Box, id}, std::move(view)); }
+void ElementViews::add_box(BoxId id, BoxView view) { add_to(boxes_, owner_, element_ref(id), std::move(view)); }
 
-std::optional<BoxView> ElementViews::remove_box(int id) { return remove_from(boxes_, owner_, id); }
+std::optional<BoxView> ElementViews::remove_box(BoxId id) { return remove_from(boxes_, owner_, id); }
 
 std::vector<ItemId> RhombView::items() const {
     std::vector<ItemId> all{poly, symbol, label};
@@ -189,6 +189,11 @@ std::optional<ConnectorId> ElementViews::connector_of(ItemId item) const {
     return std::nullopt;
 }
 
+std::optional<BoxId> ElementViews::box_of(ItemId item) const {
+    if (const std::optional<int> id = id_of(item, ElementKind::Box)) return BoxId{*id};
+    return std::nullopt;
+}
+
 std::optional<int> ElementViews::id_of(ItemId item, ElementKind kind) const {
     const std::optional<ElementRef> ref = element_of(item);
     if (!ref || ref->kind != kind) return std::nullopt;
@@ -207,7 +212,7 @@ namespace {
 const std::vector<ItemId>* ports_of(const ElementViews& views, const ElementRef& owner) {
     switch (owner.kind) {
     case ElementKind::Box:
-        if (const BoxView* v = views.box(owner.id)) return &v->ports;
+        if (const BoxView* v = views.box(BoxId{owner.id})) return &v->ports;
         break;
     case ElementKind::Rhomb:
         if (const RhombView* v = views.rhomb(owner.id)) return &v->ports;

@@ -116,7 +116,7 @@ private:
 
 // The drawing's side of the elements: which canvas items show which element,
 // kept apart from the records so that a record is plain data keyed by its
-// persistent id. (The box registry is still keyed by the box's shape.)
+// persistent id.
 class ElementViews {
 public:
     const FrameView* frame(int id) const;
@@ -129,10 +129,10 @@ public:
     void add_swimlane(int id, SwimlaneView view);
     std::optional<SwimlaneView> remove_swimlane(int id);
 
-    const BoxView* box(int id) const;
-    BoxView* box(int id);
-    void add_box(int id, BoxView view);
-    std::optional<BoxView> remove_box(int id);
+    const BoxView* box(BoxId id) const;
+    BoxView* box(BoxId id);
+    void add_box(BoxId id, BoxView view);
+    std::optional<BoxView> remove_box(BoxId id);
 
     const RhombView* rhomb(int id) const;
     void add_rhomb(int id, RhombView view);
@@ -155,8 +155,9 @@ public:
     std::optional<ElementRef> element_of(ItemId item) const;
     // The id of the element of `kind` an item shows; none for other items.
     std::optional<int> id_of(ItemId item, ElementKind kind) const;
-    // The connector an item shows; none for other items.
+    // The connector or box an item shows; none for other items.
     std::optional<ConnectorId> connector_of(ItemId item) const;
+    std::optional<BoxId> box_of(ItemId item) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
     // The item that shows a port, and the port an item shows.
@@ -168,7 +169,7 @@ public:
 private:
     std::unordered_map<int, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
-    std::unordered_map<int, BoxView> boxes_;
+    std::unordered_map<BoxId, BoxView> boxes_;
     std::unordered_map<int, RhombView> rhombs_;
     std::unordered_map<ConnectorId, ConnectorView> connectors_;
     std::unordered_map<int, MeanderView> meanders_;

@@ -24,7 +24,7 @@ struct FixationPoint {
     long long target_id = 0;
     std::optional<double> marker_log_x, marker_log_y;
     bool is_occupied = false;
-    std::optional<ItemId> occupied_by_marker_rect_id;
+    std::optional<BoxId> occupied_by_marker;
 };
 
 // A point with its sequence number (ties of the nearest-point search go to
@@ -52,9 +52,8 @@ struct FixationPointCache {
 // Rectangular boxes and circleboxes share this record and the `boxes`
 // registry. The items that show it are in ElementViews.
 struct BoxRecord {
-    int id = 0;
+    BoxId id{};  // the registry key
     std::string type;
-    ItemId rect = 0;   // the registry key, until boxes are keyed by id
     double log_x = 0, log_y = 0;
     double log_width = 0, log_height = 0;
     FieldTextMap data;          // field name -> text
@@ -191,7 +190,7 @@ struct MeanderSumRecord {
 // One record per port item: who owns the port and which connector ends are
 // docked on it, in docking order.
 struct PortLink {
-    std::optional<ItemId> box_rect;
+    std::optional<BoxId> box;
     std::optional<ConnectorId> connector;
     std::optional<int> rhomb_id;
     std::vector<std::pair<ConnectorId, std::string>> connections;  // (connector, "start" | "end")

@@ -93,7 +93,7 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
     std::unordered_map<int, const BoxRecord*> by_id;
     std::unordered_map<long long, std::set<std::string>> letters_by_box;
     for (const auto& [rect, box] : tool.reg.boxes) {
-        by_id.emplace(box.id, &box);
+        by_id.emplace(raw(box.id), &box);
         if (auto target = fixed_box_id(box)) letters_by_box[*target].insert(marker_letter(box.type));
     }
 
@@ -116,8 +116,8 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
                 const ConnectionRecord* c = tool.reg.connections.find(line);
                 if (!c || c->type.find("boxconnector") == std::string::npos) continue;
                 std::optional<int> other;
-                if (c->start_box_id == box.id) other = c->end_box_id;
-                else if (c->end_box_id == box.id) other = c->start_box_id;
+                if (c->start_box_id == raw(box.id)) other = c->end_box_id;
+                else if (c->end_box_id == raw(box.id)) other = c->start_box_id;
                 else continue;
                 if (!other) continue;
                 auto found = by_id.find(*other);
@@ -134,7 +134,7 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
             row.push_back(join(problems));
             row.push_back(join(hints));
         }
-        auto letters = letters_by_box.find(box.id);
+        auto letters = letters_by_box.find(raw(box.id));
         row.push_back(letters == letters_by_box.end() ? std::string() : join(letters->second));
         table.rows.push_back(std::move(row));
     }

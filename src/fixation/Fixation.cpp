@@ -44,7 +44,7 @@ void ValueStreamTool::_set_fixation_point(const std::string& target_type, long l
         FixationPoint& p = e.point;
         p.marker_log_x = marker_log_x;
         p.marker_log_y = marker_log_y;
-        p.is_occupied = p.occupied_by_marker_rect_id.has_value();
+        p.is_occupied = p.occupied_by_marker.has_value();
         e.seq = ++fixation.next_seq;
     };
     if (kept && *kept && (*kept)->is_for(target_type, target_id, fixpoint_key)) {
@@ -70,15 +70,15 @@ void ValueStreamTool::_remove_fixation_points_for_target(const std::string& targ
         for (const char* k : keys) fixation.erase(FixationKey{target_type, target_id, k});
 }
 
-void ValueStreamTool::_rebuild_box_fixation_points(ItemId rect_id) {
-    BoxRecord* b = reg.boxes.find(rect_id);
+void ValueStreamTool::_rebuild_box_fixation_points(BoxId box_id) {
+    BoxRecord* b = reg.boxes.find(box_id);
     if (!b || b->log_width <= 0 || b->log_height <= 0) return;
     const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
     auto& kept = fixation.kept_entries(b->fixation_cache);
-    _set_fixation_point("box", b->id, "NW", x - o, y - o, &kept[0]);
-    _set_fixation_point("box", b->id, "NE", x + w + o, y - o, &kept[1]);
-    _set_fixation_point("box", b->id, "SW", x - o, y + h + o, &kept[2]);
-    _set_fixation_point("box", b->id, "SE", x + w + o, y + h + o, &kept[3]);
+    _set_fixation_point("box", raw(b->id), "NW", x - o, y - o, &kept[0]);
+    _set_fixation_point("box", raw(b->id), "NE", x + w + o, y - o, &kept[1]);
+    _set_fixation_point("box", raw(b->id), "SW", x - o, y + h + o, &kept[2]);
+    _set_fixation_point("box", raw(b->id), "SE", x + w + o, y + h + o, &kept[3]);
 }
 
 void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
@@ -102,26 +102,26 @@ void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
     _set_fixation_point("connection", raw(conn_id), "E", mx + d, my, &kept[1]);
 }
 
-bool ValueStreamTool::_is_fixatable_marker_circlebox(ItemId rect_id) const {
-    const BoxRecord* b = reg.boxes.find(rect_id);
+bool ValueStreamTool::_is_fixatable_marker_circlebox(BoxId box_id) const {
+    const BoxRecord* b = reg.boxes.find(box_id);
     return b && is_marker_type(b->type) && b->log_width <= 0 && b->log_height <= 0;
 }
 
-const FixationPoint* ValueStreamTool::_get_fixation_point_for_marker(ItemId rect_id) const {
-    const BoxRecord* b = reg.boxes.find(rect_id);
-    if (!b || !_is_fixatable_marker_circlebox(rect_id) || !b->is_marker_fixated) return nullptr;
+const FixationPoint* ValueStreamTool::_get_fixation_point_for_marker(BoxId box_id) const {
+    const BoxRecord* b = reg.boxes.find(box_id);
+    if (!b || !_is_fixatable_marker_circlebox(box_id) || !b->is_marker_fixated) return nullptr;
     if (!b->fixated_target_type || !b->fixated_target_id || !b->fixpoint_key) return nullptr;
     return fixation.find(FixationKey{*b->fixated_target_type, *b->fixated_target_id, *b->fixpoint_key});
 }
 
 const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
-    double log_x, double log_y, std::optional<ItemId> current_marker_rect_id, double max_distance_log) {
+    double log_x, double log_y, std::optional<BoxId> current_marker, double max_distance_log) {
     const FixationState::Entry* best = nullptr;
     double best_distance = 0;
     for (const auto& [key, e] : fixation.fixation_points) {
         const FixationPoint& p = e.point;
         if (!p.marker_log_x || !p.marker_log_y) continue;
-        if (p.is_occupied && p.occupied_by_marker_rect_id != current_marker_rect_id) continue;
+        if (p.is_occupied && p.occupied_by_marker != current_marker) continue;
         const double d = std::hypot(*p.marker_log_x - log_x, *p.marker_log_y - log_y);
         if (d > max_distance_log) continue;
         if (!best || d < best_distance || (d == best_distance && e.seq < best->seq)) {
@@ -144,13 +144,13 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
         const char* key = keys[slot];
         FixationPoint* p = kept ? fixation.kept_point(*kept, slot, target_type, target_id, key) : nullptr;
         if (!p) p = fixation.find(FixationKey{target_type, target_id, key});
-        if (!p || !p->occupied_by_marker_rect_id) continue;
-        const ItemId rect = *p->occupied_by_marker_rect_id;
+        if (!p || !p->occupied_by_marker) continue;
+        const BoxId rect = *p->occupied_by_marker;
         BoxRecord* m = reg.boxes.find(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated || m->fixated_target_type != target_type ||
             m->fixated_target_id != target_id || m->fixpoint_key != std::string(key)) {
             p->is_occupied = false;
-            p->occupied_by_marker_rect_id.reset();
+            p->occupied_by_marker.reset();
             continue;
         }
         if (!p->marker_log_x || !p->marker_log_y) continue;
@@ -170,10 +170,10 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
 
 void ValueStreamTool::_rebuild_all_fixation_points() {
     fixation.clear();
-    for (ItemId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
+    for (BoxId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
     for (int id : reg.rhombs.key_order()) _rebuild_rhomb_fixation_points(id);
     for (ConnectorId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);
-    for (ItemId rect : reg.boxes.keys()) {
+    for (BoxId rect : reg.boxes.keys()) {
         BoxRecord* m = reg.boxes.find(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
         if (m->fixated_target_type == std::string("connection")) {
@@ -218,14 +218,14 @@ void ValueStreamTool::_hide_fixation_point_debug_overlay() {
     fixation._fixation_debug_item_ids.clear();
 }
 
-void ValueStreamTool::release_marker_fixation(ItemId rect_id) {
-    BoxRecord* m = reg.boxes.find(rect_id);
-    if (!m || !_is_fixatable_marker_circlebox(rect_id)) return;
+void ValueStreamTool::release_marker_fixation(BoxId box_id) {
+    BoxRecord* m = reg.boxes.find(box_id);
+    if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
     if (m->fixated_target_type && m->fixated_target_id && m->fixpoint_key) {
         FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});
-        if (p && p->occupied_by_marker_rect_id == rect_id) {
+        if (p && p->occupied_by_marker == box_id) {
             p->is_occupied = false;
-            p->occupied_by_marker_rect_id.reset();
+            p->occupied_by_marker.reset();
         }
     }
     m->is_marker_fixated = false;
@@ -241,13 +241,13 @@ void ValueStreamTool::release_marker_fixation(ItemId rect_id) {
         });
 }
 
-void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
-    BoxRecord* m = reg.boxes.find(rect_id);
-    if (m && _is_fixatable_marker_circlebox(rect_id)) {
+void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
+    BoxRecord* m = reg.boxes.find(box_id);
+    if (m && _is_fixatable_marker_circlebox(box_id)) {
         const std::optional<FixationKey> preview = ui.drag_data.extra.preview_fixation_point;
         FixationPoint* p = preview ? fixation.find(*preview) : nullptr;
         if (p && p->marker_log_x && p->marker_log_y) {
-            release_marker_fixation(rect_id);
+            release_marker_fixation(box_id);
             m->log_x = *p->marker_log_x;
             m->log_y = *p->marker_log_y;
             m->is_marker_fixated = true;
@@ -255,16 +255,16 @@ void ValueStreamTool::finish_marker_drag(ItemId rect_id, bool dragged) {
             m->fixated_target_id = p->target_id;
             m->fixpoint_key = p->fixpoint_key;
             if (p->target_type == "connection") m->fixated_target_persistent_id = static_cast<int>(p->target_id);
-            fixation.occupy(*p, rect_id);
+            fixation.occupy(*p, box_id);
         } else if (!dragged && m->is_marker_fixated) {
             // A plain click leaves a fixed marker where it is; only a drag frees it.
         } else {
-            release_marker_fixation(rect_id);
+            release_marker_fixation(box_id);
             m->log_x = snap_logical(m->log_x);
             m->log_y = snap_logical(m->log_y);
         }
         const std::vector<ItemId> ports = views.box(m->id)->ports;
-        _update_box_canvas_geometry(rect_id);
+        _update_box_canvas_geometry(box_id);
         _refresh_search_after_geometry_update();
         _update_all_connected_connections(ports);
     }

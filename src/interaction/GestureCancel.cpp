@@ -6,7 +6,7 @@ namespace quom {
 // snapshot keeps exactly those, so taking it at every press stays cheap.
 GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
     GestureSnapshot s;
-    for (ItemId rect : reg.boxes.key_order()) {
+    for (BoxId rect : reg.boxes.key_order()) {
         const BoxRecord& b = *reg.boxes.find(rect);
         s.boxes.push_back({rect, b.log_x, b.log_y, b.is_marker_fixated, b.fixated_target_type, b.fixpoint_key,
                            b.fixated_target_id, b.fixated_target_persistent_id, b.fixated_target_number});
@@ -65,7 +65,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         repaint_ports.push_back(port);
     }
 
-    std::vector<ItemId> boxes;
+    std::vector<BoxId> boxes;
     std::vector<ConnectorId> lines;
     for (const GestureSnapshot::Connection& was : s.connections) {
         ConnectionRecord* c = reg.connections.find(was.id);
@@ -85,12 +85,12 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         if (changed) lines.push_back(was.id);
     }
     for (const GestureSnapshot::Box& was : s.boxes) {
-        BoxRecord* b = reg.boxes.find(was.rect);
+        BoxRecord* b = reg.boxes.find(was.id);
         if (!b) continue;
         const bool fixation_changed = b->is_marker_fixated != was.fixed || b->fixated_target_type != was.target_type ||
                                       b->fixated_target_id != was.target_id || b->fixpoint_key != was.fixpoint_key;
         if (fixation_changed) {
-            release_marker_fixation(was.rect);
+            release_marker_fixation(was.id);
             b->is_marker_fixated = was.fixed;
             b->fixated_target_type = was.target_type;
             b->fixated_target_id = was.target_id;
@@ -99,11 +99,11 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
             b->fixated_target_number = was.target_number;
             if (was.fixed && was.target_type && was.target_id && was.fixpoint_key)
                 if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *was.target_id, *was.fixpoint_key}))
-                    fixation.occupy(*p, was.rect);
+                    fixation.occupy(*p, was.id);
         }
-        if ((put(b->log_x, was.x) | put(b->log_y, was.y)) || fixation_changed) boxes.push_back(was.rect);
+        if ((put(b->log_x, was.x) | put(b->log_y, was.y)) || fixation_changed) boxes.push_back(was.id);
     }
-    for (ItemId rect : boxes) _update_box_canvas_geometry(rect);
+    for (BoxId rect : boxes) _update_box_canvas_geometry(rect);
     for (const GestureSnapshot::Place& was : s.rhombs)
         if (RhombRecord* r = reg.rhombs.find(static_cast<int>(was.key)))
             if (put(r->dict_rhomb_log_x, was.a) | put(r->dict_rhomb_log_y, was.b))

@@ -90,17 +90,15 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         ui.drag_data.extra.start_mouse_log_y = log_y;
     };
     if (canvas.has_tag(top, "box")) {
-        auto tag = first_tag_with_prefix(canvas, top, "box_");
-        auto rect = tag ? box_rect_for_element_tag(*tag) : std::nullopt;
-        if (rect) {
-            BoxRecord& box = *reg.boxes.find(*rect);
-            grab(*rect, "box");
-            ui.drag_data.extra.box_id = box.id;
+        if (const std::optional<BoxId> id = box_of_item(top)) {
+            BoxRecord& box = *reg.boxes.find(*id);
+            grab(box_view(*id)->rect, "box");
+            ui.drag_data.extra.box = *id;
             ui.drag_data.extra.start_log_x = box.log_x;
             ui.drag_data.extra.start_log_y = box.log_y;
             // A fixed marker stays fixed through a plain click; the first
             // real drag step frees it.
-            if (_is_fixatable_marker_circlebox(*rect)) _show_fixation_point_debug_overlay();
+            if (_is_fixatable_marker_circlebox(*id)) _show_fixation_point_debug_overlay();
             return;
         }
     }
@@ -276,10 +274,10 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
 
     const std::string& type = *ui.drag_data.type;
     if (type == "box") {
-        BoxRecord* box = reg.boxes.find(*ui.drag_data.item);
+        BoxRecord* box = d.box ? reg.boxes.find(*d.box) : nullptr;
         if (!box) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(box->log_x), d.start_log_y.value_or(box->log_y), 20, 20);
-        const ItemId rect = *ui.drag_data.item;
+        const BoxId rect = *d.box;
         ui.drag_data.extra.preview_fixation_point.reset();
         if (_is_fixatable_marker_circlebox(rect)) {
             if (box->is_marker_fixated) release_marker_fixation(rect);
@@ -291,7 +289,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         }
         box->log_x = nx;
         box->log_y = ny;
-        const std::vector<ItemId> ports = views.box(box->id)->ports;
+        const std::vector<ItemId> ports = views.box(rect)->ports;
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
         _refresh_search_after_geometry_update();
@@ -452,13 +450,14 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         ui.drag_data.type.reset();
         ui.drag_data.extra = DragExtra{};
     };
-    const bool marker_grab = ui.drag_data.type == std::string("box") && ui.drag_data.item &&
-                             _is_fixatable_marker_circlebox(*ui.drag_data.item);
+    const std::optional<BoxId> grabbed_box = ui.drag_data.extra.box;
+    const bool marker_grab = ui.drag_data.type == std::string("box") && grabbed_box &&
+                             _is_fixatable_marker_circlebox(*grabbed_box);
     if (!was_dragging) {
         if (pick.empty()) {
             // A marker grab always ends with its finishing step, so the
             // overlay never outlives the gesture.
-            if (marker_grab) finish_marker_drag(*ui.drag_data.item, false);
+            if (marker_grab) finish_marker_drag(*grabbed_box, false);
             clear_drag();
             return;
         }
@@ -479,7 +478,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         const std::string type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
         if (type == "box" && marker_grab) {
-            finish_marker_drag(item, was_dragging);
+            finish_marker_drag(*grabbed_box, was_dragging);
         } else if (type == "rhomb") {
             if (RhombRecord* r = reg.rhombs.find(static_cast<int>(item))) {
                 r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
@@ -501,11 +500,11 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "box") {
-            if (BoxRecord* box = reg.boxes.find(item)) {
+            if (BoxRecord* box = grabbed_box ? reg.boxes.find(*grabbed_box) : nullptr) {
                 box->log_x = snap_logical(box->log_x);
                 box->log_y = snap_logical(box->log_y);
-                const std::vector<ItemId> ports = views.box(box->id)->ports;
-                _update_box_canvas_geometry(item);
+                const std::vector<ItemId> ports = views.box(*grabbed_box)->ports;
+                _update_box_canvas_geometry(*grabbed_box);
                 _refresh_search_after_geometry_update();
                 _update_all_connected_connections(ports);
             }
@@ -586,7 +585,7 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
             _ensure_layering_order();
         }
     if (has("box"))
-        if (auto rect = box_rect_for_element_tag(element_tag)) _edit_box_fields(*rect, sx, sy);
+        if (auto box = box_of_item(top)) _edit_box_fields(*box, sx, sy);
     if (has("rhomb_label") || has("rhomb_symbol") || has("rhomb")) {
         std::optional<int> id;
         if (auto tag = first_tag_with_prefix(canvas, top, "rhomb_")) {

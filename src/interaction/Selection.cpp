@@ -32,18 +32,7 @@ bool ValueStreamTool::_is_ignored_for_selection(ItemId item) const {
 }
 
 std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const {
-    if (canvas.has_tag(item, "box")) {
-        if (auto tag = element_tag(canvas, item, "box_"))
-            if (auto rect = box_rect_for_element_tag(*tag)) return {*rect};
-    }
-    for (const auto& t : canvas.tags(item)) {
-        if (!starts_with(t, "rect_id=")) continue;
-        try {
-            ItemId rect = std::stoi(t.substr(8));
-            if (reg.boxes.contains(rect)) return {rect};
-        } catch (...) {
-        }
-    }
+    if (auto box = box_of_item(item)) return {box_view(*box)->rect};
     if (canvas.has_tag(item, "rhomb")) {
         if (auto tag = element_tag(canvas, item, "rhomb_")) return canvas.find_withtag(*tag);
     }
@@ -175,8 +164,8 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
         return bb && covered(*bb);
     };
     std::vector<ItemId> picked;
-    for (ItemId rect : reg.boxes.key_order())
-        if (inside(rect)) picked.push_back(rect);
+    for (BoxId id : reg.boxes.key_order())
+        if (ItemId rect = views.box(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : reg.rhombs.key_order())
         if (ItemId poly = views.rhomb(id)->poly; inside(poly)) picked.push_back(poly);
     for (int id : reg.frames.key_order())
@@ -258,13 +247,12 @@ void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
 
 std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double dy) {
     // Each element once, in the order of the kinds.
-    std::vector<ItemId> boxes;
+    std::vector<BoxId> boxes;
     std::vector<int> rhombs;
     std::set<ItemId> seen;
     for (ItemId selected : ui.selected_items) {
         for (ItemId core : _get_element_core_items(selected)) {
-            if (canvas.has_tag(core, "box") && reg.boxes.contains(core) && seen.insert(core).second)
-                boxes.push_back(core);
+            if (auto box = box_of_item(core); box && seen.insert(core).second) boxes.push_back(*box);
             if (auto rhomb = rhomb_of_diamond(core); rhomb && seen.insert(core).second) rhombs.push_back(*rhomb);
         }
     }
@@ -295,7 +283,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         room_x = std::max(room_x, min_x - x);
         room_y = std::max(room_y, min_y - y);
     };
-    for (ItemId rect : boxes) {
+    for (BoxId rect : boxes) {
         const BoxRecord* b = reg.boxes.find(rect);
         // A fixed marker stays on its point; it follows its target, not the step.
         if (!b->is_marker_fixated) bound(b->log_x, b->log_y, 20, 20);
@@ -319,12 +307,12 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
     if (dx == 0 && dy == 0) return {0, 0};
 
     std::vector<ItemId> ports;
-    for (ItemId rect : boxes) {
+    for (BoxId rect : boxes) {
         BoxRecord* box = reg.boxes.find(rect);
         box->log_x += dx;
         box->log_y += dy;
         _update_box_canvas_geometry(rect);
-        ports.insert(ports.end(), views.box(box->id)->ports.begin(), views.box(box->id)->ports.end());
+        ports.insert(ports.end(), views.box(rect)->ports.begin(), views.box(rect)->ports.end());
     }
     for (int id : rhombs) {
         RhombRecord* r = reg.rhombs.find(id);
@@ -372,11 +360,12 @@ void ValueStreamTool::_finish_group_move() {
     std::vector<ItemId> ports;
     const std::vector<ItemId> selected(ui.selected_items.begin(), ui.selected_items.end());
     for (ItemId item : selected) {
-        if (BoxRecord* box = reg.boxes.find(item)) {
+        if (const std::optional<BoxId> id = box_of_item(item); id && box_view(*id)->rect == item) {
+            BoxRecord* box = reg.boxes.find(*id);
             box->log_x = snap_logical(box->log_x);
             box->log_y = snap_logical(box->log_y);
-            _update_box_canvas_geometry(item);
-            ports.insert(ports.end(), views.box(box->id)->ports.begin(), views.box(box->id)->ports.end());
+            _update_box_canvas_geometry(*id);
+            ports.insert(ports.end(), views.box(*id)->ports.begin(), views.box(*id)->ports.end());
         } else if (auto id = rhomb_of_diamond(item)) {
             RhombRecord* r = reg.rhombs.find(*id);
             r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
@@ -428,26 +417,25 @@ void ValueStreamTool::_finish_group_move() {
 void ValueStreamTool::_align_selected_boxes_top() {
     if (ui.selected_items.empty()) return;
     EditScope edit(*this, "Oben ausrichten");
-    std::vector<ItemId> boxes;
+    std::vector<BoxId> boxes;
     std::set<ItemId> seen;
     for (ItemId selected : ui.selected_items)
         for (ItemId core : _get_element_core_items(selected))
-            if (canvas.has_tag(core, "box") && reg.boxes.contains(core) && seen.insert(core).second)
-                boxes.push_back(core);
+            if (auto box = box_of_item(core); box && seen.insert(core).second) boxes.push_back(*box);
     if (boxes.size() < 2) return;
     std::optional<double> target;
-    for (ItemId rect : boxes) {
+    for (BoxId rect : boxes) {
         const BoxRecord* b = reg.boxes.find(rect);
         if (!is_circlebox_type(b->type) && b->log_width > 0 && b->log_height > 0)
             target = target ? std::min(*target, b->log_y) : b->log_y;
     }
     if (!target) return;
-    for (ItemId rect : boxes) {
+    for (BoxId rect : boxes) {
         BoxRecord* b = reg.boxes.find(rect);
         if (is_circlebox_type(b->type) || b->log_y == *target) continue;
         b->log_y = *target;
         _update_box_canvas_geometry(rect);
-        _update_all_connected_connections(views.box(b->id)->ports);
+        _update_all_connected_connections(views.box(rect)->ports);
     }
     _refresh_search_after_geometry_update();
     _ensure_layering_order();

@@ -262,7 +262,7 @@ Document ValueStreamTool::document() const {
 
     d.boxes.reserve(reg.boxes.size());
     for (const auto& [key, b] : reg.boxes) {
-        BoxData o{.id = b.id, .type = b.type, .log_x = b.log_x, .log_y = b.log_y, .log_width = b.log_width,
+        BoxData o{.id = raw(b.id), .type = b.type, .log_x = b.log_x, .log_y = b.log_y, .log_width = b.log_width,
                   .log_height = b.log_height, .data = b.data, .field_values = b.field_values,
                   .log_radius_circlebox = b.log_radius_circlebox, .is_marker_fixated = b.is_marker_fixated,
                   .fixated_target_type = b.fixated_target_type, .fixated_target_id = b.fixated_target_id,

@@ -135,11 +135,11 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     IdAssigner box_ids("Kästchen", boxes, "id");
     if (boxes)
         for (const auto& b : *boxes) {
-            const int id = box_ids.assign(int_of(b, "id"));
+            const BoxId id{box_ids.assign(int_of(b, "id"))};
             const std::string type = b["type"].get<std::string>();
             const double x = b["log_x"].get<double>(), y = b["log_y"].get<double>();
             const FieldTextMap data = present(b, "data") ? field_text_map_from_json(b["data"]) : FieldTextMap{};
-            ItemId key;
+            BoxId key{};
             if (is_circlebox_type(type)) {
                 const auto look = circlebox_look(type);
                 key = build_circlebox(id, type, x, y, num_or(b, "log_radius_circlebox", GRID_SIZE), look.fill,
@@ -185,7 +185,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 if (is_standard_box_type(type)) r.data = _build_legacy_data_from_field_values(fields, type, r.field_values);
                 _layout_box_fields(key);
             }
-            reg.next_box_id = std::max(reg.next_box_id, id + 1);
+            reg.next_box_id = std::max(reg.next_box_id, raw(id) + 1);
         }
 
     // Rhombs arrived with version 3.
@@ -413,7 +413,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     const bool grown_y = grow(world.canvas_height_log, std::min(max_y + 2 * GRID_SIZE, MAX_WORLD_SIZE));
     if (grown_x || grown_y) _draw_grid();
 
-    for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
+    for (BoxId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
     for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);
     for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
     for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);

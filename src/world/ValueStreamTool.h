@@ -102,7 +102,7 @@ struct WorldState {
 };
 
 struct ElementRegistries {
-    Registry<ItemId, BoxRecord> boxes;
+    Registry<BoxId, BoxRecord> boxes;
     Registry<int, RhombRecord> rhombs;
     Registry<ConnectorId, ConnectionRecord> connections;
     Registry<int, FrameRecord> frames;
@@ -124,7 +124,8 @@ struct DragExtra {
     std::optional<double> start_mouse_log_x, start_mouse_log_y;
     std::optional<double> start_log_x, start_log_y, start_log_width, start_log_height;
     std::optional<double> start_log_x1, start_log_y1, start_log_x2, start_log_y2;
-    std::optional<int> box_id, rhomb_id, meander_id, meander_sum_id;
+    std::optional<BoxId> box;
+    std::optional<int> rhomb_id, meander_id, meander_sum_id;
     std::optional<ConnectorId> connector;
     std::optional<std::string> handle_role, end_role;
     // (target type, target id, key) of the fixation point a dragged marker sits on.
@@ -142,7 +143,7 @@ struct DragData {
 // cancelled gesture puts back exactly what it changed and nothing else.
 struct GestureSnapshot {
     struct Box {
-        ItemId rect;
+        BoxId id;
         double x, y;
         bool fixed;
         std::optional<std::string> target_type, fixpoint_key;
@@ -192,7 +193,8 @@ struct InteractionState {
     // A cancelled gesture's remaining motion and release do nothing.
     bool gesture_cancelled = false;
     std::optional<ConnectorId> _context_connector;
-    std::optional<ItemId> _context_box_rect_id, _context_rhomb_id, _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
+    std::optional<BoxId> _context_box;
+    std::optional<ItemId> _context_rhomb_id, _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
 };
 
 // Fixation points keyed by (target type, target id, key). A sequence number
@@ -241,9 +243,9 @@ struct FixationState {
     std::unordered_set<long long> targets_with_markers;
 
     // `marker` now occupies `point`.
-    void occupy(FixationPoint& point, ItemId marker) {
+    void occupy(FixationPoint& point, BoxId marker) {
         point.is_occupied = true;
-        point.occupied_by_marker_rect_id = marker;
+        point.occupied_by_marker = marker;
         targets_with_markers.insert(point.target_id);
     }
     std::vector<ItemId> _fixation_debug_item_ids;
@@ -448,33 +450,33 @@ public:
 
     // --- boxes ------------------------------------------------------------
     void _create_box(const std::string& box_type, double canvas_x, double canvas_y);
-    void _layout_box_fields(ItemId rect_id);
+    void _layout_box_fields(BoxId box_id);
     // Moves the connector ends docked at these ports onto the ports' centres.
     void _update_all_connected_connections(const std::vector<ItemId>& ports);
     // How far (in logical units) a docked end lies from its port's centre.
     double docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const;
     // The items of the box under its registry key; null when unknown.
-    const BoxView* box_view(ItemId rect) const;
-    BoxView* box_view(ItemId rect);
+    const BoxView* box_view(BoxId id) const;
+    BoxView* box_view(BoxId id);
     // The items of the connector under its registry key; null when unknown.
     const ConnectorView* connector_view(ConnectorId id) const;
     ConnectorView* connector_view(ConnectorId id);
     void _refresh_search_after_geometry_update();
     // The box whose main shape carries this element tag ("box_" + id).
-    std::optional<ItemId> box_rect_for_element_tag(const std::string& element_tag) const;
+    std::optional<BoxId> box_of_item(ItemId item) const;
 
     // Items and record of an element at a logical position, shared by the
     // palette and by restoring from a file.
-    ItemId build_rect_box(int id, const std::string& box_type, double log_x, double log_y);
-    ItemId build_circlebox(int id, const std::string& type, double log_x, double log_y, double radius,
+    BoxId build_rect_box(BoxId id, const std::string& box_type, double log_x, double log_y);
+    BoxId build_circlebox(BoxId id, const std::string& type, double log_x, double log_y, double radius,
                            const std::string& fill, const std::string& letter_text);
     void build_rhomb(int id, const std::string& rhomb_type, double log_x, double log_y, double log_size,
                      const std::string& symbol_key, const std::string& label_text);
 
     // --- rhombs and circleboxes --------------------------------------------
     int _create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y);
-    std::optional<ItemId> _create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
-    void _update_circlebox_canvas_geometry(ItemId rect_id);
+    std::optional<BoxId> _create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
+    void _update_circlebox_canvas_geometry(BoxId box_id);
     void _load_connector_symbols();
     QImage _get_scaled_symbol_image(const std::string& symbol_key, double target_width_px);
 
@@ -483,23 +485,23 @@ public:
     void _set_fixation_point(const std::string& target_type, long long target_id, const std::string& fixpoint_key,
                              double marker_log_x, double marker_log_y, FixationEntry** kept = nullptr);
     void _remove_fixation_points_for_target(const std::string& target_type, long long target_id);
-    void _rebuild_box_fixation_points(ItemId rect_id);
+    void _rebuild_box_fixation_points(BoxId box_id);
     void _rebuild_rhomb_fixation_points(int rhomb_id);
     void _rebuild_connection_fixation_points(ConnectorId conn_id);
     // `kept`: the target's kept entries, read before looking a point up.
     void _update_fixed_markers_for_target(const std::string& target_type, long long target_id,
                                           const FixationPointCache* kept = nullptr);
     void _rebuild_all_fixation_points();
-    bool _is_fixatable_marker_circlebox(ItemId rect_id) const;
-    const FixationPoint* _get_fixation_point_for_marker(ItemId rect_id) const;
+    bool _is_fixatable_marker_circlebox(BoxId box_id) const;
+    const FixationPoint* _get_fixation_point_for_marker(BoxId box_id) const;
     const FixationPoint* _find_nearest_fixation_point_for_marker(double log_x, double log_y,
-                                                                 std::optional<ItemId> current_marker_rect_id,
+                                                                 std::optional<BoxId> current_marker,
                                                                  double max_distance_log = 60);
     void _show_fixation_point_debug_overlay();
     void _hide_fixation_point_debug_overlay();
     // Press, motion and release steps of a marker drag.
-    void release_marker_fixation(ItemId rect_id);
-    void finish_marker_drag(ItemId rect_id, bool dragged);
+    void release_marker_fixation(BoxId box_id);
+    void finish_marker_drag(BoxId box_id, bool dragged);
 
     // --- connectors -----------------------------------------------------------
     // Returns the persistent id; the new connector is active with its end
@@ -508,7 +510,7 @@ public:
                           double canvas_y2);
     void _update_arrowhead(ConnectorId conn_id);
     // A new "problem" or "hinweis" box gets a box connector docked at its top port.
-    bool _auto_create_boxconnector_for_new_box(ItemId rect_id);
+    bool _auto_create_boxconnector_for_new_box(BoxId box_id);
     // Canvas centre of a port (mean of its diamond's vertices); null when gone.
     std::optional<std::pair<double, double>> port_centre(ItemId port_id) const;
 
@@ -656,7 +658,7 @@ public:
     void set_shown_text(std::string& text, std::optional<ItemId> item, const std::string& value);
 
     // --- geometry updates, one per element kind ---------------------------
-    void _update_box_canvas_geometry(ItemId rect_id);
+    void _update_box_canvas_geometry(BoxId box_id);
     void _update_rhomb_canvas_geometry(int rhomb_id);
     void _update_connector_canvas_geometry(ConnectorId conn_id);
     void _update_frame_canvas_geometry(int frame_id);
@@ -681,7 +683,7 @@ public:
     void _export_textfields_to_excel();
 
     // --- element dialogs (double click), text search, text-field setup ------
-    void _edit_box_fields(ItemId rect_id, double dlg_x, double dlg_y);
+    void _edit_box_fields(BoxId box_id, double dlg_x, double dlg_y);
     void _edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
@@ -745,14 +747,14 @@ private:
     // when the editor is not where the step starts.
     bool apply_box_structure(const ChangeSet& change, bool forward, const Document& target);
     // A box or circlebox drawn from its data, with its id.
-    ItemId create_box_from(const BoxData& data);
+    BoxId create_box_from(const BoxData& data);
     // Records what changed since the last step (also changes made outside an
     // edit, so that undo never skips them).
     void record_step(const std::string& label, const std::string& merge_key);
     void delete_markers_fixed_to(const std::string& target_type, long long target_id);
     // Fixed markers by target id while delete_elements runs (no marker is
     // fixed during a delete, so the index stays complete).
-    std::optional<std::unordered_map<long long, std::vector<ItemId>>> fixed_markers_by_target_;
+    std::optional<std::unordered_map<long long, std::vector<BoxId>>> fixed_markers_by_target_;
     void undock_connector_end(ConnectorId conn_id, const std::string& end);
     void undock_all_at_port(ItemId port_id);
     // After a delete: drops what still names an element that is gone.

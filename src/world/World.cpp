@@ -66,7 +66,7 @@ void ValueStreamTool::_expand_world_left(double delta) {
     EditScope edit(*this, "Bereich nach links erweitern");
     if (!world_may_grow(platform, world.canvas_width_log, delta)) return;
     world.canvas_width_log += delta;
-    for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
+    for (BoxId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
     for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_x += delta;
     for (ConnectorId k : reg.connections.key_order()) {
         auto* c = reg.connections.find(k);
@@ -87,7 +87,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
     EditScope edit(*this, "Bereich nach oben erweitern");
     if (!world_may_grow(platform, world.canvas_height_log, delta)) return;
     world.canvas_height_log += delta;
-    for (ItemId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;
+    for (BoxId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;
     for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_y += delta;
     for (ConnectorId k : reg.connections.key_order()) {
         auto* c = reg.connections.find(k);
@@ -106,7 +106,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
 }
 
 void ValueStreamTool::_update_all_element_geometry() {
-    for (ItemId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
+    for (BoxId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
     for (int k : reg.rhombs.keys()) _update_rhomb_canvas_geometry(k);
     for (ConnectorId k : reg.connections.keys()) _update_or_hold_connector(k);
     for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);

@@ -1,5 +1,6 @@
 #include "app/CanvasWidget.h"
 #include "app/MainWindow.h"
+#include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ struct Keys : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         tool._create_box("produktion", 100, 100);
     }
-    ItemId first_box() { return tool.reg.boxes.key_order().front(); }
+    BoxId first_box() { return tool.reg.boxes.key_order().front(); }
 };
 
 }  // namespace
@@ -71,7 +72,7 @@ TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
     EXPECT_EQ(w.zoom_label()->text(), "100%");
 
     shortcut(w, "Ctrl+A");
-    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{first_box()});
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, first_box())});
 
     search.setText("abc");
     shortcut(w, "Ctrl+F");
@@ -93,7 +94,7 @@ TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
 }
 
 TEST_F(Keys, CanvasKeysMoveTheSelectionAndEscapeClearsIt) {
-    tool._set_selection({first_box()});
+    tool._set_selection({test::rect_of(tool, first_box())});
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 120);
@@ -150,7 +151,7 @@ TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
     EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
 
     const double x = tool.reg.boxes.find(first_box())->log_x;
-    tool._set_selection({first_box()});
+    tool._set_selection({test::rect_of(tool, first_box())});
     canvas.setFocus();
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Right);  // presses in a row are one step

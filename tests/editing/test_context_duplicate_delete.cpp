@@ -40,12 +40,12 @@ struct ContextDuplicateDelete : ::testing::Test {
         tool.hooks.open_meander_sum_window = [this](int, double, double) { return &sum_window; };
     }
 
-    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
+    BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    BoxRecord& b(ItemId rect) { return *tool.reg.boxes.find(rect); }
-    const BoxView& bv(ItemId rect) { return *tool.box_view(rect); }
+    BoxRecord& b(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& bv(BoxId rect) { return *tool.box_view(rect); }
     ConnectionRecord& c(ConnectorId line) { return *tool.reg.connections.find(line); }
     const ConnectorView& cv(ConnectorId line) { return *tool.connector_view(line); }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
@@ -54,7 +54,7 @@ struct ContextDuplicateDelete : ::testing::Test {
         tool._connector_reset_state();
     }
     // Fixes a marker the way the end of a marker drag does.
-    void fix(ItemId marker, const std::string& target_type, long long target_id, const std::string& key) {
+    void fix(BoxId marker, const std::string& target_type, long long target_id, const std::string& key) {
         tool.ui.drag_data.extra.preview_fixation_point = FixationKey{target_type, target_id, key};
         tool.finish_marker_drag(marker, true);
         tool.ui.drag_data.extra = DragExtra{};
@@ -69,7 +69,9 @@ struct ContextDuplicateDelete : ::testing::Test {
         const auto& u = tool.ui;
         const std::optional<ItemId> connector =
             u._context_connector ? std::optional<ItemId>(raw(*u._context_connector)) : std::nullopt;
-        return {u._context_box_rect_id, u._context_rhomb_id,       connector,          u._context_frame_id,
+        const std::optional<ItemId> box =
+            u._context_box ? std::optional<ItemId>(raw(*u._context_box)) : std::nullopt;
+        return {box, u._context_rhomb_id,       connector,          u._context_frame_id,
                 u._context_swimlane_id, u._context_meander_sum_id, u._context_meander_id};
     }
 };
@@ -79,9 +81,9 @@ struct ContextDuplicateDelete : ::testing::Test {
 // --- right click ----------------------------------------------------------------
 
 TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointerAndSetsOnlyItsContextField) {
-    const ItemId prod = box("produktion", 100, 100);
-    const ItemId marker = *tool._create_circlebox("engpass", 1400, 100);
-    const ItemId node = *tool._create_circlebox("knotenpunkt", 1500, 100);
+    const BoxId prod = box("produktion", 100, 100);
+    const BoxId marker = *tool._create_circlebox("engpass", 1400, 100);
+    const BoxId node = *tool._create_circlebox("knotenpunkt", 1500, 100);
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
     const ConnectorId line = connector("pushmaterialconnector", 600, 100, 900, 100);
     tool._create_frame(1000, 100);
@@ -100,11 +102,11 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
         long long key;
     };
     const Case cases[] = {
-        {"box body", 200, 150, "box_menu", 0, prod},
-        {"box port", top_port.first, top_port.second, "box_menu", 0, prod},
-        {"marker", 1400, 100, "circlebox_menu", 0, marker},
-        {"marker ring", 1386, 86, "circlebox_menu", 0, marker},
-        {"node", 1500, 100, "circlebox_menu", 0, node},
+        {"box body", 200, 150, "box_menu", 0, raw(prod)},
+        {"box port", top_port.first, top_port.second, "box_menu", 0, raw(prod)},
+        {"marker", 1400, 100, "circlebox_menu", 0, raw(marker)},
+        {"marker ring", 1386, 86, "circlebox_menu", 0, raw(marker)},
+        {"node", 1500, 100, "circlebox_menu", 0, raw(node)},
         {"rhomb", 1400, 600, "rhomb_menu", 1, rhomb},
         {"connector line", 630, 100, "conn_menu", 2, raw(line)},
         {"frame outline", 1100, 100, "frame_menu", 3, frame},
@@ -135,7 +137,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
 }
 
 TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
-    const ItemId prod = box("produktion", 100, 100);
+    const BoxId prod = box("produktion", 100, 100);
     const std::size_t items = tool.canvas.size();
     for (const ContextMenuDef& menu : context_menus())
         for (const ContextMenuEntry& entry : menu.entries) {
@@ -144,7 +146,7 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
             tool._clear_context_elements();
             (tool.*entry.operation)();
             // Fields that name elements that are gone (ids never come back).
-            tool.ui._context_box_rect_id = 9999;
+            tool.ui._context_box = BoxId{9999};
             tool.ui._context_rhomb_id = tool.ui._context_frame_id = 9999;
             tool.ui._context_connector = ConnectorId{9999};
             tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
@@ -165,7 +167,7 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     defs.push_back(twin);
     tool.fields.field_visibility_rules["produktion"]["zwilling"] = "immer";
 
-    const ItemId src = box("produktion", 100, 100);
+    const BoxId src = box("produktion", 100, 100);
     b(src).field_values.insert_or_assign(defs[0].field_id, "Drehen");
     b(src).field_values.insert_or_assign("zwilling", "Fräsen");
     b(src).data.insert_or_assign(defs[0].field_name, "Fräsen");
@@ -173,11 +175,11 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     tool._update_box_canvas_geometry(src);
     const ConnectorId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
     dock(flow, "end", bv(src).ports[3]);
-    const ItemId marker = *tool._create_circlebox("engpass", 600, 600);
-    fix(marker, "box", b(src).id, "NE");
+    const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
+    fix(marker, "box", raw(b(src).id), "NE");
 
     for (int round = 0; round < 2; ++round) {
-        tool._set_context_element({ElementKind::Box, src});
+        tool._set_context_element({ElementKind::Box, raw(src)});
         tool._box_copy();
         const BoxRecord& copy = b(tool.reg.boxes.key_order().back());
         SCOPED_TRACE(round);
@@ -198,9 +200,9 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     EXPECT_EQ(tool.reg.connections.size(), 1u);
 
     // A problem box gets its box connector only when placed from the palette.
-    const ItemId problem = box("problem", 800, 100);
+    const BoxId problem = box("problem", 800, 100);
     const std::size_t connections = tool.reg.connections.size();
-    tool._set_context_element({ElementKind::Box, problem});
+    tool._set_context_element({ElementKind::Box, raw(problem)});
     tool._box_copy();
     EXPECT_EQ(tool.reg.connections.size(), connections);
 }
@@ -208,13 +210,13 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
 TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeItsLooks) {
     const double z = 1;
     // A fixed marker gives a free copy.
-    const ItemId prod = box("produktion", 100, 100);
-    const ItemId marker = *tool._create_circlebox("wartezeit", 600, 600);
-    fix(marker, "box", b(prod).id, "SE");
+    const BoxId prod = box("produktion", 100, 100);
+    const BoxId marker = *tool._create_circlebox("wartezeit", 600, 600);
+    fix(marker, "box", raw(b(prod).id), "SE");
     ASSERT_EQ(b(marker).log_x, 314);
-    const auto marker_copy = tool.duplicate_element({ElementKind::Box, marker});
+    const auto marker_copy = tool.duplicate_element({ElementKind::Box, raw(marker)});
     ASSERT_TRUE(marker_copy);
-    const BoxRecord& mc = b(static_cast<ItemId>(marker_copy->key));
+    const BoxRecord& mc = b(BoxId{static_cast<int>(marker_copy->key)});
     EXPECT_EQ(mc.type, "wartezeit");
     EXPECT_FALSE(mc.is_marker_fixated);
     EXPECT_EQ(mc.log_x, 340);  // 334 snapped
@@ -326,7 +328,7 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
 // --- clear text, push/pull, detach ----------------------------------------------
 
 TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithItsPorts) {
-    const ItemId prod = box("produktion", 100, 100);
+    const BoxId prod = box("produktion", 100, 100);
     auto defs = _get_box_field_definitions(tool.fields, "produktion");
     ASSERT_GE(defs.size(), 3u);
     for (size_t i = 0; i < defs.size(); ++i) {
@@ -340,7 +342,7 @@ TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithIts
     const ConnectorId flow = connector("pushmaterialconnector", 200, 400, 200, 600);
     dock(flow, "start", bv(prod).ports[2]);
 
-    tool._set_context_element({ElementKind::Box, prod});
+    tool._set_context_element({ElementKind::Box, raw(prod)});
     tool._box_clear_text();
     ASSERT_EQ(bv(prod).field_items.size(), 1u);
     EXPECT_EQ(tool.canvas.text(bv(prod).field_items[0].second), "???");
@@ -390,8 +392,8 @@ TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestore
 }
 
 TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts) {
-    const ItemId left = box("produktion", 100, 100);
-    const ItemId right = box("logistik", 600, 100);
+    const BoxId left = box("produktion", 100, 100);
+    const BoxId right = box("logistik", 600, 100);
     const ConnectorId flow = connector("pushmaterialconnector", 300, 500, 500, 500);
     dock(flow, "start", bv(left).ports[1]);
     dock(flow, "end", bv(right).ports[3]);
@@ -420,11 +422,11 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
 // --- delete ---------------------------------------------------------------------
 
 TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFlowsUndocked) {
-    const ItemId prod = box("produktion", 100, 100);
-    const int prod_id = b(prod).id;
-    const ItemId ne = *tool._create_circlebox("engpass", 600, 600);
-    const ItemId se = *tool._create_circlebox("prioritaet", 700, 600);
-    const ItemId loose = *tool._create_circlebox("wartezeit", 340, 100);
+    const BoxId prod = box("produktion", 100, 100);
+    const int prod_id = raw(b(prod).id);
+    const BoxId ne = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId se = *tool._create_circlebox("prioritaet", 700, 600);
+    const BoxId loose = *tool._create_circlebox("wartezeit", 340, 100);
     fix(ne, "box", prod_id, "NE");
     fix(se, "box", prod_id, "SE");
     const ConnectorId in = connector("pushmaterialconnector", 0, 700, 60, 700);
@@ -434,7 +436,7 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     const ConnectionRecord in_before = c(in);
     const std::vector<ItemId> ports = bv(prod).ports;
 
-    tool._set_context_element({ElementKind::Box, prod});
+    tool._set_context_element({ElementKind::Box, raw(prod)});
     tool._box_delete();
 
     EXPECT_FALSE(tool.reg.boxes.contains(prod));
@@ -457,28 +459,28 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     const auto state = tool._get_state();
     EXPECT_FALSE(state["connections"][0]["end_box_id"].is_number());
     box("produktion", 1000, 1000);
-    EXPECT_NE(b(tool.reg.boxes.key_order().back()).id, prod_id);
+    EXPECT_NE(raw(b(tool.reg.boxes.key_order().back()).id), prod_id);
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAFixedMarkerFreesItsPointAndANodeTouchesNoPoints) {
-    const ItemId prod = box("produktion", 100, 100);
-    const int prod_id = b(prod).id;
-    const ItemId first = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId prod = box("produktion", 100, 100);
+    const int prod_id = raw(b(prod).id);
+    const BoxId first = *tool._create_circlebox("engpass", 600, 600);
     fix(first, "box", prod_id, "NW");
-    tool._set_context_element({ElementKind::Box, first});
+    tool._set_context_element({ElementKind::Box, raw(first)});
     tool._box_delete();
     const FixationPoint* nw = tool.fixation.find({"box", prod_id, "NW"});
     ASSERT_TRUE(nw);
     EXPECT_FALSE(nw->is_occupied);
-    const ItemId second = *tool._create_circlebox("schrittmacher", 600, 600);
+    const BoxId second = *tool._create_circlebox("schrittmacher", 600, 600);
     const FixationPoint* p = tool._find_nearest_fixation_point_for_marker(86, 86, second);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->fixpoint_key, "NW");
 
     fix(second, "box", prod_id, "NW");
-    const ItemId node = *tool._create_circlebox("knotenpunkt", 86, 86);
+    const BoxId node = *tool._create_circlebox("knotenpunkt", 86, 86);
     const std::size_t points = tool.fixation.fixation_points.size();
-    tool._set_context_element({ElementKind::Box, node});
+    tool._set_context_element({ElementKind::Box, raw(node)});
     tool._box_delete();
     EXPECT_EQ(tool.fixation.fixation_points.size(), points);
     EXPECT_TRUE(tool.reg.boxes.contains(second));
@@ -551,7 +553,7 @@ TEST_F(ContextDuplicateDelete, DeletingASumBoxClosesItsOpenWindow) {
 }
 
 TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind) {
-    const ItemId prod = box("produktion", 100, 100);
+    const BoxId prod = box("produktion", 100, 100);
     tool._create_frame(100, 100);  // around the box
     const ItemId frame = tool.reg.frames.key_order().back();
     const ConnectorId line = connector("pullmaterialconnector", 600, 600, 900, 600);
@@ -573,7 +575,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
          tool.views.meander(meander)->horizontal_line},
         {{ElementKind::MeanderSum, sum}, "meander_sum_" + std::to_string(sum), tool.views.meander_sum(sum)->frame_rect},
-        {{ElementKind::Box, prod}, "box_1", prod},
+        {{ElementKind::Box, raw(prod)}, "box_1", test::rect_of(tool, prod)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.tag);
@@ -612,15 +614,15 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
 // --- keyboard -------------------------------------------------------------------
 
 TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
-    const ItemId prod = box("produktion", 100, 100);
-    const ItemId marker = *tool._create_circlebox("engpass", 600, 600);
-    fix(marker, "box", b(prod).id, "NE");
+    const BoxId prod = box("produktion", 100, 100);
+    const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
+    fix(marker, "box", raw(b(prod).id), "NE");
     const int rhomb = tool._create_rhomb("raute_material", 800, 800);
-    const ItemId kept = box("logistik", 1200, 100);
+    const BoxId kept = box("logistik", 1200, 100);
     // The marker is selected too: deleting the box takes it first.
-    tool._set_selection({marker, prod, tool.views.rhomb(rhomb)->poly});
+    tool._set_selection({test::rect_of(tool, marker), test::rect_of(tool, prod), tool.views.rhomb(rhomb)->poly});
     tool.delete_selection();
-    EXPECT_EQ(tool.reg.boxes.key_order(), std::vector<ItemId>{kept});
+    EXPECT_EQ(tool.reg.boxes.key_order(), std::vector<BoxId>{kept});
     EXPECT_TRUE(tool.reg.rhombs.empty());
     EXPECT_TRUE(tool.ui.selected_items.empty());
     tool.delete_selection();  // nothing selected: nothing happens
@@ -628,7 +630,7 @@ TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
 }
 
 TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextElement) {
-    const ItemId prod = box("produktion", 100, 100);
+    const BoxId prod = box("produktion", 100, 100);
     const int rhomb = tool._create_rhomb("raute_material", 800, 800);
     tool._set_context_element({ElementKind::Rhomb, rhomb});
     tool.duplicate_context_or_selection();
@@ -637,11 +639,11 @@ TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextEleme
 
     // With a selection, the selection wins; its copies become the selection,
     // so a second press copies further on.
-    tool._set_selection({prod});
+    tool._set_selection({test::rect_of(tool, prod)});
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.reg.boxes.size(), 2u);
-    const ItemId first_copy = tool.reg.boxes.key_order().back();
-    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{first_copy});
+    const BoxId first_copy = tool.reg.boxes.key_order().back();
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, first_copy)});
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.reg.boxes.size(), 3u);
     EXPECT_EQ(b(tool.reg.boxes.key_order().back()).log_x, 140);

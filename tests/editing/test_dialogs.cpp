@@ -60,7 +60,7 @@ struct Dialogs : ::testing::Test {
         positions.push_back(p);
     }
 
-    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
+    BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
@@ -86,7 +86,7 @@ struct Dialogs : ::testing::Test {
 }  // namespace
 
 TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
-    const ItemId prod = box("produktion", 100, 100);
+    const BoxId prod = box("produktion", 100, 100);
     const int rhomb = tool._create_rhomb("raute_material", 600, 120);
     const ConnectorId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
     tool._create_frame(100, 700);
@@ -102,7 +102,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
         const char* title;  // nullptr: nothing opens
     };
     const Case cases[] = {
-        {"box shape", prod, "Kästchen-Textfelder bearbeiten – Produktion"},
+        {"box shape", test::rect_of(tool, prod), "Kästchen-Textfelder bearbeiten – Produktion"},
         {"box field text", tool.box_view(prod)->field_items.front().second,
          "Kästchen-Textfelder bearbeiten – Produktion"},
         {"rhomb label", tool.views.rhomb(r.dict_rhomb_id)->label, "Rauten-Textfeld bearbeiten"},
@@ -142,7 +142,7 @@ TEST_F(Dialogs, DialogPositionsAreTruncatedToWholePixels) {
 }
 
 TEST_F(Dialogs, BoxDialogListsTheFieldsNotHiddenForSetupWithTheirValues) {
-    const ItemId rect = box("produktion", 100, 100);
+    const BoxId rect = box("produktion", 100, 100);
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[3].field_id] = "einrichten";
     tool.reg.boxes.find(rect)->field_values.insert_or_assign(defs[1].field_id, "Montage");
@@ -203,9 +203,9 @@ TEST_F(Dialogs, BulkChoiceOpensFromTheRulesOfTheNonPrimaryListedFields) {
 }
 
 TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeType) {
-    const ItemId first = box("produktion", 100, 100);
-    const ItemId second = box("produktion", 500, 100);
-    const ItemId other = box("logistik", 900, 100);
+    const BoxId first = box("produktion", 100, 100);
+    const BoxId second = box("produktion", 500, 100);
+    const BoxId other = box("logistik", 900, 100);
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[5].field_id] = "einrichten";
     const FieldVisibilityRules rules_before = tool.fields.field_visibility_rules;
@@ -241,7 +241,7 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
 }
 
 TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) {
-    const ItemId rect = box("problem", 100, 100);
+    const BoxId rect = box("problem", 100, 100);
     const auto defs = _get_box_field_definitions(tool.fields, "problem");
     ASSERT_GE(defs.size(), 3u);
     tool.fields.field_visibility_rules["problem"][defs[2].field_id] = "sichtbar_alt";
@@ -261,12 +261,12 @@ TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) 
 }
 
 TEST_F(Dialogs, BoxDialogOpensNotForTypesWithoutListedFields) {
-    const ItemId hint = box("hinweis", 100, 100);
+    const BoxId hint = box("hinweis", 100, 100);
     tool.fields.field_visibility_rules["hinweis"]["hinweis_frage"] = "einrichten";
     tool._edit_box_fields(hint, 0, 0);
     tool._create_circlebox("knotenpunkt", 600, 600);
     tool._edit_box_fields(tool.reg.boxes.key_order().back(), 0, 0);
-    tool._edit_box_fields(999999, 0, 0);
+    tool._edit_box_fields(BoxId{999999}, 0, 0);
     EXPECT_TRUE(opened.empty());
 }
 

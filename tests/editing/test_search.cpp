@@ -16,7 +16,8 @@ struct Search : ::testing::Test {
     ValueStreamTool tool{platform};
     std::vector<bool> ui_states;  // what the toggle and field were told to show
 
-    ItemId prod = 0, frame = 0;
+    BoxId prod{};
+    ItemId frame = 0;
     ConnectorId line{};
     int rhomb = 0, meander = 0, lane = 0;
 
@@ -40,7 +41,7 @@ struct Search : ::testing::Test {
         tool.reg.swimlanes.find(lane)->dict_swimlane_text = "Lager";
     }
 
-    void set_field(ItemId rect, std::size_t index, const std::string& value) {
+    void set_field(BoxId rect, std::size_t index, const std::string& value) {
         const auto defs = _get_box_field_definitions(tool.fields, "produktion");
         BoxRecord& b = *tool.reg.boxes.find(rect);
         b.field_values.insert_or_assign(defs[index].field_id, value);
@@ -53,7 +54,7 @@ struct Search : ::testing::Test {
     ItemId frame_text() { return tool.views.frame(frame)->text; }
     ItemId meander_text() { return tool.views.meander(meander)->text; }
     // The value text of a box's field with this text.
-    std::optional<ItemId> value_item(ItemId rect, const std::string& text) {
+    std::optional<ItemId> value_item(BoxId rect, const std::string& text) {
         for (auto [label, value] : tool.box_view(rect)->field_items)
             if (tool.canvas.text(value) == text) return value;
         return std::nullopt;

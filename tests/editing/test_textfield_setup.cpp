@@ -39,7 +39,7 @@ struct TextFieldSetup : ::testing::Test {
 
     TextFieldSetup() { tool.canvas.set_viewport_size(1600, 1000); }
 
-    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
+    BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     TextFieldDialogModel model() {
         TextFieldDialogModel m = tool._build_textfield_dialog_model();
         _sort_dialog_rows_for_display(m);
@@ -50,7 +50,7 @@ struct TextFieldSetup : ::testing::Test {
             if (r.field_id == id) return &r;
         return nullptr;
     }
-    std::vector<std::string> shown_labels(ItemId rect) {
+    std::vector<std::string> shown_labels(BoxId rect) {
         std::vector<std::string> out;
         for (auto [label, value] : tool.box_view(rect)->field_items) out.push_back(tool.canvas.text(label));
         return out;
@@ -229,7 +229,7 @@ TEST_F(TextFieldSetup, BulkValueIsTheCommonValueOfAllRowsButFirstRows) {
 }
 
 TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsType) {
-    const ItemId old_box = box("produktion", 100, 100);
+    const BoxId old_box = box("produktion", 100, 100);
     const std::string id = add_field("produktion", "Taktzeit");
 
     const auto saved = user_file_definitions();
@@ -240,7 +240,7 @@ TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsTy
     EXPECT_EQ(saved["produktion"][0]["source_user"], true);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(get_user_data_path() + ".tmp")));
 
-    const ItemId fresh = box("produktion", 500, 100);
+    const BoxId fresh = box("produktion", 500, 100);
     EXPECT_EQ(shown_labels(fresh).back(), "Taktzeit");
     EXPECT_EQ(shown_labels(old_box).back(), "Taktzeit");
     EXPECT_EQ(*tool.reg.boxes.find(fresh)->field_values.get(id), "???");
@@ -254,7 +254,7 @@ TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsTy
 }
 
 TEST_F(TextFieldSetup, RenamingADiagramFieldKeepsItsValues) {
-    const ItemId rect = box("logistik", 100, 100);
+    const BoxId rect = box("logistik", 100, 100);
     const std::string id = add_field("logistik", "Stapler", false);
     tool.reg.boxes.find(rect)->field_values.insert_or_assign(id, "2 Stück");
     TextFieldDialogModel m = model();
@@ -268,8 +268,8 @@ TEST_F(TextFieldSetup, RenamingADiagramFieldKeepsItsValues) {
 }
 
 TEST_F(TextFieldSetup, BulkSetupHidesEveryFieldButThePrimaryOnes) {
-    const ItemId prod = box("produktion", 100, 100);
-    const ItemId hint = box("hinweis", 500, 100);
+    const BoxId prod = box("produktion", 100, 100);
+    const BoxId hint = box("hinweis", 500, 100);
     TextFieldDialogModel m = model();
     apply_bulk_visibility(m, "einrichten");
     tool._textfields_dialog_ok(m);
@@ -284,7 +284,7 @@ TEST_F(TextFieldSetup, BulkSetupHidesEveryFieldButThePrimaryOnes) {
 }
 
 TEST_F(TextFieldSetup, UntickingTheDiagramTickMakesAUserFieldInactiveAndDropsItsValues) {
-    const ItemId rect = box("steuerung", 100, 100);
+    const BoxId rect = box("steuerung", 100, 100);
     const std::string id = add_field("steuerung", "Rückmeldung");
     add_field("steuerung", "anderes Feld");
     tool.reg.boxes.find(rect)->field_values.insert_or_assign(id, "per Telefon");
@@ -314,7 +314,7 @@ TEST_F(TextFieldSetup, AnUnwritableUserFileShowsTheErrorButTheFieldStillApplies)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{ kein json");
     }
-    const ItemId rect = box("problem", 100, 100);
+    const BoxId rect = box("problem", 100, 100);
     add_field("problem", "Ursache");
     ASSERT_EQ(platform.count("error"), 1);
     EXPECT_EQ(platform.last("error")->text, "Benutzerdaten konnten nicht gespeichert werden.");

@@ -35,7 +35,7 @@ struct UndoMap : test::Map {
             return std::optional(TextDialogAnswer(r.rows.size(), "Neuer Text"));
         };
         tool.hooks.ask_symbol = [](const SymbolPickerRequest&) { return std::optional<std::string>("push_info_02"); };
-        double_click(centre(a));  // texts for "Text löschen"
+        double_click(centre(shape(a)));  // texts for "Text löschen"
         tool.reset_history();  // building the map is no step
     }
 
@@ -131,17 +131,17 @@ std::vector<UndoCase> undo_cases() {
                  }
          },
          "Kästchen einfügen"},
-        {"box drag", [](UndoMap& t) { t.drag_by(t.centre(t.single), 120, 60); }, "Verschieben"},
+        {"box drag", [](UndoMap& t) { t.drag_by(t.centre(t.shape(t.single)), 120, 60); }, "Verschieben"},
         {"group drag",
          [](UndoMap& t) {
-             t.tool._set_selection({t.c, t.d});
-             t.drag_by(t.centre(t.c), -100, 80);
+             t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
+             t.drag_by(t.centre(t.shape(t.c)), -100, 80);
          },
          "Verschieben"},
         {"rhomb drag",
          [](UndoMap& t) { t.drag_by(t.centre(t.tool.views.rhomb(t.rhomb)->poly), 60, 200); }, ""},
-        {"marker fixed to a box", [](UndoMap& t) { t.drag_to(t.centre(t.free_marker), {720, 90}); }, "Marker fixieren"},
-        {"fixed marker released", [](UndoMap& t) { t.drag_to(t.centre(t.fixed_marker), {700, 600}); }, "Marker lösen"},
+        {"marker fixed to a box", [](UndoMap& t) { t.drag_to(t.centre(t.shape(t.free_marker)), {720, 90}); }, "Marker fixieren"},
+        {"fixed marker released", [](UndoMap& t) { t.drag_to(t.centre(t.shape(t.fixed_marker)), {700, 600}); }, "Marker lösen"},
         {"docked end moved to another port",
          [](UndoMap& t) { t.drag_to(t.centre(t.conn_view(t.docked_flow).end_dot), t.centre(t.box_shown(t.c).ports[0])); },
          "Verbinder andocken"},
@@ -161,7 +161,7 @@ std::vector<UndoCase> undo_cases() {
          ""},
         {"sum box move",
          [](UndoMap& t) { t.drag_by(t.centre(t.tool.views.meander_sum(t.sum)->frame_rect), 100, -100); }, ""},
-        {"box dialog", [](UndoMap& t) { t.double_click(t.centre(t.single)); }, "Text bearbeiten"},
+        {"box dialog", [](UndoMap& t) { t.double_click(t.centre(t.shape(t.single))); }, "Text bearbeiten"},
         {"frame text dialog",
          [](UndoMap& t) { t.double_click(t.centre(t.tool.views.frame(t.frame)->text)); }, ""},
         {"connector symbol",
@@ -178,24 +178,24 @@ std::vector<UndoCase> undo_cases() {
          "DLZ-Summen bearbeiten"},
         {"delete a box with docked flows and a fixed marker",
          [](UndoMap& t) {
-             t.tool._set_selection({t.a});
+             t.tool._set_selection({t.shape(t.a)});
              t.tool.delete_selection();
          },
          "Löschen"},
         {"duplicate",
          [](UndoMap& t) {
-             t.tool._set_selection({t.single, t.conn_view(t.free_flow).line});
+             t.tool._set_selection({t.shape(t.single), t.conn_view(t.free_flow).line});
              t.tool.duplicate_context_or_selection();
          },
          "Duplizieren"},
         {"align top",
          [](UndoMap& t) {
-             t.tool._set_selection({t.a, t.c});
+             t.tool._set_selection({t.shape(t.a), t.shape(t.c)});
              t.tool._align_selected_boxes_top();
          },
          "Oben ausrichten"},
         {"arrow keys", [](UndoMap& t) {
-             t.tool._set_selection({t.a});
+             t.tool._set_selection({t.shape(t.a)});
              t.tool._move_selection_by_grid(1, 0);
              t.tool._move_selection_by_grid(0, 5);
              t.tool._move_selection_by_grid(1, 0);
@@ -227,8 +227,8 @@ std::vector<UndoCase> undo_cases() {
             cases.push_back({name + ": " + entry.text,
                              [name, entry](UndoMap& t) {
                                  RegistryRef ref;
-                                 if (name == "box_menu") ref = {ElementKind::Box, t.a};
-                                 else if (name == "circlebox_menu") ref = {ElementKind::Box, t.fixed_marker};
+                                 if (name == "box_menu") ref = {ElementKind::Box, raw(t.a)};
+                                 else if (name == "circlebox_menu") ref = {ElementKind::Box, raw(t.fixed_marker)};
                                  else if (name == "rhomb_menu") ref = {ElementKind::Rhomb, t.rhomb};
                                  else if (name == "conn_menu") ref = {ElementKind::Connection, raw(t.docked_flow)};
                                  else if (name == "frame_menu") ref = {ElementKind::Frame, t.frame};
@@ -285,7 +285,7 @@ TEST_F(Undo, EveryActionIsOneStepThatUndoAndRedoRestoreExactly) {
 TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
     UndoMap t;
     const Document before = t.tool.document();
-    t.tool._set_selection({t.a});
+    t.tool._set_selection({t.shape(t.a)});
     t.tool.delete_selection();
     t.tool.undo();
     const Document now = t.tool.document();
@@ -309,24 +309,24 @@ TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
 // gesture; opening a file and a new diagram start an empty history.
 TEST_F(Undo, ViewChangesAndCancelledGesturesLeaveNoStep) {
     UndoMap t;
-    t.tool._set_selection({t.a, t.c});
+    t.tool._set_selection({t.shape(t.a), t.shape(t.c)});
     t.tool._zoom_via_button(0.1);
     t.tool._on_canvas_button_press({.x = 5, .y = 5});
     t.tool._on_canvas_button_release({.x = 5, .y = 5});
-    const auto [x, y] = t.centre(t.single);
+    const auto [x, y] = t.centre(t.shape(t.single));
     t.tool._on_canvas_button_press({.x = x, .y = y});
     t.tool._on_canvas_motion({.x = x + 80, .y = y + 40});
     t.tool._on_escape();
     t.tool._on_canvas_button_release({.x = x + 80, .y = y + 40});
     EXPECT_FALSE(t.tool.history.can_undo());
 
-    t.drag_by(t.centre(t.single), 100, 0);
+    t.drag_by(t.centre(t.shape(t.single)), 100, 0);
     ASSERT_TRUE(t.tool.history.can_undo());
     const std::string path = appdata.file("karte.quom");
     ASSERT_TRUE(t.tool.write_diagram_file(path));
     ASSERT_TRUE(t.tool.open_path(path));
     EXPECT_FALSE(t.tool.history.can_undo());
-    t.drag_by(t.centre(t.tool.reg.boxes.key_order().front()), 100, 0);
+    t.drag_by(t.centre(t.shape(t.tool.reg.boxes.key_order().front())), 100, 0);
     ASSERT_TRUE(t.tool.history.can_undo());
     t.platform.answers.push_back(Answer::No);
     t.tool._new_valuestream();
@@ -413,8 +413,8 @@ TEST(RegistryOrder, ReorderCases) {
 TEST_F(Undo, MovesAreUndoneInPlace) {
     UndoMap t;
     const std::string before = t.text();
-    t.tool._set_selection({t.a, t.c});
-    t.drag_by(t.centre(t.a), 200, 160);
+    t.tool._set_selection({t.shape(t.a), t.shape(t.c)});
+    t.drag_by(t.centre(t.shape(t.a)), 200, 160);
     const std::string after = t.text();
     ASSERT_TRUE(after != before);
     t.tool.undo();
@@ -433,12 +433,12 @@ TEST_F(Undo, MovesAreUndoneInPlace) {
 TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
     UndoMap t;
     t.tool.max_elements = t.tool.document().element_count();
-    const int single_id = t.tool.reg.boxes.find(t.single)->id;
+    const BoxId single_id = t.single;
     const std::string before = t.text();
     const auto steps = t.tool.history.undo_count();
     const std::vector<std::function<void()>> adding = {
         [&] {
-            t.tool._set_selection({t.single, t.conn_view(t.free_flow).line});
+            t.tool._set_selection({t.shape(t.single), t.conn_view(t.free_flow).line});
             t.tool.duplicate_context_or_selection();
         },
         [&] { undo_cases().front().act(t); },  // a problem box with its box connector
@@ -458,7 +458,7 @@ TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
     t.tool.max_elements = count - 2;  // already beyond: removing is fine
     // Taking a step back rebuilt the drawing: the box is found by its id.
     for (const auto& [key, box] : t.tool.reg.boxes)
-        if (box.id == single_id) t.tool._set_selection({key});
+        if (box.id == single_id) t.tool._set_selection({t.shape(key)});
     t.tool.delete_selection();
     EXPECT_EQ(t.tool.document().element_count(), count - 1);
     t.tool.undo();

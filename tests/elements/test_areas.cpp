@@ -137,7 +137,7 @@ TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
     const BoxRecord& box = *tool.reg.boxes.find(tool.reg.boxes.key_order().back());
     auto stack = tool.canvas.find_all();
     auto pos = [&](ItemId i) { return std::find(stack.begin(), stack.end(), i) - stack.begin(); };
-    EXPECT_LT(pos(tool.views.swimlane(sl.dict_swimlane_id)->topline), pos(box.rect));
+    EXPECT_LT(pos(tool.views.swimlane(sl.dict_swimlane_id)->topline), pos(tool.views.box(box.id)->rect));
     EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->rect), pos(tool.views.box(box.id)->ports.back()));
     EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->handle), pos(tool.views.swimlane(sl.dict_swimlane_id)->text_image));
 }

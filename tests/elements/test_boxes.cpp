@@ -1,5 +1,6 @@
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
+#include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
 #include "world/ValueStreamTool.h"
 
@@ -14,17 +15,17 @@ struct Boxes : ::testing::Test {
     ScriptedPlatform platform;
     ValueStreamTool tool{platform};
 
-    ItemId create(const std::string& type, double x, double y) {
+    BoxId create(const std::string& type, double x, double y) {
         tool._create_box(type, x, y);
         return tool.reg.boxes.key_order().back();
     }
-    const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
-    const BoxView& shown(ItemId rect) { return *tool.box_view(rect); }
+    const BoxRecord& box(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& shown(BoxId rect) { return *tool.box_view(rect); }
     std::pair<double, double> port_centre(ItemId port) {
         auto c = tool.canvas.coords(port);
         return {(c[0] + c[2] + c[4] + c[6]) / 4, (c[1] + c[3] + c[5] + c[7]) / 4};
     }
-    std::vector<std::string> label_texts(ItemId rect) {
+    std::vector<std::string> label_texts(BoxId rect) {
         std::vector<std::string> out;
         for (auto [label, value] : shown(rect).field_items) out.push_back(tool.canvas.text(label));
         return out;
@@ -34,9 +35,9 @@ struct Boxes : ::testing::Test {
 }  // namespace
 
 TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
-    ItemId rect = create("produktion", 50, 70);
+    BoxId rect = create("produktion", 50, 70);
     const BoxRecord& b = box(rect);
-    EXPECT_EQ(b.id, 1);
+    EXPECT_EQ(raw(b.id), 1);
     EXPECT_EQ(b.log_x, 40);
     EXPECT_EQ(b.log_y, 80);
     EXPECT_EQ(b.log_width, 200);
@@ -58,7 +59,7 @@ TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
 }
 
 TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
-    ItemId rect = create("produktion", 100, 100);
+    BoxId rect = create("produktion", 100, 100);
     auto& rules = tool.fields.field_visibility_rules;
     for (const auto& def : _get_box_field_definitions(tool.fields, "produktion"))
         rules["produktion"][def.field_id] = "wenn_gefüllt";
@@ -85,7 +86,7 @@ TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
 }
 
 TEST_F(Boxes, SidePortsStay80BelowTheTopWhateverTheHeight) {
-    ItemId rect = create("produktion", 200, 200);
+    BoxId rect = create("produktion", 200, 200);
     const BoxRecord& b = box(rect);
     ASSERT_GT(b.log_height, 100);
     EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[0]), std::make_pair(300.0, 200.0));
@@ -99,8 +100,8 @@ TEST_F(Boxes, SidePortsStay80BelowTheTopWhateverTheHeight) {
 }
 
 TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
-    ItemId heading = create("ueberschrift", 100, 100);
-    ItemId info = create("info", 600, 100);
+    BoxId heading = create("ueberschrift", 100, 100);
+    BoxId info = create("info", 600, 100);
     struct Case { double zoom; int normal, small; };
     for (Case c : {Case{1.0, 10, 7}, Case{0.3, 3, 3}, Case{1.5, 15, 10}}) {
         tool.world.zoom_level = c.zoom;
@@ -121,11 +122,11 @@ TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
 }
 
 TEST_F(Boxes, BoxesAndRegistryKeysShareTheCounterAndFieldTextsLeadToTheirBox) {
-    ItemId a = create("steuerung", 100, 100);
-    ItemId b = create("hinweis", 400, 100);
-    EXPECT_EQ(box(a).id, 1);
-    EXPECT_EQ(box(b).id, 2);
+    BoxId a = create("steuerung", 100, 100);
+    BoxId b = create("hinweis", 400, 100);
+    EXPECT_EQ(raw(box(a).id), 1);
+    EXPECT_EQ(raw(box(b).id), 2);
     EXPECT_EQ(box(a).log_width, 160);
     for (ItemId item : tool.canvas.find_withtag("box_2"))
-        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{b});
+        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{test::rect_of(tool, b)});
 }

@@ -32,7 +32,7 @@ struct Connectors : ::testing::Test {
         const double z = tool.world.zoom_level;
         return test::add_connector(tool, type, x1 * z, y1 * z, x2 * z, y2 * z);
     }
-    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
+    BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ConnectionRecord& rec(ConnectorId line) { return *tool.reg.connections.find(line); }
     const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
@@ -136,7 +136,7 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
         EXPECT_EQ(opt(port).fill, "#000000");
         ASSERT_TRUE(tool.reg.port_links.count(port));
         EXPECT_EQ(tool.reg.port_links[port].connector, line);
-        EXPECT_FALSE(tool.reg.port_links[port].box_rect);
+        EXPECT_FALSE(tool.reg.port_links[port].box);
     }
     // The information flow's only lower label sits right below the circle.
     const ConnectorId info = connector("pullinfoconnector", 100, 300, 300, 300);
@@ -179,7 +179,7 @@ TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
 }
 
 TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
-    const ItemId rect = box("produktion", 100, 100);
+    const BoxId rect = box("produktion", 100, 100);
     const ConnectorId a = connector("pushmaterialconnector", 400, 400, 600, 400);
     const ConnectorId b = connector("pullmaterialconnector", 700, 600, 900, 600);
     const ConnectorId c = connector("pullinfoconnector", 700, 800, 900, 800);
@@ -268,7 +268,7 @@ TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
 }
 
 TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
-    const ItemId rect = box("produktion", 100, 100);
+    const BoxId rect = box("produktion", 100, 100);
     const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
     dock(line, "end", tool.box_view(rect)->ports[2]);
     EXPECT_EQ(rec(line).log_x2, 200);
@@ -285,10 +285,10 @@ TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
 // A redraw keeps the list of ports with docked ends; docking, undocking and
 // deleting after one must reach the next.
 TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
-    const ItemId rect = box("produktion", 100, 100);
-    const ItemId other = box("produktion", 1000, 100);
+    const BoxId rect = box("produktion", 100, 100);
+    const BoxId other = box("produktion", 1000, 100);
     const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
-    auto move_box = [&](ItemId r, double dx) { tool.reg.boxes.find(r)->log_x += dx; };  // ends not told
+    auto move_box = [&](BoxId r, double dx) { tool.reg.boxes.find(r)->log_x += dx; };  // ends not told
 
     zoom_to(1.5);  // no port has a docked end yet
     dock(line, "end", tool.box_view(rect)->ports[2]);
@@ -305,13 +305,13 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);   // free now: stays
     EXPECT_NEAR(rec(line).log_x1, 1140, 1e-9);  // docked since: follows
 
-    tool.delete_element({ElementKind::Box, other});
+    tool.delete_element({ElementKind::Box, raw(other)});
     zoom_to(1.0);  // the deleted box's port records are gone from the list
     EXPECT_NEAR(rec(line).log_x1, 1140, 1e-9);
 }
 
 TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
-    const ItemId rect = box("problem", 200, 300);
+    const BoxId rect = box("problem", 200, 300);
     ASSERT_EQ(tool.reg.connections.size(), 1u);
     const ConnectorId line = tool.reg.connections.key_order().front();
     const ConnectionRecord& r = rec(line);
@@ -319,7 +319,7 @@ TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     EXPECT_EQ(r.type, "boxconnector");
     EXPECT_EQ(std::vector<double>({r.log_x1, r.log_y1, r.log_x2, r.log_y2}), (std::vector<double>{200, 220, 280, 300}));
     EXPECT_EQ(test::docked_port(tool, r.end_port), tool.views.box(b.id)->ports[0]);
-    EXPECT_EQ(r.end_box_id, b.id);
+    EXPECT_EQ(r.end_box_id, raw(b.id));
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_FALSE(r.start_port);
     EXPECT_EQ(opt(tool.views.box(b.id)->ports[0]).fill, "#00aa00");
@@ -336,7 +336,7 @@ TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
 }
 
 TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
-    const ItemId rect = box("hinweis", 20, 20);
+    const BoxId rect = box("hinweis", 20, 20);
     const ConnectionRecord& r = rec(tool.reg.connections.key_order().front());
     EXPECT_EQ(r.log_x1, 20);
     EXPECT_EQ(r.log_y1, 20);
@@ -350,5 +350,5 @@ TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
         EXPECT_EQ(tool.connector_of_item(item), line) << item;
         EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{view(line).line}) << item;
     }
-    EXPECT_FALSE(tool.connector_of_item(box("produktion", 500, 500)));
+    EXPECT_FALSE(tool.connector_of_item(test::rect_of(tool, box("produktion", 500, 500))));
 }

@@ -21,7 +21,7 @@ using namespace quom;
 namespace {
 
 struct CrispLines : test::ExportFixture {
-    ItemId box = 0;
+    BoxId box{};
 
     CrispLines() {
         // Only the primary field shows: the lower part of the box is bare but
@@ -89,7 +89,7 @@ TEST_F(CrispLines, BoxEdgesAndGridAreCrispAtEveryZoomInTheDrawingAreaAndTheExpor
         const double z = ZOOM_MIN + step * ZOOM_STEP;
         SCOPED_TRACE("zoom " + std::to_string(z));
         zoom_to(z);
-        const Rect b = *tool.canvas.bbox(rec().rect);
+        const Rect b = *tool.canvas.bbox(test::rect_of(tool, box));
         const double x1 = rec().log_x * z, y1 = rec().log_y * z;
         const double y2 = (rec().log_y + rec().log_height) * z;
 

@@ -231,7 +231,7 @@ TEST_F(ExcelExport, TextsTheWorkbookCannotHoldAreCleanedInTheWriterOnly) {
     open("every_box_type.quom");
     BoxRecord* box = nullptr;
     for (auto& [rect, b] : tool.reg.boxes)
-        if (b.id == 3) box = &b;
+        if (raw(b.id) == 3) box = &b;
     ASSERT_NE(box, nullptr);
     const std::string huge(40000, 'y');
     box->field_values["unternehmensname"] = std::string("A\x01" "B\x1f" "C\xff" "D\xef\xbf\xbf" "E");

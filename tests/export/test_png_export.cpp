@@ -1,6 +1,7 @@
 #include "export/ExportTestSupport.h"
 
 #include "export/PngExport.h"
+#include "support/DiagramBuilders.h"
 #include "export/PngStream.h"
 #include "fields/FieldMerge.h"
 #include "world/Constants.h"
@@ -16,7 +17,7 @@ using namespace quom;
 namespace {
 
 struct PngExport : test::ExportFixture {
-    ItemId box = 0;
+    BoxId box{};
 
     // One production box at logical (100, 100), 200 x 100, showing only its
     // primary field, so its look is known.
@@ -97,9 +98,9 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
 
     // Select a box and a connector, activate a flow with a selected end,
     // show the fixation overlay, highlight a search hit.
-    const ItemId prod = tool.reg.boxes.key_order().front();
+    const BoxId prod = tool.reg.boxes.key_order().front();
     const ConnectorId flow = tool.reg.connections.key_order().back();
-    tool._set_selection({prod, tool.connector_view(tool.reg.connections.key_order().front())->line});
+    tool._set_selection({test::rect_of(tool, prod), tool.connector_view(tool.reg.connections.key_order().front())->line});
     tool._connector_activate_connection(flow);
     tool._connector_paint_connection_active(flow);
     tool.connector_ui.selected_end = "start";
@@ -108,7 +109,7 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     const ItemId label = tool.box_view(prod)->field_items.front().second;
     tool.search.search_highlight_original_fills[label] = tool.canvas.options(label)->fill;
     tool.canvas.set_fill(label, COLOR_SELECTION);
-    ASSERT_EQ(tool.canvas.options(prod)->outline, COLOR_SELECTION);
+    ASSERT_EQ(tool.canvas.options(test::rect_of(tool, prod))->outline, COLOR_SELECTION);
     const std::uint64_t revision = tool.canvas.revision();
 
     const PngExportRegion busy_region = png_export_region(tool);
@@ -118,7 +119,7 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     EXPECT_TRUE(busy.convertToFormat(QImage::Format_RGB888) == plain.convertToFormat(QImage::Format_RGB888));
 
     EXPECT_EQ(tool.canvas.revision(), revision);
-    EXPECT_EQ(tool.canvas.options(prod)->outline, COLOR_SELECTION);
+    EXPECT_EQ(tool.canvas.options(test::rect_of(tool, prod))->outline, COLOR_SELECTION);
     EXPECT_EQ(tool.canvas.options(label)->fill, COLOR_SELECTION);
 }
 
@@ -137,7 +138,7 @@ TEST_F(PngExport, WhatCountsTowardTheRegion) {
     ValueStreamTool corner(platform);
     corner._create_box("produktion", 0, 0);
     const PngExportRegion c = png_export_region(corner);
-    const Rect rect = *corner.canvas.bbox(corner.reg.boxes.key_order().front());
+    const Rect rect = *corner.canvas.bbox(test::rect_of(corner, corner.reg.boxes.key_order().front()));
     EXPECT_LT(c.area.x1, 0);
     EXPECT_LE(c.area.x1, rect.x1 - 20);
     EXPECT_LE(c.area.y1, rect.y1 - 20);

@@ -27,9 +27,9 @@ namespace {
 // and image the exports draw.
 struct VectorExport : test::ExportFixture {
     void small_map() {
-        const ItemId supplier = bench::add_box(tool, "kundelieferant", 60, 100,
+        const BoxId supplier = bench::add_box(tool, "kundelieferant", 60, 100,
                                                {{"unternehmensname", "Stahlwerk Nord GmbH"}});
-        const ItemId step = bench::add_box(tool, "produktion", 500, 100,
+        const BoxId step = bench::add_box(tool, "produktion", 500, 100,
                                            {{"prozessname_produktion", "Zuschnitt"}});
         bench::add_flow(tool, "pushmaterialconnector", tool.box_view(supplier)->ports[1],
                         tool.box_view(step)->ports[3], "push_material_03");

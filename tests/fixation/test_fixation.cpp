@@ -1,5 +1,6 @@
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
+#include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
@@ -16,7 +17,7 @@ struct Fixation : ::testing::Test {
     test::TempAppData appdata;
     ScriptedPlatform platform;
     ValueStreamTool tool{platform};
-    ItemId box = 0;
+    BoxId box{};
 
     Fixation() {
         tool.canvas.set_viewport_size(1600, 1000);
@@ -27,19 +28,19 @@ struct Fixation : ::testing::Test {
         tool._create_box("produktion", 100, 100);
         box = tool.reg.boxes.key_order().back();
     }
-    const BoxRecord& rec(ItemId rect) { return *tool.reg.boxes.find(rect); }
-    const BoxView& shown(ItemId rect) { return *tool.box_view(rect); }
+    const BoxRecord& rec(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& shown(BoxId rect) { return *tool.box_view(rect); }
     const FixationPoint* point(const std::string& type, long long id, const std::string& key) {
         return tool.fixation.find(FixationKey{type, id, key});
     }
     // Drags a marker by its centre: press, a motion per point, release.
-    void drag_marker(ItemId marker, std::vector<std::pair<double, double>> to) {
+    void drag_marker(BoxId marker, std::vector<std::pair<double, double>> to) {
         const double z = tool.world.zoom_level;
         tool._on_canvas_button_press({.x = rec(marker).log_x * z, .y = rec(marker).log_y * z});
         for (auto [x, y] : to) tool._on_canvas_motion({.x = x, .y = y});
         tool._on_canvas_button_release({.x = to.back().first, .y = to.back().second});
     }
-    std::string ring(ItemId marker) { return tool.canvas.options(*shown(marker).circle_ring)->outline; }
+    std::string ring(BoxId marker) { return tool.canvas.options(*shown(marker).circle_ring)->outline; }
 };
 
 }  // namespace
@@ -81,7 +82,7 @@ TEST_F(Fixation, RedrawsFindPointsAgainAfterTheyWereRebuiltOrRemoved) {
 }
 
 TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
-    ItemId m = *tool._create_circlebox("engpass", 600, 600);
+    BoxId m = *tool._create_circlebox("engpass", 600, 600);
     // To the snapped position (140, 100): 55.8 from NW (86, 86), so it snaps.
     drag_marker(m, {{620, 580}, {140, 100}});
     EXPECT_EQ(rec(m).log_x, 86);
@@ -120,7 +121,7 @@ TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
 }
 
 TEST_F(Fixation, BeyondReachNoSnapAndOccupiedPointsRepelOthers) {
-    ItemId m = *tool._create_circlebox("wartezeit", 600, 600);
+    BoxId m = *tool._create_circlebox("wartezeit", 600, 600);
     drag_marker(m, {{620, 580}, {140, 120}});  // 63.8 from NW
     EXPECT_FALSE(rec(m).is_marker_fixated);
     EXPECT_EQ(rec(m).log_x, 140);
@@ -128,14 +129,14 @@ TEST_F(Fixation, BeyondReachNoSnapAndOccupiedPointsRepelOthers) {
 
     drag_marker(m, {{160, 120}, {80, 80}});
     ASSERT_EQ(rec(m).fixpoint_key, "NW");
-    ItemId other = *tool._create_circlebox("prioritaet", 600, 600);
+    BoxId other = *tool._create_circlebox("prioritaet", 600, 600);
     drag_marker(other, {{620, 580}, {80, 80}});
     EXPECT_FALSE(rec(other).is_marker_fixated);
     EXPECT_EQ(rec(other).log_x, 80);
 }
 
 TEST_F(Fixation, ANodeNeverFixes) {
-    ItemId n = *tool._create_circlebox("knotenpunkt", 600, 600);
+    BoxId n = *tool._create_circlebox("knotenpunkt", 600, 600);
     EXPECT_FALSE(tool._is_fixatable_marker_circlebox(n));
     drag_marker(n, {{620, 580}, {80, 80}});
     EXPECT_FALSE(rec(n).is_marker_fixated);
@@ -143,7 +144,7 @@ TEST_F(Fixation, ANodeNeverFixes) {
 }
 
 TEST_F(Fixation, OverlayShowsEveryPointWhileAMarkerIsHeld) {
-    ItemId m = *tool._create_circlebox("engpass", 600, 600);
+    BoxId m = *tool._create_circlebox("engpass", 600, 600);
     tool._on_canvas_button_press({.x = 600, .y = 600});
     ASSERT_EQ(tool.fixation._fixation_debug_item_ids.size(), 4u);
     auto bb = tool.canvas.coords(tool.fixation._fixation_debug_item_ids[0]);
@@ -170,7 +171,7 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._connector_reset_state();
     const FixationPoint* west = point("connection", raw(line), "W");
     ASSERT_NE(west, nullptr);
-    ItemId m = *tool._create_circlebox("zeitspreizung", 900, 900);
+    BoxId m = *tool._create_circlebox("zeitspreizung", 900, 900);
     drag_marker(m, {{920, 880}, {*west->marker_log_x, *west->marker_log_y}});
     ASSERT_TRUE(rec(m).is_marker_fixated);
     ASSERT_EQ(rec(m).fixated_target_type, "connection");

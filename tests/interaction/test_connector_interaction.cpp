@@ -17,7 +17,7 @@ struct ConnectorGestures : ::testing::Test {
     test::TempAppData appdata;
     ScriptedPlatform platform;
     ValueStreamTool tool{platform};
-    ItemId rect = 0;  // a "produktion" box at (100, 100), 200 x 100
+    BoxId rect{};  // a "produktion" box at (100, 100), 200 x 100
 
     ConnectorGestures() {
         tool.canvas.set_viewport_size(1600, 1000);
@@ -27,11 +27,11 @@ struct ConnectorGestures : ::testing::Test {
         rect = box(100, 100);
     }
 
-    ItemId box(double x, double y) {
+    BoxId box(double x, double y) {
         tool._create_box("produktion", x, y);
         return tool.reg.boxes.key_order().back();
     }
-    ItemId port(int index, ItemId of = 0) { return tool.box_view(of ? of : rect)->ports[index]; }
+    ItemId port(int index) { return tool.box_view(rect)->ports[index]; }
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
@@ -81,7 +81,7 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
     drag({560, 340}, {202, 101});  // released within the top port at (200, 100)
     const ConnectionRecord& r = rec(line);
     EXPECT_EQ(test::docked_port(tool, r.end_port), port(0));
-    EXPECT_EQ(r.end_box_id, tool.reg.boxes.find(rect)->id);
+    EXPECT_EQ(r.end_box_id, raw(rect));
     EXPECT_EQ(r.end_port_index, 0);
     EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(200.0, 100.0));
     EXPECT_EQ(opt(tool.views.connector(r.id)->end_dot).fill, "#00aa00");

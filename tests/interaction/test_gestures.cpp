@@ -35,10 +35,10 @@ struct GestureCase {
 // same gesture done again right after works at once.
 TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
     const GestureCase cases[] = {
-        {"box", false, [](Map& t) { return t.centre(t.single); }},
-        {"group", true, [](Map& t) { return t.centre(t.c); }},
-        {"fixed marker", false, [](Map& t) { return t.centre(t.fixed_marker); }},
-        {"free marker", false, [](Map& t) { return t.centre(t.free_marker); }},
+        {"box", false, [](Map& t) { return t.centre(t.shape(t.single)); }},
+        {"group", true, [](Map& t) { return t.centre(t.shape(t.c)); }},
+        {"fixed marker", false, [](Map& t) { return t.centre(t.shape(t.fixed_marker)); }},
+        {"free marker", false, [](Map& t) { return t.centre(t.shape(t.free_marker)); }},
         {"docked end", false, [](Map& t) { return t.centre(t.conn_view(t.docked_flow).end_dot); }},
         {"free end", false, [](Map& t) { return t.centre(t.conn_view(t.free_flow).end_dot); }},
         {"middle circle", false, [](Map& t) { return t.centre(t.conn_view(t.free_flow).mid_circle); }},
@@ -61,7 +61,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
             Map& t = *fresh;
             ASSERT_TRUE(t.box(t.fixed_marker).is_marker_fixated);
             ASSERT_TRUE(t.conn(t.docked_flow).start_port && t.conn(t.docked_flow).end_port);
-            if (g.group) t.tool._set_selection({t.c, t.d});
+            if (g.group) t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
             const std::string before = t.saved();
             const auto [x, y] = g.press(t);
             t.tool._on_canvas_button_press({.x = x, .y = y});
@@ -82,7 +82,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
             EXPECT_EQ(t.tool.canvas.options(*t.box_shown(t.fixed_marker).circle_ring)->outline, COLOR_CIRCLEBOX_RING_FIX)
                 << what;
 
-            if (g.group) t.tool._set_selection({t.c, t.d});
+            if (g.group) t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
             t.tool._on_canvas_button_press({.x = x, .y = y});
             t.tool._on_canvas_motion({.x = x + 50, .y = y + 10});
             t.tool._on_canvas_motion({.x = x + 110, .y = y + 70});
@@ -108,7 +108,7 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
 TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
     tool._on_element_drag_start(0, 10, 10);
     tool._on_global_drag_end(10, 10);
-    tool._set_selection({a, b});
+    tool._set_selection({shape(a), shape(b)});
     tool._connector_activate_connection(free_flow, "mid_circle");
     ASSERT_TRUE(tool.ui.armed_element_type.has_value());
     tool._on_escape();
@@ -119,7 +119,7 @@ TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
 }
 
 TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
-    tool._set_selection({a});
+    tool._set_selection({shape(a)});
     const double marker_x = box(fixed_marker).log_x, end_x = conn(docked_flow).log_x1;
     tool._move_selection_by_grid(1, 0);
     EXPECT_EQ(box(a).log_x, 120);
@@ -128,7 +128,7 @@ TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
     EXPECT_TRUE(box(fixed_marker).is_marker_fixated);
     tool._move_selection_by_grid(0, 5);  // Shift: five steps
     EXPECT_EQ(box(a).log_y, 200);
-    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
     // Never past the bounds of a single drag.
     tool._move_selection_by_grid(-5, -5);
     tool._move_selection_by_grid(-5, -5);
@@ -139,9 +139,9 @@ TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
 
 TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
     // Two boxes dragged 480 px left end with the left one at the bound.
-    tool._set_selection({a, b});
+    tool._set_selection({shape(a), shape(b)});
     const double gap = box(b).log_x - box(a).log_x;
-    const auto [x, y] = centre(a);
+    const auto [x, y] = centre(shape(a));
     drag({{x, y}, {x - 240, y}, {x - 480, y}});
     EXPECT_EQ(box(a).log_x, 20);
     EXPECT_EQ(box(b).log_x, 20 + gap);
@@ -150,7 +150,7 @@ TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
 
     // A rhomb's centre stays at 60 or more: it stops the boxes with it.
     const int rhomb = tool._create_rhomb("raute_material", 140, 1400);
-    tool._set_selection({c, d, tool.views.rhomb(rhomb)->poly});
+    tool._set_selection({shape(c), shape(d), tool.views.rhomb(rhomb)->poly});
     tool._move_selection_by_grid(-1, 0);
     EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_log_x, 120);
     EXPECT_EQ(box(c).log_x, 880);
@@ -191,7 +191,7 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
         return r.x1 >= cv.view_x() && r.x2 <= cv.view_x() + cv.viewport_width() && r.y1 >= cv.view_y() &&
                r.y2 <= cv.view_y() + cv.viewport_height();
     };
-    for (ItemId rect : tool.reg.boxes.key_order()) EXPECT_TRUE(visible(rect)) << rect;
+    for (BoxId rect : tool.reg.boxes.key_order()) EXPECT_TRUE(visible(shape(rect))) << raw(rect);
     EXPECT_TRUE(visible(tool.views.swimlane(lane)->rect));
 
     // A small drawing far off is shown at 150 %, scrolled to it.
@@ -199,15 +199,15 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
     test::add_box(tool, "produktion", 2000, 2000);
     tool.zoom_to_fit();
     EXPECT_EQ(tool.world.zoom_level, 1.5);
-    EXPECT_TRUE(visible(tool.reg.boxes.key_order().back()));
+    EXPECT_TRUE(visible(shape(tool.reg.boxes.key_order().back())));
 }
 
 TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
     tool._connector_activate_connection(free_flow, "mid_circle");
     tool.select_all();
-    EXPECT_TRUE(tool.ui.selected_items.count(a) && tool.ui.selected_items.count(free_marker));
+    EXPECT_TRUE(tool.ui.selected_items.count(shape(a)) && tool.ui.selected_items.count(shape(free_marker)));
     EXPECT_TRUE(tool.ui.selected_items.count(conn_view(docked_flow).line) && tool.ui.selected_items.count(tool.views.frame(frame)->rect));
-    EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_SELECTION);
+    EXPECT_EQ(tool.canvas.options(shape(a))->outline, COLOR_SELECTION);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }
 

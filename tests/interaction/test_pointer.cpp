@@ -1,5 +1,6 @@
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
+#include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
@@ -24,11 +25,12 @@ struct Pointer : ::testing::Test {
         }
     }
 
-    ItemId create(const std::string& type, double x, double y) {
+    BoxId create(const std::string& type, double x, double y) {
         tool._create_box(type, x, y);
         return tool.reg.boxes.key_order().back();
     }
-    const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxRecord& box(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    ItemId shape(BoxId id) const { return test::rect_of(tool, id); }
 
     // A press at one point, motion through the others, release at the last.
     void drag(std::vector<std::pair<double, double>> path, bool shift = false, bool ctrl = false) {
@@ -42,7 +44,7 @@ struct Pointer : ::testing::Test {
 }  // namespace
 
 TEST_F(Pointer, ABoxMovesOnlyPastTheThresholdAndSnapsWhileMoving) {
-    ItemId rect = create("produktion", 100, 100);
+    BoxId rect = create("produktion", 100, 100);
     tool._on_canvas_button_press({.x = 150, .y = 120});
     tool._on_canvas_motion({.x = 169, .y = 139});
     EXPECT_EQ(box(rect).log_x, 100);
@@ -58,7 +60,7 @@ TEST_F(Pointer, ABoxMovesOnlyPastTheThresholdAndSnapsWhileMoving) {
 }
 
 TEST_F(Pointer, ShiftKeepsTheDominantAxisAndTiesMoveVertically) {
-    ItemId rect = create("produktion", 200, 200);
+    BoxId rect = create("produktion", 200, 200);
     drag({{250, 220}, {310, 250}}, /*shift=*/true);
     EXPECT_EQ(box(rect).log_x, 260);
     EXPECT_EQ(box(rect).log_y, 200);
@@ -68,24 +70,24 @@ TEST_F(Pointer, ShiftKeepsTheDominantAxisAndTiesMoveVertically) {
 }
 
 TEST_F(Pointer, BoxesStayOffTheTopLeftEdge) {
-    ItemId rect = create("produktion", 100, 100);
+    BoxId rect = create("produktion", 100, 100);
     drag({{120, 120}, {60, 60}, {-200, -300}});
     EXPECT_EQ(box(rect).log_x, 20);
     EXPECT_EQ(box(rect).log_y, 20);
 }
 
 TEST_F(Pointer, RubberBandSelectsWhollyCoveredBoxesAndAClickClears) {
-    ItemId a = create("steuerung", 100, 100);
-    ItemId b = create("steuerung", 400, 100);
-    ItemId c = create("steuerung", 100, 600);
+    BoxId a = create("steuerung", 100, 100);
+    BoxId b = create("steuerung", 400, 100);
+    BoxId c = create("steuerung", 100, 600);
     drag({{60, 60}, {700, 400}});
-    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{a, b}));
-    EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_SELECTION);
+    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{shape(a), shape(b)}));
+    EXPECT_EQ(tool.canvas.options(test::rect_of(tool, a))->outline, COLOR_SELECTION);
     EXPECT_FALSE(tool.ui.selection_rect_id.has_value());
 
     drag({{60, 560}, {200, 700}});  // only part of c
     EXPECT_TRUE(tool.ui.selected_items.empty());
-    EXPECT_EQ(tool.canvas.options(a)->outline, COLOR_BOX_FRAME);
+    EXPECT_EQ(tool.canvas.options(test::rect_of(tool, a))->outline, COLOR_BOX_FRAME);
     (void)c;
 
     drag({{60, 60}, {700, 400}});
@@ -94,10 +96,10 @@ TEST_F(Pointer, RubberBandSelectsWhollyCoveredBoxesAndAClickClears) {
 }
 
 TEST_F(Pointer, CtrlClickTogglesAndPortsCountAsTheBox) {
-    ItemId a = create("steuerung", 100, 100);
+    BoxId a = create("steuerung", 100, 100);
     tool._on_canvas_button_press({.x = 150, .y = 150, .ctrl = true});
     tool._on_canvas_button_release({.x = 150, .y = 150});
-    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
     // The left port's centre lies at (100, 180).
     tool._on_canvas_button_press({.x = 100, .y = 180, .ctrl = true});
     tool._on_canvas_button_release({.x = 100, .y = 180});
@@ -105,8 +107,8 @@ TEST_F(Pointer, CtrlClickTogglesAndPortsCountAsTheBox) {
 }
 
 TEST_F(Pointer, TheSelectionMovesTogetherUnsnappedThenSnapsEachAndClears) {
-    ItemId a = create("steuerung", 100, 100);
-    ItemId b = create("steuerung", 400, 200);
+    BoxId a = create("steuerung", 100, 100);
+    BoxId b = create("steuerung", 400, 200);
     drag({{60, 60}, {700, 500}});
     ASSERT_EQ(tool.ui.selected_items.size(), 2u);
     tool._on_canvas_button_press({.x = 150, .y = 150});
@@ -125,7 +127,7 @@ TEST_F(Pointer, TheSelectionMovesTogetherUnsnappedThenSnapsEachAndClears) {
 }
 
 TEST_F(Pointer, ShiftDuringAGroupMoveReturnsToTheDominantAxis) {
-    ItemId a = create("steuerung", 100, 100);
+    BoxId a = create("steuerung", 100, 100);
     create("steuerung", 400, 100);
     drag({{60, 60}, {700, 400}});
     tool._on_canvas_button_press({.x = 150, .y = 150});
@@ -138,25 +140,25 @@ TEST_F(Pointer, ShiftDuringAGroupMoveReturnsToTheDominantAxis) {
 }
 
 TEST_F(Pointer, AlignTopMovesRectangularBoxesToTheHighest) {
-    ItemId a = create("produktion", 100, 100);
-    ItemId b = create("produktion", 400, 160);
-    tool._set_selection({a, b});
+    BoxId a = create("produktion", 100, 100);
+    BoxId b = create("produktion", 400, 160);
+    tool._set_selection({shape(a), shape(b)});
     tool._align_selected_boxes_top();
     EXPECT_EQ(box(b).log_y, 100);
     EXPECT_TRUE(tool.ui.selected_items.empty());
 
-    tool._set_selection({b});
+    tool._set_selection({shape(b)});
     tool._align_selected_boxes_top();  // one box: nothing to align
     EXPECT_EQ(box(b).log_y, 100);
 }
 
 TEST_F(Pointer, ArrowKeysAndEscape) {
-    ItemId a = create("produktion", 100, 100);
-    tool._set_selection({a});
+    BoxId a = create("produktion", 100, 100);
+    tool._set_selection({shape(a)});
     tool._move_selection_by_grid(1, -1);
     EXPECT_EQ(box(a).log_x, 120);
     EXPECT_EQ(box(a).log_y, 80);
-    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
 
     tool._on_canvas_button_press({.x = 900, .y = 900});
     tool._on_canvas_motion({.x = 950, .y = 950});
@@ -164,5 +166,5 @@ TEST_F(Pointer, ArrowKeysAndEscape) {
     tool._on_escape();
     EXPECT_FALSE(tool.ui.selection_rect_id.has_value());
     tool._on_canvas_button_release({.x = 950, .y = 950});
-    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{a});  // an escaped band selects nothing new
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});  // an escaped band selects nothing new
 }

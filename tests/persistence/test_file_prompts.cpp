@@ -77,7 +77,7 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
         tool.canvas.set_viewport_size(1600, 1000);
         bool closed = false;
         tool.hooks.destroy_window = [&] { closed = true; };
-        const ItemId box = test::add_box(tool, "produktion", 100, 100);
+        const BoxId box = test::add_box(tool, "produktion", 100, 100);
         const std::string before = appdata.file("vorher.quom");
         tool._set_current_filename(before);
         const std::string saved = appdata.file("gesichert.quom");
@@ -112,7 +112,7 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
             ASSERT_EQ(tool.reg.boxes.size(), 1u);
             ASSERT_NE(tool.reg.boxes.find(box), nullptr);
             EXPECT_EQ(tool.reg.boxes.find(box)->type, "produktion");
-            EXPECT_TRUE(tool.canvas.exists(tool.reg.boxes.find(box)->rect));
+            EXPECT_TRUE(tool.canvas.exists(test::rect_of(tool, box)));
             break;
         case Diagram::Loaded:
             ASSERT_FALSE(tool.reg.boxes.empty());

@@ -28,7 +28,7 @@ struct Files : ::testing::Test {
 
     Files() { tool.canvas.set_viewport_size(1600, 1000); }
 
-    ItemId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
+    BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
@@ -40,7 +40,7 @@ struct Files : ::testing::Test {
     }
     ItemId fix_marker(const std::string& type, const std::string& target_type, long long target_id,
                       const std::string& key) {
-        ItemId m = *tool._create_circlebox(type, 2000, 2000);
+        BoxId m = *tool._create_circlebox(type, 2000, 2000);
         BoxRecord& r = *tool.reg.boxes.find(m);
         r.is_marker_fixated = true;
         r.fixated_target_type = target_type;
@@ -49,7 +49,7 @@ struct Files : ::testing::Test {
         FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
         tool.fixation.occupy(*p, m);
         tool._update_fixed_markers_for_target(target_type, target_id);
-        return m;
+        return test::rect_of(tool, m);
     }
     std::string save_as(const std::string& name) {
         const std::string path = appdata.file(name);
@@ -69,7 +69,7 @@ struct Files : ::testing::Test {
     }
     const BoxRecord* box_by_id(int id) {
         for (const auto& [k, b] : tool.reg.boxes)
-            if (b.id == id) return &b;
+            if (raw(b.id) == id) return &b;
         return nullptr;
     }
 };
@@ -77,8 +77,8 @@ struct Files : ::testing::Test {
 }  // namespace
 
 TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
-    ItemId a = box("produktion", 100, 100);
-    ItemId b = box("logistik", 700, 100);
+    BoxId a = box("produktion", 100, 100);
+    BoxId b = box("logistik", 700, 100);
     int rhomb = tool._create_rhomb("raute_material", 500, 600);
     ConnectorId flow = connector("pushmaterialconnector", 300, 140, 700, 140);
     dock(flow, "start", tool.box_view(a)->ports[1]);
@@ -87,7 +87,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     dock(info, "end", tool.connector_view(flow)->conn_ports[1]);
     ConnectorId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
     dock(to_rhomb, "start", tool.views.rhomb(rhomb)->ports[1]);
-    fix_marker("engpass", "box", tool.reg.boxes.find(a)->id, "NE");
+    fix_marker("engpass", "box", raw(tool.reg.boxes.find(a)->id), "NE");
     fix_marker("schrittmacher", "rhomb", rhomb, "SW");
     fix_marker("wartezeit", "connection", raw(flow), "W");
     tool._create_frame(1200, 100);
@@ -294,7 +294,7 @@ TEST_F(Files, OlderFilesAndOddValues) {
     EXPECT_EQ(tool.reg.boxes.size(), 2u);
     EXPECT_NE(box_by_id(3), nullptr);
     EXPECT_NE(box_by_id(4), nullptr);  // the repeated id got a fresh one
-    EXPECT_FALSE(tool.canvas.has_tag(box_by_id(3)->rect, "grid"));
+    EXPECT_FALSE(tool.canvas.has_tag(tool.views.box(box_by_id(3)->id)->rect, "grid"));
     // The world grew so the far box is reachable.
     EXPECT_GE(tool.world.canvas_width_log, 5200);
     EXPECT_GE(tool.world.canvas_height_log, 3600);

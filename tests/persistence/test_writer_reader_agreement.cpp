@@ -37,7 +37,7 @@ std::string comparable(const std::string& text) {
     return std::regex_replace(std::regex_replace(text, created, ""), flow_item, "$1<item>");
 }
 
-void set_box_text(ValueStreamTool& tool, ItemId key, const std::string& field_id, const std::string& text) {
+void set_box_text(ValueStreamTool& tool, BoxId key, const std::string& field_id, const std::string& text) {
     BoxRecord& b = *tool.reg.boxes.find(key);
     b.field_values.insert_or_assign(field_id, text);
     b.data = _build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
@@ -45,10 +45,10 @@ void set_box_text(ValueStreamTool& tool, ItemId key, const std::string& field_id
     tool._update_all_connected_connections(tool.views.box(b.id)->ports);  // as the box dialog does: docked ends follow
 }
 
-ItemId first_box_of(ValueStreamTool& tool, const std::string& type) {
-    for (ItemId k : tool.reg.boxes.key_order())
+BoxId first_box_of(ValueStreamTool& tool, const std::string& type) {
+    for (BoxId k : tool.reg.boxes.key_order())
         if (tool.reg.boxes.find(k)->type == type) return k;
-    return 0;
+    return BoxId{};
 }
 
 // Every element moved by (dx, dy), or onto x / y when `to` is set, as a
@@ -63,7 +63,7 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         b += *to - a;
         a = *to;
     };
-    for (ItemId k : tool.reg.boxes.key_order()) {
+    for (BoxId k : tool.reg.boxes.key_order()) {
         BoxRecord& b = *tool.reg.boxes.find(k);
         place(b.log_x, to_x);
         place(b.log_y, to_y);
@@ -157,7 +157,7 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              for (int i = 0; i < 3000; ++i)
                  t.fields.field_visibility_rules["produktion"].insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                                 FIELD_VISIBILITY_IMMER);
-             const ItemId box = first_box_of(t, "produktion");
+             const BoxId box = first_box_of(t, "produktion");
              for (int i = 0; i < 3000; ++i)
                  t.reg.boxes.find(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                       "Wert " + std::to_string(i));

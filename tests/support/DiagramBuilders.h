@@ -13,10 +13,13 @@ inline std::optional<ItemId> docked_port(const ValueStreamTool& tool, const std:
 }
 
 // A box created at a canvas position; returns its registry key.
-inline ItemId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
+inline BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
     tool._create_box(type, x, y);
     return tool.reg.boxes.key_order().back();
 }
+
+// The shape item of a box or circlebox.
+inline ItemId rect_of(const ValueStreamTool& tool, BoxId id) { return tool.box_view(id)->rect; }
 
 // A diagram file with one box at `path`, written by a tool of its own;
 // false when it could not be written.

@@ -19,7 +19,8 @@ namespace quom::test {
 struct Map {
     ScriptedPlatform platform;
     ValueStreamTool tool{platform};
-    ItemId a = 0, b = 0, c = 0, d = 0, single = 0, fixed_marker = 0, free_marker = 0, frame = 0;
+    BoxId a{}, b{}, c{}, d{}, single{}, fixed_marker{}, free_marker{};
+    ItemId frame = 0;
     ConnectorId docked_flow{}, free_flow{};
     int lane = 0, meander = 0;
     int menus = 0;
@@ -52,8 +53,9 @@ struct Map {
         free_marker = tool.reg.boxes.key_order().back();
     }
 
-    const BoxRecord& box(ItemId rect) { return *tool.reg.boxes.find(rect); }
-    const BoxView& box_shown(ItemId rect) { return *tool.box_view(rect); }
+    const BoxRecord& box(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxView& box_shown(BoxId rect) { return *tool.box_view(rect); }
+    ItemId shape(BoxId id) { return tool.box_view(id)->rect; }
     const ConnectionRecord& conn(ConnectorId line) { return *tool.reg.connections.find(line); }
     const ConnectorView& conn_view(ConnectorId line) { return *tool.connector_view(line); }
     std::pair<double, double> centre(ItemId item) {

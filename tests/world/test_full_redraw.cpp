@@ -20,15 +20,15 @@ namespace {
 void build_map(ValueStreamTool& t) {
     generate_map(t, 200, 11);
     const double y = t.world.canvas_height_log - 600;
-    const ItemId b1 = add_box(t, "produktion", 100, y, {{"prozessname_produktion", "Drehen und Fräsen der Wellen"}});
+    const BoxId b1 = add_box(t, "produktion", 100, y, {{"prozessname_produktion", "Drehen und Fräsen der Wellen"}});
     const ConnectorId flow =
         add_flow_from_point(t, "pushmaterialconnector", 400, y + 300, t.box_view(b1)->ports[1]);
-    const ItemId b2 = add_box(t, "produktion", 900, y, {{"prozessname_produktion", "Härten, Anlassen und Richten der Wellen im Durchlaufofen mit Abschrecken"}});
+    const BoxId b2 = add_box(t, "produktion", 900, y, {{"prozessname_produktion", "Härten, Anlassen und Richten der Wellen im Durchlaufofen mit Abschrecken"}});
     dock_end(t, flow, "start", t.box_view(b2)->ports[2]);  // bottom: moves with the height
-    const ItemId b3 = add_box(t, "produktion", 500, y + 250);
+    const BoxId b3 = add_box(t, "produktion", 500, y + 250);
     const ConnectionRecord& f = *t.reg.connections.find(flow);
     add_flow(t, "pushinfoconnector", t.box_view(b3)->ports[0], t.views.connector(f.id)->conn_ports[1]);
-    const ItemId marker = fix_marker(t, "engpass", "connection", raw(flow), "E");
+    const BoxId marker = fix_marker(t, "engpass", "connection", raw(flow), "E");
     add_flow(t, "pullinfoconnector", t.box_view(marker)->ports[0], t.box_view(b2)->ports[3]);
 }
 

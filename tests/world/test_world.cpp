@@ -142,20 +142,20 @@ TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
 }
 
 TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) {
-    tool.reg.boxes.insert(7, BoxRecord{.id = 1, .type = "produktion", .log_x = 100, .log_y = 200});
+    tool.reg.boxes.insert(BoxId{1}, BoxRecord{.id = BoxId{1}, .type = "produktion", .log_x = 100, .log_y = 200});
     tool.reg.connections.insert(ConnectorId{1}, ConnectionRecord{.id = ConnectorId{1}, .log_x1 = 10, .log_y1 = 20, .log_x2 = 30, .log_y2 = 40});
     tool.reg.swimlanes.insert(1, SwimlaneRecord{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
     tool.reg.meanders.insert(1, MeanderRecord{1, 0, 50, 200, 50});
 
     tool._expand_world_right();
     tool._expand_world_bottom();
-    EXPECT_EQ(tool.reg.boxes.find(7)->log_x, 100);
+    EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_x, 100);
     EXPECT_EQ(tool.world.canvas_width_log, 4800);
     EXPECT_EQ(tool.world.canvas_height_log, 3500);
 
     tool._expand_world_top();
     EXPECT_EQ(tool.world.canvas_height_log, 3900);
-    EXPECT_EQ(tool.reg.boxes.find(7)->log_y, 600);
+    EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_y, 600);
     EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_y1, 420);
     EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_y2, 440);
     EXPECT_EQ(tool.reg.swimlanes.find(1)->dict_swimlane_log_y, 700);
@@ -163,7 +163,7 @@ TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) 
 
     tool._expand_world_left();
     EXPECT_EQ(tool.world.canvas_width_log, 5200);
-    EXPECT_EQ(tool.reg.boxes.find(7)->log_x, 500);
+    EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_x, 500);
     EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_x2, 430);
     EXPECT_EQ(tool.reg.swimlanes.find(1)->dict_swimlane_log_x, 20);  // swimlanes keep their x
     EXPECT_EQ(tool.reg.meanders.find(1)->dict_meander_log_x1, 400);
