@@ -22,9 +22,8 @@ void ValueStreamTool::_box_copy() {
     // may sit off the grid after a restore, and so does its copy.
     const BoxId id{reg.next_box_id++};
     const BoxId rect = build_rect_box(id, source.type, source.log_x + 20, source.log_y + 20);
+    editor.set_rect(element_ref(rect), source.log_x + 20, source.log_y + 20, source.log_width, source.log_height);
     BoxRecord& copy = *reg.boxes.find(rect);
-    copy.log_width = source.log_width;
-    copy.log_height = source.log_height;
     copy.data = source.data;
     // By id as well: two fields that share a name keep their own values.
     copy.field_values = source.field_values;
@@ -108,8 +107,7 @@ void ValueStreamTool::_frame_copy() {
     for (auto& [key, f] : reg.frames)
         if (!copy || f.id > copy->id) copy = &f;
     if (!copy) return;
-    copy->log_width = source.log_width;
-    copy->log_height = source.log_height;
+    editor.set_rect({ElementKind::Frame, copy->id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
     set_shown_text(copy->title, views.frame(copy->id)->text, source.title);
     _update_frame_canvas_geometry(copy->id);
     _ensure_layering_order();
@@ -127,7 +125,7 @@ void ValueStreamTool::_swimlane_copy() {
     SwimlaneView* v = views.swimlane(id);
     if (!copy || !v) return;
     copy->dict_swimlane_text = text;
-    copy->dict_swimlane_log_height = height;
+    editor.set_height({ElementKind::Swimlane, id}, height);
 
     // Redrawn for the new height where the creation put the label box; the
     // next swimlane update pins it to the visible left edge like the others.
@@ -156,10 +154,8 @@ void ValueStreamTool::_meander_copy() {
     MeanderRecord* copy = reg.meanders.find(id);
     if (!copy) return;
     // Both base points shift by the same amount, so a slanted source keeps its shape.
-    copy->dict_meander_log_x1 = source.dict_meander_log_x1 + 40;
-    copy->dict_meander_log_y1 = source.dict_meander_log_y1 + 40;
-    copy->dict_meander_log_x2 = source.dict_meander_log_x2 + 40;
-    copy->dict_meander_log_y2 = source.dict_meander_log_y2 + 40;
+    editor.set_meander_points(id, source.dict_meander_log_x1 + 40, source.dict_meander_log_y1 + 40,
+                              source.dict_meander_log_x2 + 40, source.dict_meander_log_y2 + 40);
     const MeanderView& v = *views.meander(id);
     set_shown_text(copy->dict_meander_text, v.text, source.dict_meander_text);
     _update_meander_canvas_geometry(id);
@@ -180,8 +176,7 @@ void ValueStreamTool::_meander_sum_copy() {
     const int id = _create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
     MeanderSumRecord* copy = reg.meander_sums.find(id);
     if (!copy) return;
-    copy->log_width = source.log_width;
-    copy->log_height = source.log_height;
+    editor.set_rect({ElementKind::MeanderSum, id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
     copy->manual_top_value = source.manual_top_value;
     copy->manual_bottom_value = source.manual_bottom_value;
     copy->auto_top_value.clear();

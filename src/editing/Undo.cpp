@@ -117,9 +117,8 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
             canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
     } else {
         key = build_rect_box(BoxId{d.id}, d.type, d.log_x, d.log_y);
+        editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
         BoxRecord& r = *reg.boxes.find(key);
-        r.log_width = d.log_width;
-        r.log_height = d.log_height;
         r.data = d.data;
         r.field_values = d.field_values;
         _layout_box_fields(key);
@@ -250,65 +249,40 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
         const BoxData& d = side(c, forward);
         if (d.log_radius_circlebox) continue;  // markers and nodes below
         const BoxId key{d.id};
-        BoxRecord& b = *reg.boxes.find(key);
-        b.log_x = d.log_x;
-        b.log_y = d.log_y;
-        b.log_width = d.log_width;
-        b.log_height = d.log_height;
+        editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
         _update_box_canvas_geometry(key);
     }
     for (const auto& c : change.rhombs) {
         const RhombData& d = side(c, forward);
-        RhombRecord& r = *reg.rhombs.find(d.dict_rhomb_id);
-        r.dict_rhomb_log_x = d.dict_rhomb_log_x;
-        r.dict_rhomb_log_y = d.dict_rhomb_log_y;
-        r.dict_rhomb_log_size = d.dict_rhomb_log_size;
+        editor.set_rhomb(d.dict_rhomb_id, d.dict_rhomb_log_x, d.dict_rhomb_log_y, d.dict_rhomb_log_size);
         _update_rhomb_canvas_geometry(d.dict_rhomb_id);
     }
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
         const ConnectorId line{d.id};
-        ConnectionRecord& r = *reg.connections.find(line);
-        r.log_x1 = d.start.log_x;
-        r.log_y1 = d.start.log_y;
-        r.log_x2 = d.end.log_x;
-        r.log_y2 = d.end.log_y;
+        editor.set_connector_points(line, d.start.log_x, d.start.log_y, d.end.log_x, d.end.log_y);
         _update_connector_canvas_geometry(line);
     }
     for (const auto& c : change.frames) {
         const FrameData& d = side(c, forward);
-        FrameRecord& f = *reg.frames.find(d.id);
-        f.log_x = d.log_x;
-        f.log_y = d.log_y;
-        f.log_width = d.log_width;
-        f.log_height = d.log_height;
+        editor.set_rect({ElementKind::Frame, d.id}, d.log_x, d.log_y, d.log_width, d.log_height);
         _update_frame_canvas_geometry(d.id);
     }
     for (const auto& c : change.swimlanes) {
         const SwimlaneData& d = side(c, forward);
-        SwimlaneRecord& s = *reg.swimlanes.find(d.dict_swimlane_id);
-        s.dict_swimlane_log_x = d.dict_swimlane_log_x;
-        s.dict_swimlane_log_y = d.dict_swimlane_log_y;
-        s.dict_swimlane_log_width = d.dict_swimlane_log_width;
-        s.dict_swimlane_log_height = d.dict_swimlane_log_height;
+        editor.set_rect({ElementKind::Swimlane, d.dict_swimlane_id}, d.dict_swimlane_log_x, d.dict_swimlane_log_y,
+                        d.dict_swimlane_log_width, d.dict_swimlane_log_height);
         _update_swimlane_canvas_geometry(d.dict_swimlane_id);
     }
     for (const auto& c : change.meanders) {
         const MeanderData& d = side(c, forward);
-        MeanderRecord& m = *reg.meanders.find(d.dict_meander_id);
-        m.dict_meander_log_x1 = d.dict_meander_log_x1;
-        m.dict_meander_log_y1 = d.dict_meander_log_y1;
-        m.dict_meander_log_x2 = d.dict_meander_log_x2;
-        m.dict_meander_log_y2 = d.dict_meander_log_y2;
+        editor.set_meander_points(d.dict_meander_id, d.dict_meander_log_x1, d.dict_meander_log_y1, d.dict_meander_log_x2,
+                                  d.dict_meander_log_y2);
         _update_meander_canvas_geometry(d.dict_meander_id);
     }
     for (const auto& c : change.meander_sums) {
         const MeanderSumData& d = side(c, forward);
-        MeanderSumRecord& m = *reg.meander_sums.find(d.id);
-        m.log_x = d.log_x;
-        m.log_y = d.log_y;
-        m.log_width = d.log_width;
-        m.log_height = d.log_height;
+        editor.set_rect({ElementKind::MeanderSum, d.id}, d.log_x, d.log_y, d.log_width, d.log_height);
         _update_meander_sum_canvas_geometry(d.id);
     }
     // Markers and nodes last, at their stored places: fixed markers have
@@ -316,10 +290,9 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.boxes) {
         const BoxData& d = side(c, forward);
         if (!d.log_radius_circlebox) continue;
-        BoxRecord& b = *reg.boxes.find(BoxId{d.id});
+        const BoxRecord& b = *reg.boxes.find(BoxId{d.id});
         if (b.log_x != d.log_x || b.log_y != d.log_y) {
-            b.log_x = d.log_x;
-            b.log_y = d.log_y;
+            editor.move_to(element_ref(BoxId{d.id}), d.log_x, d.log_y);
             _update_box_canvas_geometry(BoxId{d.id});
         }
     }

@@ -184,7 +184,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 
     release_unused();
     const double needed = std::max(lowest + bottom_pad - Y, BOX_DEFAULT_HEIGHT * z);
-    box->log_height = needed / z;
+    editor.set_height(element_ref(box->id), needed / z);
     canvas.set_coords(shown->rect, {X, Y, X + W, Y + needed});
     auto centres = port_centres(X, Y, W, needed, z);
     for (size_t i = 0; i < shown->ports.size() && i < 4; ++i)

@@ -71,8 +71,7 @@ void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
     if (!v) return;
     if (_is_fixatable_marker_circlebox(box_id)) {
         if (const FixationPoint* p = _get_fixation_point_for_marker(box_id); p && p->marker_log_x && p->marker_log_y) {
-            b->log_x = *p->marker_log_x;
-            b->log_y = *p->marker_log_y;
+            editor.move_to(element_ref(box_id), *p->marker_log_x, *p->marker_log_y);
         }
     }
     const double z = world.zoom_level;

@@ -413,13 +413,8 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
                 // An end already on its port keeps its numbers: a zoom step or
                 // reopening a file changes nothing, even where docked ends
                 // form a chain that only settles within the tolerance.
-                if (off && end == "start") {
-                    c->log_x1 = lx;
-                    c->log_y1 = ly;
-                } else if (off && end == "end") {
-                    c->log_x2 = lx;
-                    c->log_y2 = ly;
-                }
+                if (off && (start || end == "end"))
+                    editor.set_connector_end(line, start ? ConnectorSide::Start : ConnectorSide::End, lx, ly);
                 _update_or_hold_connector(line);
             }
         }

@@ -154,8 +154,7 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
             continue;
         }
         if (!p->marker_log_x || !p->marker_log_y) continue;
-        m->log_x = *p->marker_log_x;
-        m->log_y = *p->marker_log_y;
+        editor.move_to(element_ref(m->id), *p->marker_log_x, *p->marker_log_y);
         p->is_occupied = true;
         const std::vector<ItemId> ports = views.box(m->id)->ports;
         _update_box_canvas_geometry(rect);
@@ -191,8 +190,7 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
         if (!m->fixated_target_type || !m->fixated_target_id || !m->fixpoint_key) continue;
         FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});
         if (!p || !p->marker_log_x || !p->marker_log_y) continue;
-        m->log_x = *p->marker_log_x;
-        m->log_y = *p->marker_log_y;
+        editor.move_to(element_ref(rect), *p->marker_log_x, *p->marker_log_y);
         fixation.occupy(*p, rect);
         const std::vector<ItemId> ports = views.box(m->id)->ports;
         _update_box_canvas_geometry(rect);
@@ -248,8 +246,7 @@ void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
         FixationPoint* p = preview ? fixation.find(*preview) : nullptr;
         if (p && p->marker_log_x && p->marker_log_y) {
             release_marker_fixation(box_id);
-            m->log_x = *p->marker_log_x;
-            m->log_y = *p->marker_log_y;
+            editor.move_to(element_ref(box_id), *p->marker_log_x, *p->marker_log_y);
             m->is_marker_fixated = true;
             m->fixated_target_type = p->target_type;
             m->fixated_target_id = p->target_id;
@@ -260,8 +257,7 @@ void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
             // A plain click leaves a fixed marker where it is; only a drag frees it.
         } else {
             release_marker_fixation(box_id);
-            m->log_x = snap_logical(m->log_x);
-            m->log_y = snap_logical(m->log_y);
+            editor.snap_to_grid(element_ref(box_id));
         }
         const std::vector<ItemId> ports = views.box(m->id)->ports;
         _update_box_canvas_geometry(box_id);

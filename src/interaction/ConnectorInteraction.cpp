@@ -186,16 +186,10 @@ bool ValueStreamTool::_connector_begin_mid_drag_from_pending() {
 void ValueStreamTool::_connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.dot_drag_active || !s.connection_id || !s.selected_end) return;
-    ConnectionRecord* c = reg.connections.find(*s.connection_id);
-    if (!c) return;
+    if (!reg.connections.contains(*s.connection_id)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
-    if (*s.selected_end == "start") {
-        c->log_x1 = canvas_x / z;
-        c->log_y1 = canvas_y / z;
-    } else {
-        c->log_x2 = canvas_x / z;
-        c->log_y2 = canvas_y / z;
-    }
+    editor.set_connector_end(*s.connection_id, *s.selected_end == "start" ? ConnectorSide::Start : ConnectorSide::End,
+                             canvas_x / z, canvas_y / z);
     _update_connector_canvas_geometry(*s.connection_id);
     _ensure_layering_order();
 }
@@ -204,14 +198,11 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     ConnectorUi& s = connector_ui;
     if (!s.mid_drag_active || !s.mid_drag_origin) return;
     const PendingMidPress o = *s.mid_drag_origin;
-    ConnectionRecord* c = reg.connections.find(o.connector);
-    if (!c) return;
+    if (!reg.connections.contains(o.connector)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     const double dx = (canvas_x - o.press_canvas_x) / z, dy = (canvas_y - o.press_canvas_y) / z;
-    c->log_x1 = o.start_log_x1 + dx;
-    c->log_y1 = o.start_log_y1 + dy;
-    c->log_x2 = o.start_log_x2 + dx;
-    c->log_y2 = o.start_log_y2 + dy;
+    editor.set_connector_points(o.connector, o.start_log_x1 + dx, o.start_log_y1 + dy, o.start_log_x2 + dx,
+                                o.start_log_y2 + dy);
     _update_connector_canvas_geometry(o.connector);
     _ensure_layering_order();
     _update_all_connected_connections(connector_view(o.connector)->conn_ports);
@@ -394,11 +385,8 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
     if (s.mid_drag_active) {
         if (s.mid_drag_origin) {
             const ConnectorId line = s.mid_drag_origin->connector;
-            if (ConnectionRecord* c = reg.connections.find(line)) {
-                c->log_x1 = snap_logical(c->log_x1);
-                c->log_y1 = snap_logical(c->log_y1);
-                c->log_x2 = snap_logical(c->log_x2);
-                c->log_y2 = snap_logical(c->log_y2);
+            if (reg.connections.contains(line)) {
+                editor.snap_to_grid(element_ref(line));
                 _update_connector_canvas_geometry(line);
                 _update_all_connected_connections(connector_view(line)->conn_ports);
             }

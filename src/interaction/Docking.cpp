@@ -123,16 +123,14 @@ void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const st
     if (!centre) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     ItemId dot = 0;
+    editor.set_connector_end(conn_id, end == "start" ? ConnectorSide::Start : ConnectorSide::End,
+                             logical_of_drawn(centre->first, z), logical_of_drawn(centre->second, z));
     if (end == "start") {
-        c->log_x1 = logical_of_drawn(centre->first, z);
-        c->log_y1 = logical_of_drawn(centre->second, z);
         c->start_box_id = box_id;
         c->start_port_index = index;
         c->start_port = views.port_of(port_id);
         dot = views.connector(c->id)->start_dot;
     } else {
-        c->log_x2 = logical_of_drawn(centre->first, z);
-        c->log_y2 = logical_of_drawn(centre->second, z);
         c->end_box_id = box_id;
         c->end_port_index = index;
         c->end_port = views.port_of(port_id);
@@ -233,14 +231,8 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
         _update_all_connected_connections({old_port});
         _connector_paint_port_used(old_port);
     } else if (s.drag_origin) {
-        ConnectionRecord* c = reg.connections.find(line);
-        if (end == "start") {
-            c->log_x1 = s.drag_origin->old_log_x;
-            c->log_y1 = s.drag_origin->old_log_y;
-        } else {
-            c->log_x2 = s.drag_origin->old_log_x;
-            c->log_y2 = s.drag_origin->old_log_y;
-        }
+        editor.set_connector_end(line, end == "start" ? ConnectorSide::Start : ConnectorSide::End,
+                                 s.drag_origin->old_log_x, s.drag_origin->old_log_y);
         _update_connector_canvas_geometry(line);
     }
     s.dot_drag_active = false;

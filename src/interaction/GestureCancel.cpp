@@ -1,5 +1,8 @@
 #include "world/ValueStreamTool.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace quom {
 
 // A gesture changes only logical positions, docking and fixation; the
@@ -42,11 +45,11 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
 }
 
 void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
-    // Writes the snapshot's value where it differs; true when it did.
-    auto put = [](double& field, double value) {
-        if (field == value) return false;
-        field = value;
-        return true;
+    // Whether any of the fields differs from the snapshot's value.
+    auto differs = [](std::initializer_list<std::pair<double, double>> now_and_then) {
+        for (auto [now, then] : now_and_then)
+            if (now != then) return true;
+        return false;
     };
 
     // Docking first: the ports' records, then the ends' fields below.
@@ -70,7 +73,8 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     for (const GestureSnapshot::Connection& was : s.connections) {
         ConnectionRecord* c = reg.connections.find(was.id);
         if (!c) continue;
-        bool changed = put(c->log_x1, was.x1) | put(c->log_y1, was.y1) | put(c->log_x2, was.x2) | put(c->log_y2, was.y2);
+        bool changed = differs({{c->log_x1, was.x1}, {c->log_y1, was.y1}, {c->log_x2, was.x2}, {c->log_y2, was.y2}});
+        if (changed) editor.set_connector_points(was.id, was.x1, was.y1, was.x2, was.y2);
         if (c->start_port != was.start_port || c->end_port != was.end_port || c->start_box_id != was.start_box_id ||
             c->start_port_index != was.start_port_index || c->end_box_id != was.end_box_id ||
             c->end_port_index != was.end_port_index) {
@@ -101,13 +105,17 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
                 if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *was.target_id, *was.fixpoint_key}))
                     fixation.occupy(*p, was.id);
         }
-        if ((put(b->log_x, was.x) | put(b->log_y, was.y)) || fixation_changed) boxes.push_back(was.id);
+        const bool moved = differs({{b->log_x, was.x}, {b->log_y, was.y}});
+        if (moved) editor.move_to(element_ref(was.id), was.x, was.y);
+        if (moved || fixation_changed) boxes.push_back(was.id);
     }
     for (BoxId rect : boxes) _update_box_canvas_geometry(rect);
     for (const GestureSnapshot::Place& was : s.rhombs)
         if (RhombRecord* r = reg.rhombs.find(static_cast<int>(was.key)))
-            if (put(r->dict_rhomb_log_x, was.a) | put(r->dict_rhomb_log_y, was.b))
+            if (differs({{r->dict_rhomb_log_x, was.a}, {r->dict_rhomb_log_y, was.b}})) {
+                editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, was.a, was.b);
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
+            }
     for (ConnectorId line : lines) {
         _update_connector_canvas_geometry(line);
         _connector_paint_dot_idle(line, "start");
@@ -120,20 +128,33 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     }
     for (const GestureSnapshot::Place& was : s.frames)
         if (FrameRecord* f = reg.frames.find(static_cast<int>(was.key)))
-            if (put(f->log_x, was.a) | put(f->log_y, was.b) | put(f->log_width, was.c) | put(f->log_height, was.d))
+            if (differs({{f->log_x, was.a}, {f->log_y, was.b}, {f->log_width, was.c}, {f->log_height, was.d}})) {
+                editor.set_rect({ElementKind::Frame, f->id}, was.a, was.b, was.c, was.d);
                 _update_frame_canvas_geometry(f->id);
+            }
     for (const GestureSnapshot::Place& was : s.swimlanes)
         if (SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(was.key)))
-            if (put(sl->dict_swimlane_log_y, was.a) | put(sl->dict_swimlane_log_height, was.b))
+            if (differs({{sl->dict_swimlane_log_y, was.a}, {sl->dict_swimlane_log_height, was.b}})) {
+                const ElementRef lane{ElementKind::Swimlane, sl->dict_swimlane_id};
+                editor.move_to(lane, sl->dict_swimlane_log_x, was.a);
+                editor.set_height(lane, was.b);
                 _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
+            }
     for (const GestureSnapshot::Place& was : s.meanders)
         if (MeanderRecord* m = reg.meanders.find(static_cast<int>(was.key)))
-            if (put(m->dict_meander_log_x1, was.a) | put(m->dict_meander_log_y1, was.b) |
-                put(m->dict_meander_log_x2, was.c) | put(m->dict_meander_log_y2, was.d))
+            if (differs({{m->dict_meander_log_x1, was.a},
+                         {m->dict_meander_log_y1, was.b},
+                         {m->dict_meander_log_x2, was.c},
+                         {m->dict_meander_log_y2, was.d}})) {
+                editor.set_meander_points(m->dict_meander_id, was.a, was.b, was.c, was.d);
                 _update_meander_canvas_geometry(m->dict_meander_id);
+            }
     for (const GestureSnapshot::Place& was : s.meander_sums)
         if (MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(was.key)))
-            if (put(sum->log_x, was.a) | put(sum->log_y, was.b)) _update_meander_sum_canvas_geometry(sum->id);
+            if (differs({{sum->log_x, was.a}, {sum->log_y, was.b}})) {
+                editor.move_to({ElementKind::MeanderSum, sum->id}, was.a, was.b);
+                _update_meander_sum_canvas_geometry(sum->id);
+            }
     _refresh_search_after_geometry_update();
     _ensure_layering_order();
 }

@@ -287,8 +287,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
                 ny = *p->marker_log_y;
             }
         }
-        box->log_x = nx;
-        box->log_y = ny;
+        editor.move_to(element_ref(rect), nx, ny);
         const std::vector<ItemId> ports = views.box(rect)->ports;
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
@@ -297,8 +296,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         RhombRecord* r = reg.rhombs.find(static_cast<int>(*ui.drag_data.item));
         if (!r) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(r->dict_rhomb_log_x), d.start_log_y.value_or(r->dict_rhomb_log_y), 60, 60);
-        r->dict_rhomb_log_x = nx;
-        r->dict_rhomb_log_y = ny;
+        editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, nx, ny);
         _update_rhomb_canvas_geometry(r->dict_rhomb_id);
         _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
         _refresh_search_after_geometry_update();
@@ -308,11 +306,8 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         // The midpoint follows the common rule; both ends keep their offsets.
         const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
         auto [nx, ny] = moved(d.start_log_x.value_or(mid_x), d.start_log_y.value_or(mid_y), 20, 20);
-        c->log_x1 += nx - mid_x;
-        c->log_x2 += nx - mid_x;
-        c->log_y1 += ny - mid_y;
-        c->log_y2 += ny - mid_y;
         const ConnectorId line = *d.connector;
+        editor.translate(element_ref(line), nx - mid_x, ny - mid_y);
         _update_connector_canvas_geometry(line);
         _connector_paint_connection_idle(line);
         _update_all_connected_connections(connector_view(line)->conn_ports);
@@ -324,14 +319,16 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
     if (type == "frame") {
         FrameRecord* f = reg.frames.find(item);
         if (!f) return;
-        std::tie(f->log_x, f->log_y) = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
+        const auto [nx, ny] = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
+        editor.move_to({ElementKind::Frame, f->id}, nx, ny);
         _update_frame_canvas_geometry(item);
         _refresh_search_after_geometry_update();
     } else if (type == "swimlane") {
         SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(item));
         if (!sl) return;
-        sl->dict_swimlane_log_y = snap_logical(d.start_log_y.value_or(sl->dict_swimlane_log_y) + log_y -
-                                               d.start_mouse_log_y.value_or(log_y));
+        editor.move_to({ElementKind::Swimlane, sl->dict_swimlane_id}, sl->dict_swimlane_log_x,
+                       snap_logical(d.start_log_y.value_or(sl->dict_swimlane_log_y) + log_y -
+                                    d.start_mouse_log_y.value_or(log_y)));
         _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
     } else if (type == "meander") {
         MeanderRecord* m = d.meander_id ? reg.meanders.find(*d.meander_id) : nullptr;
@@ -342,19 +339,14 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         // Neither base point may rise above y 40.
         const double dy = m->dict_meander_log_y1 - m->dict_meander_log_y2;
         ny = std::max(ny, dy >= 0 ? 40 + dy : 40.0);
-        const double w = m->dict_meander_log_x2 - m->dict_meander_log_x1;
-        const double h = m->dict_meander_log_y2 - m->dict_meander_log_y1;
-        m->dict_meander_log_x1 = nx;
-        m->dict_meander_log_y1 = ny;
-        m->dict_meander_log_x2 = nx + w;
-        m->dict_meander_log_y2 = ny + h;
+        editor.move_to({ElementKind::Meander, m->dict_meander_id}, nx, ny);
         _update_meander_canvas_geometry(m->dict_meander_id);
         _refresh_search_after_geometry_update();
     } else if (type == "meander_sum") {
         MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(item));
         if (!sum) return;
-        std::tie(sum->log_x, sum->log_y) =
-            moved(d.start_log_x.value_or(sum->log_x), d.start_log_y.value_or(sum->log_y), 20, 20);
+        const auto [nx, ny] = moved(d.start_log_x.value_or(sum->log_x), d.start_log_y.value_or(sum->log_y), 20, 20);
+        editor.move_to({ElementKind::MeanderSum, sum->id}, nx, ny);
         _update_meander_sum_canvas_geometry(sum->id);
     } else if (type == "frame_resize") {
         FrameRecord* f = reg.frames.find(item);
@@ -375,17 +367,15 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
             if (moves_top) top = bottom - FRAME_DEFAULT_HEIGHT;
             else bottom = top + FRAME_DEFAULT_HEIGHT;
         }
-        f->log_x = std::min(left, right);
-        f->log_y = std::min(top, bottom);
-        f->log_width = std::fabs(right - left);
-        f->log_height = std::fabs(bottom - top);
+        editor.set_rect({ElementKind::Frame, f->id}, std::min(left, right), std::min(top, bottom), std::fabs(right - left),
+                        std::fabs(bottom - top));
         _update_frame_canvas_geometry(item);
     } else if (type == "swimlane_resize") {
         SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(item));
         if (!sl) return;
         const double h = d.start_log_height.value_or(sl->dict_swimlane_log_height) + log_y -
                          d.start_mouse_log_y.value_or(log_y);
-        sl->dict_swimlane_log_height = snap_logical(std::clamp(h, 200.0, 600.0));
+        editor.set_height({ElementKind::Swimlane, sl->dict_swimlane_id}, snap_logical(std::clamp(h, 200.0, 600.0)));
         _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
     } else if (type == "meander_resize") {
         MeanderRecord* m = reg.meanders.find(static_cast<int>(item));
@@ -403,10 +393,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
             if (start) x1 = x2 - min_width;
             else x2 = x1 + min_width;
         }
-        m->dict_meander_log_x1 = x1;
-        m->dict_meander_log_y1 = y1;
-        m->dict_meander_log_x2 = x2;
-        m->dict_meander_log_y2 = y2;
+        editor.set_meander_points(m->dict_meander_id, x1, y1, x2, y2);
         _update_meander_canvas_geometry(m->dict_meander_id);
     }
 }
@@ -481,8 +468,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
             finish_marker_drag(*grabbed_box, was_dragging);
         } else if (type == "rhomb") {
             if (RhombRecord* r = reg.rhombs.find(static_cast<int>(item))) {
-                r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
-                r->dict_rhomb_log_y = snap_logical(r->dict_rhomb_log_y);
+                editor.snap_to_grid({ElementKind::Rhomb, r->dict_rhomb_id});
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
                 _refresh_search_after_geometry_update();
                 _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
@@ -491,18 +477,14 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
             const std::optional<ConnectorId> line = ui.drag_data.extra.connector;
             ConnectionRecord* c = line ? reg.connections.find(*line) : nullptr;
             if (c && !c->start_port && !c->end_port) {
-                c->log_x1 = snap_logical(c->log_x1);
-                c->log_y1 = snap_logical(c->log_y1);
-                c->log_x2 = snap_logical(c->log_x2);
-                c->log_y2 = snap_logical(c->log_y2);
+                editor.snap_to_grid(element_ref(*line));
                 _update_connector_canvas_geometry(*line);
                 _update_all_connected_connections(connector_view(*line)->conn_ports);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "box") {
             if (BoxRecord* box = grabbed_box ? reg.boxes.find(*grabbed_box) : nullptr) {
-                box->log_x = snap_logical(box->log_x);
-                box->log_y = snap_logical(box->log_y);
+                editor.snap_to_grid(element_ref(box->id));
                 const std::vector<ItemId> ports = views.box(*grabbed_box)->ports;
                 _update_box_canvas_geometry(*grabbed_box);
                 _refresh_search_after_geometry_update();
@@ -517,25 +499,20 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         const ItemId item = *ui.drag_data.item;
         if (type == "frame") {
             if (FrameRecord* f = reg.frames.find(item)) {
-                f->log_x = snap_logical(f->log_x);
-                f->log_y = snap_logical(f->log_y);
+                editor.snap_to_grid({ElementKind::Frame, f->id});
                 _update_frame_canvas_geometry(item);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "meander") {
             const auto id = ui.drag_data.extra.meander_id;
-            if (MeanderRecord* m = id ? reg.meanders.find(*id) : nullptr) {
-                m->dict_meander_log_x1 = snap_logical(m->dict_meander_log_x1);
-                m->dict_meander_log_y1 = snap_logical(m->dict_meander_log_y1);
-                m->dict_meander_log_x2 = snap_logical(m->dict_meander_log_x2);
-                m->dict_meander_log_y2 = snap_logical(m->dict_meander_log_y2);
+            if (id && reg.meanders.contains(*id)) {
+                editor.snap_to_grid({ElementKind::Meander, *id});
                 _update_meander_canvas_geometry(*id);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "meander_sum") {
             if (MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(item))) {
-                sum->log_x = snap_logical(sum->log_x);
-                sum->log_y = snap_logical(sum->log_y);
+                editor.snap_to_grid({ElementKind::MeanderSum, sum->id});
                 _update_meander_sum_canvas_geometry(sum->id);
             }
         }

@@ -308,47 +308,31 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
 
     std::vector<ItemId> ports;
     for (BoxId rect : boxes) {
-        BoxRecord* box = reg.boxes.find(rect);
-        box->log_x += dx;
-        box->log_y += dy;
+        editor.translate(element_ref(rect), dx, dy);
         _update_box_canvas_geometry(rect);
         ports.insert(ports.end(), views.box(rect)->ports.begin(), views.box(rect)->ports.end());
     }
     for (int id : rhombs) {
-        RhombRecord* r = reg.rhombs.find(id);
-        r->dict_rhomb_log_x += dx;
-        r->dict_rhomb_log_y += dy;
+        editor.translate({ElementKind::Rhomb, id}, dx, dy);
         _update_rhomb_canvas_geometry(id);
         ports.insert(ports.end(), views.rhomb(id)->ports.begin(), views.rhomb(id)->ports.end());
     }
     // Docked connectors stay: their ends follow the moved ports below.
     for (ConnectorId line : lines) {
-        ConnectionRecord* c = reg.connections.find(line);
-        c->log_x1 += dx;
-        c->log_y1 += dy;
-        c->log_x2 += dx;
-        c->log_y2 += dy;
+        editor.translate(element_ref(line), dx, dy);
         _update_connector_canvas_geometry(line);
         ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
     }
     for (int id : frames) {
-        FrameRecord* f = reg.frames.find(id);
-        f->log_x += dx;
-        f->log_y += dy;
+        editor.translate({ElementKind::Frame, id}, dx, dy);
         _update_frame_canvas_geometry(id);
     }
     for (int id : meanders) {
-        MeanderRecord* m = reg.meanders.find(id);
-        m->dict_meander_log_x1 += dx;
-        m->dict_meander_log_y1 += dy;
-        m->dict_meander_log_x2 += dx;
-        m->dict_meander_log_y2 += dy;
+        editor.translate({ElementKind::Meander, id}, dx, dy);
         _update_meander_canvas_geometry(id);
     }
     for (int id : meander_sums) {
-        MeanderSumRecord* sum = reg.meander_sums.find(id);
-        sum->log_x += dx;
-        sum->log_y += dy;
+        editor.translate({ElementKind::MeanderSum, id}, dx, dy);
         _update_meander_sum_canvas_geometry(id);
     }
     if (!ports.empty()) _update_all_connected_connections(ports);
@@ -361,46 +345,34 @@ void ValueStreamTool::_finish_group_move() {
     const std::vector<ItemId> selected(ui.selected_items.begin(), ui.selected_items.end());
     for (ItemId item : selected) {
         if (const std::optional<BoxId> id = box_of_item(item); id && box_view(*id)->rect == item) {
-            BoxRecord* box = reg.boxes.find(*id);
-            box->log_x = snap_logical(box->log_x);
-            box->log_y = snap_logical(box->log_y);
+            editor.snap_to_grid(element_ref(*id));
             _update_box_canvas_geometry(*id);
             ports.insert(ports.end(), views.box(*id)->ports.begin(), views.box(*id)->ports.end());
         } else if (auto id = rhomb_of_diamond(item)) {
-            RhombRecord* r = reg.rhombs.find(*id);
-            r->dict_rhomb_log_x = snap_logical(r->dict_rhomb_log_x);
-            r->dict_rhomb_log_y = snap_logical(r->dict_rhomb_log_y);
+            editor.snap_to_grid({ElementKind::Rhomb, *id});
             _update_rhomb_canvas_geometry(*id);
             ports.insert(ports.end(), views.rhomb(*id)->ports.begin(), views.rhomb(*id)->ports.end());
         }
     }
     for (ConnectorId line : selected_free_connectors()) {
-        ConnectionRecord* c = reg.connections.find(line);
-        for (double* v : {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2}) *v = snap_logical(*v);
+        editor.snap_to_grid(element_ref(line));
         _update_connector_canvas_geometry(line);
         ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
     }
     for (ItemId item : selected) {
         const std::optional<ElementRef> shown = views.element_of(item);
-        if (FrameRecord* f = shown && shown->kind == ElementKind::Frame ? reg.frames.find(shown->id) : nullptr) {
-            f->log_x = snap_logical(f->log_x);
-            f->log_y = snap_logical(f->log_y);
-            _update_frame_canvas_geometry(f->id);
+        if (shown && shown->kind == ElementKind::Frame && reg.frames.contains(shown->id)) {
+            editor.snap_to_grid(*shown);
+            _update_frame_canvas_geometry(shown->id);
             continue;
         }
         // A meander is snapped once, for its horizontal line.
         if (shown && shown->kind == ElementKind::Meander && views.meander(shown->id)->horizontal_line == item) {
-            MeanderRecord* m = reg.meanders.find(shown->id);
-            m->dict_meander_log_x1 = snap_logical(m->dict_meander_log_x1);
-            m->dict_meander_log_y1 = snap_logical(m->dict_meander_log_y1);
-            m->dict_meander_log_x2 = snap_logical(m->dict_meander_log_x2);
-            m->dict_meander_log_y2 = snap_logical(m->dict_meander_log_y2);
+            editor.snap_to_grid(*shown);
             _update_meander_canvas_geometry(shown->id);
         }
         if (shown && shown->kind == ElementKind::MeanderSum && views.meander_sum(shown->id)->frame_rect == item) {
-            MeanderSumRecord* sum = reg.meander_sums.find(shown->id);
-            sum->log_x = snap_logical(sum->log_x);
-            sum->log_y = snap_logical(sum->log_y);
+            editor.snap_to_grid(*shown);
             _update_meander_sum_canvas_geometry(shown->id);
         }
     }
@@ -431,9 +403,9 @@ void ValueStreamTool::_align_selected_boxes_top() {
     }
     if (!target) return;
     for (BoxId rect : boxes) {
-        BoxRecord* b = reg.boxes.find(rect);
+        const BoxRecord* b = reg.boxes.find(rect);
         if (is_circlebox_type(b->type) || b->log_y == *target) continue;
-        b->log_y = *target;
+        editor.move_to(element_ref(rect), b->log_x, *target);
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(views.box(rect)->ports);
     }

@@ -8,7 +8,9 @@
 #include "editing/ContextMenus.h"
 #include "editing/MeanderSumEditing.h"
 #include "elements/ElementViews.h"
+#include "editing/DocumentEditor.h"
 #include "elements/PortLinks.h"
+#include "elements/Registries.h"
 #include "elements/Records.h"
 #include "elements/Registry.h"
 #include "export/TextfieldTables.h"
@@ -99,24 +101,6 @@ struct WorldState {
     double canvas_width_log = 4400;
     double canvas_height_log = 3100;
     double zoom_level = 1.0;
-};
-
-struct ElementRegistries {
-    Registry<BoxId, BoxRecord> boxes;
-    Registry<int, RhombRecord> rhombs;
-    Registry<ConnectorId, ConnectionRecord> connections;
-    Registry<int, FrameRecord> frames;
-    Registry<int, SwimlaneRecord> swimlanes;
-    Registry<int, MeanderRecord> meanders;
-    Registry<int, MeanderSumRecord> meander_sums;
-    int next_box_id = 1;
-    int next_rhomb_id = 1;
-    int next_conn_id = 1;
-    int next_frame_id = 1;
-    int next_swimlane_id = 1;
-    int next_meander_id = 1;
-    int next_meander_sum_id = 1;
-    PortLinks port_links;
 };
 
 // `drag_data` keys beyond the first four; which are set depends on `type`.
@@ -303,6 +287,7 @@ public:
     WorldState world;
     Canvas canvas;
     ElementRegistries reg;
+    DocumentEditor editor{reg};  // every geometry change of an edit goes through it
     ElementViews views;
     InteractionState ui;
     SearchState search;

@@ -66,20 +66,7 @@ void ValueStreamTool::_expand_world_left(double delta) {
     EditScope edit(*this, "Bereich nach links erweitern");
     if (!world_may_grow(platform, world.canvas_width_log, delta)) return;
     world.canvas_width_log += delta;
-    for (BoxId k : reg.boxes.key_order()) reg.boxes.find(k)->log_x += delta;
-    for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_x += delta;
-    for (ConnectorId k : reg.connections.key_order()) {
-        auto* c = reg.connections.find(k);
-        c->log_x1 += delta;
-        c->log_x2 += delta;
-    }
-    for (int k : reg.frames.key_order()) reg.frames.find(k)->log_x += delta;
-    for (int k : reg.meanders.key_order()) {
-        auto* m = reg.meanders.find(k);
-        m->dict_meander_log_x1 += delta;
-        m->dict_meander_log_x2 += delta;
-    }
-    for (int k : reg.meander_sums.key_order()) reg.meander_sums.find(k)->log_x += delta;
+    editor.shift_everything(delta, 0);
     _redraw_after_world_change();
 }
 
@@ -87,21 +74,7 @@ void ValueStreamTool::_expand_world_top(double delta) {
     EditScope edit(*this, "Bereich nach oben erweitern");
     if (!world_may_grow(platform, world.canvas_height_log, delta)) return;
     world.canvas_height_log += delta;
-    for (BoxId k : reg.boxes.key_order()) reg.boxes.find(k)->log_y += delta;
-    for (int k : reg.rhombs.key_order()) reg.rhombs.find(k)->dict_rhomb_log_y += delta;
-    for (ConnectorId k : reg.connections.key_order()) {
-        auto* c = reg.connections.find(k);
-        c->log_y1 += delta;
-        c->log_y2 += delta;
-    }
-    for (int k : reg.frames.key_order()) reg.frames.find(k)->log_y += delta;
-    for (int k : reg.swimlanes.key_order()) reg.swimlanes.find(k)->dict_swimlane_log_y += delta;
-    for (int k : reg.meanders.key_order()) {
-        auto* m = reg.meanders.find(k);
-        m->dict_meander_log_y1 += delta;
-        m->dict_meander_log_y2 += delta;
-    }
-    for (int k : reg.meander_sums.key_order()) reg.meander_sums.find(k)->log_y += delta;
+    editor.shift_everything(0, delta);
     _redraw_after_world_change();
 }
 

@@ -1,0 +1,167 @@
+#include "editing/DocumentEditor.h"
+
+#include "elements/Geometry.h"
+
+namespace quom {
+
+namespace {
+
+// The (x, y) fields an element is placed by, and for connectors and
+// meanders the second point too. Null where the element does not exist.
+struct Place {
+    double* x = nullptr;
+    double* y = nullptr;
+    double* x2 = nullptr;
+    double* y2 = nullptr;
+};
+
+Place place_of(ElementRegistries& reg, const ElementRef& e) {
+    switch (e.kind) {
+    case ElementKind::Box:
+        if (BoxRecord* b = reg.boxes.find(BoxId{e.id})) return {&b->log_x, &b->log_y};
+        break;
+    case ElementKind::Rhomb:
+        if (RhombRecord* r = reg.rhombs.find(e.id)) return {&r->dict_rhomb_log_x, &r->dict_rhomb_log_y};
+        break;
+    case ElementKind::Connection:
+        if (ConnectionRecord* c = reg.connections.find(ConnectorId{e.id}))
+            return {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2};
+        break;
+    case ElementKind::Frame:
+        if (FrameRecord* f = reg.frames.find(e.id)) return {&f->log_x, &f->log_y};
+        break;
+    case ElementKind::Swimlane:
+        if (SwimlaneRecord* s = reg.swimlanes.find(e.id)) return {&s->dict_swimlane_log_x, &s->dict_swimlane_log_y};
+        break;
+    case ElementKind::Meander:
+        if (MeanderRecord* m = reg.meanders.find(e.id))
+            return {&m->dict_meander_log_x1, &m->dict_meander_log_y1, &m->dict_meander_log_x2, &m->dict_meander_log_y2};
+        break;
+    case ElementKind::MeanderSum:
+        if (MeanderSumRecord* m = reg.meander_sums.find(e.id)) return {&m->log_x, &m->log_y};
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void DocumentEditor::translate(const ElementRef& element, double dx, double dy) {
+    const Place a = place_of(reg_, element);
+    if (!a.x) return;
+    *a.x += dx;
+    *a.y += dy;
+    if (a.x2) {
+        *a.x2 += dx;
+        *a.y2 += dy;
+    }
+}
+
+void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
+    const Place a = place_of(reg_, element);
+    if (!a.x) return;
+    // Added, not subtracted and set, so that a two-point element keeps its
+    // extent to the last bit.
+    if (a.x2) {
+        *a.x2 = x + (*a.x2 - *a.x);
+        *a.y2 = y + (*a.y2 - *a.y);
+    }
+    *a.x = x;
+    *a.y = y;
+}
+
+void DocumentEditor::snap_to_grid(const ElementRef& element) {
+    const Place a = place_of(reg_, element);
+    if (!a.x) return;
+    for (double* v : {a.x, a.y, a.x2, a.y2})
+        if (v) *v = snap_logical(*v);
+}
+
+void DocumentEditor::set_connector_points(ConnectorId id, double x1, double y1, double x2, double y2) {
+    ConnectionRecord* c = reg_.connections.find(id);
+    if (!c) return;
+    c->log_x1 = x1;
+    c->log_y1 = y1;
+    c->log_x2 = x2;
+    c->log_y2 = y2;
+}
+
+void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, double x, double y) {
+    ConnectionRecord* c = reg_.connections.find(id);
+    if (!c) return;
+    if (side == ConnectorSide::Start) {
+        c->log_x1 = x;
+        c->log_y1 = y;
+    } else {
+        c->log_x2 = x;
+        c->log_y2 = y;
+    }
+}
+
+void DocumentEditor::set_meander_points(int id, double x1, double y1, double x2, double y2) {
+    MeanderRecord* m = reg_.meanders.find(id);
+    if (!m) return;
+    m->dict_meander_log_x1 = x1;
+    m->dict_meander_log_y1 = y1;
+    m->dict_meander_log_x2 = x2;
+    m->dict_meander_log_y2 = y2;
+}
+
+void DocumentEditor::set_rhomb(int id, double x, double y, double size) {
+    RhombRecord* r = reg_.rhombs.find(id);
+    if (!r) return;
+    r->dict_rhomb_log_x = x;
+    r->dict_rhomb_log_y = y;
+    r->dict_rhomb_log_size = size;
+}
+
+void DocumentEditor::set_rect(const ElementRef& element, double x, double y, double width, double height) {
+    auto put = [&](double& lx, double& ly, double& w, double& h) {
+        lx = x;
+        ly = y;
+        w = width;
+        h = height;
+    };
+    switch (element.kind) {
+    case ElementKind::Box:
+        if (BoxRecord* b = reg_.boxes.find(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
+        break;
+    case ElementKind::Frame:
+        if (FrameRecord* f = reg_.frames.find(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
+        break;
+    case ElementKind::Swimlane:
+        if (SwimlaneRecord* s = reg_.swimlanes.find(element.id))
+            put(s->dict_swimlane_log_x, s->dict_swimlane_log_y, s->dict_swimlane_log_width, s->dict_swimlane_log_height);
+        break;
+    case ElementKind::MeanderSum:
+        if (MeanderSumRecord* m = reg_.meander_sums.find(element.id)) put(m->log_x, m->log_y, m->log_width, m->log_height);
+        break;
+    case ElementKind::Rhomb:
+    case ElementKind::Connection:
+    case ElementKind::Meander:
+        break;  // not rectangles
+    }
+}
+
+void DocumentEditor::set_height(const ElementRef& element, double height) {
+    if (element.kind == ElementKind::Box) {
+        if (BoxRecord* b = reg_.boxes.find(BoxId{element.id})) b->log_height = height;
+    } else if (element.kind == ElementKind::Swimlane) {
+        if (SwimlaneRecord* s = reg_.swimlanes.find(element.id)) s->dict_swimlane_log_height = height;
+    }
+}
+
+void DocumentEditor::shift_everything(double dx, double dy) {
+    auto shift = [&](const auto& registry, ElementKind kind, double kind_dx) {
+        for (const auto& key : registry.key_order()) translate({kind, static_cast<int>(key)}, kind_dx, dy);
+    };
+    shift(reg_.boxes, ElementKind::Box, dx);
+    shift(reg_.rhombs, ElementKind::Rhomb, dx);
+    shift(reg_.connections, ElementKind::Connection, dx);
+    shift(reg_.frames, ElementKind::Frame, dx);
+    shift(reg_.swimlanes, ElementKind::Swimlane, 0);
+    shift(reg_.meanders, ElementKind::Meander, dx);
+    shift(reg_.meander_sums, ElementKind::MeanderSum, dx);
+}
+
+}  // namespace quom

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "document/Document.h"
+#include "elements/Registries.h"
+
+namespace quom {
+
+// Which end of a connector: `End` is the arrow end.
+enum class ConnectorSide { Start, End };
+
+// The one place where editing changes where elements stand and how large
+// they are. Gestures, commands and world growth call these operations; the
+// open edit (begin_edit … commit_edit) records the result as one undo step,
+// and the caller brings the changed elements' items up to date. A new
+// element's record gets its first geometry where it is built; opening a
+// file and undo fill records from the document.
+class DocumentEditor {
+public:
+    explicit DocumentEditor(ElementRegistries& reg) : reg_(reg) {}
+
+    // By (dx, dy): a box's or frame's corner, a rhomb's or circlebox's
+    // centre, both ends of a connector or a meander, a swimlane's place.
+    void translate(const ElementRef& element, double dx, double dy);
+    // The element's anchor (as for translate; a meander's first point, its
+    // extent kept) to (x, y).
+    void move_to(const ElementRef& element, double x, double y);
+    // The anchor (both ends of a connector or meander) to the grid.
+    void snap_to_grid(const ElementRef& element);
+
+    void set_connector_points(ConnectorId id, double x1, double y1, double x2, double y2);
+    void set_connector_end(ConnectorId id, ConnectorSide side, double x, double y);
+    void set_meander_points(int id, double x1, double y1, double x2, double y2);
+    void set_rhomb(int id, double x, double y, double size);
+    void set_rect(const ElementRef& element, double x, double y, double width, double height);
+    // A box's height follows its text; a swimlane's is dragged.
+    void set_height(const ElementRef& element, double height);
+    // The world grew on the left or top: every element moves with its
+    // content, but swimlanes keep their x, at the world's left edge.
+    void shift_everything(double dx, double dy);
+
+private:
+    ElementRegistries& reg_;
+};
+
+}  // namespace quom

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "elements/PortLinks.h"
+#include "elements/Records.h"
+#include "elements/Registry.h"
+
+namespace quom {
+
+// The diagram's elements as the editor holds them, with the id counters.
+struct ElementRegistries {
+    Registry<BoxId, BoxRecord> boxes;
+    Registry<int, RhombRecord> rhombs;
+    Registry<ConnectorId, ConnectionRecord> connections;
+    Registry<int, FrameRecord> frames;
+    Registry<int, SwimlaneRecord> swimlanes;
+    Registry<int, MeanderRecord> meanders;
+    Registry<int, MeanderSumRecord> meander_sums;
+    int next_box_id = 1;
+    int next_rhomb_id = 1;
+    int next_conn_id = 1;
+    int next_frame_id = 1;
+    int next_swimlane_id = 1;
+    int next_meander_id = 1;
+    int next_meander_sum_id = 1;
+    PortLinks port_links;
+};
+
+}  // namespace quom

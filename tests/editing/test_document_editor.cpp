@@ -1,0 +1,98 @@
+#include "editing/DocumentEditor.h"
+#include "elements/Geometry.h"
+#include "platform/ScriptedPlatform.h"
+#include "support/DiagramBuilders.h"
+#include "support/TestSupport.h"
+#include "world/ValueStreamTool.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace quom;
+
+namespace {
+
+struct DocumentEditorTest : ::testing::Test {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool{platform};
+};
+
+// Every point that places the element, as the document holds it.
+using Points = std::vector<double>;
+
+}  // namespace
+
+// Each kind moves by its anchor; moving back gives the same document to the
+// bit, and snapping puts an off-grid element back on the grid.
+TEST_F(DocumentEditorTest, EveryKindMovesByItsAnchorAndBackExactly) {
+    tool.canvas.set_viewport_size(1600, 1000);
+    const BoxId box = test::add_box(tool, "produktion", 100, 100);
+    const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
+    const ConnectorId flow = test::add_connector(tool, "pushinfoconnector", 400, 700, 700, 700);
+    const int rhomb = tool._create_rhomb("raute_material", 800, 200);
+    tool._create_frame(100, 900);
+    const int frame = tool.reg.frames.key_order().back();
+    const int lane = tool._create_swimlane(20, 1300);
+    const int meander = tool._create_meander("meander_up", 900, 900);
+    const int sum = tool._create_meander_sum(1200, 900);
+
+    struct Case {
+        ElementRef element;
+        std::function<Points(const Document&)> points;
+    };
+    const std::vector<Case> cases = {
+        {element_ref(box), [](const Document& d) { return Points{d.boxes[0].log_x, d.boxes[0].log_y}; }},
+        {element_ref(marker), [](const Document& d) { return Points{d.boxes[1].log_x, d.boxes[1].log_y}; }},
+        {element_ref(flow),
+         [](const Document& d) {
+             const ConnectorData& c = d.connectors[0];
+             return Points{c.start.log_x, c.start.log_y, c.end.log_x, c.end.log_y};
+         }},
+        {{ElementKind::Rhomb, rhomb},
+         [](const Document& d) { return Points{d.rhombs[0].dict_rhomb_log_x, d.rhombs[0].dict_rhomb_log_y}; }},
+        {{ElementKind::Frame, frame}, [](const Document& d) { return Points{d.frames[0].log_x, d.frames[0].log_y}; }},
+        {{ElementKind::Swimlane, lane},
+         [](const Document& d) {
+             return Points{d.swimlanes[0].dict_swimlane_log_x, d.swimlanes[0].dict_swimlane_log_y};
+         }},
+        {{ElementKind::Meander, meander},
+         [](const Document& d) {
+             const MeanderData& m = d.meanders[0];
+             return Points{m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2, m.dict_meander_log_y2};
+         }},
+        {{ElementKind::MeanderSum, sum},
+         [](const Document& d) { return Points{d.meander_sums[0].log_x, d.meander_sums[0].log_y}; }},
+    };
+    DocumentEditor& editor = tool.editor;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.element.kind));
+        const Document before = tool.document();
+        const Points at = c.points(before);
+
+        editor.translate(c.element, 47, -13);
+        Points expected = at;
+        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] += i % 2 == 0 ? 47 : -13;
+        EXPECT_EQ(c.points(tool.document()), expected);
+        editor.translate(c.element, -47, 13);
+        EXPECT_TRUE(tool.document().same_content(before));
+
+        // move_to keeps a two-point element's extent.
+        editor.move_to(c.element, at[0] + 7, at[1] + 3);
+        Points shifted = at;
+        for (std::size_t i = 0; i < shifted.size(); ++i) shifted[i] += i % 2 == 0 ? 7 : 3;
+        EXPECT_EQ(c.points(tool.document()), shifted);
+        editor.snap_to_grid(c.element);
+        for (double v : c.points(tool.document())) EXPECT_EQ(v, snap_logical(v));
+        editor.move_to(c.element, at[0], at[1]);
+    }
+
+    // An element that is gone is left alone.
+    const Document before = tool.document();
+    editor.translate({ElementKind::Frame, 999}, 20, 20);
+    editor.set_rect(element_ref(BoxId{999}), 1, 2, 3, 4);
+    editor.set_connector_end(ConnectorId{999}, ConnectorSide::End, 1, 2);
+    EXPECT_TRUE(tool.document().same_content(before));
+}
