@@ -66,7 +66,9 @@ void ValueStreamTool::undock_connector_end(ConnectorId conn_id, const std::strin
 }
 
 void ValueStreamTool::undock_all_at_port(ItemId port_id) {
-    const auto link = reg.port_links.find(port_id);
+    const std::optional<PortRef> port = views.port_of(port_id);
+    if (!port) return;
+    const auto link = reg.port_links.find(*port);
     if (link == reg.port_links.end()) return;
     const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
     for (const auto& [line, end] : docked) {
@@ -94,9 +96,8 @@ void ValueStreamTool::_box_delete() {
     box = reg.boxes.find(rect);
     if (!box) return;
     for (ItemId port : views.box(rect)->ports) {
-        if (!reg.port_links.count(port)) continue;
         undock_all_at_port(port);
-        reg.port_links.erase(port);
+        if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links.erase(*ref);
     }
     if (const std::optional<BoxView> shown = views.remove_box(rect))
         for (ItemId item : shown->items()) canvas.delete_item(item);
@@ -113,9 +114,8 @@ void ValueStreamTool::_rhomb_delete() {
     delete_markers_fixed_to("rhomb", id);
     if (!reg.rhombs.contains(id)) return;
     for (ItemId port : views.rhomb(id)->ports) {
-        if (!reg.port_links.count(port)) continue;
         undock_all_at_port(port);
-        reg.port_links.erase(port);
+        if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links.erase(*ref);
     }
     _remove_fixation_points_for_target("rhomb", id);
     if (const std::optional<RhombView> v = views.remove_rhomb(id))
@@ -143,7 +143,9 @@ void ValueStreamTool::_conn_delete() {
     // flows only have them) are set free.
     const ConnectorView* v = views.connector(line);
     for (ItemId port : v->conn_ports) {
-        const auto link = reg.port_links.find(port);
+        const std::optional<PortRef> ref = views.port_of(port);
+        if (!ref) continue;
+        const auto link = reg.port_links.find(*ref);
         if (link == reg.port_links.end()) continue;
         std::erase_if(link->second.connections, [&](const auto& entry) { return entry.first == line; });
         undock_all_at_port(port);
@@ -151,10 +153,9 @@ void ValueStreamTool::_conn_delete() {
     _remove_fixation_points_for_target("connection", raw(line));
 
     const int id = raw(line);
-    if (const std::optional<ConnectorView> shown = views.remove_connector(line)) {
+    for (int i = 0; i < static_cast<int>(v->conn_ports.size()); ++i) reg.port_links.erase({element_ref(line), i});
+    if (const std::optional<ConnectorView> shown = views.remove_connector(line))
         for (ItemId item : shown->items()) canvas.delete_item(item);
-        for (ItemId port : shown->conn_ports) reg.port_links.erase(port);
-    }
     canvas.delete_tag("conn_" + std::to_string(id));
     reg.connections.erase(line);
     ui._context_connector.reset();
@@ -242,7 +243,7 @@ void ValueStreamTool::forget_deleted_references() {
         (s.pending_mid_press && line_gone(s.pending_mid_press->connector)) ||
         (s.mid_drag_origin && line_gone(s.mid_drag_origin->connector)))
         s = ConnectorUi{};
-    auto port_gone = [&](const std::optional<ItemId>& port) { return port && !reg.port_links.count(*port); };
+    auto port_gone = [&](const std::optional<ItemId>& port) { return port && !views.port_of(*port); };
     if (port_gone(s.cycle_port_id)) {
         s.cycle_port_id.reset();
         s.cycle_index = -1;

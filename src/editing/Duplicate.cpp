@@ -47,8 +47,9 @@ void ValueStreamTool::_circlebox_copy() {
         copy->fixated_target_id.reset();
         copy->fixpoint_key.reset();
         copy->fixated_target_persistent_id.reset();
-        for (ItemId port : views.box(copy->id)->ports)
-            if (auto link = reg.port_links.find(port); link != reg.port_links.end()) link->second.connections.clear();
+        for (int i = 0; i < static_cast<int>(views.box(copy->id)->ports.size()); ++i)
+            if (auto link = reg.port_links.find({element_ref(copy->id), i}); link != reg.port_links.end())
+                link->second.connections.clear();
         _update_box_canvas_geometry(*rect);
     }
     _ensure_layering_order();

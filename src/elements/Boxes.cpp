@@ -53,7 +53,6 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
                                             {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"box", tag, type_tag, "box_port"});
         v.ports.push_back(port);
-        reg.port_links[port] = PortLink{.box = id};
     }
     box.log_x = log_x;
     box.log_y = log_y;

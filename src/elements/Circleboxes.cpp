@@ -40,7 +40,6 @@ BoxId ValueStreamTool::build_circlebox(BoxId id, const std::string& type, double
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             tags("box_port"));
         v.ports.push_back(port);
-        reg.port_links[port] = PortLink{.box = id};
     }
     b.log_x = log_x;
     b.log_y = log_y;

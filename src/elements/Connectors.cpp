@@ -150,7 +150,6 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
     const ConnectorId line{id};
     c.id = line;
-    for (ItemId port : v.conn_ports) reg.port_links[port] = PortLink{.connector = line};
     reg.connections.insert(line, std::move(c));
     views.add_connector(line, std::move(v));
     qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
@@ -280,7 +279,8 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         if (!visited.insert(port).second) continue;
         // Read only: a write access would make the redraw list its docked ports again.
         const PortLinks& links = reg.port_links;
-        const auto link = links.find(port);
+        const std::optional<PortRef> ref = views.port_of(port);
+        const auto link = ref ? links.find(*ref) : links.end();
         if (link == links.end()) continue;
         const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
         for (const auto& [line, end] : docked) {
@@ -296,8 +296,10 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
     for (int pass = 1; pass < SETTLE_MAX_PASSES; ++pass) {
         bool moved = false;
         for (ItemId port : visited) {
-            const auto link = std::as_const(reg.port_links).find(port);
-            if (link == std::as_const(reg.port_links).end()) continue;
+            const PortLinks& links = reg.port_links;
+            const std::optional<PortRef> ref = views.port_of(port);
+            const auto link = ref ? links.find(*ref) : links.end();
+            if (link == links.end()) continue;
             const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
             for (const auto& [line, end] : docked) {
                 const ConnectionRecord* c = reg.connections.find(line);
@@ -320,31 +322,36 @@ std::optional<ConnectorId> flow_of_fixed_marker(const ElementRegistries& reg, Bo
     return ConnectorId{static_cast<int>(*m->fixated_target_id)};
 }
 
+// The connector whose ends carry a port of this element along: the
+// connector itself, or the flow a marker is fixed to.
+std::optional<ConnectorId> flow_moving(const ElementRegistries& reg, const ElementRef& owner) {
+    if (owner.kind == ElementKind::Connection) return ConnectorId{owner.id};
+    if (owner.kind == ElementKind::Box) return flow_of_fixed_marker(reg, BoxId{owner.id});
+    return std::nullopt;
+}
+
 // The docked ports, each after the ports its own place depends on.
-std::vector<std::pair<ItemId, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg,
-                                                                             const ElementViews& views) {
+std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg) {
     // A port on a connector (or on a marker fixed to one) moves with that
     // connector's ends, so it is settled after the ports those ends are docked
     // on: a chain of flows docked on flows then settles in one pass, not one
     // link per pass. Cycles keep the first-found order and settle over passes.
     const auto& docked = reg.port_links.docked();
-    std::unordered_map<ItemId, std::size_t> index;
+    std::unordered_map<PortRef, std::size_t, PortRefHash> index;
     index.reserve(docked.size());
     for (std::size_t i = 0; i < docked.size(); ++i) index.emplace(docked[i].first, i);
     auto depends_on = [&](std::size_t i) {
         std::array<std::size_t, 2> deps{docked.size(), docked.size()};
-        const PortLink& link = *docked[i].second;
-        std::optional<ConnectorId> owner = link.connector;
-        if (!owner && link.box) owner = flow_of_fixed_marker(reg, *link.box);
+        const std::optional<ConnectorId> owner = flow_moving(reg, docked[i].first.owner);
         if (const ConnectionRecord* c = owner ? reg.connections.find(*owner) : nullptr) {
             int n = 0;
             for (const std::optional<PortRef>& end : {c->start_port, c->end_port})
-                if (const std::optional<ItemId> port = end ? views.port_item(*end) : std::nullopt)
-                    if (auto it = index.find(*port); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
+                if (end)
+                    if (auto it = index.find(*end); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
         }
         return deps;
     };
-    std::vector<std::pair<ItemId, const PortLink*>> ordered;
+    std::vector<std::pair<PortRef, const PortLink*>> ordered;
     ordered.reserve(docked.size());
     std::vector<char> seen(docked.size(), 0);
     struct Open {
@@ -386,17 +393,15 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             _update_connector_canvas_geometry(*line);
     };
     // A copy: drawing a held connector early may make the list again.
-    const std::vector<std::pair<ItemId, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg, views);
+    const std::vector<std::pair<PortRef, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg);
     for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
         bool moved = false;
         for (const auto& [port, record] : docked_ports) {
             const PortLink& link = *record;
             if (link.connections.empty()) continue;
-            if (held_connectors) {
-                draw_if_held(link.connector);
-                if (link.box) draw_if_held(flow_of_fixed_marker(reg, *link.box));
-            }
-            const auto centre = port_centre(port);
+            if (held_connectors) draw_if_held(flow_moving(reg, port.owner));
+            const std::optional<ItemId> port_item = views.port_item(port);
+            const auto centre = port_item ? port_centre(*port_item) : std::nullopt;
             if (!centre) continue;
             const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
             const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;

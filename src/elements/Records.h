@@ -187,12 +187,8 @@ struct MeanderSumRecord {
     std::string display_top_mode = "auto", display_bottom_mode = "auto";
 };
 
-// One record per port item: who owns the port and which connector ends are
-// docked on it, in docking order.
+// The connector ends docked on a port, in docking order.
 struct PortLink {
-    std::optional<BoxId> box;
-    std::optional<ConnectorId> connector;
-    std::optional<int> rhomb_id;
     std::vector<std::pair<ConnectorId, std::string>> connections;  // (connector, "start" | "end")
 };
 

@@ -48,7 +48,6 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"rhomb", tag, "rhomb_port", "connection_port"});
         v.ports.push_back(port);
-        reg.port_links[port] = PortLink{.rhomb_id = id};
     }
     v.symbol = canvas.create_image(cx, cy, {.anchor = Anchor::Center}, {"rhomb", tag, "rhomb_symbol"});
     ItemOptions label;

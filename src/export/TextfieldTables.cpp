@@ -110,9 +110,9 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
 
         std::set<int> any, problems, hints;
         for (ItemId port : tool.views.box(box.id)->ports) {
-            auto link = tool.reg.port_links.find(port);
-            if (link == tool.reg.port_links.end()) continue;
-            for (const auto& [line, end] : link->second.connections) {
+            const PortLink* link = tool.docked_at(port);
+            if (!link) continue;
+            for (const auto& [line, end] : link->connections) {
                 const ConnectionRecord* c = tool.reg.connections.find(line);
                 if (!c || c->type.find("boxconnector") == std::string::npos) continue;
                 std::optional<int> other;

@@ -215,8 +215,8 @@ void ValueStreamTool::_connector_finalize_pending_dot_click() {
     s.pending_dot_press.reset();
     if (p.origin_port_id) {
         int alive = 0;
-        if (const auto link = reg.port_links.find(*p.origin_port_id); link != reg.port_links.end())
-            for (const auto& pair : link->second.connections)
+        if (const PortLink* link = docked_at(*p.origin_port_id))
+            for (const auto& pair : link->connections)
                 if (reg.connections.contains(pair.first)) ++alive;
         if (alive >= 2) {
             _connector_cycle_port(*p.origin_port_id);
@@ -248,8 +248,7 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
     }
     hit.nearest_port = _find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
     if (hit.nearest_port)
-        if (const auto link = reg.port_links.find(*hit.nearest_port); link != reg.port_links.end())
-            hit.port_connections = link->second.connections;
+        if (const PortLink* link = docked_at(*hit.nearest_port)) hit.port_connections = link->connections;
     if (hit.top_item) hit.clicked_connector = connector_of_item(*hit.top_item);
     hit.clicked_end = _connector_resolve_end_from_tags(hit.tags);
 

@@ -16,11 +16,19 @@ const char* other_end(const std::string& end) { return end == "start" ? "end" : 
 
 }  // namespace
 
+const PortLink* ValueStreamTool::docked_at(ItemId port) const {
+    const std::optional<PortRef> ref = views.port_of(port);
+    if (!ref) return nullptr;
+    const PortLinks& links = reg.port_links;
+    const auto link = links.find(*ref);
+    return link == links.end() ? nullptr : &link->second;
+}
+
 std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, double radius) const {
     std::optional<ItemId> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (ItemId id : canvas.find_overlapping(x - radius, y - radius, x + radius, y + radius)) {
-        if (!reg.port_links.count(id)) continue;
+        if (!views.port_of(id)) continue;
         const auto centre = port_centre(id);
         if (!centre) continue;
         const double d = std::hypot(centre->first - x, centre->second - y);
@@ -46,7 +54,9 @@ bool ValueStreamTool::_connector_is_valid_drop_port(ConnectorId conn_id, std::op
 }
 
 void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
-    PortLink& link = reg.port_links[port_id];  // a port without a record gets an empty one
+    const std::optional<PortRef> port = views.port_of(port_id);
+    if (!port) return;
+    PortLink& link = reg.port_links[*port];  // a port without a record gets an empty one
     const std::pair<ConnectorId, std::string> pair{conn_id, end};
     if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end())
         link.connections.push_back(pair);
@@ -54,8 +64,9 @@ void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const
 
 void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, const std::string& end,
                                                           std::optional<ItemId> port_id) {
-    if (!port_id) return;
-    const auto link = reg.port_links.find(*port_id);
+    const std::optional<PortRef> port = port_id ? views.port_of(*port_id) : std::nullopt;
+    if (!port) return;
+    const auto link = reg.port_links.find(*port);
     if (link == reg.port_links.end()) return;
     std::erase(link->second.connections, std::pair<ConnectorId, std::string>{conn_id, end});
     if (link->second.connections.empty()) _connector_paint_port_idle_if_unused(*port_id);
@@ -106,8 +117,7 @@ void ValueStreamTool::_connector_paint_port_used(ItemId port_id) {
 }
 
 void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
-    const auto link = reg.port_links.find(port_id);
-    if (link != reg.port_links.end() && !link->second.connections.empty()) return;
+    if (const PortLink* link = docked_at(port_id); link && !link->connections.empty()) return;
     if (!canvas.exists(port_id)) return;
     canvas.configure(port_id, [](ItemOptions& o) {
         o.fill = COLOR_PORTS;
@@ -243,10 +253,10 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
 }
 
 void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
-    const auto link = reg.port_links.find(port_id);
-    if (link == reg.port_links.end()) return;
+    const PortLink* link = docked_at(port_id);
+    if (!link) return;
     std::vector<std::pair<ConnectorId, std::string>> alive;
-    for (const auto& pair : link->second.connections)
+    for (const auto& pair : link->connections)
         if (reg.connections.contains(pair.first)) alive.push_back(pair);
     if (alive.empty()) return;
 

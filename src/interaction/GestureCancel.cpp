@@ -53,10 +53,10 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     };
 
     // Docking first: the ports' records, then the ends' fields below.
-    std::vector<ItemId> repaint_ports;
-    std::vector<ItemId> ports_now;
+    std::vector<PortRef> repaint_ports;
+    std::vector<PortRef> ports_now;
     for (const auto& [port, link] : reg.port_links.docked()) ports_now.push_back(port);
-    for (ItemId port : ports_now)
+    for (const PortRef& port : ports_now)
         if (!s.docked.count(port)) {
             reg.port_links.find(port)->second.connections.clear();
             repaint_ports.push_back(port);
@@ -121,10 +121,12 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         _connector_paint_dot_idle(line, "start");
         _connector_paint_dot_idle(line, "end");
     }
-    for (ItemId port : repaint_ports) {
-        const auto link = reg.port_links.find(port);
-        if (link != reg.port_links.end() && !link->second.connections.empty()) _connector_paint_port_used(port);
-        else _connector_paint_port_idle_if_unused(port);
+    for (const PortRef& port : repaint_ports) {
+        const std::optional<ItemId> item = views.port_item(port);
+        if (!item) continue;
+        const auto link = std::as_const(reg.port_links).find(port);
+        if (link != reg.port_links.end() && !link->second.connections.empty()) _connector_paint_port_used(*item);
+        else _connector_paint_port_idle_if_unused(*item);
     }
     for (const GestureSnapshot::Place& was : s.frames)
         if (FrameRecord* f = reg.frames.find(static_cast<int>(was.key)))

@@ -307,7 +307,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     auto dock = [&](ConnectorId line, const std::string& end, ItemId port) {
         // The line is new, so its end is in no port's list yet: no search for
         // a twin, which made a crowd of ends on one port quadratic.
-        reg.port_links[port].connections.emplace_back(line, end);
+        if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links[*ref].connections.emplace_back(line, end);
         _connector_set_end_port_fields(line, end, port);
         _connector_paint_port_used(port);
         _connector_paint_dot_idle(line, end);

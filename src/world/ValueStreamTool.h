@@ -148,7 +148,7 @@ struct GestureSnapshot {
     std::vector<Box> boxes;
     std::vector<Connection> connections;
     std::vector<Place> rhombs, frames, swimlanes, meanders, meander_sums;
-    std::map<ItemId, std::vector<std::pair<ConnectorId, std::string>>> docked;  // port -> ends
+    std::map<PortRef, std::vector<std::pair<ConnectorId, std::string>>> docked;  // port -> ends
 };
 
 struct InteractionState {
@@ -449,6 +449,8 @@ public:
     void _refresh_search_after_geometry_update();
     // The box whose main shape carries this element tag ("box_" + id).
     std::optional<BoxId> box_of_item(ItemId item) const;
+    // The ends docked on a port item; null where none ever were.
+    const PortLink* docked_at(ItemId port) const;
 
     // Items and record of an element at a logical position, shared by the
     // palette and by restoring from a file.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quom;
 
 namespace {
@@ -65,6 +67,11 @@ struct ContextDuplicateDelete : ::testing::Test {
                                      .x_root = cx + 1000, .y_root = cy + 2000});
     }
     std::string fill(ItemId item) { return tool.canvas.options(item)->fill; }
+    // Whether any docking entry is left for a port of this element.
+    bool has_port_links(const ElementRef& owner) const {
+        return std::any_of(tool.reg.port_links.begin(), tool.reg.port_links.end(),
+                           [&](const auto& entry) { return entry.first.owner == owner; });
+    }
     std::vector<std::optional<ItemId>> context_fields() {
         const auto& u = tool.ui;
         const std::optional<ItemId> connector =
@@ -193,7 +200,8 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
         ASSERT_EQ(tool.views.box(copy.id)->field_items.size(), 2u);
         EXPECT_EQ(tool.canvas.text(tool.views.box(copy.id)->field_items[0].second), "Drehen");
         EXPECT_EQ(tool.canvas.text(tool.views.box(copy.id)->field_items[1].second), "Fräsen");
-        for (ItemId port : tool.views.box(copy.id)->ports) EXPECT_TRUE(tool.reg.port_links.at(port).connections.empty());
+        for (ItemId port : tool.views.box(copy.id)->ports)
+            EXPECT_TRUE(!tool.docked_at(port) || tool.docked_at(port)->connections.empty());
     }
     // Neither the marker nor the flow came along.
     EXPECT_EQ(tool.reg.boxes.size(), 4u);
@@ -408,7 +416,7 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
         EXPECT_FALSE(f);
     EXPECT_EQ(fill(cv(flow).start_dot), COLOR_DOTS_BLACK);
     EXPECT_EQ(fill(cv(flow).end_dot), COLOR_DOTS_BLACK);
-    EXPECT_TRUE(tool.reg.port_links.at(bv(left).ports[1]).connections.empty());
+    EXPECT_TRUE(tool.docked_at(bv(left).ports[1])->connections.empty());
     EXPECT_EQ(fill(bv(left).ports[1]), COLOR_PORTS);
 
     // The boxes move; the connector no longer does.
@@ -434,7 +442,6 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     dock(in, "end", bv(prod).ports[3]);
     dock(out, "start", bv(prod).ports[1]);
     const ConnectionRecord in_before = c(in);
-    const std::vector<ItemId> ports = bv(prod).ports;
 
     tool._set_context_element({ElementKind::Box, raw(prod)});
     tool._box_delete();
@@ -444,7 +451,7 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     EXPECT_FALSE(tool.reg.boxes.contains(se));
     EXPECT_TRUE(tool.reg.boxes.contains(loose));
     EXPECT_TRUE(tool.canvas.find_withtag("box_" + std::to_string(prod_id)).empty());
-    for (ItemId p : ports) EXPECT_FALSE(tool.reg.port_links.count(p));
+    EXPECT_FALSE(has_port_links(element_ref(prod)));
     for (const char* key : {"NW", "NE", "SW", "SE"}) EXPECT_FALSE(tool.fixation.find({"box", prod_id, key})) << key;
     for (ConnectorId line : {in, out}) {
         EXPECT_FALSE(c(line).start_port);
@@ -495,16 +502,15 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     const ItemId rhomb_port = tool.views.rhomb(tool._create_rhomb("raute_material", 1400, 400))->ports[0];
     dock(other, "start", rhomb_port);
     dock(material, "start", rhomb_port);
-    const std::vector<ItemId> own_ports = cv(material).conn_ports;
 
     tool._set_context_element({ElementKind::Connection, raw(material)});
     tool._conn_delete();
     EXPECT_FALSE(tool.reg.connections.contains(material));
-    for (ItemId p : own_ports) EXPECT_FALSE(tool.reg.port_links.count(p));
+    EXPECT_FALSE(has_port_links(element_ref(material)));
     EXPECT_FALSE(c(note).end_port);
     EXPECT_EQ(fill(cv(note).end_dot), COLOR_DOTS_BLACK);
     // The rhomb port keeps the other connector and stays marked as used.
-    EXPECT_EQ(tool.reg.port_links.at(rhomb_port).connections,
+    EXPECT_EQ(tool.docked_at(rhomb_port)->connections,
               (std::vector<std::pair<ConnectorId, std::string>>{{other, "start"}}));
     EXPECT_EQ(fill(rhomb_port), COLOR_DOTS_GREEN);
 

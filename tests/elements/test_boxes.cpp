@@ -55,7 +55,9 @@ TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
         EXPECT_EQ(tool.canvas.tags(id)[0], "box");
         EXPECT_EQ(tool.canvas.tags(id)[1], "box_1");
     }
-    EXPECT_EQ(tool.reg.port_links.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(tool.views.port_of(tool.views.box(BoxId{1})->ports[static_cast<std::size_t>(i)]),
+                  (PortRef{element_ref(BoxId{1}), i}));
 }
 
 TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {

@@ -129,14 +129,13 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->fifo_label), (std::vector<double>{200, 135}));
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->menge_label), (std::vector<double>{200, 149}));
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->haeufigkeit_label), (std::vector<double>{200, 163}));
-    // Ports 45 above and 75 below the midpoint, black, with link records.
+    // Ports 45 above and 75 below the midpoint, black, known as the connector's.
     EXPECT_EQ(*tool.port_centre(tool.views.connector(r.id)->conn_ports[0]), std::make_pair(200.0, 55.0));
     EXPECT_EQ(*tool.port_centre(tool.views.connector(r.id)->conn_ports[1]), std::make_pair(200.0, 175.0));
-    for (ItemId port : tool.views.connector(r.id)->conn_ports) {
+    for (int i = 0; i < 2; ++i) {
+        const ItemId port = tool.views.connector(r.id)->conn_ports[static_cast<std::size_t>(i)];
         EXPECT_EQ(opt(port).fill, "#000000");
-        ASSERT_TRUE(tool.reg.port_links.count(port));
-        EXPECT_EQ(tool.reg.port_links[port].connector, line);
-        EXPECT_FALSE(tool.reg.port_links[port].box);
+        EXPECT_EQ(tool.views.port_of(port), (PortRef{element_ref(line), i}));
     }
     // The information flow's only lower label sits right below the circle.
     const ConnectorId info = connector("pullinfoconnector", 100, 300, 300, 300);

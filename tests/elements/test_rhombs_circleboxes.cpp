@@ -52,7 +52,7 @@ TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
     // Ports in the order left, top, right, bottom, each known as a rhomb port.
     EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[0]), std::make_pair(80.0, 240.0));
     EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[1]), std::make_pair(120.0, 200.0));
-    EXPECT_EQ(tool.reg.port_links.at(tool.views.rhomb(r.dict_rhomb_id)->ports[1]).rhomb_id, id);
+    EXPECT_EQ(tool.views.port_of(tool.views.rhomb(r.dict_rhomb_id)->ports[1]), (PortRef{{ElementKind::Rhomb, id}, 1}));
 
     tool._zoom(-0.5);
     EXPECT_EQ(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.width(), 24);  // asked for 27

@@ -64,7 +64,7 @@ struct ConnectorGestures : ::testing::Test {
                     const auto n = std::count(link.connections.begin(), link.connections.end(),
                                               std::pair<ConnectorId, std::string>{line, end});
                     listed += static_cast<int>(n);
-                    if (field && port == *field) listed_at_field += static_cast<int>(n);
+                    if (field && tool.views.port_item(port) == field) listed_at_field += static_cast<int>(n);
                 }
                 SCOPED_TRACE(std::to_string(raw(line)) + " " + end);
                 EXPECT_EQ(listed, field ? 1 : 0);
@@ -162,7 +162,7 @@ TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
     tool._connector_reset_state();
     drag({560, 500}, {200, 100});
     tool._connector_reset_state();
-    auto& top = tool.reg.port_links[port(0)].connections;
+    auto& top = tool.reg.port_links[*tool.views.port_of(port(0))].connections;
     EXPECT_EQ(top.size(), 2u);
 
     // A's end: selected through its port, then a click on the bottom port re-docks it.
