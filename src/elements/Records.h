@@ -1,6 +1,5 @@
 #pragma once
 
-#include "canvas/Canvas.h"
 #include "document/Document.h"
 #include "fields/FieldDefinitions.h"
 
@@ -12,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-// Element records: logical geometry, texts, links and the ids of the canvas
-// items that show the element. Field names are the record keys of the file
-// format; each element kind grows its record as it is built.
+// Element records as the editor holds them: logical geometry, texts and
+// links, keyed by persistent ids. The canvas items that show an element are
+// in ElementViews. Field names are the record keys of the file format.
 namespace quom {
 
 // A position beside a box, rhomb or flow connector where a marker can be fixed.
@@ -102,43 +101,6 @@ struct ConnectionRecord {
     // free ends and for rhomb and connector ports.
     std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
     FixationPointCache fixation_cache;
-};
-
-// Connector interaction state (`connector_ui`).
-struct PendingDotPress {
-    ConnectorId connector{};
-    std::string end;  // "start" | "end"
-    double press_x = 0, press_y = 0;
-    std::optional<ItemId> origin_port_id;
-};
-
-struct DotDragOrigin {
-    ConnectorId connector{};
-    std::string end;
-    std::optional<ItemId> old_port_id;
-    double old_log_x = 0, old_log_y = 0;
-};
-
-struct PendingMidPress {
-    ConnectorId connector{};
-    double press_canvas_x = 0, press_canvas_y = 0;
-    double start_log_x1 = 0, start_log_y1 = 0, start_log_x2 = 0, start_log_y2 = 0;
-};
-
-struct ConnectorUi {
-    std::string mode = "idle";  // "idle" | "connector_selected" | "end_selected"
-    std::optional<ConnectorId> connection_id;
-    std::optional<std::string> selected_end;
-    // "mid_circle", "dot", "release", "port_cycle" or "new_connection"
-    std::optional<std::string> activation_source;
-    std::optional<ItemId> cycle_port_id;
-    int cycle_index = -1;
-    std::optional<PendingDotPress> pending_dot_press;
-    bool dot_drag_active = false;
-    std::optional<DotDragOrigin> drag_origin;
-    std::optional<PendingMidPress> pending_mid_press;
-    bool mid_drag_active = false;
-    std::optional<PendingMidPress> mid_drag_origin;
 };
 
 // Keyed by its id; the items that show it are in ElementViews.

@@ -9,6 +9,7 @@
 #include "editing/MeanderSumEditing.h"
 #include "elements/ElementViews.h"
 #include "editing/DocumentEditor.h"
+#include "interaction/ConnectorUi.h"
 #include "elements/PortLinks.h"
 #include "elements/Registries.h"
 #include "elements/Records.h"
