@@ -2,10 +2,11 @@
 
 #include "canvas/Fonts.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -1709,8 +1710,7 @@ void Canvas::set_layering_order(std::vector<std::string> order, std::string bott
     Impl& d = *impl_;
     d.flush();
     if (order.size() > kMaxLayerTags) {
-        std::fprintf(stderr, "canvas: layering order has %zu tags, only the first %zu are used\n", order.size(),
-                     kMaxLayerTags);
+        qWarning("canvas: layering order has %zu tags, only the first %zu are used", order.size(), kMaxLayerTags);
         order.resize(kMaxLayerTags);
     }
     d.layer_tags = std::move(order);
