@@ -77,13 +77,13 @@ void DocumentEditor::snap_to_grid(const ElementRef& element) {
         if (v) *v = snap_logical(*v);
 }
 
-void DocumentEditor::set_connector_points(ConnectorId id, double x1, double y1, double x2, double y2) {
-    ConnectionRecord* c = reg_.connections.find(id);
-    if (!c) return;
-    c->log_x1 = x1;
-    c->log_y1 = y1;
-    c->log_x2 = x2;
-    c->log_y2 = y2;
+void DocumentEditor::set_points(const ElementRef& element, double x1, double y1, double x2, double y2) {
+    const Place a = place_of(reg_, element);
+    if (!a.x2) return;  // gone, or not a two-point element
+    *a.x = x1;
+    *a.y = y1;
+    *a.x2 = x2;
+    *a.y2 = y2;
 }
 
 void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, double x, double y) {
@@ -96,15 +96,6 @@ void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, doubl
         c->log_x2 = x;
         c->log_y2 = y;
     }
-}
-
-void DocumentEditor::set_meander_points(int id, double x1, double y1, double x2, double y2) {
-    MeanderRecord* m = reg_.meanders.find(id);
-    if (!m) return;
-    m->dict_meander_log_x1 = x1;
-    m->dict_meander_log_y1 = y1;
-    m->dict_meander_log_x2 = x2;
-    m->dict_meander_log_y2 = y2;
 }
 
 void DocumentEditor::set_rhomb(int id, double x, double y, double size) {

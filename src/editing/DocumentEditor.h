@@ -27,9 +27,9 @@ public:
     // The anchor (both ends of a connector or meander) to the grid.
     void snap_to_grid(const ElementRef& element);
 
-    void set_connector_points(ConnectorId id, double x1, double y1, double x2, double y2);
+    // Both points of a connector or a meander.
+    void set_points(const ElementRef& element, double x1, double y1, double x2, double y2);
     void set_connector_end(ConnectorId id, ConnectorSide side, double x, double y);
-    void set_meander_points(int id, double x1, double y1, double x2, double y2);
     void set_rhomb(int id, double x, double y, double size);
     void set_rect(const ElementRef& element, double x, double y, double width, double height);
     // A box's height follows its text; a swimlane's is dragged.

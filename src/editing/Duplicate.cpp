@@ -155,8 +155,8 @@ void ValueStreamTool::_meander_copy() {
     MeanderRecord* copy = reg.meanders.find(id);
     if (!copy) return;
     // Both base points shift by the same amount, so a slanted source keeps its shape.
-    editor.set_meander_points(id, source.dict_meander_log_x1 + 40, source.dict_meander_log_y1 + 40,
-                              source.dict_meander_log_x2 + 40, source.dict_meander_log_y2 + 40);
+    editor.set_points({ElementKind::Meander, id}, source.dict_meander_log_x1 + 40, source.dict_meander_log_y1 + 40,
+                      source.dict_meander_log_x2 + 40, source.dict_meander_log_y2 + 40);
     const MeanderView& v = *views.meander(id);
     set_shown_text(copy->dict_meander_text, v.text, source.dict_meander_text);
     _update_meander_canvas_geometry(id);

@@ -260,7 +260,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
         const ConnectorId line{d.id};
-        editor.set_connector_points(line, d.start.log_x, d.start.log_y, d.end.log_x, d.end.log_y);
+        editor.set_points(element_ref(line), d.start.log_x, d.start.log_y, d.end.log_x, d.end.log_y);
         _update_connector_canvas_geometry(line);
     }
     for (const auto& c : change.frames) {
@@ -276,8 +276,8 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     }
     for (const auto& c : change.meanders) {
         const MeanderData& d = side(c, forward);
-        editor.set_meander_points(d.dict_meander_id, d.dict_meander_log_x1, d.dict_meander_log_y1, d.dict_meander_log_x2,
-                                  d.dict_meander_log_y2);
+        editor.set_points({ElementKind::Meander, d.dict_meander_id}, d.dict_meander_log_x1, d.dict_meander_log_y1,
+                          d.dict_meander_log_x2, d.dict_meander_log_y2);
         _update_meander_canvas_geometry(d.dict_meander_id);
     }
     for (const auto& c : change.meander_sums) {

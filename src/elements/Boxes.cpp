@@ -202,11 +202,8 @@ void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
     const BoxView* shown = views.box(box_id);
     if (!shown) return;
     canvas.set_coords(shown->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
-    {
-        canvas.set_coords(shown->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
-        const Font title_font{"Segoe UI", small_text_size(z), false, true};
-        canvas.set_font(shown->title, title_font);
-    }
+    canvas.set_coords(shown->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
+    canvas.set_font(shown->title, Font{"Segoe UI", small_text_size(z), false, true});
     _layout_box_fields(box_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(box_id);

@@ -201,8 +201,8 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     if (!reg.connections.contains(o.connector)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     const double dx = (canvas_x - o.press_canvas_x) / z, dy = (canvas_y - o.press_canvas_y) / z;
-    editor.set_connector_points(o.connector, o.start_log_x1 + dx, o.start_log_y1 + dy, o.start_log_x2 + dx,
-                                o.start_log_y2 + dy);
+    editor.set_points(element_ref(o.connector), o.start_log_x1 + dx, o.start_log_y1 + dy, o.start_log_x2 + dx,
+                      o.start_log_y2 + dy);
     _update_connector_canvas_geometry(o.connector);
     _ensure_layering_order();
     _update_all_connected_connections(connector_view(o.connector)->conn_ports);

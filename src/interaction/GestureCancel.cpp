@@ -74,7 +74,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         ConnectionRecord* c = reg.connections.find(was.id);
         if (!c) continue;
         bool changed = differs({{c->log_x1, was.x1}, {c->log_y1, was.y1}, {c->log_x2, was.x2}, {c->log_y2, was.y2}});
-        if (changed) editor.set_connector_points(was.id, was.x1, was.y1, was.x2, was.y2);
+        if (changed) editor.set_points(element_ref(was.id), was.x1, was.y1, was.x2, was.y2);
         if (c->start_port != was.start_port || c->end_port != was.end_port || c->start_box_id != was.start_box_id ||
             c->start_port_index != was.start_port_index || c->end_box_id != was.end_box_id ||
             c->end_port_index != was.end_port_index) {
@@ -148,7 +148,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
                          {m->dict_meander_log_y1, was.b},
                          {m->dict_meander_log_x2, was.c},
                          {m->dict_meander_log_y2, was.d}})) {
-                editor.set_meander_points(m->dict_meander_id, was.a, was.b, was.c, was.d);
+                editor.set_points({ElementKind::Meander, m->dict_meander_id}, was.a, was.b, was.c, was.d);
                 _update_meander_canvas_geometry(m->dict_meander_id);
             }
     for (const GestureSnapshot::Place& was : s.meander_sums)

@@ -393,7 +393,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
             if (start) x1 = x2 - min_width;
             else x2 = x1 + min_width;
         }
-        editor.set_meander_points(m->dict_meander_id, x1, y1, x2, y2);
+        editor.set_points({ElementKind::Meander, m->dict_meander_id}, x1, y1, x2, y2);
         _update_meander_canvas_geometry(m->dict_meander_id);
     }
 }

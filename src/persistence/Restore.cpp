@@ -304,13 +304,17 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         std::optional<int> conn_id, conn_index, rhomb_id, rhomb_index;
     };
     std::vector<PendingEnd> pending;
-    auto dock = [&](ConnectorId line, const std::string& end, ItemId port) {
+    // False where the port does not exist.
+    auto dock = [&](ConnectorId line, const std::string& end, const PortRef& port) {
+        const std::optional<ItemId> item = views.port_item(port);
+        if (!item) return false;
         // The line is new, so its end is in no port's list yet: no search for
         // a twin, which made a crowd of ends on one port quadratic.
-        if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links[*ref].connections.emplace_back(line, end);
-        _connector_set_end_port_fields(line, end, port);
-        _connector_paint_port_used(port);
+        reg.port_links[port].connections.emplace_back(line, end);
+        _connector_set_end_port_fields(line, end, *item);
+        _connector_paint_port_used(*item);
         _connector_paint_dot_idle(line, end);
+        return true;
     };
     const ordered_json* connections = list_of(state, "connections");
     IdAssigner conn_ids("Verbinder", connections, "id");
@@ -357,12 +361,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 const std::string e = end;
                 const auto box_id = int_of(c, (e + "_box_id").c_str());
                 const auto box_index = int_of(c, (e + "_port_index").c_str());
-                std::optional<ItemId> port;
-                if (box_id && box_index) port = views.port_item({{ElementKind::Box, *box_id}, *box_index});
-                if (port) {
-                    dock(line, e, *port);
-                    continue;
-                }
+                if (box_id && box_index && dock(line, e, {{ElementKind::Box, *box_id}, *box_index})) continue;
                 // A free end keeps the box pair read from the file.
                 if (e == "start") {
                     r.start_box_id = box_id;
@@ -376,13 +375,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             }
         }
     for (const PendingEnd& p : pending) {
-        std::optional<ItemId> port;
-        if (p.conn_id && p.conn_index && ConnectorId{*p.conn_id} != p.line)
-            if (const ConnectorView* other = views.connector(ConnectorId{*p.conn_id}))
-                if (*p.conn_index >= 0 && *p.conn_index < static_cast<int>(other->conn_ports.size()))
-                    port = other->conn_ports[*p.conn_index];
-        if (!port && p.rhomb_id && p.rhomb_index) port = views.port_item({{ElementKind::Rhomb, *p.rhomb_id}, *p.rhomb_index});
-        if (port) dock(p.line, p.end, *port);
+        if (p.conn_id && p.conn_index && ConnectorId{*p.conn_id} != p.line &&
+            dock(p.line, p.end, {element_ref(ConnectorId{*p.conn_id}), *p.conn_index}))
+            continue;
+        if (p.rhomb_id && p.rhomb_index) dock(p.line, p.end, {{ElementKind::Rhomb, *p.rhomb_id}, *p.rhomb_index});
     }
 
     // The world size is not stored: grow it until every element fits.
