@@ -87,9 +87,10 @@ struct OpenedMap {
         render_canvas(c, painter, view);
     }
     // A painter reads the stack after every step: include its restoration.
+    // It reads as a painter does, the items of its area.
     void read_stack() {
         const Canvas& c = tool->canvas;
-        benchmark::DoNotOptimize(c.find_overlapping(c.view_x(), c.view_y(), c.view_x() + 1, c.view_y() + 1));
+        benchmark::DoNotOptimize(c.items_in_area(Rect{c.view_x(), c.view_y(), c.view_x() + 1, c.view_y() + 1}));
     }
     // The shapes of the first n rectangular boxes, as a selection holds them.
     std::vector<ItemId> rect_boxes(std::size_t n) const {

@@ -1250,7 +1250,14 @@ ItemId Canvas::create_image(double x, double y, ItemOptions options, std::vector
 
 bool Canvas::exists(ItemId id) const { return impl_->slot(id) != nullptr; }
 
+void Canvas::pull(const Rect* area) const {
+    if (!out_of_date_ || pulling_ || !bring_up_to_date) return;
+    Quiet quiet(*this);
+    bring_up_to_date(area);
+}
+
 const Item* Canvas::item(ItemId id) const {
+    pull(nullptr);
     impl_->flush();
     Slot* s = impl_->slot(id);
     if (!s) return nullptr;
@@ -1259,6 +1266,7 @@ const Item* Canvas::item(ItemId id) const {
 }
 
 std::vector<double> Canvas::coords(ItemId id) const {
+    pull(nullptr);
     const Item* it = impl_->get(id);
     return it ? it->coords.to_vector() : std::vector<double>{};
 }
@@ -1296,6 +1304,7 @@ void Canvas::move_tag(const std::string& tag, double dx, double dy) {
 }
 
 const ItemOptions* Canvas::options(ItemId id) const {
+    pull(nullptr);
     const Item* it = impl_->get(id);
     return it ? &it->options : nullptr;
 }
@@ -1550,6 +1559,7 @@ std::vector<ItemId> Canvas::find_all() const {
 }
 
 std::vector<ItemId> Canvas::find_overlapping(double x1, double y1, double x2, double y2) const {
+    pull(nullptr);
     Impl& d = *impl_;
     d.flush();
     const Rect q = normalized(x1, y1, x2, y2);
@@ -1564,9 +1574,10 @@ std::vector<ItemId> Canvas::find_overlapping(double x1, double y1, double x2, do
 }
 
 std::vector<const Item*> Canvas::items_in_area(const Rect& area) const {
+    const Rect q = normalized(area.x1, area.y1, area.x2, area.y2);
+    pull(&q);
     Impl& d = *impl_;
     d.flush();
-    const Rect q = normalized(area.x1, area.y1, area.x2, area.y2);
     std::vector<const Item*> items;
     d.for_candidates(q, [&](ItemId, Slot& s) {
         if (s.item->options.hidden || !s.item->bbox.intersects(q)) return;
@@ -1630,6 +1641,7 @@ Canvas::AreaContent Canvas::content_in_area(const Rect& area) const {
 }
 
 std::optional<Rect> Canvas::bbox(ItemId id) const {
+    pull(nullptr);
     const Item* it = impl_->get(id);
     if (!it || it->options.hidden || degenerate(it->bbox)) return std::nullopt;
     return it->bbox;

@@ -276,6 +276,31 @@ public:
     void scan_mark(double window_x, double window_y);
     void scan_dragto(double window_x, double window_y, double gain = 10);
 
+    // --- drawing brought up to date on demand ---------------------------------
+    // An owner that leaves parts of the drawing out of date (a zoom step draws
+    // the view at once and the rest later) sets `bring_up_to_date` and marks
+    // the canvas out of date. Every read of geometry then calls it first, with
+    // the area the read looks at (null: anything), so no read sees an old
+    // place. Reads made while it runs, or under a `Quiet`, do not call it.
+    std::function<void(const Rect* area)> bring_up_to_date;
+    void set_out_of_date(bool out_of_date) { out_of_date_ = out_of_date; }
+    bool out_of_date() const { return out_of_date_; }
+    void bring_area_up_to_date(const Rect& area) const { pull(&area); }
+    void bring_all_up_to_date() const { pull(nullptr); }
+    // For code that is itself bringing items up to date and reads only what
+    // it has just drawn.
+    class Quiet {
+    public:
+        explicit Quiet(const Canvas& c) : c_(c), was_(c.pulling_) { c_.pulling_ = true; }
+        ~Quiet() { c_.pulling_ = was_; }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+    private:
+        const Canvas& c_;
+        bool was_;
+    };
+
     // Called after anything visible changed (items or view), for repainting.
     std::function<void()> on_changed;
     // Called after the view or the scroll region changed, for the scrollbars.
@@ -292,6 +317,10 @@ private:
     double viewport_w_ = 1, viewport_h_ = 1;
     double view_x_ = 0, view_y_ = 0;
     std::uint64_t revision_ = 0;
+    bool out_of_date_ = false;
+    mutable bool pulling_ = false;
+
+    void pull(const Rect* area) const;
 
     Item* find_item(ItemId id);
     void refresh_geometry(Item& item, bool relayout_text);

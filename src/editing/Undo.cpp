@@ -307,6 +307,8 @@ EditState ValueStreamTool::edit_state() const {
 
 bool ValueStreamTool::begin_edit(const std::string& label, const std::string& merge_key) {
     if (open_edit_ || restoring_) return false;
+    // An edit starts on the whole drawing at the current zoom level.
+    canvas.bring_all_up_to_date();
     if (!edit_baseline_) {
         edit_baseline_ = edit_state();
         baseline_revision_ = canvas.revision();

@@ -81,6 +81,7 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
 }
 
 void ValueStreamTool::_layout_box_fields(BoxId box_id) {
+    const Canvas::Quiet quiet(canvas);  // reads only the texts it places
     BoxRecord* box = reg.boxes.find(box_id);
     BoxView* shown = box ? views.box(box_id) : nullptr;
     if (!shown) return;
@@ -191,6 +192,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 }
 
 void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
+    const DrawingElement drawing(*this, element_ref(box_id));
     BoxRecord* box = reg.boxes.find(box_id);
     if (!box) return;
     if (is_circlebox_type(box->type)) {

@@ -65,6 +65,7 @@ std::optional<BoxId> ValueStreamTool::_create_circlebox(const std::string& type,
 }
 
 void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
+    const DrawingElement drawing(*this, element_ref(box_id));
     BoxRecord* b = reg.boxes.find(box_id);
     const BoxView* v = b ? views.box(box_id) : nullptr;
     if (!v) return;

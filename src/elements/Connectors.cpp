@@ -167,6 +167,7 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 }
 
 void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
+    const DrawingElement drawing(*this, element_ref(conn_id));
     ConnectionRecord* c = reg.connections.find(conn_id);
     if (!c) return;
     ConnectorView* v = views.connector(conn_id);
@@ -268,7 +269,7 @@ double ValueStreamTool::docked_end_offset(const ConnectionRecord& c, const std::
                     std::abs((start ? c.log_y1 : c.log_y2) - centre->second / z));
 }
 
-void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports) {
+void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports, bool only_off_ends) {
     // Ends docked on a moved connector's own ports follow in turn; the visited
     // set ends chains that lead back to a port already handled.
     std::set<ItemId> visited;
@@ -284,7 +285,8 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         if (link == links.end()) continue;
         const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
         for (const auto& [line, end] : docked) {
-            if (!reg.connections.contains(line)) continue;
+            const ConnectionRecord* c = reg.connections.find(line);
+            if (!c || (only_off_ends && docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE)) continue;
             _move_connection_end_to_port(line, end, port);
             const ConnectorView* v = connector_view(line);
             if (!v) continue;

@@ -69,6 +69,7 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
 }
 
 void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
+    const DrawingElement drawing(*this, ElementRef{ElementKind::Frame, frame_id});
     const FrameRecord* f = reg.frames.find(frame_id);
     const FrameView* v = views.frame(frame_id);
     if (!f || !v) return;
@@ -83,7 +84,7 @@ void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
     const std::pair<double, double> corners[] = {{x, y}, {x + W, y}, {x, y + H}, {x + W, y + H}};
     for (std::size_t i = 0; i < v->handles.size() && i < 4; ++i) {
         canvas.set_coords(v->handles[i], handle_square(corners[i].first, corners[i].second, z));
-        canvas.raise(v->handles[i]);
+        if (!deferred.active) canvas.raise(v->handles[i]);  // a zoom step keeps the stacking
     }
     _ensure_layering_order();
 }

@@ -90,6 +90,7 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
 }
 
 void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
+    const DrawingElement drawing(*this, ElementRef{ElementKind::MeanderSum, sum_id});
     const MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
     const MeanderSumView* v = views.meander_sum(sum_id);
     if (!rec || !v) return;
@@ -108,12 +109,14 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
         canvas.set_coords(v->fields[i].text, {p->cx, p->cy});
         canvas.set_font(v->fields[i].text, Font{"Segoe UI", s, false, false});
     }
-    for (const auto& f : v->fields) {
-        canvas.raise(f.border);
-        canvas.raise(f.text);
+    if (!deferred.active) {  // a zoom step keeps the stacking
+        for (const auto& f : v->fields) {
+            canvas.raise(f.border);
+            canvas.raise(f.text);
+        }
+        canvas.raise(v->title);
+        canvas.raise(v->frame_rect);
     }
-    canvas.raise(v->title);
-    canvas.raise(v->frame_rect);
     _ensure_layering_order();
 }
 

@@ -105,6 +105,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
 }
 
 void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
+    const DrawingElement drawing(*this, ElementRef{ElementKind::Meander, meander_id});
     const MeanderRecord* rec = reg.meanders.find(meander_id);
     const MeanderView* v = views.meander(meander_id);
     if (!rec || !v) return;

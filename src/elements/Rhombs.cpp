@@ -77,6 +77,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
 }
 
 void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
+    const DrawingElement drawing(*this, ElementRef{ElementKind::Rhomb, rhomb_id});
     RhombRecord* r = reg.rhombs.find(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
     if (!r || !v) return;

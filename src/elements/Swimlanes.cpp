@@ -101,6 +101,7 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
 }
 
 void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
+    const DrawingElement drawing(*this, ElementRef{ElementKind::Swimlane, swimlane_id});
     const SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
     SwimlaneView* v = views.swimlane(swimlane_id);
     if (!sl || !v) return;

@@ -149,6 +149,7 @@ void ValueStreamTool::clear_diagram() {
     _connector_reset_state();
     _hide_fixation_point_debug_overlay();
     canvas.clear();
+    _end_deferred_redraw();
     reg = ElementRegistries{};  // registries, id counters and port links
     views = ElementViews{};
     fixation.clear();

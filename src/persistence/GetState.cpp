@@ -245,6 +245,9 @@ ordered_json to_json(const Document& d, const DocumentMeta& meta) {
 }
 
 Document ValueStreamTool::document() const {
+    // Heights of boxes not yet drawn at this zoom level are still those of an
+    // earlier one.
+    canvas.bring_all_up_to_date();
     Document d;
     d.zoom_level = world.zoom_level;
     // The diagram's own fields as a save writes them (rebuilt from the

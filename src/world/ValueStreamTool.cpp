@@ -13,6 +13,7 @@ ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
     // interaction fields are ready as soon as the owner exists.
     initialize_fields_state(fields, _load_user_box_field_definitions());
     canvas.set_layering_order(layering_order_tags(), "grid");
+    canvas.bring_up_to_date = [this](const Rect* area) { _bring_up_to_date(area); };
     _build_main_area();
     _load_connector_symbols();
 }

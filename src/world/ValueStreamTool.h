@@ -300,6 +300,29 @@ public:
     FixationState fixation;
     std::optional<std::vector<ConnectorId>> held_connectors;  // while a full redraw holds them
 
+    // A zoom step draws what the view shows (and a margin) at once and the
+    // rest when the canvas is next read there (Canvas::bring_up_to_date).
+    struct ElementRefHash {
+        std::size_t operator()(const ElementRef& e) const noexcept {
+            return std::hash<long long>{}((static_cast<long long>(e.id) << 4) ^ static_cast<long long>(e.kind));
+        }
+    };
+    struct DeferredRedraw {
+        bool active = false;
+        std::vector<double> levels;  // zoom levels elements not yet drawn again may still show
+        std::unordered_set<ElementRef, ElementRefHash> drawn;  // drawn at the current level since
+        std::vector<ElementRef> just_drawn;  // by the running catch-up, for settling their docked ends
+    } deferred;
+    // Held by every function that draws an element whole: it reads only
+    // items it has just placed, and it counts as drawn at the current level.
+    class DrawingElement {
+    public:
+        DrawingElement(ValueStreamTool& tool, ElementRef element);
+
+    private:
+        Canvas::Quiet quiet_;
+    };
+
     // --- edits and undo ----------------------------------------------------
     // Every user action that changes the diagram runs between begin_edit and
     // commit_edit, which records what it changed as one undo step. begin_edit
@@ -354,6 +377,13 @@ public:
     // Every element drawn again from its logical values, docked ends snapped
     // to their ports and the layering restored: a zoom or a world change.
     void _redraw_every_element();
+    // The catch-up the canvas asks for before a read of `area` (null: all).
+    void _bring_up_to_date(const Rect* area);
+    void _end_deferred_redraw();
+    // After a zoom step from `old_level`: the view now, the rest on demand.
+    void _defer_redraw_after_zoom(double old_level);
+    void _bring_view_up_to_date();
+    void _draw_element_again(const ElementRef& element);
 
     // --- layering ---------------------------------------------------------
     void _ensure_layering_order();
@@ -438,7 +468,10 @@ public:
     void _create_box(const std::string& box_type, double canvas_x, double canvas_y);
     void _layout_box_fields(BoxId box_id);
     // Moves the connector ends docked at these ports onto the ports' centres.
-    void _update_all_connected_connections(const std::vector<ItemId>& ports);
+    // Ends docked on `ports` follow them, and the ends docked on the ports of
+    // what moved in turn. `only_off_ends`: an end already on its port (within
+    // the settling tolerance) keeps its numbers, as in a full redraw.
+    void _update_all_connected_connections(const std::vector<ItemId>& ports, bool only_off_ends = false);
     // How far (in logical units) a docked end lies from its port's centre.
     double docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const;
     // The items of the box under its registry key; null when unknown.

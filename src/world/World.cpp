@@ -95,6 +95,7 @@ void ValueStreamTool::_redraw_after_world_change() {
 }
 
 void ValueStreamTool::_redraw_every_element() {
+    _end_deferred_redraw();
     _hold_connector_drawing();
     _update_all_element_geometry();
     _reconnect_all_connections_to_ports();

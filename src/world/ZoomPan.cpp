@@ -17,12 +17,14 @@ double on_tenths(double level) { return std::round(level * 10) / 10; }
 void ValueStreamTool::_zoom(double delta) {
     const double level = on_tenths(std::clamp(world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX));
     if (std::fabs(level - world.zoom_level) < ZOOM_EPSILON) return;
+    const double old_level = world.zoom_level;
     world.zoom_level = level;
     shell.zoom_label = std::to_string(static_cast<long>(std::nearbyint(level * 100))) + "%";
     notify_labels();
     _draw_grid();
     _set_scroll_region();
-    _redraw_every_element();
+    // The cost of a step follows what the view shows, not the map's size.
+    _defer_redraw_after_zoom(old_level);
 }
 
 void ValueStreamTool::_zoom_via_button(double delta) {

@@ -1,3 +1,5 @@
+#include "canvas/CanvasRenderer.h"
+#include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "support/TestSupport.h"
@@ -6,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -43,10 +49,15 @@ void zoom_eagerly(ValueStreamTool& t, double delta) {
     t._ensure_layering_order();
 }
 
+// Same items in the same places and looks, and the same document. The
+// stacking is compared apart: a full redraw raises some items, a zoom step
+// keeps the stacking as it was.
 void expect_same_drawing(const ValueStreamTool& a, const ValueStreamTool& b, const std::string& when) {
-    const std::vector<ItemId> stack = a.canvas.find_all();
-    ASSERT_EQ(stack, b.canvas.find_all()) << when;
-    for (ItemId id : stack) {
+    std::vector<ItemId> ids = a.canvas.find_all(), other = b.canvas.find_all();
+    std::sort(ids.begin(), ids.end());
+    std::sort(other.begin(), other.end());
+    ASSERT_EQ(ids, other) << when;
+    for (ItemId id : ids) {
         const Item& x = *a.canvas.item(id);
         const Item& y = *b.canvas.item(id);
         ASSERT_EQ(x.coords, y.coords) << when << ", item " << id << " " << x.tags.at(0);
@@ -55,6 +66,23 @@ void expect_same_drawing(const ValueStreamTool& a, const ValueStreamTool& b, con
         ASSERT_EQ(x.options.font, y.options.font) << when << ", item " << id;
         ASSERT_EQ(x.options.width, y.options.width) << when << ", item " << id;
     }
+    EXPECT_EQ(to_json(a.document(), {}).dump(1), to_json(b.document(), {}).dump(1)) << when;
+}
+
+QImage paint_view(const ValueStreamTool& t) {
+    const Canvas& c = t.canvas;
+    QImage image(static_cast<int>(c.viewport_width()), static_cast<int>(c.viewport_height()),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-c.view_x(), -c.view_y());
+    render_canvas(c, painter, Rect{c.view_x(), c.view_y(), c.view_x() + image.width(), c.view_y() + image.height()});
+    return image;
+}
+
+void look_at(ValueStreamTool& t, double fx, double fy) {
+    t.canvas.xview_moveto(fx);
+    t.canvas.yview_moveto(fy);
 }
 
 }  // namespace
@@ -67,10 +95,41 @@ TEST(FullRedraw, ZoomDrawsEveryConnectorWhereAnEagerRedrawPutsIt) {
     build_map(b);
     expect_same_drawing(a, b, "built");
     for (double delta : {ZOOM_STEP, ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP}) {
+        const std::vector<ItemId> stack = a.canvas.find_all();
         a._zoom(delta);
         zoom_eagerly(b, delta);
         expect_same_drawing(a, b, "zoom " + std::to_string(a.world.zoom_level));
+        EXPECT_EQ(a.canvas.find_all(), stack) << "a zoom step keeps the stacking";
     }
     EXPECT_FALSE(a.held_connectors.has_value());
     for (ConnectorId line : a.reg.connections.keys()) EXPECT_FALSE(a.connector_view(line)->drawing_held);
+}
+
+// A zoom step draws the view at once and the rest of the map when it is read
+// or comes into view. Views painted right after the steps, and after scrolling
+// to places not drawn since, show what a tool that redrew everything shows.
+TEST(FullRedraw, ZoomedAndScrolledViewsPaintAsAFullRedrawDoes) {
+    test::TempAppData appdata;
+    ScriptedPlatform pa, pb;
+    ValueStreamTool a{pa}, b{pb};
+    build_map(a);
+    build_map(b);
+    for (ValueStreamTool* t : {&a, &b}) t->canvas.set_viewport_size(640, 400);
+    const double places[][2] = {{0, 0}, {0.5, 0.5}, {1, 1}, {0.25, 0.9}, {0.9, 0.1}, {0.6, 0.3}};
+    const double steps[] = {-ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP, ZOOM_STEP, 5 * ZOOM_STEP, -2 * ZOOM_STEP};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        look_at(a, places[i][0], places[i][1]);
+        look_at(b, places[i][0], places[i][1]);
+        a._zoom(steps[i]);
+        zoom_eagerly(b, steps[i]);
+        // Painting only: nothing else reads the canvas before the next step.
+        for (const auto& [fx, fy] : places) {
+            look_at(a, fx, fy);
+            look_at(b, fx, fy);
+            ASSERT_EQ(a.canvas.view_x(), b.canvas.view_x());
+            EXPECT_TRUE(paint_view(a) == paint_view(b))
+                << "zoom " << a.world.zoom_level << ", view at " << fx << ", " << fy;
+        }
+    }
+    expect_same_drawing(a, b, "after all views");
 }
