@@ -452,6 +452,11 @@ private:
 // large moves to a hash set. Members come in no particular order.
 class TagMembers {
 public:
+    // The tag's place in the layering order (-1: none) and whether it is the
+    // bottom tag, so that tagging an item needs one lookup per tag.
+    int layer = -1;
+    bool bottom = false;
+
     void insert(ItemId id) {
         if (big_.empty() && small_.size() < kSmall) {
             if (std::find(small_.begin(), small_.end(), id) == small_.end()) small_.push_back(id);
@@ -1004,6 +1009,12 @@ struct Canvas::Impl {
 
     std::uint64_t layer_key(const Item& it, int* rank_out) const { return layer_key(it.tags, rank_out); }
 
+    void classify(const std::string& tag, TagMembers& members) const {
+        const auto f = layer_index.find(tag);
+        members.layer = f == layer_index.end() ? -1 : f->second;
+        members.bottom = !bottom_tag.empty() && tag == bottom_tag;
+    }
+
     std::uint64_t layer_key(const std::vector<std::string>& tags, int* rank_out) const {
         if (layer_tags.empty() && bottom_tag.empty()) {
             *rank_out = 0;
@@ -1441,16 +1452,36 @@ void Canvas::retag(Item& it, std::vector<std::string> tags) {
         f->second.erase(it.id);
         if (f->second.empty()) d.tag_index.erase(f);
     }
-    it.tags.clear();
-    for (std::string& t : tags) {
-        if (t == "all" || std::find(it.tags.begin(), it.tags.end(), t) != it.tags.end()) continue;
-        d.tag_index[t].insert(it.id);
-        it.tags.push_back(std::move(t));
+    // "all" and repeats dropped in place, the order kept.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i] == "all" || std::find(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(kept), tags[i]) !=
+                                    tags.begin() + static_cast<std::ptrdiff_t>(kept))
+            continue;
+        if (kept != i) tags[kept] = std::move(tags[i]);
+        ++kept;
     }
+    tags.resize(kept);
+    // The layering key as layer_key() computes it, from the tags' entries.
+    std::uint64_t mask = 0;
+    int highest = -1;
+    bool is_bottom = false;
+    for (const std::string& t : tags) {
+        const auto [entry, added] = d.tag_index.try_emplace(t);
+        TagMembers& members = entry->second;
+        if (added) d.classify(t, members);
+        members.insert(it.id);
+        is_bottom = is_bottom || members.bottom;
+        if (members.layer >= 0) {
+            mask |= std::uint64_t(1) << members.layer;
+            highest = std::max(highest, members.layer);
+        }
+    }
+    it.tags = std::move(tags);
     Slot& s = *d.slot(it.id);
-    int rank = 0;
-    std::uint64_t key = d.layer_key(it, &rank);
-    it.rank = rank;
+    const bool layered = !d.layer_tags.empty() || !d.bottom_tag.empty();
+    const std::uint64_t key = layered ? (mask << 1) | (is_bottom ? 0 : 1) : 1;
+    it.rank = layered ? (highest >= 0 ? highest + 1 : (is_bottom ? -1 : 0)) : 0;
     if (key != s.key) {
         s.key = key;
         d.stack_dirty = true;
@@ -1730,6 +1761,7 @@ void Canvas::set_layering_order(std::vector<std::string> order, std::string bott
     d.layer_index.clear();
     // A tag listed twice counts where it was raised last.
     for (std::size_t i = 0; i < d.layer_tags.size(); ++i) d.layer_index[d.layer_tags[i]] = static_cast<int>(i);
+    for (auto& [tag, members] : d.tag_index) d.classify(tag, members);
     for (ItemId id : d.order) {
         Slot* s = d.slot(id);
         if (!s) continue;

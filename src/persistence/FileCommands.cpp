@@ -127,10 +127,11 @@ bool ValueStreamTool::open_path(const std::string& path) {
     if (file.size() > 256LL * 1024 * 1024) return fail("Die Datei ist zu groß.");
     const QByteArray bytes = file.readAll();
     const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
-    if (!json_nesting_within(text, 64)) return fail("Die Datei ist zu tief verschachtelt.");
     ordered_json state;
     try {
         state = parse_diagram_text(text);
+    } catch (const JsonNestingTooDeep&) {
+        return fail("Die Datei ist zu tief verschachtelt.");
     } catch (const std::exception& e) {
         return fail(std::string("Kein gültiges JSON: ") + e.what());
     }

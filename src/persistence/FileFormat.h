@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace quom {
@@ -28,10 +29,16 @@ std::optional<long long> diagram_version(const ordered_json& state);
 // the reason for a refusal, naming the element kind, its id and the member.
 std::optional<std::string> validate_diagram(const ordered_json& state);
 
+// Thrown by parse_diagram_text for arrays and objects nested deeper than
+// `max_depth`.
+struct JsonNestingTooDeep : std::runtime_error {
+    JsonNestingTooDeep() : std::runtime_error("zu tief verschachtelt") {}
+};
+
 // The value of a file's JSON text, as ordered_json::parse gives it, in time
 // linear in the text however many members an object has. Throws on invalid
-// JSON.
-ordered_json parse_diagram_text(const std::string& text);
+// JSON, and JsonNestingTooDeep (checked while reading, so no pass before it).
+ordered_json parse_diagram_text(const std::string& text, int max_depth = 64);
 
 // Nesting deeper than this is refused before parsing.
 bool json_nesting_within(const std::string& text, int max_depth);

@@ -2,6 +2,7 @@
 
 #include "fields/PositionIndex.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 // repeated member replaces the earlier value in its place, as parse does.
 class OrderedBuilder : public nlohmann::json_sax<ordered_json> {
 public:
-    explicit OrderedBuilder(ordered_json& root) : root_(root) {}
+    OrderedBuilder(ordered_json& root, int max_depth) : root_(root), max_depth_(static_cast<std::size_t>(max_depth)) {}
 
     bool null() override { return put(nullptr) != nullptr; }
     bool boolean(bool v) override { return put(v) != nullptr; }
@@ -61,6 +62,15 @@ private:
                     if (members[i].first == name) return i;
             }
             if (at < members.size()) return at;
+            if (members.size() == members.capacity()) {
+                // The vector would copy its members when it grows (a constant
+                // key makes the pair's move unsafe to use), and with them the
+                // whole element lists already read; move the values instead.
+                Members grown;
+                grown.reserve(std::max<std::size_t>(8, 2 * members.size()));
+                for (auto& m : members) grown.emplace_back(m.first, std::move(m.second));
+                members.swap(grown);
+            }
             members.emplace_back(std::move(name), nullptr);
             if (index.built() || members.size() >= kTableFrom) index.appended(members);
             return members.size() - 1;
@@ -85,6 +95,7 @@ private:
         return pending_;
     }
     bool open(ordered_json container) {
+        if (stack_.size() >= max_depth_) throw JsonNestingTooDeep();
         ordered_json* placed = put(std::move(container));
         stack_.push_back(Open{placed, {}});
         return true;
@@ -95,15 +106,16 @@ private:
     }
 
     ordered_json& root_;
+    std::size_t max_depth_;
     std::vector<Open> stack_;
     ordered_json* pending_ = nullptr;
 };
 
 }  // namespace
 
-ordered_json parse_diagram_text(const std::string& text) {
+ordered_json parse_diagram_text(const std::string& text, int max_depth) {
     ordered_json root;
-    OrderedBuilder builder(root);
+    OrderedBuilder builder(root, max_depth);
     if (!ordered_json::sax_parse(text, &builder)) throw std::runtime_error("unvollständiger JSON-Text");
     return root;
 }

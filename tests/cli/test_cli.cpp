@@ -81,6 +81,7 @@ TEST_F(Cli, CheckSummarizesAFileOrReportsItsRefusalInOneLine) {
     const Case refused[] = {
         {QString::fromStdString(quom::test::fixture_path("persistence/version_99.quom")), "Unbekannte JSON-Speicher-Version"},
         {write_file("kaputt.quom", "{\"version\": 4, \"boxes\": ["), "Kein gültiges JSON"},
+        {QString::fromStdString(quom::test::fixture_path("persistence/fuzz/deep_nesting.quom")), "zu tief verschachtelt"},
         {file("gibt-es-nicht.quom"), "konnte nicht geöffnet werden"},
     };
     for (const Case& c : refused) {
