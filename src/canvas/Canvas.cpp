@@ -1805,6 +1805,9 @@ void Canvas::set_view(double x, double y, bool force_notify) {
     view_x_ = x;
     view_y_ = y;
     ++revision_;
+    // What comes into view is drawn before anyone is told to paint it.
+    const Rect shown{x, y, x + viewport_w_, y + viewport_h_};
+    pull(&shown);
     if (on_view_changed) on_view_changed();
     if (on_changed) on_changed();
 }

@@ -52,9 +52,6 @@ void ValueStreamTool::_defer_redraw_after_zoom(double old_level) {
     deferred.drawn.clear();
     deferred.just_drawn.clear();
     canvas.set_out_of_date(true);
-    // Swimlanes span the world and keep their labels at the view's edge.
-    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
-    _bring_view_up_to_date();
 }
 
 void ValueStreamTool::_bring_view_up_to_date() {

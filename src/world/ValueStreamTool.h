@@ -380,7 +380,8 @@ public:
     // The catch-up the canvas asks for before a read of `area` (null: all).
     void _bring_up_to_date(const Rect* area);
     void _end_deferred_redraw();
-    // After a zoom step from `old_level`: the view now, the rest on demand.
+    // A zoom step from `old_level` leaves every element to be drawn again at
+    // the new level, on demand.
     void _defer_redraw_after_zoom(double old_level);
     void _bring_view_up_to_date();
     void _draw_element_again(const ElementRef& element);

@@ -22,9 +22,12 @@ void ValueStreamTool::_zoom(double delta) {
     shell.zoom_label = std::to_string(static_cast<long>(std::nearbyint(level * 100))) + "%";
     notify_labels();
     _draw_grid();
-    _set_scroll_region();
     // The cost of a step follows what the view shows, not the map's size.
     _defer_redraw_after_zoom(old_level);
+    _set_scroll_region();
+    // Swimlanes span the world and keep their labels at the view's edge.
+    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
+    _bring_view_up_to_date();
 }
 
 void ValueStreamTool::_zoom_via_button(double delta) {
