@@ -1261,6 +1261,11 @@ ItemId Canvas::create_image(double x, double y, ItemOptions options, std::vector
 
 bool Canvas::exists(ItemId id) const { return impl_->slot(id) != nullptr; }
 
+void Canvas::settle() const {
+    impl_->flush();
+    impl_->grid_flush();
+}
+
 void Canvas::pull(const Rect* area) const {
     if (!out_of_date_ || pulling_ || !bring_up_to_date) return;
     Quiet quiet(*this);

@@ -287,6 +287,10 @@ public:
     bool out_of_date() const { return out_of_date_; }
     void bring_area_up_to_date(const Rect& area) const { pull(&area); }
     void bring_all_up_to_date() const { pull(nullptr); }
+    // Files moved items in the spatial index and restores the stacking now,
+    // work a read would otherwise do: after a large change made between
+    // inputs, so that the next input does not pay for it.
+    void settle() const;
     // For code that is itself bringing items up to date and reads only what
     // it has just drawn.
     class Quiet {

@@ -101,6 +101,9 @@ void ValueStreamTool::_bring_up_to_date(const Rect* area) {
         _draw_held_connectors();
         _ensure_layering_order();
         _end_deferred_redraw();
+        // Most items moved: the index is rebuilt here rather than in the
+        // next input's hit test or paint.
+        canvas.settle();
         return;
     }
     // What stands in the area now, and what stood, at each level still shown,
