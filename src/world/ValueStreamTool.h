@@ -281,6 +281,9 @@ struct SearchState {
 class ValueStreamTool {
 public:
     explicit ValueStreamTool(Platform& platform);
+    // The canvas calls back into its owner (bring_up_to_date).
+    ValueStreamTool(const ValueStreamTool&) = delete;
+    ValueStreamTool& operator=(const ValueStreamTool&) = delete;
 
     Platform& platform;
     ShellHooks hooks;
