@@ -450,12 +450,16 @@ private:
 // The items of one tag. Most tags name one element (a few dozen items,
 // created and deleted together) and live in a short array; a tag that grows
 // large moves to a hash set. Members come in no particular order.
-class TagMembers {
-public:
-    // The tag's place in the layering order (-1: none) and whether it is the
-    // bottom tag, so that tagging an item needs one lookup per tag.
+// What one tag says about the layering of its items: its place in the
+// layering order (-1: none) and whether it is the bottom tag.
+struct TagLayer {
     int layer = -1;
     bool bottom = false;
+};
+
+class TagMembers {
+public:
+    TagLayer layering;  // kept here, so that tagging an item looks a tag up once
 
     void insert(ItemId id) {
         if (big_.empty() && small_.size() < kSmall) {
@@ -1009,29 +1013,38 @@ struct Canvas::Impl {
 
     std::uint64_t layer_key(const Item& it, int* rank_out) const { return layer_key(it.tags, rank_out); }
 
-    void classify(const std::string& tag, TagMembers& members) const {
+    TagLayer tag_layer(const std::string& tag) const {
         const auto f = layer_index.find(tag);
-        members.layer = f == layer_index.end() ? -1 : f->second;
-        members.bottom = !bottom_tag.empty() && tag == bottom_tag;
+        return TagLayer{f == layer_index.end() ? -1 : f->second, !bottom_tag.empty() && tag == bottom_tag};
     }
 
-    std::uint64_t layer_key(const std::vector<std::string>& tags, int* rank_out) const {
+    // An item's layering key gathered from its tags' layers.
+    struct LayerKey {
+        std::uint64_t mask = 0;
+        int highest = -1;
+        bool is_bottom = false;
+
+        void add(const TagLayer& t) {
+            is_bottom = is_bottom || t.bottom;
+            if (t.layer < 0) return;
+            mask |= std::uint64_t(1) << t.layer;
+            highest = std::max(highest, t.layer);
+        }
+    };
+
+    std::uint64_t key_of(const LayerKey& k, int* rank_out) const {
         if (layer_tags.empty() && bottom_tag.empty()) {
             *rank_out = 0;
             return 1;
         }
-        std::uint64_t mask = 0;
-        int highest = -1;
-        bool is_bottom = false;
-        for (const std::string& t : tags) {
-            if (!bottom_tag.empty() && t == bottom_tag) is_bottom = true;
-            auto f = layer_index.find(t);
-            if (f == layer_index.end()) continue;
-            mask |= std::uint64_t(1) << f->second;
-            highest = std::max(highest, f->second);
-        }
-        *rank_out = highest >= 0 ? highest + 1 : (is_bottom ? -1 : 0);
-        return (mask << 1) | (is_bottom ? 0 : 1);
+        *rank_out = k.highest >= 0 ? k.highest + 1 : (k.is_bottom ? -1 : 0);
+        return (k.mask << 1) | (k.is_bottom ? 0 : 1);
+    }
+
+    std::uint64_t layer_key(const std::vector<std::string>& tags, int* rank_out) const {
+        LayerKey k;
+        for (const std::string& t : tags) k.add(tag_layer(t));
+        return key_of(k, rank_out);
     }
 
     // Runs a pending layering restoration: one stable bucket sort of the items
@@ -1467,26 +1480,17 @@ void Canvas::retag(Item& it, std::vector<std::string> tags) {
         ++kept;
     }
     tags.resize(kept);
-    // The layering key as layer_key() computes it, from the tags' entries.
-    std::uint64_t mask = 0;
-    int highest = -1;
-    bool is_bottom = false;
+    Impl::LayerKey layering;
     for (const std::string& t : tags) {
         const auto [entry, added] = d.tag_index.try_emplace(t);
         TagMembers& members = entry->second;
-        if (added) d.classify(t, members);
+        if (added) members.layering = d.tag_layer(t);
         members.insert(it.id);
-        is_bottom = is_bottom || members.bottom;
-        if (members.layer >= 0) {
-            mask |= std::uint64_t(1) << members.layer;
-            highest = std::max(highest, members.layer);
-        }
+        layering.add(members.layering);
     }
     it.tags = std::move(tags);
     Slot& s = *d.slot(it.id);
-    const bool layered = !d.layer_tags.empty() || !d.bottom_tag.empty();
-    const std::uint64_t key = layered ? (mask << 1) | (is_bottom ? 0 : 1) : 1;
-    it.rank = layered ? (highest >= 0 ? highest + 1 : (is_bottom ? -1 : 0)) : 0;
+    const std::uint64_t key = d.key_of(layering, &it.rank);
     if (key != s.key) {
         s.key = key;
         d.stack_dirty = true;
@@ -1766,7 +1770,7 @@ void Canvas::set_layering_order(std::vector<std::string> order, std::string bott
     d.layer_index.clear();
     // A tag listed twice counts where it was raised last.
     for (std::size_t i = 0; i < d.layer_tags.size(); ++i) d.layer_index[d.layer_tags[i]] = static_cast<int>(i);
-    for (auto& [tag, members] : d.tag_index) d.classify(tag, members);
+    for (auto& [tag, members] : d.tag_index) members.layering = d.tag_layer(tag);
     for (ItemId id : d.order) {
         Slot* s = d.slot(id);
         if (!s) continue;

@@ -84,7 +84,7 @@ void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
     const std::pair<double, double> corners[] = {{x, y}, {x + W, y}, {x, y + H}, {x + W, y + H}};
     for (std::size_t i = 0; i < v->handles.size() && i < 4; ++i) {
         canvas.set_coords(v->handles[i], handle_square(corners[i].first, corners[i].second, z));
-        if (!deferred.active) canvas.raise(v->handles[i]);  // a zoom step keeps the stacking
+        if (!canvas.out_of_date()) canvas.raise(v->handles[i]);  // a zoom step keeps the stacking
     }
     _ensure_layering_order();
 }

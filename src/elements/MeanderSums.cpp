@@ -109,7 +109,7 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
         canvas.set_coords(v->fields[i].text, {p->cx, p->cy});
         canvas.set_font(v->fields[i].text, Font{"Segoe UI", s, false, false});
     }
-    if (!deferred.active) {  // a zoom step keeps the stacking
+    if (!canvas.out_of_date()) {  // a zoom step keeps the stacking
         for (const auto& f : v->fields) {
             canvas.raise(f.border);
             canvas.raise(f.text);

@@ -31,11 +31,11 @@ Rect scaled(const Rect& r, double f) { return Rect{r.x1 * f, r.y1 * f, r.x2 * f,
 }  // namespace
 
 ValueStreamTool::DrawingElement::DrawingElement(ValueStreamTool& tool, ElementRef element) : quiet_(tool.canvas) {
-    if (tool.deferred.active && tool.deferred.drawn.insert(element).second) tool.deferred.just_drawn.push_back(element);
+    if (tool.canvas.out_of_date() && tool.deferred.drawn.insert(element).second)
+        tool.deferred.just_drawn.push_back(element);
 }
 
 void ValueStreamTool::_end_deferred_redraw() {
-    deferred.active = false;
     deferred.levels.clear();
     deferred.drawn.clear();
     deferred.just_drawn.clear();
@@ -43,10 +43,6 @@ void ValueStreamTool::_end_deferred_redraw() {
 }
 
 void ValueStreamTool::_defer_redraw_after_zoom(double old_level) {
-    if (!deferred.active) {
-        deferred.active = true;
-        deferred.levels.clear();
-    }
     if (std::find(deferred.levels.begin(), deferred.levels.end(), old_level) == deferred.levels.end())
         deferred.levels.push_back(old_level);
     deferred.drawn.clear();
@@ -72,34 +68,13 @@ void ValueStreamTool::_draw_element_again(const ElementRef& e) {
 }
 
 void ValueStreamTool::_bring_up_to_date(const Rect* area) {
-    if (!deferred.active) {
-        canvas.set_out_of_date(false);
-        return;
-    }
+    if (!canvas.out_of_date()) return;
     const Canvas::Quiet quiet(canvas);
     deferred.just_drawn.clear();
     auto undrawn = [this](ElementKind kind, int id) { return !deferred.drawn.count(ElementRef{kind, id}); };
     if (!area) {
-        // Everything not drawn yet, then every docked end onto its port: the
-        // full redraw of a zoom step, finished.
-        _hold_connector_drawing();
-        for (BoxId k : reg.boxes.keys())
-            if (undrawn(ElementKind::Box, raw(k))) _update_box_canvas_geometry(k);
-        for (int k : reg.rhombs.keys())
-            if (undrawn(ElementKind::Rhomb, k)) _update_rhomb_canvas_geometry(k);
-        for (ConnectorId k : reg.connections.keys())
-            if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);
-        for (int k : reg.frames.keys())
-            if (undrawn(ElementKind::Frame, k)) _update_frame_canvas_geometry(k);
-        for (int k : reg.swimlanes.keys())
-            if (undrawn(ElementKind::Swimlane, k)) _update_swimlane_canvas_geometry(k);
-        for (int k : reg.meanders.keys())
-            if (undrawn(ElementKind::Meander, k)) _update_meander_canvas_geometry(k);
-        for (int k : reg.meander_sums.keys())
-            if (undrawn(ElementKind::MeanderSum, k)) _update_meander_sum_canvas_geometry(k);
-        _reconnect_all_connections_to_ports();
-        _draw_held_connectors();
-        _ensure_layering_order();
+        // The full redraw of a zoom step, finished.
+        _redraw_elements_not_drawn();
         _end_deferred_redraw();
         // Most items moved: the index is rebuilt here rather than in the
         // next input's hit test or paint.

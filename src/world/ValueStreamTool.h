@@ -310,8 +310,8 @@ public:
             return std::hash<long long>{}((static_cast<long long>(e.id) << 4) ^ static_cast<long long>(e.kind));
         }
     };
+    // While one waits, the canvas is out of date (canvas.out_of_date()).
     struct DeferredRedraw {
-        bool active = false;
         std::vector<double> levels;  // zoom levels elements not yet drawn again may still show
         std::unordered_set<ElementRef, ElementRefHash> drawn;  // drawn at the current level since
         std::vector<ElementRef> just_drawn;  // by the running catch-up, for settling their docked ends
@@ -376,10 +376,14 @@ public:
     void _expand_world_bottom(double delta = 400);
     void _redraw_after_world_change();
     void _set_scroll_region();
+    // Every element not yet drawn at the current level (all of them unless a
+    // zoom step's catch-up waits).
     void _update_all_element_geometry();
     // Every element drawn again from its logical values, docked ends snapped
     // to their ports and the layering restored: a zoom or a world change.
     void _redraw_every_element();
+    // What _redraw_every_element does, for the elements not yet drawn.
+    void _redraw_elements_not_drawn();
     // The catch-up the canvas asks for before a read of `area` (null: all).
     void _bring_up_to_date(const Rect* area);
     void _end_deferred_redraw();

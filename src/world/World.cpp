@@ -79,13 +79,21 @@ void ValueStreamTool::_expand_world_top(double delta) {
 }
 
 void ValueStreamTool::_update_all_element_geometry() {
-    for (BoxId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
-    for (int k : reg.rhombs.keys()) _update_rhomb_canvas_geometry(k);
-    for (ConnectorId k : reg.connections.keys()) _update_or_hold_connector(k);
-    for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);
-    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
-    for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
-    for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);
+    auto undrawn = [this](ElementKind kind, int id) { return !deferred.drawn.count(ElementRef{kind, id}); };
+    for (BoxId k : reg.boxes.keys())
+        if (undrawn(ElementKind::Box, raw(k))) _update_box_canvas_geometry(k);
+    for (int k : reg.rhombs.keys())
+        if (undrawn(ElementKind::Rhomb, k)) _update_rhomb_canvas_geometry(k);
+    for (ConnectorId k : reg.connections.keys())
+        if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);
+    for (int k : reg.frames.keys())
+        if (undrawn(ElementKind::Frame, k)) _update_frame_canvas_geometry(k);
+    for (int k : reg.swimlanes.keys())
+        if (undrawn(ElementKind::Swimlane, k)) _update_swimlane_canvas_geometry(k);
+    for (int k : reg.meanders.keys())
+        if (undrawn(ElementKind::Meander, k)) _update_meander_canvas_geometry(k);
+    for (int k : reg.meander_sums.keys())
+        if (undrawn(ElementKind::MeanderSum, k)) _update_meander_sum_canvas_geometry(k);
 }
 
 void ValueStreamTool::_redraw_after_world_change() {
@@ -96,6 +104,10 @@ void ValueStreamTool::_redraw_after_world_change() {
 
 void ValueStreamTool::_redraw_every_element() {
     _end_deferred_redraw();
+    _redraw_elements_not_drawn();
+}
+
+void ValueStreamTool::_redraw_elements_not_drawn() {
     _hold_connector_drawing();
     _update_all_element_geometry();
     _reconnect_all_connections_to_ports();
