@@ -415,8 +415,6 @@ private:
     std::size_t live_ = 0;
 };
 
-const std::vector<std::string> kNoTags;
-
 // A set of item ids in one array (open addressing, linear probing): the
 // large tags ("box", "port", ...) take an insert and an erase for every item
 // created or deleted, and a node per id cost a heap call each.
@@ -532,13 +530,31 @@ private:
     FlatIdSet big_;
 };
 
+// One tag of the table: its name and its items. An entry whose last item
+// leaves is given to the next new tag.
+struct TagEntry {
+    std::string name;
+    TagMembers members;
+};
+
+// Looks tags up by any text without building a string.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+
 }  // namespace
 
 struct Canvas::Impl {
     std::vector<std::unique_ptr<Page>> pages;
     ItemId next_id = 1;
 
-    std::unordered_map<std::string, TagMembers> tag_index;
+    // Tags by number (items keep the numbers) and by name.
+    std::vector<TagEntry> tag_table;
+    std::vector<std::uint32_t> free_tags;
+    NameMap<std::uint32_t> tag_ids;
     // Spatial index. A rebuild files every item into a dense grid over the
     // rectangle `dense_area` of cells, stored as compressed rows: the ids in
     // cell i (row by row) are dense_ids[dense_start[i] .. dense_start[i + 1]).
@@ -582,7 +598,7 @@ struct Canvas::Impl {
     // Layering: a pending restoration covers the items whose z is at most
     // `mark`; everything created later stays above them in creation order.
     std::vector<std::string> layer_tags;
-    std::unordered_map<std::string, int> layer_index;
+    NameMap<int> layer_index;
     std::string bottom_tag;
     bool stack_dirty = false;
     bool pending = false;
@@ -1045,7 +1061,61 @@ struct Canvas::Impl {
 
     std::uint64_t layer_key(const Item& it, int* rank_out) const { return layer_key(it.tags, rank_out); }
 
-    TagLayer tag_layer(const std::string& tag) const {
+    const TagMembers* members(std::string_view name) const {
+        const auto f = tag_ids.find(name);
+        return f == tag_ids.end() ? nullptr : &tag_table[f->second].members;
+    }
+
+    // The tag's number, a new entry when no item has it yet.
+    std::uint32_t intern(std::string_view name) {
+        const auto f = tag_ids.find(name);
+        if (f != tag_ids.end()) return f->second;
+        std::uint32_t t = 0;
+        if (!free_tags.empty()) {
+            t = free_tags.back();
+            free_tags.pop_back();
+        } else {
+            t = static_cast<std::uint32_t>(tag_table.size());
+            tag_table.emplace_back();
+        }
+        TagEntry& e = tag_table[t];
+        e.name.assign(name);
+        e.members.layering = tag_layer(name);
+        tag_ids.emplace(e.name, t);
+        return t;
+    }
+
+    void leave_tag(std::uint32_t t, ItemId id) {
+        TagEntry& e = tag_table[t];
+        e.members.erase(id);
+        if (!e.members.empty()) return;
+        tag_ids.erase(e.name);
+        e = TagEntry{};
+        free_tags.push_back(t);
+    }
+
+    // Sets the item's tags and keeps the tag table and the layering key in
+    // step. New members join before old ones leave, so a tag the item keeps
+    // keeps its entry.
+    void set_tags(Item& it, std::span<const std::uint32_t> ids) {
+        LayerKey layering;
+        for (std::uint32_t t : ids) {
+            TagMembers& m = tag_table[t].members;
+            m.insert(it.id);
+            layering.add(m.layering);
+        }
+        for (std::uint32_t t : it.tags)
+            if (std::find(ids.begin(), ids.end(), t) == ids.end()) leave_tag(t, it.id);
+        it.tags.assign(ids);
+        Slot& s = at(it.id);
+        const std::uint64_t key = key_of(layering, &it.rank);
+        if (key != s.key) {
+            s.key = key;
+            stack_dirty = true;
+        }
+    }
+
+    TagLayer tag_layer(std::string_view tag) const {
         const auto f = layer_index.find(tag);
         return TagLayer{f == layer_index.end() ? -1 : f->second, !bottom_tag.empty() && tag == bottom_tag};
     }
@@ -1073,10 +1143,13 @@ struct Canvas::Impl {
         return (k.mask << 1) | (k.is_bottom ? 0 : 1);
     }
 
-    std::uint64_t layer_key(const std::vector<std::string>& tags, int* rank_out) const {
+    std::uint64_t layer_key(std::span<const std::uint32_t> tags, int* rank_out) const {
         LayerKey k;
-        for (const std::string& t : tags) k.add(tag_layer(t));
+        for (std::uint32_t t : tags) k.add(tag_table[t].members.layering);
         return key_of(k, rank_out);
+    }
+    std::uint64_t layer_key(const TagIds& tags, int* rank_out) const {
+        return layer_key(std::span<const std::uint32_t>(tags.begin(), tags.size()), rank_out);
     }
 
     // Runs a pending layering restoration: one stable bucket sort of the items
@@ -1160,7 +1233,7 @@ struct Canvas::Impl {
     // change can alter its outcome, and the queued raises do not depend on
     // tags, so a tag that leaves the key as it is needs no pass over the stack
     // (a run of tag changes would otherwise cost one pass each).
-    void flush_before_retag(ItemId id, const std::vector<std::string>& new_tags) {
+    void flush_before_retag(ItemId id, std::span<const std::uint32_t> new_tags) {
         if (!pending) return;
         int rank = 0;
         if (layer_key(new_tags, &rank) != at(id).key) flush();
@@ -1260,8 +1333,7 @@ void Canvas::refresh_geometry(Item& it, bool relayout_text) {
 
 // --- items -------------------------------------------------------------------
 
-ItemId Canvas::create(ItemKind kind, std::vector<double> coords, ItemOptions options,
-                      std::vector<std::string> tags) {
+ItemId Canvas::create(ItemKind kind, std::span<const double> coords, ItemOptions options, TagNames tags) {
     Impl& d = *impl_;
     const ItemId id = d.next_id++;
     Item& it = *d.items.acquire();
@@ -1273,35 +1345,51 @@ ItemId Canvas::create(ItemKind kind, std::vector<double> coords, ItemOptions opt
     d.new_slot(id, &it).z = it.z;
     d.order.push_back(id);
     d.stack_dirty = true;
-    retag(it, std::move(tags));
+    // "all" and repeats dropped, the order kept.
+    std::array<std::uint32_t, 16> small;
+    std::vector<std::uint32_t> many;
+    std::uint32_t* ids = small.data();
+    if (tags.size() > small.size()) {
+        many.resize(tags.size());
+        ids = many.data();
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i] == "all") continue;
+        const std::uint32_t t = d.intern(tags[i]);
+        if (std::find(ids, ids + n, t) == ids + n) ids[n++] = t;
+    }
+    d.set_tags(it, std::span<const std::uint32_t>(ids, n));
     refresh_geometry(it, true);
     item_changed();
     return id;
 }
 
-ItemId Canvas::create_line(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags) {
-    return create(ItemKind::Line, std::move(coords), std::move(options), std::move(tags));
+ItemId Canvas::create_line(const std::vector<double>& coords, ItemOptions options, TagNames tags) {
+    return create(ItemKind::Line, coords, std::move(options), tags);
 }
-ItemId Canvas::create_rectangle(double x1, double y1, double x2, double y2, ItemOptions options,
-                                std::vector<std::string> tags) {
-    return create(ItemKind::Rectangle, {x1, y1, x2, y2}, std::move(options), std::move(tags));
+ItemId Canvas::create_rectangle(double x1, double y1, double x2, double y2, ItemOptions options, TagNames tags) {
+    const std::array<double, 4> coords{x1, y1, x2, y2};
+    return create(ItemKind::Rectangle, coords, std::move(options), tags);
 }
-ItemId Canvas::create_oval(double x1, double y1, double x2, double y2, ItemOptions options,
-                           std::vector<std::string> tags) {
-    return create(ItemKind::Oval, {x1, y1, x2, y2}, std::move(options), std::move(tags));
+ItemId Canvas::create_oval(double x1, double y1, double x2, double y2, ItemOptions options, TagNames tags) {
+    const std::array<double, 4> coords{x1, y1, x2, y2};
+    return create(ItemKind::Oval, coords, std::move(options), tags);
 }
-ItemId Canvas::create_polygon(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags) {
-    return create(ItemKind::Polygon, std::move(coords), std::move(options), std::move(tags));
+ItemId Canvas::create_polygon(const std::vector<double>& coords, ItemOptions options, TagNames tags) {
+    return create(ItemKind::Polygon, coords, std::move(options), tags);
 }
-ItemId Canvas::create_arc(double x1, double y1, double x2, double y2, ItemOptions options,
-                          std::vector<std::string> tags) {
-    return create(ItemKind::Arc, {x1, y1, x2, y2}, std::move(options), std::move(tags));
+ItemId Canvas::create_arc(double x1, double y1, double x2, double y2, ItemOptions options, TagNames tags) {
+    const std::array<double, 4> coords{x1, y1, x2, y2};
+    return create(ItemKind::Arc, coords, std::move(options), tags);
 }
-ItemId Canvas::create_text(double x, double y, ItemOptions options, std::vector<std::string> tags) {
-    return create(ItemKind::Text, {x, y}, std::move(options), std::move(tags));
+ItemId Canvas::create_text(double x, double y, ItemOptions options, TagNames tags) {
+    const std::array<double, 2> coords{x, y};
+    return create(ItemKind::Text, coords, std::move(options), tags);
 }
-ItemId Canvas::create_image(double x, double y, ItemOptions options, std::vector<std::string> tags) {
-    return create(ItemKind::Image, {x, y}, std::move(options), std::move(tags));
+ItemId Canvas::create_image(double x, double y, ItemOptions options, TagNames tags) {
+    const std::array<double, 2> coords{x, y};
+    return create(ItemKind::Image, coords, std::move(options), tags);
 }
 
 bool Canvas::exists(ItemId id) const { return impl_->slot(id) != nullptr; }
@@ -1481,71 +1569,42 @@ std::string Canvas::text(ItemId id) const {
 
 // --- tags --------------------------------------------------------------------
 
-const std::vector<std::string>& Canvas::tags(ItemId id) const {
+std::vector<std::string> Canvas::tags(ItemId id) const {
     const Item* it = impl_->get(id);
-    return it ? it->tags : kNoTags;
+    std::vector<std::string> names;
+    if (!it) return names;
+    names.reserve(it->tags.size());
+    for (std::uint32_t t : it->tags) names.push_back(impl_->tag_table[t].name);
+    return names;
 }
 
 bool Canvas::has_tag(ItemId id, const std::string& tag) const {
     const Item* it = impl_->get(id);
     if (!it) return false;
-    return tag == "all" || std::find(it->tags.begin(), it->tags.end(), tag) != it->tags.end();
-}
-
-// Sets the item's tags (duplicates dropped, order kept) and keeps the tag
-// index and the layering key in step.
-void Canvas::retag(Item& it, std::vector<std::string> tags) {
-    Impl& d = *impl_;
-    for (const std::string& t : it.tags) {
-        auto f = d.tag_index.find(t);
-        if (f == d.tag_index.end()) continue;
-        f->second.erase(it.id);
-        if (f->second.empty()) d.tag_index.erase(f);
-    }
-    // "all" and repeats dropped in place, the order kept.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i] == "all" || std::find(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(kept), tags[i]) !=
-                                    tags.begin() + static_cast<std::ptrdiff_t>(kept))
-            continue;
-        if (kept != i) tags[kept] = std::move(tags[i]);
-        ++kept;
-    }
-    tags.resize(kept);
-    Impl::LayerKey layering;
-    for (const std::string& t : tags) {
-        const auto [entry, added] = d.tag_index.try_emplace(t);
-        TagMembers& members = entry->second;
-        if (added) members.layering = d.tag_layer(t);
-        members.insert(it.id);
-        layering.add(members.layering);
-    }
-    it.tags = std::move(tags);
-    Slot& s = *d.slot(it.id);
-    const std::uint64_t key = d.key_of(layering, &it.rank);
-    if (key != s.key) {
-        s.key = key;
-        d.stack_dirty = true;
-    }
+    if (tag == "all") return true;
+    const auto f = impl_->tag_ids.find(tag);
+    return f != impl_->tag_ids.end() && it->tags.contains(f->second);
 }
 
 void Canvas::add_tag(ItemId id, const std::string& tag) {
     Item* it = find_item(id);
     if (!it || has_tag(id, tag)) return;
-    std::vector<std::string> t = it->tags;
-    t.push_back(tag);
-    impl_->flush_before_retag(id, t);
-    retag(*it, std::move(t));
+    Impl& d = *impl_;
+    std::vector<std::uint32_t> t(it->tags.begin(), it->tags.end());
+    t.push_back(d.intern(tag));
+    d.flush_before_retag(id, t);
+    d.set_tags(*it, t);
     item_changed();
 }
 
 void Canvas::remove_tag(ItemId id, const std::string& tag) {
     Item* it = find_item(id);
     if (!it || tag == "all" || !has_tag(id, tag)) return;
-    std::vector<std::string> t = it->tags;
-    std::erase(t, tag);
-    impl_->flush_before_retag(id, t);
-    retag(*it, std::move(t));
+    Impl& d = *impl_;
+    std::vector<std::uint32_t> t(it->tags.begin(), it->tags.end());
+    std::erase(t, d.tag_ids.find(tag)->second);
+    d.flush_before_retag(id, t);
+    d.set_tags(*it, t);
     item_changed();
 }
 
@@ -1555,12 +1614,7 @@ void Canvas::delete_item(ItemId id) {
     Impl& d = *impl_;
     Slot* s = d.slot(id);
     if (!s) return;
-    for (const std::string& t : s->item->tags) {
-        auto f = d.tag_index.find(t);
-        if (f == d.tag_index.end()) continue;
-        f->second.erase(id);
-        if (f->second.empty()) d.tag_index.erase(f);
-    }
+    for (std::uint32_t t : s->item->tags) d.leave_tag(t, id);
     d.grid_forget(*s);
     Item* gone = s->item;
     d.free_slot(id);
@@ -1578,9 +1632,9 @@ void Canvas::delete_tag(const std::string& tag) {
     // The order of deleting does not matter, so the stack is not brought up
     // to date first (that is a walk over every item after each change).
     Impl& d = *impl_;
-    const auto f = d.tag_index.find(tag);
-    if (f == d.tag_index.end()) return;
-    for (ItemId id : f->second.ids()) delete_item(id);
+    const TagMembers* m = d.members(tag);
+    if (!m) return;
+    for (ItemId id : m->ids()) delete_item(id);
 }
 
 void Canvas::clear() {
@@ -1588,7 +1642,9 @@ void Canvas::clear() {
     for (ItemId id : d.order)
         if (d.slot(id)) d.free_slot(id);
     d.items.clear();
-    d.tag_index.clear();
+    d.tag_table.clear();
+    d.free_tags.clear();
+    d.tag_ids.clear();
     d.overlay.clear();
     d.last_cell = nullptr;
     d.big.clear();
@@ -1616,9 +1672,9 @@ std::vector<ItemId> Canvas::find_withtag(const std::string& tag) const {
     d.flush();
     if (tag == "all") return find_all();
     std::vector<ItemId> ids;
-    auto f = d.tag_index.find(tag);
-    if (f == d.tag_index.end()) return ids;
-    ids = f->second.ids();
+    const TagMembers* m = d.members(tag);
+    if (!m) return ids;
+    ids = m->ids();
     d.sort_by_z(ids);
     return ids;
 }
@@ -1770,10 +1826,10 @@ void Canvas::raise_tag(const std::string& tag) {
     Impl& d = *impl_;
     d.flush();
     if (tag == "all") return;  // everything to the top keeps the stack as it is
-    auto f = d.tag_index.find(tag);
-    if (f == d.tag_index.end()) return;
+    const TagMembers* m = d.members(tag);
+    if (!m) return;
     std::uint32_t st = d.next_stamp();
-    f->second.for_each([&](ItemId id) { d.slot(id)->stamp = st; });
+    m->for_each([&](ItemId id) { d.slot(id)->stamp = st; });
     d.move_marked(st, true);
     item_changed();
 }
@@ -1782,10 +1838,10 @@ void Canvas::lower_tag(const std::string& tag) {
     Impl& d = *impl_;
     d.flush();
     if (tag == "all") return;
-    auto f = d.tag_index.find(tag);
-    if (f == d.tag_index.end()) return;
+    const TagMembers* m = d.members(tag);
+    if (!m) return;
     std::uint32_t st = d.next_stamp();
-    f->second.for_each([&](ItemId id) { d.slot(id)->stamp = st; });
+    m->for_each([&](ItemId id) { d.slot(id)->stamp = st; });
     d.move_marked(st, false);
     item_changed();
 }
@@ -1802,7 +1858,8 @@ void Canvas::set_layering_order(std::vector<std::string> order, std::string bott
     d.layer_index.clear();
     // A tag listed twice counts where it was raised last.
     for (std::size_t i = 0; i < d.layer_tags.size(); ++i) d.layer_index[d.layer_tags[i]] = static_cast<int>(i);
-    for (auto& [tag, members] : d.tag_index) members.layering = d.tag_layer(tag);
+    for (TagEntry& e : d.tag_table)
+        if (!e.members.empty()) e.members.layering = d.tag_layer(e.name);
     for (ItemId id : d.order) {
         Slot* s = d.slot(id);
         if (!s) continue;

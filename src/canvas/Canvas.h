@@ -100,11 +100,55 @@ private:
     std::size_t size_ = 0;
 };
 
+// An item's tags as entries of its canvas's tag table, in the order given
+// (Canvas::tags names them): numbers instead of texts, since a large map has
+// hundreds of thousands of items with four or five tags each.
+class TagIds {
+public:
+    static constexpr std::size_t kInline = 6;
+
+    void assign(std::span<const std::uint32_t> ids) {
+        size_ = static_cast<std::uint32_t>(ids.size());
+        if (size_ <= kInline) {
+            std::copy(ids.begin(), ids.end(), inline_.begin());
+            heap_.clear();
+        } else {
+            heap_.assign(ids.begin(), ids.end());
+        }
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const std::uint32_t* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    const std::uint32_t* end() const { return begin() + size_; }
+    bool contains(std::uint32_t id) const { return std::find(begin(), end(), id) != end(); }
+
+private:
+    std::array<std::uint32_t, kInline> inline_{};
+    std::uint32_t size_ = 0;
+    std::vector<std::uint32_t> heap_;
+};
+
+// Tag names handed to the canvas: a braced list of texts or a vector. It
+// refers to them, so it lives only for the call it is passed to.
+class TagNames {
+public:
+    TagNames() = default;
+    TagNames(std::initializer_list<std::string_view> names) : views_(names), size_(names.size()) {}
+    TagNames(const std::vector<std::string>& names) : strings_(names.data()), size_(names.size()) {}
+    std::size_t size() const { return size_; }
+    std::string_view operator[](std::size_t i) const { return strings_ ? std::string_view(strings_[i]) : views_.begin()[i]; }
+
+private:
+    std::initializer_list<std::string_view> views_;
+    const std::string* strings_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 struct Item {
     ItemId id = 0;
     ItemKind kind = ItemKind::Line;
     Coords coords;  // x0, y0, x1, y1, ...
-    std::vector<std::string> tags;
+    TagIds tags;
     ItemOptions options;
     Rect bbox;            // cached bounding box in canvas units
     std::uint64_t z = 0;  // stacking key: larger is higher
@@ -143,18 +187,14 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     // --- items -------------------------------------------------------------
-    ItemId create(ItemKind kind, std::vector<double> coords, ItemOptions options,
-                  std::vector<std::string> tags);
-    ItemId create_line(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags);
-    ItemId create_rectangle(double x1, double y1, double x2, double y2, ItemOptions options,
-                            std::vector<std::string> tags);
-    ItemId create_oval(double x1, double y1, double x2, double y2, ItemOptions options,
-                       std::vector<std::string> tags);
-    ItemId create_polygon(std::vector<double> coords, ItemOptions options, std::vector<std::string> tags);
-    ItemId create_arc(double x1, double y1, double x2, double y2, ItemOptions options,
-                      std::vector<std::string> tags);
-    ItemId create_text(double x, double y, ItemOptions options, std::vector<std::string> tags);
-    ItemId create_image(double x, double y, ItemOptions options, std::vector<std::string> tags);
+    ItemId create(ItemKind kind, std::span<const double> coords, ItemOptions options, TagNames tags);
+    ItemId create_line(const std::vector<double>& coords, ItemOptions options, TagNames tags);
+    ItemId create_rectangle(double x1, double y1, double x2, double y2, ItemOptions options, TagNames tags);
+    ItemId create_oval(double x1, double y1, double x2, double y2, ItemOptions options, TagNames tags);
+    ItemId create_polygon(const std::vector<double>& coords, ItemOptions options, TagNames tags);
+    ItemId create_arc(double x1, double y1, double x2, double y2, ItemOptions options, TagNames tags);
+    ItemId create_text(double x, double y, ItemOptions options, TagNames tags);
+    ItemId create_image(double x, double y, ItemOptions options, TagNames tags);
 
     bool exists(ItemId id) const;
     const Item* item(ItemId id) const;  // null when unknown
@@ -205,7 +245,7 @@ public:
     void set_image(ItemId id, const QImage& image);
     std::string text(ItemId id) const;
 
-    const std::vector<std::string>& tags(ItemId id) const;  // empty when unknown
+    std::vector<std::string> tags(ItemId id) const;  // empty when unknown
     bool has_tag(ItemId id, const std::string& tag) const;
     void add_tag(ItemId id, const std::string& tag);
     void remove_tag(ItemId id, const std::string& tag);
@@ -328,7 +368,6 @@ private:
 
     Item* find_item(ItemId id);
     void refresh_geometry(Item& item, bool relayout_text);
-    void retag(Item& item, std::vector<std::string> tags);
     void item_changed();
     void set_view(double x, double y, bool force_notify = false);
 };

@@ -86,6 +86,35 @@ TEST(CanvasItems, IdsAreNeverReusedAndTagsStayIndexed) {
     EXPECT_GT(c.create_line({0, 0, 1, 1}, {}, {}), f);
 }
 
+// Tags whose last item goes give their place in the tag table to the next
+// new tags: those answer to their own names and take their own layers.
+TEST(CanvasItems, ATagWithoutItemsLeavesNoTraceInTheTagsThatFollow) {
+    Canvas c;
+    c.set_layering_order({"top"}, "");
+    const ItemId a = c.create_line({0, 0, 1, 1}, {}, {"gone", "also_gone"});
+    const ItemId kept = c.create_line({0, 0, 1, 1}, {}, {"plain"});
+    c.delete_item(a);
+    const ItemId b = c.create_line({0, 0, 1, 1}, {}, {"top", "new"});
+    const ItemId d = c.create_line({0, 0, 1, 1}, {}, {"plain"});
+    c.apply_layering();
+    EXPECT_TRUE(c.find_withtag("gone").empty());
+    EXPECT_TRUE(c.find_withtag("also_gone").empty());
+    EXPECT_FALSE(c.has_tag(b, "gone"));
+    EXPECT_EQ(c.tags(b), (std::vector<std::string>{"top", "new"}));
+    EXPECT_EQ(c.find_withtag("new"), std::vector<ItemId>{b});
+    EXPECT_EQ(c.find_all(), (std::vector<ItemId>{kept, d, b}));  // "top" raises b above the later d
+
+    // Taking a tag off and putting it back keeps the item in the tag.
+    c.remove_tag(b, "new");
+    c.add_tag(b, "new");
+    c.add_tag(kept, "top");
+    c.apply_layering();
+    EXPECT_EQ(c.tags(b), (std::vector<std::string>{"top", "new"}));
+    EXPECT_EQ(c.find_withtag("new"), std::vector<ItemId>{b});
+    EXPECT_EQ(c.find_withtag("top"), (std::vector<ItemId>{kept, b}));
+    EXPECT_EQ(c.find_all().front(), d);
+}
+
 // A tag's members through growth past the short list, deletes in between,
 // emptying and refilling: the index answers like a plain list of the items.
 TEST(CanvasItems, LargeTagsStayExactThroughCreatesAndDeletes) {
@@ -150,7 +179,7 @@ TEST(CanvasItems, NewItemsInReusedPlacesAreExactlyAsCreated) {
         const Item& y = *fresh.item(b[i]);
         EXPECT_EQ(x.coords, y.coords) << i;
         EXPECT_EQ(x.bbox, y.bbox) << i;
-        EXPECT_EQ(x.tags, y.tags) << i;
+        EXPECT_EQ(used.tags(a[i]), fresh.tags(b[i])) << i;
         EXPECT_EQ(x.options.text, y.options.text) << i;
         EXPECT_EQ(x.options.outline, y.options.outline) << i;
         EXPECT_EQ(x.options.dash, y.options.dash) << i;

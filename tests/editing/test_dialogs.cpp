@@ -402,7 +402,7 @@ TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAg
     const Item* image = tool.canvas.item(tool.views.swimlane(sl.dict_swimlane_id)->text_image);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->kind, ItemKind::Image);
-    EXPECT_EQ(image->tags, (std::vector<std::string>{"swimlane", "swimlane_" + std::to_string(lane), "swimlane_textimage"}));
+    EXPECT_EQ(tool.canvas.tags(image->id), (std::vector<std::string>{"swimlane", "swimlane_" + std::to_string(lane), "swimlane_textimage"}));
     EXPECT_EQ(image->coords, (std::vector<double>{sl.dict_swimlane_log_x, sl.dict_swimlane_log_y}));
 }
 

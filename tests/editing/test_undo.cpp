@@ -67,7 +67,7 @@ std::vector<std::string> view_of(ValueStreamTool& tool) {
         std::ostringstream s;
         s << int(it.kind);
         for (double c : it.coords) s << ' ' << std::lround(c * 100);
-        std::vector<std::string> tags = it.tags;
+        std::vector<std::string> tags = tool.canvas.tags(id);
         std::sort(tags.begin(), tags.end());
         for (const auto& t : tags)
             if (t.find("_id=") == std::string::npos) s << " #" << t;  // such tags name item ids

@@ -60,7 +60,7 @@ void expect_same_drawing(const ValueStreamTool& a, const ValueStreamTool& b, con
     for (ItemId id : ids) {
         const Item& x = *a.canvas.item(id);
         const Item& y = *b.canvas.item(id);
-        ASSERT_EQ(x.coords, y.coords) << when << ", item " << id << " " << x.tags.at(0);
+        ASSERT_EQ(x.coords, y.coords) << when << ", item " << id << " " << a.canvas.tags(id).at(0);
         ASSERT_EQ(x.bbox.x1, y.bbox.x1) << when << ", item " << id;
         ASSERT_EQ(x.bbox.y2, y.bbox.y2) << when << ", item " << id;
         ASSERT_EQ(x.options.font, y.options.font) << when << ", item " << id;
