@@ -79,7 +79,7 @@ void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vect
 }  // namespace
 
 ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
-                                       double canvas_x2, double canvas_y2) {
+                                       double canvas_x2, double canvas_y2, bool place_now) {
     const double z = world.zoom_level;
     const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
     const double lx2 = _snap_to_grid(canvas_x2), ly2 = _snap_to_grid(canvas_y2);
@@ -89,11 +89,6 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     const std::string tag = "conn_" + std::to_string(id);
     const double r = HANDLE_SIZE * z;
     const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
-    auto tags = [&](std::initializer_list<std::string> roles) {
-        std::vector<std::string> t = {"connection", tag};
-        t.insert(t.end(), roles);
-        return t;
-    };
 
     ConnectionRecord c;
     c.type = conn_type;
@@ -110,18 +105,16 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     if (style.dashed) dash = {5, 5};
     ConnectorView v;
     v.line = canvas.create_line({x1, y1, x2, y2}, {.fill = style.line_colour, .width = style.base_width, .dash = dash},
-                                tags({"connection_line", conn_type}));
-    const ItemOptions dot{.fill = COLOR_DOTS_BLACK, .outline = COLOR_DOTS_BLACK, .width = 1};
-    v.start_dot = canvas.create_oval(x1 - r, y1 - r, x1 + r, y1 + r, dot, tags({"connection_dot", "connection_start"}));
-    v.end_dot = canvas.create_oval(x2 - r, y2 - r, x2 + r, y2 + r, dot, tags({"connection_dot", "connection_end"}));
+                                {"connection", tag, "connection_line", conn_type});
+    auto dot = [] { return ItemOptions{.fill = COLOR_DOTS_BLACK, .outline = COLOR_DOTS_BLACK, .width = 1}; };
+    v.start_dot = canvas.create_oval(x1 - r, y1 - r, x1 + r, y1 + r, dot(), {"connection", tag, "connection_dot", "connection_start"});
+    v.end_dot = canvas.create_oval(x2 - r, y2 - r, x2 + r, y2 + r, dot(), {"connection", tag, "connection_dot", "connection_end"});
     if (style.arrow)
-        v.arrow = canvas.create_polygon({0, 0, 0, 0, 0, 0}, {.fill = "#000000"}, tags({"connection_arrow"}));
+        v.arrow = canvas.create_polygon({0, 0, 0, 0, 0, 0}, {.fill = "#000000"}, {"connection", tag, "connection_arrow"});
     v.mid_circle = canvas.create_oval(mx - R, my - R, mx + R, my + R,
                                       {.fill = style.circle_fill, .outline = COLOR_CONNECTOR_CIRCLES, .width = 1},
-                                      tags({"connection_mid", "connection_circle"}));
-    ItemOptions symbol;
-    symbol.anchor = Anchor::Center;
-    v.symbol = canvas.create_image(mx, my, symbol, tags({"connection_mid", "connection_symbol"}));
+                                      {"connection", tag, "connection_mid", "connection_circle"});
+    v.symbol = canvas.create_image(mx, my, {.anchor = Anchor::Center}, {"connection", tag, "connection_mid", "connection_symbol"});
 
     const int n = normal_text_size(z);
     auto label = [&](std::string& kept, const char* text, const char* role) {
@@ -131,7 +124,7 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
         o.fill = COLOR_TEXT_2;
         o.font = Font{"Segoe UI", n, false, false};
         o.anchor = Anchor::Center;
-        return canvas.create_text(mx, my, o, tags({"connection_label", role}));
+        return canvas.create_text(mx, my, std::move(o), {"connection", tag, "connection_label", role});
     };
     if (style.material || style.info) v.top_label = label(c.top_text, "Bedingung", "connection_label_top");
     if (style.material) {
@@ -141,11 +134,11 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     if (style.material || style.info)
         v.haeufigkeit_label = label(c.haeufigkeit_text, "Häufigkeit", "connection_label_häufigkeit");
     if (style.material) {
-        const ItemOptions port{.fill = COLOR_PORTS, .outline = COLOR_PORTS};
-        v.conn_ports.push_back(
-            canvas.create_polygon(as_vector(diamond(mx, my - R - 20 * z, r)), port, tags({"connection_port", "connection_port_top"})));
-        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port,
-                                                     tags({"connection_port", "connection_port_bottom"})));
+        auto port = [] { return ItemOptions{.fill = COLOR_PORTS, .outline = COLOR_PORTS}; };
+        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my - R - 20 * z, r)), port(),
+                                                     {"connection", tag, "connection_port", "connection_port_top"}));
+        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port(),
+                                                     {"connection", tag, "connection_port", "connection_port_bottom"}));
     }
 
     const ConnectorId line{id};
@@ -154,8 +147,11 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     views.add_connector(line, std::move(v));
     qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
 
-    _update_arrowhead(line);
-    _update_connector_canvas_geometry(line);
+    // A file's connectors are placed together once all are read and docked.
+    if (place_now) {
+        _update_arrowhead(line);
+        _update_connector_canvas_geometry(line);
+    }
 
     // Ready for the user: the end is selected and a drag that follows this
     // press moves it.

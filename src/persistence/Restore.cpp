@@ -325,7 +325,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const double z = world.zoom_level;
             const int next = std::max(reg.next_conn_id, id + 1);
             reg.next_conn_id = id;
-            _create_connector(type, 0, 0, 0, 0);
+            _create_connector(type, 0, 0, 0, 0, false);
             reg.next_conn_id = next;
             _connector_reset_state();
             const ConnectorId line = reg.connections.key_order().back();

@@ -534,9 +534,10 @@ public:
 
     // --- connectors -----------------------------------------------------------
     // Returns the persistent id; the new connector is active with its end
-    // selected and a pending press on that end's dot.
+    // selected and a pending press on that end's dot. Without `place_now` its
+    // items wait for the caller's geometry pass (a file's connectors).
     ConnectorId _create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1, double canvas_x2,
-                          double canvas_y2);
+                          double canvas_y2, bool place_now = true);
     void _update_arrowhead(ConnectorId conn_id);
     // A new "problem" or "hinweis" box gets a box connector docked at its top port.
     bool _auto_create_boxconnector_for_new_box(BoxId box_id);
