@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/QtPlatform.h"
 #include "canvas/Fonts.h"
+#include "platform/HugePages.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -10,6 +11,7 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    quom::start_with_huge_page_heap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QUOM-Wertstrom-Tool"));
     // Settings (recent files, window placement) go to QUOM/QUOM-Wertstrom-Tool.conf.

@@ -364,12 +364,15 @@ public:
         if (used_ == block_size_) {
             // Blocks grow with the drawing: a large one is advised to the
             // kernel as huge pages, which halves the time a map of a hundred
-            // thousand items spends on first touching its memory.
+            // thousand items spends on first touching its memory. Items are
+            // made as they are handed out, so that memory is written once.
             block_size_ = blocks_.empty() ? kFirstBlock : std::min(block_size_ * 2, kLargestBlock);
-            blocks_.emplace_back(new_block(block_size_), BlockDeleter{block_size_});
+            blocks_.emplace_back(new_block(block_size_), BlockDeleter{});
             used_ = 0;
         }
-        return blocks_.back().get() + used_++;
+        Item* it = new (blocks_.back().get() + used_) Item{};
+        blocks_.back().get_deleter().made = ++used_;
+        return it;
     }
     void release(Item* it) {
         *it = Item{};  // gives back the item's memory now
@@ -390,9 +393,9 @@ private:
     static constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
     struct BlockDeleter {
-        std::size_t count = 0;
+        std::size_t made = 0;  // items made so far, from the start
         void operator()(Item* items) const {
-            std::destroy_n(items, count);
+            std::destroy_n(items, made);
             std::free(items);
         }
     };
@@ -405,7 +408,7 @@ private:
 #if defined(MADV_HUGEPAGE)
         if (huge) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
-        return std::uninitialized_default_construct_n(static_cast<Item*>(memory), count), static_cast<Item*>(memory);
+        return static_cast<Item*>(memory);
     }
 
     std::vector<std::unique_ptr<Item, BlockDeleter>> blocks_;

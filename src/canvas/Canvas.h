@@ -105,27 +105,44 @@ private:
 // hundreds of thousands of items with four or five tags each.
 class TagIds {
 public:
-    static constexpr std::size_t kInline = 6;
+    static constexpr std::size_t kInline = 5;
+
+    TagIds() = default;
+    TagIds(const TagIds& o) { assign(std::span<const std::uint32_t>(o.begin(), o.size())); }
+    TagIds& operator=(const TagIds& o) {
+        if (this != &o) assign(std::span<const std::uint32_t>(o.begin(), o.size()));
+        return *this;
+    }
+    TagIds(TagIds&& o) noexcept : size_(o.size_), inline_(o.inline_), heap_(std::move(o.heap_)) { o.size_ = 0; }
+    TagIds& operator=(TagIds&& o) noexcept {
+        size_ = o.size_;
+        inline_ = o.inline_;
+        heap_ = std::move(o.heap_);
+        o.size_ = 0;
+        return *this;
+    }
 
     void assign(std::span<const std::uint32_t> ids) {
-        size_ = static_cast<std::uint32_t>(ids.size());
-        if (size_ <= kInline) {
+        if (ids.size() <= kInline) {
             std::copy(ids.begin(), ids.end(), inline_.begin());
-            heap_.clear();
+            heap_.reset();
         } else {
-            heap_.assign(ids.begin(), ids.end());
+            auto more = std::make_unique<std::uint32_t[]>(ids.size());
+            std::copy(ids.begin(), ids.end(), more.get());
+            heap_ = std::move(more);
         }
+        size_ = static_cast<std::uint32_t>(ids.size());
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const std::uint32_t* begin() const { return size_ <= kInline ? inline_.data() : heap_.data(); }
+    const std::uint32_t* begin() const { return heap_ ? heap_.get() : inline_.data(); }
     const std::uint32_t* end() const { return begin() + size_; }
     bool contains(std::uint32_t id) const { return std::find(begin(), end(), id) != end(); }
 
 private:
-    std::array<std::uint32_t, kInline> inline_{};
     std::uint32_t size_ = 0;
-    std::vector<std::uint32_t> heap_;
+    std::array<std::uint32_t, kInline> inline_{};
+    std::unique_ptr<std::uint32_t[]> heap_;  // only beyond kInline
 };
 
 // Tag names handed to the canvas: a braced list of texts or a vector. It

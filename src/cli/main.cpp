@@ -5,6 +5,7 @@
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
 #include "export/VectorExport.h"
+#include "platform/HugePages.h"
 #include "world/ValueStreamTool.h"
 
 #include <QGuiApplication>
@@ -163,6 +164,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 }  // namespace
 
 int main(int argc, char** argv) {
+    start_with_huge_page_heap(argv);
     // Fonts and images need a GUI application, but never a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet_qt_messages);
