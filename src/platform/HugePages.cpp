@@ -40,6 +40,8 @@ void start_with_huge_page_heap(char** argv) {
         unsetenv(kKept);
         return;
     }
+    // Under valgrind the second start would run outside of it.
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload")) return;
     const std::optional<HeapRestart> plan = plan_heap_restart(std::getenv(kTunables));
     if (!plan) return;
     setenv(kKept, plan->kept.c_str(), 1);

@@ -13,7 +13,8 @@ namespace quom {
 // and in the second start hands the user's own settings back to the
 // environment, so that programs started from here do not inherit ours.
 // Returns when no restart happened (already restarted, the user chose the
-// setting, or the system cannot restart).
+// setting, under valgrind, or the system cannot restart). To start once,
+// set GLIBC_TUNABLES=glibc.malloc.hugetlb=0.
 void start_with_huge_page_heap(char** argv);
 
 // The environment for the restart, from the library settings the user has
