@@ -113,6 +113,19 @@ TEST(CanvasItems, ATagWithoutItemsLeavesNoTraceInTheTagsThatFollow) {
     EXPECT_EQ(c.find_withtag("new"), std::vector<ItemId>{b});
     EXPECT_EQ(c.find_withtag("top"), (std::vector<ItemId>{kept, b}));
     EXPECT_EQ(c.find_all().front(), d);
+
+    // More tags than an item keeps in place, and a copy of such an item.
+    const std::vector<std::string> seven = {"a", "b", "c", "d", "e", "f", "g"};
+    const ItemId many = c.create_line({0, 0, 1, 1}, {}, seven);
+    EXPECT_EQ(c.tags(many), seven);
+    c.remove_tag(many, "c");
+    c.add_tag(many, "h");
+    const std::vector<std::string> after = {"a", "b", "d", "e", "f", "g", "h"};
+    EXPECT_EQ(c.tags(many), after);
+    const Item copy = *c.item(many);
+    EXPECT_TRUE(std::equal(copy.tags.begin(), copy.tags.end(), c.item(many)->tags.begin(), c.item(many)->tags.end()));
+    EXPECT_EQ(c.find_withtag("h"), std::vector<ItemId>{many});
+    EXPECT_TRUE(c.find_withtag("c").empty());
 }
 
 // A tag's members through growth past the short list, deletes in between,
