@@ -621,6 +621,7 @@ struct Canvas::Impl {
     std::vector<std::size_t> scratch_counts;
     std::vector<double> scratch_points;
     std::vector<int> scratch_cells;
+    std::vector<std::uint32_t> scratch_tags;
 
     double scan_x = 0, scan_y = 0, scan_view_x = 0, scan_view_y = 0;
 
@@ -1349,20 +1350,14 @@ ItemId Canvas::create(ItemKind kind, std::span<const double> coords, ItemOptions
     d.order.push_back(id);
     d.stack_dirty = true;
     // "all" and repeats dropped, the order kept.
-    std::array<std::uint32_t, 16> small;
-    std::vector<std::uint32_t> many;
-    std::uint32_t* ids = small.data();
-    if (tags.size() > small.size()) {
-        many.resize(tags.size());
-        ids = many.data();
-    }
-    std::size_t n = 0;
+    auto& ids = d.scratch_tags;
+    ids.clear();
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if (tags[i] == "all") continue;
         const std::uint32_t t = d.intern(tags[i]);
-        if (std::find(ids, ids + n, t) == ids + n) ids[n++] = t;
+        if (std::find(ids.begin(), ids.end(), t) == ids.end()) ids.push_back(t);
     }
-    d.set_tags(it, std::span<const std::uint32_t>(ids, n));
+    d.set_tags(it, ids);
     refresh_geometry(it, true);
     item_changed();
     return id;
@@ -1591,10 +1586,13 @@ bool Canvas::has_tag(ItemId id, const std::string& tag) const {
 
 void Canvas::add_tag(ItemId id, const std::string& tag) {
     Item* it = find_item(id);
-    if (!it || has_tag(id, tag)) return;
+    if (!it || tag == "all") return;
     Impl& d = *impl_;
-    std::vector<std::uint32_t> t(it->tags.begin(), it->tags.end());
-    t.push_back(d.intern(tag));
+    const std::uint32_t added = d.intern(tag);  // a new entry only for a tag no item has
+    if (it->tags.contains(added)) return;
+    auto& t = d.scratch_tags;
+    t.assign(it->tags.begin(), it->tags.end());
+    t.push_back(added);
     d.flush_before_retag(id, t);
     d.set_tags(*it, t);
     item_changed();
@@ -1602,10 +1600,13 @@ void Canvas::add_tag(ItemId id, const std::string& tag) {
 
 void Canvas::remove_tag(ItemId id, const std::string& tag) {
     Item* it = find_item(id);
-    if (!it || tag == "all" || !has_tag(id, tag)) return;
+    if (!it || tag == "all") return;
     Impl& d = *impl_;
-    std::vector<std::uint32_t> t(it->tags.begin(), it->tags.end());
-    std::erase(t, d.tag_ids.find(tag)->second);
+    const auto f = d.tag_ids.find(tag);
+    if (f == d.tag_ids.end() || !it->tags.contains(f->second)) return;
+    auto& t = d.scratch_tags;
+    t.assign(it->tags.begin(), it->tags.end());
+    std::erase(t, f->second);
     d.flush_before_retag(id, t);
     d.set_tags(*it, t);
     item_changed();
