@@ -1,9 +1,12 @@
 #include "app/CanvasWidget.h"
 
 #include "canvas/CanvasRenderer.h"
+#include "interaction/Keyboard.h"
 #include "world/ValueStreamTool.h"
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -45,7 +48,42 @@ void CanvasWidget::resizeEvent(QResizeEvent*) { tool_.canvas.set_viewport_size(w
 bool CanvasWidget::event(QEvent* event) {
     // Someone else took the pointer in the middle of a gesture.
     if (event->type() == QEvent::UngrabMouse && tool_.gesture_in_progress()) tool_.cancel_gesture();
+    // Tab and Shift+Tab walk through the elements; past the last one, and
+    // with Ctrl always, they move the focus on as everywhere else.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            if (tool_.gesture_in_progress()) tool_.cancel_gesture();
+            tool_._reset_armed_element_insert();
+            if (select_next_element(tool_, backwards)) {
+                emit element_focus_changed();
+                return true;
+            }
+            emit element_focus_changed();
+            focusNextPrevChild(!backwards);
+            return true;
+        }
+        if (tab && (key->modifiers() & Qt::ControlModifier)) {
+            focusNextPrevChild(!(key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier)));
+            return true;
+        }
+    }
     return QWidget::event(event);
+}
+
+QPoint CanvasWidget::element_screen_point(const RegistryRef& element, bool centre) const {
+    const Canvas& c = tool_.canvas;
+    const std::optional<Rect> box = element_canvas_box(tool_, element);
+    if (!box) return mapToGlobal(rect().center());
+    // Clamped to the drawing area, so a menu for an element partly out of
+    // view still opens beside the window's content.
+    const double x = centre ? (box->x1 + box->x2) / 2 : box->x2;
+    const double y = centre ? (box->y1 + box->y2) / 2 : box->y1;
+    const QPoint local(std::clamp(int(x - c.view_x()), 0, std::max(0, width() - 1)),
+                       std::clamp(int(y - c.view_y()), 0, std::max(0, height() - 1)));
+    return mapToGlobal(local);
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
@@ -126,6 +164,26 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         tool_._on_escape();
+        emit element_focus_changed();
+        return;
+    }
+    // Enter opens the selected element's dialog, as a double click would.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        if (const auto element = keyboard_element(tool_)) {
+            if (tool_.gesture_in_progress()) tool_.cancel_gesture();
+            const QPoint at = element_screen_point(*element, false);
+            open_dialog_of_selection(tool_, at.x() + 25, at.y());
+        }
+        return;
+    }
+    // The Menu key and Shift+F10 open its context menu at the element.
+    if ((event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        if (const auto element = keyboard_element(tool_)) {
+            if (tool_.gesture_in_progress()) tool_.cancel_gesture();
+            const QPoint at = element_screen_point(*element, true);
+            open_context_menu_of_selection(tool_, at.x(), at.y());
+        }
         return;
     }
     // Arrow keys: one grid step, five with Shift.
@@ -140,6 +198,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     if ((dx != 0 || dy != 0) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         const int steps = mods == Qt::ShiftModifier ? 5 : 1;
         tool_._move_selection_by_grid(dx * steps, dy * steps);
+        if (const auto element = keyboard_element(tool_)) scroll_element_into_view(tool_, *element);
         return;
     }
     QWidget::keyPressEvent(event);

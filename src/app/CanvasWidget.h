@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FrameTrace.h"
+#include "editing/ContextMenus.h"
 
 #include <QWidget>
 
@@ -21,6 +22,13 @@ public:
         repaint_requested_ = true;
         update();
     }
+    // A screen point of the element: its centre, or its top right corner.
+    QPoint element_screen_point(const RegistryRef& element, bool centre) const;
+    ValueStreamTool& tool() const { return tool_; }
+
+signals:
+    // The keys changed which element is selected (assistive tools follow it).
+    void element_focus_changed();
 
 protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,7 @@
 #include "app/Palette.h"
 
 #include "canvas/Fonts.h"
+#include "interaction/Keyboard.h"
 #include "interaction/Palette.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
@@ -9,7 +10,10 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,31 +54,106 @@ QWidget* separator() {
 
 PaletteButton::PaletteButton(ValueStreamTool& tool, int index, const QString& text, const QColor& color,
                              QWidget* parent)
-    : QLabel(text, parent), tool_(tool), index_(index) {
+    : QAbstractButton(parent), tool_(tool), index_(index), color_(color) {
     setObjectName(QStringLiteral("palette_button_%1").arg(index));
-    set_background(this, color);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::black);
-    setPalette(p);
-    setAlignment(Qt::AlignCenter);
-    setWordWrap(true);  // long flow names wrap instead of being cut off in the narrow column
-    setContentsMargins(2, 3, 2, 3);
+    setText(text);
+    setToolTip(text);
+    setAccessibleName(text);
+    // Tab reaches the palette's current entry only (ElementPalette::set_current).
+    setFocusPolicy(Qt::NoFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // The press action of assistive tools; the pointer never clicks.
+    connect(this, &QAbstractButton::clicked, this, &PaletteButton::insert_at_view_centre);
+}
+
+namespace {
+constexpr int kMarginX = 2, kMarginY = 3;
+constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
+}  // namespace
+
+int PaletteButton::heightForWidth(int width) const {
+    // Long flow names wrap instead of being cut off in the narrow column.
+    const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - 2 * kMarginX), 10000), kTextFlags, text());
+    return r.height() + 2 * kMarginY;
+}
+
+QSize PaletteButton::sizeHint() const {
+    const int w = std::min(fontMetrics().horizontalAdvance(text()) + 2 * kMarginX, 220);
+    return {w, heightForWidth(w)};
+}
+
+QSize PaletteButton::minimumSizeHint() const { return {40, fontMetrics().height() + 2 * kMarginY}; }
+
+void PaletteButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+    // The element colours are light: black text stays legible on every
+    // desktop palette.
+    p.setPen(Qt::black);
+    p.drawText(rect().adjusted(kMarginX, kMarginY, -kMarginX, -kMarginY), kTextFlags, text());
+    if (hasFocus()) {
+        QPen pen(Qt::black, 1, Qt::DashLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+}
+
+void PaletteButton::insert_at_view_centre() {
+    if (!insert_palette_element_at_view_centre(tool_, index_)) return;
+    if (tool_.hooks.focus_canvas) tool_.hooks.focus_canvas();
+}
+
+void PaletteButton::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier) return QAbstractButton::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) insert_at_view_centre();
+        return;
+    case Qt::Key_Up: emit step_requested(index_, -1); return;
+    case Qt::Key_Down: emit step_requested(index_, 1); return;
+    case Qt::Key_Home: emit step_requested(index_, -1000); return;
+    case Qt::Key_End: emit step_requested(index_, 1000); return;
+    default: break;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void PaletteButton::keyReleaseEvent(QKeyEvent* event) {
+    // Space acted on its press; the button's own release click would place a second one.
+    if (event->key() == Qt::Key_Space) return;
+    QAbstractButton::keyReleaseEvent(event);
+}
+
+void PaletteButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    // A palette taller than the window shows the entry that has the focus.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(this, 0, 8);
+            break;
+        }
+    update();
 }
 
 void PaletteButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QLabel::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return event->ignore();
     event->accept();
     tool_._on_element_drag_start(index_, event->globalPosition().x(), event->globalPosition().y());
 }
 
 void PaletteButton::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return QLabel::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton)) return event->ignore();
     event->accept();
     tool_._on_global_drag_move(event->globalPosition().x(), event->globalPosition().y());
 }
 
 void PaletteButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QLabel::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) return event->ignore();
     event->accept();
     tool_._on_global_drag_end(event->globalPosition().x(), event->globalPosition().y());
 }
@@ -99,7 +178,18 @@ ElementPalette::ElementPalette(ValueStreamTool& tool, QWidget* parent) : QWidget
     }
     column->addWidget(separator());
     column->addStretch(1);
+    for (PaletteButton* b : buttons_)
+        connect(b, &PaletteButton::step_requested, this, [this](int from, int delta) {
+            set_current(std::clamp(from + delta, 0, button_count() - 1));
+            button(current_)->setFocus(Qt::TabFocusReason);
+        });
+    set_current(0);
     refresh_armed();
+}
+
+void ElementPalette::set_current(int index) {
+    current_ = index;
+    for (int i = 0; i < button_count(); ++i) button(i)->setFocusPolicy(i == index ? Qt::TabFocus : Qt::NoFocus);
 }
 
 PaletteButton* ElementPalette::_create_element_button(QWidget* parent, int index, const QString& text,
@@ -137,12 +227,6 @@ void ElementPalette::refresh_armed() {
     }
 }
 
-bool ElementPalette::eventFilter(QObject* watched, QEvent* event) {
-    // The palette scrolls with its scrollbar only, not with the wheel.
-    if (event->type() == QEvent::Wheel) return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 ElementPalette* _build_element_column(QScrollArea* element_frame_outer, ValueStreamTool& tool) {
     auto* palette = new ElementPalette(tool);
     element_frame_outer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -152,7 +236,6 @@ ElementPalette* _build_element_column(QScrollArea* element_frame_outer, ValueStr
     // window lets the scrollbar take over.
     element_frame_outer->setWidgetResizable(true);
     element_frame_outer->setWidget(palette);
-    element_frame_outer->viewport()->installEventFilter(palette);
     return palette;
 }
 

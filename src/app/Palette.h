@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
-#include <QLabel>
 #include <QWidget>
 
 #include <vector>
@@ -13,11 +13,13 @@ namespace quom {
 
 class ValueStreamTool;
 
-// One palette button: a plain coloured label, not a push button, so it has
-// no pressed look and no click command. It only hands its press, the motion
-// while held and the release (which Qt keeps delivering to the pressed
-// widget) to the core with screen coordinates.
-class PaletteButton : public QLabel {
+// One palette button: a coloured field with its text, drawn flat, so it has
+// no pressed look. The pointer's press, the motion while held and the
+// release (which Qt keeps delivering to the pressed widget) go to the core
+// with screen coordinates, never as a click. The keyboard (Enter, Space) and
+// the press action of assistive tools place the element at the centre of
+// the view; it is a button to them, with its text as name.
+class PaletteButton : public QAbstractButton {
     Q_OBJECT
 public:
     PaletteButton(ValueStreamTool& tool, int index, const QString& text, const QColor& color,
@@ -25,15 +27,31 @@ public:
     int index() const { return index_; }
     QFrame* border() const { return border_; }
     void set_border(QFrame* border) { border_ = border; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Places the element at the centre of the view and selects it; the
+    // drawing area takes the focus, so the keys act on the new element.
+    void insert_at_view_centre();
+
+signals:
+    // Up or Down (or Home, End) asked for another entry: +1, -1, or a jump.
+    void step_requested(int from, int delta);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     ValueStreamTool& tool_;
     int index_;
+    QColor color_;
     QFrame* border_ = nullptr;
 };
 
@@ -49,15 +67,17 @@ public:
     QColor border_color(int index) const;
     // Colours every border from the core's armed button.
     void refresh_armed();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The entry that Tab reaches: one stop for the whole palette, the arrow
+    // keys move within it.
+    int current() const { return current_; }
+    void set_current(int index);
 
 private:
     PaletteButton* _create_element_button(QWidget* parent, int index, const QString& text, const QColor& bg_color);
 
     ValueStreamTool& tool_;
     std::vector<PaletteButton*> buttons_;
+    int current_ = 0;
 };
 
 // Fills the palette column (a scroll area with its vertical scrollbar) with

@@ -1,5 +1,6 @@
 #include "app/CanvasWidget.h"
 #include "app/MainWindow.h"
+#include "app/Palette.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
 
@@ -175,4 +176,64 @@ TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return search.hasFocus(); }));
     shortcut(w, "Ctrl+Z");
     EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+}
+
+// The keyboard alone: a palette entry places its element and the drawing
+// area takes the focus; Enter, the Menu key and Shift+F10 act on the
+// selection; Tab walks through the elements and then leaves the drawing area.
+TEST_F(Keys, PaletteEnterTabEnterAndMenuKeysWorkWithoutAPointer) {
+    std::vector<std::string> dialogs;
+    std::vector<std::pair<std::string, QPoint>> menus;
+    tool.hooks.ask_box_fields = [&](const BoxFieldsDialogRequest& r) {
+        dialogs.push_back(r.title);
+        return std::optional<BoxFieldsDialogAnswer>();
+    };
+    tool.hooks.popup_context_menu = [&](const std::string& name, double x, double y) {
+        menus.emplace_back(name, QPoint(int(x), int(y)));
+    };
+    ElementPalette& palette = *w.palette();
+    // One Tab stop for the palette; the arrow keys move within it.
+    EXPECT_EQ(palette.button(0)->focusPolicy(), Qt::TabFocus);
+    palette.button(0)->setFocus(Qt::TabFocusReason);
+    key(*palette.button(0), Qt::Key_Down);
+    key(*palette.button(1), Qt::Key_Down);
+    ASSERT_TRUE(palette.button(2)->hasFocus());
+    EXPECT_EQ(palette.button(2)->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(palette.button(0)->focusPolicy(), Qt::NoFocus);
+
+    key(*palette.button(2), Qt::Key_Return);  // "Produktion"
+    ASSERT_EQ(tool.reg.boxes.size(), 2u);
+    const BoxId placed = tool.reg.boxes.key_order().back();
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, placed)});
+    EXPECT_TRUE(canvas.hasFocus());
+
+    key(canvas, Qt::Key_Return);
+    ASSERT_EQ(dialogs.size(), 1u);
+    key(canvas, Qt::Key_Menu);
+    key(canvas, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].first, "box_menu");
+    // At the element: its centre on the screen.
+    const Rect box = *tool.canvas.bbox(test::rect_of(tool, placed));
+    const QPoint centre = canvas.mapToGlobal(QPoint(int((box.x1 + box.x2) / 2 - tool.canvas.view_x()),
+                                                    int((box.y1 + box.y2) / 2 - tool.canvas.view_y())));
+    EXPECT_EQ(menus[0].second, centre);
+    EXPECT_EQ(menus[1], menus[0]);
+
+    // Tab: the first box, the placed one, then out of the drawing area.
+    tool._clear_selection();
+    key(canvas, Qt::Key_Tab);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, first_box())});
+    key(canvas, Qt::Key_Tab);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, placed)});
+    EXPECT_TRUE(canvas.hasFocus());
+    key(canvas, Qt::Key_Tab);
+    EXPECT_FALSE(canvas.hasFocus());
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    canvas.setFocus();
+    key(canvas, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, placed)});
+    // Ctrl+Tab leaves at once.
+    key(canvas, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(canvas.hasFocus());
 }
