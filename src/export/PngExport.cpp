@@ -2,6 +2,7 @@
 
 #include "export/ExportView.h"
 #include "export/PngStream.h"
+#include "platform/DurableFile.h"
 
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
@@ -208,7 +209,7 @@ bool write_png_export(ValueStreamTool& tool, const std::string& path, std::strin
         }
         return fail(reason);
     }
-    if (!file.commit()) return fail(file.errorString().toStdString());
+    if (auto failed = commit_durably(file)) return fail(*failed);
     return true;
 }
 

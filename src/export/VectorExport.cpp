@@ -1,6 +1,7 @@
 #include "export/VectorExport.h"
 
 #include "export/ExportView.h"
+#include "platform/DurableFile.h"
 #include "world/ValueStreamTool.h"
 
 #include <QBuffer>
@@ -67,7 +68,7 @@ bool write_export(ValueStreamTool& tool, const std::string& path, const char* ki
         }
         return fail(reason.empty() ? file.errorString().toStdString() : reason);
     }
-    if (!file.commit()) return fail(file.errorString().toStdString());
+    if (auto failed = commit_durably(file)) return fail(*failed);
     return true;
 }
 

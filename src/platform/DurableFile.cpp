@@ -1,14 +1,13 @@
 #include "platform/DurableFile.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
 #include <cstring>
 
-#ifdef _WIN32
-#include <QSaveFile>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +31,45 @@ std::string write_error_text(int error_number) {
     }
 }
 
+std::string save_target(const std::string& path) {
+    // The system gives up after 40 links in a row as well.
+    QFileInfo info(QString::fromStdString(path));
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth) info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? std::string() : info.filePath().toStdString();
+}
+
+namespace {
+
+// The rename itself is durable once the folder is on the disk; a folder
+// that cannot be opened or flushed leaves the file written all the same.
+void flush_folder([[maybe_unused]] const std::string& folder) {
+#ifndef _WIN32
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> commit_durably(QSaveFile& file) {
+    auto cancelled = [&file](std::string reason) {
+        file.cancelWriting();  // the temporary file goes with `file`
+        return std::optional<std::string>(std::move(reason));
+    };
+    if (!file.flush()) return cancelled(file.errorString().toStdString());
+#ifndef _WIN32
+    // Delayed allocation reports a full disk only here.
+    if (::fsync(file.handle()) != 0) return cancelled(write_error_text(errno));
+#endif
+    if (!file.commit()) return file.errorString().toStdString();
+    const std::string target = save_target(file.fileName().toStdString());
+    if (!target.empty()) flush_folder(QFileInfo(QString::fromStdString(target)).absolutePath().toStdString());
+    return std::nullopt;
+}
+
 #ifndef _WIN32
 
 namespace {
@@ -49,11 +87,15 @@ struct TempFile {
 
 }  // namespace
 
-std::optional<std::string> write_file_durably(const std::string& path, const std::string& bytes) {
+std::optional<std::string> write_file_durably(const std::string& given, const std::string& bytes) {
+    auto failed = [](int e) { return std::optional<std::string>(write_error_text(e)); };
+    // The temporary file must lie in the target's folder: a rename works
+    // only within one file system, and over the link it would replace it.
+    const std::string path = save_target(given);
+    if (path.empty()) return failed(ELOOP);
     const QFileInfo info(QString::fromStdString(path));
     const std::string folder = info.absolutePath().toStdString();
     std::string name = folder + "/." + info.fileName().toStdString() + ".XXXXXX";
-    auto failed = [](int e) { return std::optional<std::string>(write_error_text(e)); };
 
     TempFile temp;
     temp.fd = ::mkstemp(name.data());
@@ -91,21 +133,14 @@ std::optional<std::string> write_file_durably(const std::string& path, const std
     if (::close(fd) != 0) return failed(errno);
     if (::rename(temp.path.c_str(), path.c_str()) != 0) return failed(errno);
     temp.keep = true;
-
-    // The rename itself is durable once the folder is on the disk; a folder
-    // that cannot be opened or flushed leaves the file written all the same.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    flush_folder(folder);
     return std::nullopt;
 }
 
 #else
 
-// QSaveFile flushes the temporary file before it replaces the target;
-// Windows offers no flush of a folder.
+// QSaveFile flushes the temporary file before it replaces the target and
+// follows links itself; Windows offers no flush of a folder.
 std::optional<std::string> write_file_durably(const std::string& path, const std::string& bytes) {
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {

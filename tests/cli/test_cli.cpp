@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,11 +37,20 @@ struct Cli : ::testing::Test {
     quom::test::TempAppData appdata;
     QTemporaryDir dir;
 
-    Outcome run(const QStringList& args, bool with_platform_variable = true) {
+    // `file_size_limit`: writes beyond it fail, as on a disk that fills up.
+    Outcome run(const QStringList& args, bool with_platform_variable = true, rlim_t file_size_limit = 0) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!with_platform_variable) env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         p.setProcessEnvironment(env);
+        if (file_size_limit)
+            p.setChildProcessModifier([file_size_limit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = file_size_limit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
         p.start(QStringLiteral(QUOM_CLI_PATH), args);
         Outcome r;
         if (!p.waitForFinished(120000)) return r;
@@ -169,4 +184,47 @@ TEST_F(Cli, UsageErrors) {
     Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("quom-cli check DATEI.quom"), std::string::npos);
+}
+
+// A user's file reached through a link in another folder: the link stays, its
+// target gets the new bytes, and a write that fails leaves the old ones.
+TEST_F(Cli, SavesAndExportsWriteTheTargetOfALink) {
+    const QString fixture = QString::fromStdString(export_data("every_box_type.quom"));
+    struct Case {
+        const char* command;
+        QByteArray start;  // how the new file begins
+    };
+    const Case cases[] = {{"resave", "{"}, {"png", "\x89PNG"}, {"pdf", "%PDF-"}, {"svg", "<?xml"}, {"xlsx", "PK"}};
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Ablage") && QDir(dir.path()).mkpath("Arbeit"));
+    const QString old_bytes = QStringLiteral("alter Inhalt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString name = QStringLiteral("karte.") + c.command;
+        const QString target = dir.filePath("Ablage/" + name), link = dir.filePath("Arbeit/" + name);
+        QFile::remove(target);
+        QFile::remove(link);
+        write_file(("Ablage/" + name).toUtf8().constData(), old_bytes.toStdString());
+        ASSERT_TRUE(QFile::link("../Ablage/" + name, link));
+
+        // A write cut off after a few bytes: an error, the old bytes, no leftovers.
+        Outcome cut = run({QString::fromLatin1(c.command), fixture, link}, true, 200);
+        EXPECT_EQ(cut.code, 1) << cut.out;
+        EXPECT_NE(cut.err.find("Fehler: "), std::string::npos) << cut.err;
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), old_bytes.toUtf8());
+        kept.close();
+
+        Outcome r = run({QString::fromLatin1(c.command), fixture, link});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith(c.start));
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        EXPECT_EQ(QDir(dir.filePath("Arbeit")).entryList(all).filter(name).size(), 1);
+        EXPECT_EQ(QDir(dir.filePath("Ablage")).entryList(all).filter(name).size(), 1)
+            << QDir(dir.filePath("Ablage")).entryList(all).join(' ').toStdString();
+    }
 }

@@ -7,9 +7,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QSaveFile>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quom;
 
@@ -20,6 +25,54 @@ std::string read_file(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll().toStdString();
 }
+
+std::string link_text(const QString& path) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(path.toLocal8Bit().constData(), buffer, sizeof buffer);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+// A user's map reached through a link in another folder, by a relative
+// target as `ln -s ../Ablage/karte.quom` makes it.
+struct LinkedFile {
+    QTemporaryDir dir;
+    QString target, link;
+    LinkedFile() {
+        QDir(dir.path()).mkpath("Ablage");
+        QDir(dir.path()).mkpath("Arbeit");
+        target = dir.filePath("Ablage/karte.quom");
+        link = dir.filePath("Arbeit/karte.quom");
+        EXPECT_FALSE(write_file_durably(target.toStdString(), "alt"));
+        EXPECT_EQ(::symlink("../Ablage/karte.quom", link.toLocal8Bit().constData()), 0);
+    }
+    // The link is still the same link, and nothing else lies in either folder.
+    void expect_untouched_link() const {
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(link_text(link), "../Ablage/karte.quom");
+        EXPECT_EQ(QDir(dir.filePath("Arbeit")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"karte.quom"});
+        EXPECT_EQ(QDir(dir.filePath("Ablage")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"karte.quom"});
+    }
+};
+
+// Writes beyond `bytes` fail with EFBIG, as a full disk or a cut in the
+// middle of the write would leave it; restored when it goes.
+struct FileSizeLimit {
+    rlimit before{};
+    void (*handler)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+};
 
 }  // namespace
 
@@ -54,4 +107,58 @@ TEST(DurableFile, ReplacesTheTargetKeepingItsPermissionsAndLeavesNothingElse) {
     EXPECT_EQ(*failed, std::strerror(EISDIR));
     EXPECT_FALSE(write_file_durably(dir.filePath("fehlt/karte.quom").toStdString(), "x") == std::nullopt);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"karte.quom"});
+}
+
+TEST(DurableFile, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
+    LinkedFile files;
+    EXPECT_EQ(save_target(files.link.toStdString()), files.target.toStdString());
+    EXPECT_FALSE(write_file_durably(files.link.toStdString(), "neu"));
+    EXPECT_EQ(read_file(files.target), "neu");
+    files.expect_untouched_link();
+
+    // A chain of links ends at the same file; a link to a file not yet there creates it.
+    const QString second = files.dir.filePath("zweite.quom");
+    ASSERT_EQ(::symlink(files.link.toLocal8Bit().constData(), second.toLocal8Bit().constData()), 0);
+    EXPECT_FALSE(write_file_durably(second.toStdString(), "über zwei"));
+    EXPECT_EQ(read_file(files.target), "über zwei");
+    const QString dangling = files.dir.filePath("neu.quom");
+    ASSERT_EQ(::symlink("Ablage/neu.quom", dangling.toLocal8Bit().constData()), 0);
+    EXPECT_FALSE(write_file_durably(dangling.toStdString(), "erstmals"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(read_file(files.dir.filePath("Ablage/neu.quom")), "erstmals");
+
+    // Links in a circle are refused rather than replaced.
+    const QString a = files.dir.filePath("a.quom"), b = files.dir.filePath("b.quom");
+    ASSERT_EQ(::symlink("b.quom", a.toLocal8Bit().constData()), 0);
+    ASSERT_EQ(::symlink("a.quom", b.toLocal8Bit().constData()), 0);
+    EXPECT_EQ(write_file_durably(a.toStdString(), "x"), std::optional<std::string>(std::strerror(ELOOP)));
+    EXPECT_TRUE(QFileInfo(a).isSymLink());
+    EXPECT_TRUE(QFileInfo(b).isSymLink());
+}
+
+TEST(DurableFile, AnInterruptedSaveThroughALinkLeavesTheOldBytes) {
+    LinkedFile files;
+    const std::string large(64 * 1024, 'x');
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_TRUE(write_file_durably(files.link.toStdString(), large));
+
+        // As the exports stream: piece by piece, not looking at each result.
+        QSaveFile file(files.link);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (std::size_t at = 0; at < large.size(); at += 1000) file.write(large.data() + at, 1000);
+        EXPECT_TRUE(commit_durably(file));
+    }
+    EXPECT_EQ(read_file(files.target), "alt");
+    files.expect_untouched_link();
+}
+
+TEST(DurableFile, AQSaveFileCommittedDurablyWritesTheLinksTarget) {
+    LinkedFile files;
+    QSaveFile file(files.link);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("neu");
+    EXPECT_EQ(commit_durably(file), std::nullopt);
+    EXPECT_EQ(read_file(files.target), "neu");
+    files.expect_untouched_link();
 }
