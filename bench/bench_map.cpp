@@ -25,9 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
+
+#include <time.h>
 
 namespace {
 
@@ -296,6 +301,72 @@ double resident_bytes() {
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * 4096 : 0;
 }
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A long session: 1,000 undo/redo cycles of the same 100-box delete, each
+// timed on its own, in one iteration. Each cycle makes some 1,500 items anew,
+// so item ids rise by millions; the counters compare the cycles late in the
+// session with the first ones, in this thread's CPU time (the machine is
+// shared; the wall time of a cycle also holds other programs' turns):
+// first100/last100/slowest100 are the means of the first, the last and the
+// slowest hundred cycles (ms), slowest the longest cycle, and
+// slowest100_per_first100 the ratio of the two means; resident_growth_MB
+// what the resident size grew by over the cycles. QUOM_BENCH_CYCLES=file
+// writes every cycle's CPU and wall time (ms) and the resident size
+// after it (MB) there.
+void BM_UndoRedoDeleteLongSession(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection(map.rect_boxes(100));
+    t.delete_selection();
+    if (!t.history.can_undo()) {
+        state.SkipWithError("the action left no step");
+        return;
+    }
+    constexpr std::size_t kCycles = 1000;
+    std::vector<double> cpu, wall;
+    cpu.reserve(kCycles);
+    wall.reserve(kCycles);
+    const double resident_before = resident_bytes();
+    const QByteArray trace = qgetenv("QUOM_BENCH_CYCLES");
+    std::vector<double> resident;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kCycles; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const double start_cpu = thread_cpu_ms();
+            t.undo();
+            t.redo();
+            cpu.push_back(thread_cpu_ms() - start_cpu);
+            wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (!trace.isEmpty()) resident.push_back(resident_bytes() / 1e6);
+        }
+    }
+    auto mean = [](auto first, auto last) { return std::accumulate(first, last, 0.0) / double(last - first); };
+    std::vector<double> sorted = cpu;
+    std::sort(sorted.begin(), sorted.end());
+    const double first = mean(cpu.begin(), cpu.begin() + 100);
+    const double slowest = mean(sorted.end() - 100, sorted.end());
+    state.counters["first100"] = first;
+    state.counters["last100"] = mean(cpu.end() - 100, cpu.end());
+    state.counters["slowest100"] = slowest;
+    state.counters["slowest"] = sorted.back();
+    state.counters["slowest100_per_first100"] = slowest / first;
+    state.counters["slowest_wall"] = *std::max_element(wall.begin(), wall.end());
+    state.counters["resident_growth_MB"] = (resident_bytes() - resident_before) / 1e6;
+    if (!trace.isEmpty()) {
+        QFile f(QString::fromUtf8(trace));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (std::size_t i = 0; i < cpu.size(); ++i)
+                f.write(QByteArray::number(cpu[i], 'f', 3) + ' ' + QByteArray::number(wall[i], 'f', 3) + ' ' +
+                        QByteArray::number(resident[i], 'f', 1) + '\n');
+    }
+}
+BENCHMARK(BM_UndoRedoDeleteLongSession)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1,000 single-box moves, each its own step (a different box each time), and
 // what the history holds afterwards.

@@ -1,6 +1,7 @@
 #include "canvas/Canvas.h"
 
 #include "canvas/Fonts.h"
+#include "canvas/IdSet.h"
 
 #include <QtGlobal>
 
@@ -36,8 +37,10 @@ constexpr long long kMaxCellsPerItem = 1024;
 // down as freely as raising counts up.
 constexpr std::uint64_t kZBase = std::uint64_t(1) << 62;
 // Per-id data lives in pages, so that the storage of long-deleted ids is
-// given back although ids are never reused.
-constexpr int kPageBits = 12;
+// given back although ids are never reused. Pages are small (32 KB) because
+// a long session leaves a few live items scattered over the ids it made,
+// and each one keeps its whole page.
+constexpr int kPageBits = 9;
 constexpr ItemId kPageSize = ItemId(1) << kPageBits;
 // Layering keys are bit masks; the lowest bit tells "not bottom".
 constexpr std::size_t kMaxLayerTags = 63;
@@ -416,68 +419,6 @@ private:
     std::size_t used_ = 0;
     std::vector<Item*> free_;
     std::size_t live_ = 0;
-};
-
-// A set of item ids in one array (open addressing, linear probing): the
-// large tags ("box", "port", ...) take an insert and an erase for every item
-// created or deleted, and a node per id cost a heap call each.
-class FlatIdSet {
-public:
-    bool empty() const { return size_ == 0; }
-    void insert(ItemId id) {
-        if ((size_ + tombs_ + 1) * 2 > slots_.size()) grow();
-        std::size_t i = home(id);
-        std::size_t tomb = slots_.size();
-        for (;; i = (i + 1) & mask()) {
-            if (slots_[i] == id) return;
-            if (slots_[i] == kTomb && tomb == slots_.size()) tomb = i;
-            if (slots_[i] == kEmpty) break;
-        }
-        if (tomb != slots_.size()) {
-            i = tomb;
-            --tombs_;
-        }
-        slots_[i] = id;
-        ++size_;
-    }
-    void erase(ItemId id) {
-        if (slots_.empty()) return;
-        for (std::size_t i = home(id);; i = (i + 1) & mask()) {
-            if (slots_[i] == kEmpty) return;
-            if (slots_[i] == id) {
-                slots_[i] = kTomb;
-                --size_;
-                ++tombs_;
-                return;
-            }
-        }
-    }
-    template <class F>
-    void for_each(F&& f) const {
-        for (ItemId id : slots_)
-            if (id != kEmpty && id != kTomb) f(id);
-    }
-
-private:
-    // Item ids start at 1, so 0 and -1 are free to mark slots.
-    static constexpr ItemId kEmpty = 0, kTomb = -1;
-    std::vector<ItemId> slots_;
-    std::size_t size_ = 0, tombs_ = 0;
-
-    std::size_t mask() const { return slots_.size() - 1; }
-    // Ids are handed out in rising order and a tag's items are mostly made
-    // together, so an id's own low bits spread them without collisions and
-    // new ids land in neighbouring slots: no cache miss per insert.
-    std::size_t home(ItemId id) const { return static_cast<std::size_t>(static_cast<std::uint32_t>(id)) & mask(); }
-    void grow() {
-        std::vector<ItemId> old = std::move(slots_);
-        std::size_t capacity = 16;
-        while (capacity < (size_ + 1) * 4) capacity *= 2;
-        slots_.assign(capacity, kEmpty);
-        size_ = tombs_ = 0;
-        for (ItemId id : old)
-            if (id != kEmpty && id != kTomb) insert(id);
-    }
 };
 
 // The items of one tag. Most tags name one element (a few dozen items,
