@@ -1,3 +1,4 @@
+#include "app/Entries.h"
 #include "app/ElementDialogs.h"
 
 #include "app/DialogPlacement.h"
@@ -71,7 +72,7 @@ EntryDialog::EntryDialog(QWidget* parent, const std::string& title, const std::v
     for (const DialogRow& row : rows) {
         auto* label = new QLabel(qs(row.label));
         label->setContentsMargins(8, 4, 8, 4);
-        auto* entry = new QLineEdit(qs(row.text));
+        auto* entry = new_entry(qs(row.text));
         entry->setMinimumWidth(char_width(entry) * 40 + 8);
         auto* cell = new QWidget;
         auto* cell_layout = new QHBoxLayout(cell);

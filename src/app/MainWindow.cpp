@@ -1,4 +1,5 @@
 #include "platform/Logging.h"
+#include "app/Entries.h"
 #include "app/MainWindow.h"
 
 #include "app/CanvasWidget.h"
@@ -199,7 +200,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     search_label->setFont(header_font(10, true));
     row->addWidget(search_label);
     row->addSpacing(5);
-    search_entry_ = new QLineEdit;
+    search_entry_ = new_entry();
     search_entry_->setObjectName("search_entry");
     search_entry_->setFont(header_font());
     search_entry_->setMaximumWidth(ch * 24 + 8);
@@ -224,6 +225,15 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     label_file_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     label_file_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(label_file_, GROWS_FIRST);
+    // Shown while no recovery snapshot can be written.
+    recovery_off_label_ = new QLabel(QStringLiteral("Wiederherstellung aus"));
+    recovery_off_label_->setObjectName("recovery_off");
+    recovery_off_label_->setFont(header_font(10, true));
+    recovery_off_label_->setStyleSheet(QStringLiteral("color: #FF0000;"));
+    recovery_off_label_->setToolTip(QStringLiteral("Es kann keine Sicherungskopie für die Wiederherstellung geschrieben werden."));
+    recovery_off_label_->hide();
+    row->addSpacing(10);
+    row->addWidget(recovery_off_label_);
     row->addSpacing(20);
     row->addStretch(1);
 
@@ -498,6 +508,7 @@ void MainWindow::refresh_labels() {
     const bool unsaved = recovery_ && recovery_->unsaved() && !tool_->shell.label_file.empty();
     label_file_->setText(QString::fromStdString(tool_->shell.label_file) + (unsaved ? QStringLiteral(" *") : QString()));
     zoom_label_->setText(QString::fromStdString(tool_->shell.zoom_label));
+    recovery_off_label_->setVisible(recovery_ && recovery_->off());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) { accept_file_drag(*event); }

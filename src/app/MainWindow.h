@@ -38,6 +38,7 @@ public:
     ValueStreamTool& tool() { return *tool_; }
     QMenu* main_menu() const { return menu_; }
     QLabel* file_label() const { return label_file_; }
+    QLabel* recovery_off_label() const { return recovery_off_label_; }
     QLabel* zoom_label() const { return zoom_label_; }
     CanvasWidget* canvas_widget() const { return canvas_widget_; }
     QScrollArea* palette_column() const { return element_frame_outer_; }
@@ -72,6 +73,7 @@ private:
     QAction* redo_action_ = nullptr;
     QToolButton* menu_button_ = nullptr;
     QLabel* label_file_ = nullptr;
+    QLabel* recovery_off_label_ = nullptr;
     QLabel* zoom_label_ = nullptr;
     QLineEdit* search_entry_ = nullptr;
     QToolButton* search_toggle_button_ = nullptr;

@@ -1,3 +1,4 @@
+#include "app/Entries.h"
 #include "app/MeanderSumWindow.h"
 
 #include "world/Constants.h"
@@ -62,7 +63,7 @@ MeanderSumWindow::MeanderSumWindow(QWidget* parent, ValueStreamTool& tool, int m
         return l;
     };
     auto entry = [&](const std::string& text, const char* name) {
-        auto* e = new QLineEdit(QString::fromStdString(text));
+        auto* e = new_entry(QString::fromStdString(text));
         e->setObjectName(QLatin1String(name));
         return e;
     };

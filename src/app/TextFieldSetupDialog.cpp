@@ -1,3 +1,4 @@
+#include "app/Entries.h"
 #include "app/TextFieldSetupDialog.h"
 
 #include "elements/BoxTypes.h"
@@ -322,7 +323,7 @@ void TextFieldSetupDialog::rebuild_table() {
             swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #888888;").arg(colour));
             place(centred(swatch), 1);
 
-            rw.name = new QLineEdit(qs(r.field_name));
+            rw.name = new_entry(qs(r.field_name));
             rw.name->setFont(ui_font(10));
             rw.name->setFixedWidth(name_entry_width(this));
             if (r.is_builtin) {

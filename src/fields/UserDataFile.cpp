@@ -4,6 +4,7 @@
 #include "fields/FieldJson.h"
 #include "fields/FieldMerge.h"
 #include "platform/Platform.h"
+#include "platform/ReadFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,17 +27,13 @@ std::filesystem::path fs_path(const std::string& utf8) {
 
 // Reads and parses a file; the error text is set when that fails.
 std::optional<ordered_json> parse_file(const QString& path, std::string& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "nicht lesbar: " + file.errorString().toStdString();
+    // A device or pipe put in its place is refused, never read or waited on.
+    std::string bytes;
+    if (auto reason = read_regular_file(path.toStdString(), MAX_DIAGRAM_FILE_BYTES, bytes)) {
+        error = "nicht lesbar: " + *reason;
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = "nicht lesbar: " + file.errorString().toStdString();
-        return std::nullopt;
-    }
-    ordered_json parsed = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    ordered_json parsed = ordered_json::parse(bytes, nullptr, false);
     if (parsed.is_discarded()) {
         error = "kein gültiges JSON";
         return std::nullopt;

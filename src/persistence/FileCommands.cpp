@@ -4,6 +4,7 @@
 #include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
 #include "platform/DurableFile.h"
+#include "platform/ReadFile.h"
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
@@ -121,12 +122,10 @@ bool ValueStreamTool::open_path(const std::string& path) {
         platform.show_error("Fehler", "Die Datei konnte nicht geöffnet werden:\n" + path + "\n" + reason);
         return false;
     };
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString().toStdString());
-    // A diagram is a few megabytes at most; anything far larger is no diagram.
-    if (file.size() > 256LL * 1024 * 1024) return fail("Die Datei ist zu groß.");
-    const QByteArray bytes = file.readAll();
-    const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    // A diagram is a few megabytes at most; anything far larger is no
+    // diagram. Devices, pipes and folders are refused before a read.
+    std::string text;
+    if (auto reason = read_regular_file(path, MAX_DIAGRAM_FILE_BYTES, text)) return fail(*reason);
     ordered_json state;
     try {
         state = parse_diagram_text(text);
@@ -135,11 +134,16 @@ bool ValueStreamTool::open_path(const std::string& path) {
     } catch (const std::exception& e) {
         return fail(std::string("Kein gültiges JSON: ") + e.what());
     }
+    // A fixation that points at nothing would be counted and written as fixed.
+    if (const std::size_t freed = free_dangling_markers(state))
+        qCWarning(lcFiles).noquote() << "Marker ohne gültiges Fixierungsziel frei geöffnet:" << freed;
+    // The search highlight goes only with the diagram it was on: a refused
+    // file leaves the open one exactly as it was.
+    if (!_load_state(state)) return false;
     search.search_highlight_active = false;
     search.search_highlight_text.clear();
     _clear_search_highlights();
     _update_search_ui_state();
-    if (!_load_state(state)) return false;
     _set_current_filename(path);
     if (hooks.file_used) hooks.file_used(path);
     return true;

@@ -29,6 +29,13 @@ std::optional<long long> diagram_version(const ordered_json& state);
 // the reason for a refusal, naming the element kind, its id and the member.
 std::optional<std::string> validate_diagram(const ordered_json& state);
 
+// Clears the fixation of every marker in `state` whose target the restore
+// would not find: no element of that id, an element that takes no markers
+// (a circlebox, a box connector, any other kind), or a point key the target
+// does not have. Such a marker is opened, counted and written free. Returns
+// how many were freed; members of the wrong type are left to the validation.
+std::size_t free_dangling_markers(ordered_json& state);
+
 // Thrown by parse_diagram_text for arrays and objects nested deeper than
 // `max_depth`.
 struct JsonNestingTooDeep : std::runtime_error {

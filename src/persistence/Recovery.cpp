@@ -1,5 +1,6 @@
 #include "persistence/Recovery.h"
 #include "platform/DurableFile.h"
+#include "platform/ReadFile.h"
 
 #include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
@@ -31,10 +32,8 @@ struct Snapshot {
 
 // The snapshot at `path` when it is one this version can restore.
 std::optional<Snapshot> read_snapshot(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 256LL * 1024 * 1024) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    std::string text;
+    if (read_regular_file(path.toStdString(), MAX_DIAGRAM_FILE_BYTES, text)) return std::nullopt;
     if (!json_nesting_within(text, 64)) return std::nullopt;
     Snapshot s;
     try {
@@ -53,6 +52,7 @@ std::optional<Snapshot> read_snapshot(const QString& path) {
     s.state.erase(RECOVERY_KEY);
     if (!s.state.contains("version") || s.state["version"] != DIAGRAM_FILE_VERSION) return std::nullopt;
     if (validate_diagram(s.state)) return std::nullopt;
+    free_dangling_markers(s.state);
     return s;
 }
 
@@ -99,7 +99,11 @@ Recovery::Recovery(ValueStreamTool& tool, std::string folder, std::string instan
     // A change is seen up to one poll late, so the snapshot is due one poll
     // earlier than the limit.
     const QDir dir(QString::fromStdString(folder_));
-    dir.mkpath(QStringLiteral("."));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        // Said on the first poll, like a failed write.
+        off_ = true;
+        off_reason_ = "Der Ordner kann nicht angelegt werden.";
+    }
     snapshot_path_ = dir.filePath(QString::fromStdString(instance_) + QStringLiteral(".quom")).toStdString();
     lock_ = std::make_unique<QLockFile>(dir.filePath(QString::fromStdString(instance_) + QStringLiteral(".lock")));
     lock_->setStaleLockTime(0);
@@ -121,11 +125,39 @@ Recovery::~Recovery() {
 }
 
 void Recovery::wait_for_write() {
-    if (write_.valid()) write_.get();
+    if (write_.valid()) take_write_result(write_.get());
+}
+
+void Recovery::take_write_result(const std::string& error) {
+    if (error.empty()) {
+        off_ = false;
+        return;
+    }
+    qCWarning(lcFiles).noquote() << "Wiederherstellung aus:" << qs(folder_) << qs(error);
+    off_ = true;
+    off_reason_ = error;
+    // Not written: the next poll tries again after the delay.
+    written_.reset();
+}
+
+void Recovery::tell_about_off() {
+    if (off_ && !warned_) {
+        warned_ = true;
+        tool_.platform.show_warning("Warnung", "Die Wiederherstellung ist ausgeschaltet: Im Ordner\n" + folder_ +
+                                                   "\nkann keine Sicherungskopie des Wertstroms geschrieben werden.\n" +
+                                                   off_reason_ +
+                                                   "\nBis das wieder geht, schützt nur Speichern vor Datenverlust.");
+    } else if (!off_ && warned_ && !told_back_) {
+        told_back_ = true;
+        tool_.platform.show_info("Hinweis", "Die Wiederherstellung arbeitet wieder: Im Ordner\n" + folder_ +
+                                                "\nwerden wieder Sicherungskopien des Wertstroms geschrieben.");
+    }
 }
 
 bool Recovery::tick(std::int64_t now_ms) {
     const bool was_unsaved = unsaved_;
+    if (write_.valid() && write_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        take_write_result(write_.get());
     Document now = tool_.document();
     if (!seen_ || !now.same_content(*seen_)) {
         seen_ = std::move(now);
@@ -139,11 +171,15 @@ bool Recovery::tick(std::int64_t now_ms) {
     } else {
         if (!pending_since_) pending_since_ = now_ms;
         // Editing never waits: a write still running delays the next one.
-        const bool busy = write_.valid() &&
-                          write_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        const bool busy = write_.valid();
         if (!busy && now_ms - *pending_since_ >= delay_ms_) write_snapshot(false);
     }
-    return unsaved_ != was_unsaved;
+    // Messages only from here, the event loop's poll: never from a save,
+    // a close or the destructor that waits for a write.
+    tell_about_off();
+    const bool off_changed = off_ != shown_off_;
+    shown_off_ = off_;
+    return unsaved_ != was_unsaved || off_changed;
 }
 
 void Recovery::update_flags() { unsaved_ = !baseline_ || !seen_->same_content(*baseline_); }
@@ -169,6 +205,7 @@ void Recovery::write_snapshot(bool wait) {
         }
         if (!error.empty())
             qCWarning(lcFiles).noquote() << "Wiederherstellungsdatei nicht geschrieben:" << qs(path) << qs(error);
+        return error;
     });
     if (wait) wait_for_write();
 }

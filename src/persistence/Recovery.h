@@ -46,7 +46,8 @@ public:
     Recovery(const Recovery&) = delete;
     Recovery& operator=(const Recovery&) = delete;
 
-    // One poll at a monotonic time in milliseconds; true when `unsaved()` changed.
+    // One poll at a monotonic time in milliseconds; true when `unsaved()` or
+    // `off()` changed.
     bool tick(std::int64_t now_ms);
     // The diagram now matches a file (saved or opened) or was started anew.
     void settled();
@@ -60,6 +61,9 @@ public:
 
     // The diagram differs from the file last saved or opened.
     bool unsaved() const { return unsaved_; }
+    // The last snapshot could not be written (or the folder not be made):
+    // the diagram is not protected until one is written again.
+    bool off() const { return off_; }
     const std::string& snapshot_path() const { return snapshot_path_; }
     // Blocks until a snapshot being written is on disk.
     void wait_for_write();
@@ -68,6 +72,8 @@ private:
     void write_snapshot(bool wait);
     void remove_snapshot();
     void update_flags();
+    void take_write_result(const std::string& error);
+    void tell_about_off();
 
     ValueStreamTool& tool_;
     std::string folder_;
@@ -80,7 +86,13 @@ private:
     std::optional<Document> written_;
     std::optional<std::int64_t> pending_since_;
     bool unsaved_ = false;
-    std::future<void> write_;
+    bool off_ = false;
+    bool shown_off_ = false;  // as the last tick reported it
+    // Told once per run that it is off, and once that it works again.
+    bool warned_ = false;
+    bool told_back_ = false;
+    std::string off_reason_;
+    std::future<std::string> write_;  // the German reason when it failed
     std::function<void(const std::string&)> previous_file_used_;
 };
 

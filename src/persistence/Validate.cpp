@@ -1,9 +1,11 @@
 #include "persistence/FileFormat.h"
 #include "document/DiagramLimits.h"
+#include "elements/BoxTypes.h"
 #include "world/Constants.h"
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 namespace quom {
 
@@ -179,6 +181,111 @@ std::optional<long long> diagram_version(const ordered_json& state) {
     const double v = it->get<double>();
     if (!std::isfinite(v) || v != std::floor(v) || std::fabs(v) > 1.0e9) return std::nullopt;
     return static_cast<long long>(v);
+}
+
+namespace {
+
+std::optional<long long> integer_member(const ordered_json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<long long>();
+}
+
+const ordered_json* first_present(const ordered_json& o, std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+        auto it = o.find(k);
+        if (it != o.end() && !it->is_null()) return &*it;
+    }
+    return nullptr;
+}
+
+// The persistent ids the restore gives the elements of `list` that `takes`
+// accepts: a stored id unless repeated or missing, else one past the largest.
+template <class Takes>
+std::set<long long> restored_ids(const ordered_json& state, const char* list, const char* id_key, Takes takes) {
+    std::set<long long> ids;
+    auto it = state.find(list);
+    if (it == state.end() || !it->is_array()) return ids;
+    long long max = 0;
+    for (const auto& e : *it)
+        if (e.is_object())
+            if (auto id = integer_member(e, id_key)) max = std::max<long long>(max, static_cast<int>(*id));
+    std::set<long long> used;
+    for (const auto& e : *it) {
+        if (!e.is_object()) continue;
+        std::optional<long long> stored = integer_member(e, id_key);
+        if (stored) stored = static_cast<int>(*stored);
+        long long id;
+        if (stored && *stored > 0 && used.insert(*stored).second) {
+            id = *stored;
+        } else {
+            id = ++max;
+            used.insert(id);
+        }
+        if (takes(e)) ids.insert(id);
+    }
+    return ids;
+}
+
+std::string text_member(const ordered_json& e, const char* key) {
+    auto it = e.find(key);
+    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::size_t free_dangling_markers(ordered_json& state) {
+    if (!state.is_object()) return 0;
+    auto boxes = state.find("boxes");
+    if (boxes == state.end() || !boxes->is_array()) return 0;
+    const std::set<long long> box_targets = restored_ids(state, "boxes", "id", [](const ordered_json& b) {
+        auto t = b.find("type");
+        return t != b.end() && t->is_string() && !is_circlebox_type(t->get<std::string>());
+    });
+    // Rhombs arrived with version 3; older files' rhombs are not read.
+    const std::set<long long> rhomb_targets = diagram_version(state).value_or(1) >= 3
+                                                  ? restored_ids(state, "rhombs", "dict_rhomb_id",
+                                                                 [](const ordered_json&) { return true; })
+                                                  : std::set<long long>{};
+    const std::set<long long> flow_targets = restored_ids(state, "connections", "id", [](const ordered_json& c) {
+        const std::string t = text_member(c, "type");
+        return t == "pushmaterialconnector" || t == "pullmaterialconnector" || t == "pushinfoconnector" ||
+               t == "pullinfoconnector";
+    });
+
+    std::size_t freed = 0;
+    for (auto& b : *boxes) {
+        if (!b.is_object() || !is_marker_type(text_member(b, "type"))) continue;
+        const ordered_json* type = first_present(b, {"fixated_target_type", "fixed_target_type"});
+        const ordered_json* id = first_present(b, {"fixated_target_id", "fixed_target_id"});
+        const ordered_json* key = first_present(b, {"fixpoint_key", "fixated_point_key", "fixed_anchor"});
+        const std::optional<long long> persistent = integer_member(b, "fixated_target_persistent_id");
+        auto flag = b.find("is_marker_fixated");
+        const bool flagged = flag != b.end() && flag->is_boolean() && flag->get<bool>();
+        const bool complete = type && (id || persistent) && key;
+        if (!flagged && !complete) continue;
+
+        const std::string target = type && type->is_string() ? type->get<std::string>() : std::string();
+        const std::string point = key && key->is_string() ? key->get<std::string>() : std::string();
+        const std::optional<long long> target_id =
+            id && id->is_number_integer() ? std::optional<long long>(static_cast<int>(id->get<long long>())) : std::nullopt;
+        const bool corner = point == "NW" || point == "NE" || point == "SW" || point == "SE";
+        bool found = false;
+        if (target == "box") found = corner && target_id && box_targets.count(*target_id);
+        else if (target == "rhomb") found = corner && target_id && rhomb_targets.count(*target_id);
+        // A connector is found by its persistent id only: the drawing item id
+        // beside it is from the run that wrote the file.
+        else if (target == "connection")
+            found = (point == "W" || point == "E") && persistent && flow_targets.count(static_cast<int>(*persistent));
+        if (found) continue;
+
+        b["is_marker_fixated"] = false;
+        for (const char* member : {"fixated_target_type", "fixated_target_id", "fixpoint_key", "fixated_target_persistent_id"})
+            b[member] = nullptr;
+        for (const char* older : {"fixed_target_type", "fixed_target_id", "fixated_point_key", "fixed_anchor"}) b.erase(older);
+        ++freed;
+    }
+    return freed;
 }
 
 std::optional<std::string> validate_diagram(const ordered_json& state) {

@@ -1,5 +1,6 @@
 #include "app/ElementDialogs.h"
 #include "app/MainWindow.h"
+#include "app/MeanderSumWindow.h"
 #include "app/TextFieldSetupDialog.h"
 #include "fields/FieldMerge.h"
 #include "fields/UserDataFile.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -216,4 +218,40 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
     QTest::mouseClick(w.findChild<QToolButton*>("play_button"), Qt::LeftButton);
     EXPECT_EQ(tool.canvas.options(text)->fill, before);
+}
+
+// No entry of a dialog cuts what it holds: a megabyte given, pasted or typed
+// over stays whole (a QLineEdit keeps 32,767 characters unless told).
+TEST(DialogEntries, EveryEntryHoldsAMegabyte) {
+    test::TempAppData appdata;
+    std::string megabyte;
+    while (megabyte.size() < 1000000) megabyte += "Wort ";
+    const QString big = QString::fromStdString(megabyte);
+
+    // Given as the initial text, and pasted over it.
+    ConnectionLabelsDialog labels(nullptr, {"Verbinder-Textfelder bearbeiten", {{"Feld:", megabyte}, {"Feld 2:", "x"}}, {}});
+    BoxFieldsDialog fields(nullptr, {"Kästchen", {{"Feld:", megabyte}}, "immer", {}});
+    for (EntryDialog* d : std::initializer_list<EntryDialog*>{&labels, &fields}) {
+        d->show();
+        EXPECT_EQ(d->texts().front(), megabyte);
+        QApplication::clipboard()->setText(big + "!");
+        d->entry(0)->selectAll();
+        d->entry(0)->paste();
+        EXPECT_EQ(d->texts().front(), megabyte + "!");
+    }
+
+    MainWindow w;
+    ValueStreamTool& tool = w.tool();
+    const int sum = tool._create_meander_sum(600, 600);
+    MeanderSumWindow sums(&w, tool, sum);
+    TextFieldSetupDialog setup(&w, tool, tool._build_textfield_dialog_model());
+    for (QWidget* window : std::initializer_list<QWidget*>{&sums, &setup, &w}) {
+        const auto entries = window->findChildren<QLineEdit*>();
+        ASSERT_FALSE(entries.empty());
+        for (QLineEdit* e : entries) {
+            if (e->isReadOnly()) continue;
+            e->setText(big);
+            EXPECT_EQ(e->text().size(), big.size()) << e->objectName().toStdString();
+        }
+    }
 }

@@ -6,14 +6,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace quom;
@@ -236,4 +241,35 @@ TEST_F(Keys, PaletteEnterTabEnterAndMenuKeysWorkWithoutAPointer) {
     // Ctrl+Tab leaves at once.
     key(canvas, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_FALSE(canvas.hasFocus());
+}
+
+// While no recovery snapshot can be written the header says so, after one
+// "Warnung" that names the folder.
+TEST(RecoveryMark, TheHeaderShowsThatRecoveryIsOff) {
+    test::TempAppData appdata;
+    const QString folder = QString::fromStdString(appdata.file("QUOM-Wertstrom-Tool/Wiederherstellung"));
+    QDir().mkpath(QFileInfo(folder).path());
+    QFile blocker(folder);  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    MainWindow w;
+    w.show();
+    QStringList told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    closer.start(50);
+    w.start_recovery();
+    QLabel& mark = *w.recovery_off_label();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(mark.isVisible());
+    EXPECT_EQ(mark.text(), "Wiederherstellung aus");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("Warnung: Die Wiederherstellung ist ausgeschaltet")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(folder)) << told[0].toStdString();
 }

@@ -16,6 +16,9 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -227,4 +230,54 @@ TEST_F(Cli, SavesAndExportsWriteTheTargetOfALink) {
         EXPECT_EQ(QDir(dir.filePath("Ablage")).entryList(all).filter(name).size(), 1)
             << QDir(dir.filePath("Ablage")).entryList(all).join(' ').toStdString();
     }
+}
+
+// Devices, pipes, sockets and folders are refused at once; a pipe nobody
+// writes into is never waited on. The run is bounded: a waiting program is
+// killed after ten seconds and the test fails.
+TEST_F(Cli, EveryCommandRefusesWhatIsNoRegularFileAtOnce) {
+    const QString fifo = file("pipe.quom");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString socket_path = file("socket.quom");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_path.toLocal8Bit().constData());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const QString folder = file("ordner.quom");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = file("zero.quom");
+    ASSERT_EQ(::symlink("/dev/zero", link.toLocal8Bit().constData()), 0);
+
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/dev/zero"), "Das ist ein Gerät, keine Datei."},
+        {link, "Das ist ein Gerät, keine Datei."},
+        {fifo, "Das ist eine benannte Pipe (FIFO), keine Datei."},
+        {socket_path, "Das ist ein Socket, keine Datei."},
+        {folder, "Das ist ein Ordner, keine Datei."},
+    };
+    for (const char* command : {"check", "png", "resave"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(command) + " " + c.path.toStdString());
+            QStringList args{QString::fromLatin1(command), c.path};
+            if (std::string(command) != "check") args << file("aus.out");
+            QProcess p;
+            p.start(QStringLiteral(QUOM_CLI_PATH), args);
+            if (!p.waitForFinished(10000)) {
+                p.kill();
+                p.waitForFinished();
+                ADD_FAILURE() << "quom-cli waited";
+                continue;
+            }
+            EXPECT_EQ(p.exitCode(), 1);
+            const std::string err = p.readAllStandardError().toStdString();
+            EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+            EXPECT_FALSE(QFile::exists(file("aus.out")));
+        }
+    }
+    ::close(sock);
 }

@@ -293,3 +293,51 @@ TEST_F(RecoveryTest, InstancesRunningSideBySideNeverOfferEachOthersSnapshots) {
     EXPECT_TRUE(QFile::exists(QDir(QString::fromStdString(folder)).filePath("ich.lock")));
     EXPECT_TRUE(exists(snapshot()));
 }
+
+// A folder where no snapshot can be written: the user is told once, with the
+// folder and the reason, while it stays so; and once more when it works again.
+TEST(RecoveryOff, AFolderThatTakesNoSnapshotIsToldOnceAndAgainWhenItWorks) {
+    test::TempAppData appdata;
+    const std::string blocker = appdata.file("Daten");
+    ASSERT_TRUE(test::write_one_box_diagram(blocker));  // a file where a folder should be
+    const std::string folder = blocker + "/Wiederherstellung";
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    tool.canvas.set_viewport_size(1600, 1000);
+    Recovery recovery(tool, folder, "ich", 2);
+    auto tick = [&](std::int64_t ms) {
+        const bool changed = recovery.tick(ms);
+        recovery.wait_for_write();
+        return changed;
+    };
+
+    EXPECT_TRUE(tick(0));  // off from the start: the folder cannot be made
+    EXPECT_TRUE(recovery.off());
+    ASSERT_EQ(platform.count("warning"), 1);
+    EXPECT_EQ(platform.last("warning")->title, "Warnung");
+    EXPECT_NE(platform.last("warning")->text.find(folder), std::string::npos);
+    EXPECT_NE(platform.last("warning")->text.find("Der Ordner kann nicht angelegt werden."), std::string::npos);
+
+    // Each failed snapshot after an edit: still off, not told again.
+    for (std::int64_t t = 1000; t <= 12000; t += 1000) {
+        test::add_box(tool, "produktion", 100 + 10 * t / 100, 600);
+        tick(t);
+    }
+    EXPECT_TRUE(recovery.off());
+    EXPECT_EQ(platform.count("warning"), 1);
+    EXPECT_EQ(platform.count("info"), 0);
+
+    // The folder can be written again: the next snapshot turns it back on.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(blocker)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    bool changed = false;
+    for (std::int64_t t = 13000; t <= 16000; t += 1000) changed = tick(t) || changed;
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(recovery.off());
+    EXPECT_TRUE(exists(recovery.snapshot_path()));
+    ASSERT_EQ(platform.count("info"), 1);
+    EXPECT_EQ(platform.last("info")->title, "Hinweis");
+    EXPECT_NE(platform.last("info")->text.find(folder), std::string::npos);
+    EXPECT_EQ(platform.count("warning"), 1);
+    recovery.discard();
+}
