@@ -11,7 +11,6 @@
 #include "export/PngExport.h"
 #include "export/VectorExport.h"
 #include "persistence/Recovery.h"
-#include "platform/HugePages.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "world/Constants.h"
@@ -491,7 +490,6 @@ BENCHMARK(BM_WorkbookExport)->Apply(sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    start_with_huge_page_heap(argv);  // as the program runs
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The user's own field definitions must not leak into the maps.

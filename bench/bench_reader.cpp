@@ -2,7 +2,6 @@
 // of the reader that a file can drive: one object with a million members, a
 // huge text, thousands of fields, elements far off, crowds of links on one
 // port. Each must be opened or refused within 2 s on the project's machine.
-#include "platform/HugePages.h"
 #include "platform/ScriptedPlatform.h"
 #include "world/ValueStreamTool.h"
 
@@ -189,7 +188,6 @@ BENCHMARK(BM_OpenHostileFile)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)-
 }  // namespace
 
 int main(int argc, char** argv) {
-    start_with_huge_page_heap(argv);  // as the program runs
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -5,12 +5,14 @@
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
 #include "export/VectorExport.h"
-#include "platform/HugePages.h"
+#include "platform/CommandLine.h"
 #include "world/ValueStreamTool.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -24,16 +26,6 @@ using namespace quom;
 namespace {
 
 constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
-
-const char* USAGE =
-    "Aufruf:\n"
-    "  quom-cli check DATEI.quom               Datei prüfen und Inhalt zusammenfassen\n"
-    "  quom-cli png DATEI.quom AUSGABE.png     Darstellung als PNG speichern\n"
-    "  quom-cli pdf DATEI.quom AUSGABE.pdf     Darstellung als PDF speichern\n"
-    "  quom-cli svg DATEI.quom AUSGABE.svg     Darstellung als SVG speichern\n"
-    "  quom-cli xlsx DATEI.quom AUSGABE.xlsx   Kästchen-Textfelder in EXCEL exportieren\n"
-    "  quom-cli resave DATEI.quom AUSGABE.quom Datei öffnen und neu speichern\n";
 
 // Swallows the diagnostic lines the editor writes to its standard streams,
 // so that the command's own report and its one error line stand alone.
@@ -100,78 +92,145 @@ ExportProgress terminal_progress(std::ostream& err, const std::string& command) 
     };
 }
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-        out << USAGE;
+// What a command gets: the opened diagram and the arguments after the
+// command's name (the first is the diagram file's name).
+struct Call {
+    ValueStreamTool& tool;
+    const std::vector<std::string>& args;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+int check(const Call& c) {
+    print_summary(c.out, c.args[0], summarize(c.tool));
+    return 0;
+}
+
+int drawing_export(const Call& c, const std::string& command) {
+    const std::string& output = c.args[1];
+    const std::string refusal = export_region_refusal(png_export_region(c.tool).status);
+    if (!refusal.empty()) return fail(c.err, refusal);
+    const ExportProgress progress = terminal_progress(c.err, command);
+    std::string error;
+    const bool written = command == "png"   ? write_png_export(c.tool, output, error, progress)
+                         : command == "pdf" ? write_pdf_export(c.tool, output, error, progress)
+                                            : write_svg_export(c.tool, output, error, progress);
+    if (progress) c.err << "\r\033[K" << std::flush;
+    if (!written) return fail(c.err, error);
+    const std::string kind = command == "png" ? "PNG" : command == "pdf" ? "PDF" : "SVG";
+    c.out << kind << " erfolgreich gespeichert: " << output << "\n";
+    return 0;
+}
+
+int xlsx(const Call& c) {
+    const std::vector<TextfieldTable> tables = build_textfield_tables(c.tool);
+    if (!has_box_rows(tables))
+        return fail(c.err, "Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");
+    std::string error;
+    if (!write_tables_workbook(tables, c.args[1], error))
+        return fail(c.err, "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + c.args[1] + "\n" + error);
+    c.out << "Die Tabellen wurden erfolgreich in " << c.args[1] << " exportiert.\n";
+    return 0;
+}
+
+int resave(const Call& c) {
+    // The writer reports its own failure through the platform.
+    if (!c.tool.write_diagram_file(c.args[1])) return EXIT_FAILED;
+    c.out << "Gespeichert: " << c.args[1] << "\n";
+    return 0;
+}
+
+// The commands, in the order the help lists them. To add one, add its row
+// and its function: the argument count is checked from `arguments`, the
+// help shows the row, and the man page quom-cli(1) and the bash completion
+// are made from the help at build time. Its exit codes go into README.md.
+struct Command {
+    const char* name;
+    const char* arguments;  // placeholders, the diagram file first
+    const char* summary;
+    int (*run)(const Call&);
+};
+
+const Command COMMANDS[] = {
+    {"check", "DATEI.quom", "Datei prüfen und Inhalt zusammenfassen", check},
+    {"png", "DATEI.quom AUSGABE.png", "Darstellung als PNG speichern",
+     [](const Call& c) { return drawing_export(c, "png"); }},
+    {"pdf", "DATEI.quom AUSGABE.pdf", "Darstellung als PDF speichern",
+     [](const Call& c) { return drawing_export(c, "pdf"); }},
+    {"svg", "DATEI.quom AUSGABE.svg", "Darstellung als SVG speichern",
+     [](const Call& c) { return drawing_export(c, "svg"); }},
+    {"xlsx", "DATEI.quom AUSGABE.xlsx", "Kästchen-Textfelder in EXCEL exportieren", xlsx},
+    {"resave", "DATEI.quom AUSGABE.quom", "Datei öffnen und neu speichern", resave},
+};
+
+std::size_t argument_count(const Command& command) {
+    return static_cast<std::size_t>(QString::fromUtf8(command.arguments).split(' ', Qt::SkipEmptyParts).size());
+}
+
+std::string usage() {
+    std::string text = "Aufruf:\n";
+    std::size_t width = 0;
+    for (const Command& c : COMMANDS) width = std::max(width, std::strlen(c.name) + std::strlen(c.arguments));
+    for (const Command& c : COMMANDS) {
+        const std::size_t used = std::strlen(c.name) + std::strlen(c.arguments);
+        text += std::string("  quom-cli ") + c.name + " " + c.arguments + std::string(width - used + 3, ' ') +
+                c.summary + "\n";
+    }
+    return text;
+}
+
+std::string help() {
+    return usage() + "\nPrüft Wertstrom-Dateien (.quom) und exportiert sie ohne Fenster.\n\n" + options_help() +
+           "\nRückgabewerte:\n"
+           "  0   Erfolg\n"
+           "  1   Die Datei konnte nicht gelesen oder das Ergebnis nicht geschrieben werden\n"
+           "  2   Falscher Aufruf: unbekannter Befehl, unbekannte Option oder falsche Anzahl von Argumenten\n";
+}
+
+int usage_error(std::ostream& err, const std::string& line) {
+    err << line << "\n" << usage();
+    return EXIT_USAGE;
+}
+
+int run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    const CommandLine line = read_command_line(arguments);
+    if (!line.ok) return usage_error(err, line.error);
+    if (line.version) {
+        out << version_line() << "\n";
         return 0;
     }
-    const std::size_t wanted = !args.empty() && args[0] == "check" ? 2 : 3;
-    const bool known = !args.empty() && (args[0] == "check" || args[0] == "png" || args[0] == "pdf" ||
-                                         args[0] == "svg" || args[0] == "xlsx" || args[0] == "resave");
-    if (!known || args.size() != wanted) {
-        err << (args.empty() ? std::string("Fehler: kein Befehl angegeben.")
-                                   : !known ? "Fehler: unbekannter Befehl \"" + args[0] + "\"."
-                                            : "Fehler: falsche Anzahl von Argumenten für \"" + args[0] + "\".")
-                  << "\n"
-                  << USAGE;
-        return EXIT_USAGE;
+    if (line.help || line.positional == QStringList{QStringLiteral("help")}) {
+        out << help();
+        return 0;
     }
+    if (line.positional.isEmpty()) return usage_error(err, "Fehler: kein Befehl angegeben.");
+    const std::string name = line.positional.first().toStdString();
+    const Command* command = nullptr;
+    for (const Command& c : COMMANDS)
+        if (name == c.name) command = &c;
+    if (!command) return usage_error(err, "Fehler: unbekannter Befehl \"" + name + "\".");
+    std::vector<std::string> args;
+    for (qsizetype i = 1; i < line.positional.size(); ++i) args.push_back(line.positional.at(i).toStdString());
+    if (args.size() != argument_count(*command))
+        return usage_error(err, "Fehler: falsche Anzahl von Argumenten für \"" + name + "\".");
 
     ConsolePlatform platform(err);
     ValueStreamTool tool(platform);
     // A broken installation shows up here, not as blank symbols in an export.
     if (!tool.symbols.failed_keys().empty())
         return fail(err, "Die Symbolbilder wurden nicht gefunden in " + resource_path(platform, "Symbole"));
-    const std::string& input = args[1];
     // A refusal has already been reported as one line by the platform.
-    if (!tool.open_path(input)) return EXIT_FAILED;
-
-    const std::string& command = args[0];
-    if (command == "check") {
-        print_summary(out, input, summarize(tool));
-        return 0;
-    }
-    const std::string& output = args[2];
-    std::string error;
-    if (command == "png" || command == "pdf" || command == "svg") {
-        const std::string refusal = export_region_refusal(png_export_region(tool).status);
-        if (!refusal.empty()) return fail(err, refusal);
-        const ExportProgress progress = terminal_progress(err, command);
-        const bool written = command == "png"   ? write_png_export(tool, output, error, progress)
-                             : command == "pdf" ? write_pdf_export(tool, output, error, progress)
-                                                : write_svg_export(tool, output, error, progress);
-        if (progress) err << "\r\033[K" << std::flush;
-        if (!written) return fail(err, error);
-        const std::string kind = command == "png" ? "PNG" : command == "pdf" ? "PDF" : "SVG";
-        out << kind << " erfolgreich gespeichert: " << output << "\n";
-        return 0;
-    }
-    if (command == "xlsx") {
-        const std::vector<TextfieldTable> tables = build_textfield_tables(tool);
-        if (!has_box_rows(tables))
-            return fail(err, "Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");
-        if (!write_tables_workbook(tables, output, error))
-            return fail(err, "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + output + "\n" + error);
-        out << "Die Tabellen wurden erfolgreich in " << output << " exportiert.\n";
-        return 0;
-    }
-    // resave: the writer reports its own failure through the platform.
-    if (!tool.write_diagram_file(output)) return EXIT_FAILED;
-    out << "Gespeichert: " << output << "\n";
-    return 0;
+    if (!tool.open_path(args[0])) return EXIT_FAILED;
+    return command->run(Call{tool, args, out, err});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    start_with_huge_page_heap(argv);
     // Fonts and images need a GUI application, but never a display.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet_qt_messages);
     QGuiApplication app(argc, argv);
-
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
     NullBuffer null;
     std::ostream out(std::cout.rdbuf());
@@ -182,7 +241,7 @@ int main(int argc, char** argv) {
     std::clog.rdbuf(&null);
     int code = EXIT_FAILED;
     try {
-        code = run(args, out, err);
+        code = run(QCoreApplication::arguments(), out, err);
     } catch (const std::exception& e) {
         code = fail(err, std::string("Unerwarteter Fehler: ") + e.what());
     }

@@ -39,9 +39,8 @@ TEST(RecoveryProcess, KilledProgramLeavesTheFileAloneAndTheNextStartRecoversTheE
     env.insert("APPDATA", QString::fromStdString(appdata.path()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUOM_AUTOSAVE_SECONDS", "2");
-    env.insert("QUOM_TEST_EDIT_AT_START", "1");
     program.setProcessEnvironment(env);
-    program.start(QUOM_APP_PATH, {user_file});
+    program.start(QUOM_EDIT_AT_START_PATH, {user_file});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     QStringList snapshots;

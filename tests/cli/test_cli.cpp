@@ -176,17 +176,51 @@ TEST_F(Cli, ResaveWritesAFileThatReadsBackTheSame) {
     EXPECT_EQ(check.out, "Datei: " + file("neu.quom").toStdString() + "\n" + SUMMARY_TAIL);
 }
 
-TEST_F(Cli, UsageErrors) {
-    const QStringList wrong[] = {{}, {QStringLiteral("drucken"), QStringLiteral("a.quom")}, {QStringLiteral("png"), QStringLiteral("a.quom")}};
-    for (const QStringList& args : wrong) {
-        Outcome r = run(args);
-        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
-        EXPECT_EQ(r.err.rfind("Fehler: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find("Aufruf:"), std::string::npos);
+TEST_F(Cli, CommandLine) {
+    struct Case {
+        QStringList args;
+        int code;
+        const char* out_start;  // standard output begins so ("" : stays empty)
+        const char* err_start;  // standard error begins so
+    };
+    const QString example = QString::fromStdString(export_data("every_box_type.quom"));
+    const Case cases[] = {
+        {{"--version"}, 0, "QUOM-Wertstrom-Tool 2.40\n", ""},
+        {{"-v"}, 0, "QUOM-Wertstrom-Tool 2.40\n", ""},
+        {{"--help"}, 0, "Aufruf:\n  quom-cli check DATEI.quom ", ""},
+        {{"-h"}, 0, "Aufruf:\n", ""},
+        {{"help"}, 0, "Aufruf:\n", ""},
+        {{}, 2, "", "Fehler: kein Befehl angegeben.\nAufruf:\n"},
+        {{"drucken", "a.quom"}, 2, "", "Fehler: unbekannter Befehl \"drucken\".\nAufruf:\n"},
+        {{"png", "a.quom"}, 2, "", "Fehler: falsche Anzahl von Argumenten für \"png\".\nAufruf:\n"},
+        {{"check", example, "zuviel.quom"}, 2, "", "Fehler: falsche Anzahl von Argumenten für \"check\"."},
+        {{"--bunt", "check", example}, 2, "", "Fehler: unbekannte Option \"--bunt\".\nAufruf:\n"},
+        {{"check", "-x", example}, 2, "", "Fehler: unbekannte Option \"-x\".\nAufruf:\n"},
+        // After `--` a name beginning with a dash is a file name.
+        {{"check", "--", "-fehlt.quom"}, 1, "", "Fehler: "},
+        {{"--", "check", example}, 0, "Datei: ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
+        if (!*c.out_start) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+        if (!*c.err_start) {
+            EXPECT_EQ(r.err, "");
+        }
     }
-    Outcome help = run({QStringLiteral("--help")});
-    EXPECT_EQ(help.code, 0);
-    EXPECT_NE(help.out.find("quom-cli check DATEI.quom"), std::string::npos);
+    Outcome missing = run({"check", "--", "-fehlt.quom"});
+    EXPECT_NE(missing.err.find("-fehlt.quom"), std::string::npos) << missing.err;
+    // The help names every command with its arguments, the options and the exit codes.
+    const std::string help = run({"--help"}).out;
+    for (const char* part : {"quom-cli png DATEI.quom AUSGABE.png", "quom-cli pdf DATEI.quom AUSGABE.pdf",
+                             "quom-cli svg DATEI.quom AUSGABE.svg", "quom-cli xlsx DATEI.quom AUSGABE.xlsx",
+                             "quom-cli resave DATEI.quom AUSGABE.quom", "-v, --version", "Rückgabewerte:", "  2   "})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 
 // A user's file reached through a link in another folder: the link stays, its
