@@ -12,9 +12,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <future>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quom {
 
@@ -61,6 +70,14 @@ std::string too_large(std::int64_t w, std::int64_t h, std::int64_t limit) {
     return "Die Darstellung ist zu groß für ein PNG-Bild (" + std::to_string(w) + " × " + std::to_string(h) +
            " Pixel; höchstens " + std::to_string(limit / 1'000'000) +
            " Millionen Pixel). Bitte die Darstellung verkleinern (Zoom) und erneut exportieren.";
+}
+
+std::string megabytes(std::uint64_t bytes);
+
+std::string too_large_for_memory(std::int64_t w, std::int64_t h, std::uint64_t need, std::uint64_t limit) {
+    return "Die Darstellung ist zu groß für ein PNG-Bild (" + std::to_string(w) + " × " + std::to_string(h) +
+           " Pixel; der Export bräuchte " + megabytes(need) + " Arbeitsspeicher, höchstens " + megabytes(limit) +
+           " stehen zur Verfügung). Bitte die Darstellung verkleinern (Zoom) und erneut exportieren.";
 }
 
 // Paints the image rows [y0, y0 + rows) of the region into the top of
@@ -117,43 +134,102 @@ QImage render_view(const ExportView& view, const PngExportRegion& region, std::s
 }
 
 // Renders the region band by band and streams the rows into the file, so
-// memory stays at two bands however large the image is. While one band is
-// compressed on a second thread the next one is painted.
-// False with an empty error when `progress` stopped it.
-bool stream_view(const ExportView& view, const PngExportRegion& region, QIODevice& out, std::string& error,
-                 const ExportProgress& progress) {
+// memory stays at a few bands however large the image is. The bands are
+// painted in order on this thread and each is compressed on a thread of its
+// own while the next ones are painted; the compressed bands are written in
+// order. False with an empty error when `progress` stopped it.
+bool stream_view(const ExportView& view, const PngExportRegion& region, const PngExportPlan& plan, QIODevice& out,
+                 std::string& error, const ExportProgress& progress) {
     const int w = region.width_px, h = region.height_px;
-    constexpr std::int64_t BAND_BYTES = 32 << 20;
-    const int band_rows =
-        std::min(h, static_cast<int>(std::clamp<std::int64_t>(BAND_BYTES / (std::int64_t{w} * 4), 16, 2048)));
-    QImage bands[2] = {QImage(w, band_rows, QImage::Format_RGB32), QImage(w, band_rows, QImage::Format_RGB32)};
-    if (bands[0].isNull() || bands[1].isNull()) {
-        error = "Für ein PNG-Bild von " + std::to_string(w) + " Pixel Breite ist nicht genug Speicher frei.";
-        return false;
+    const int band_rows = plan.band_rows;
+    const int band_count = (h + band_rows - 1) / band_rows;
+    const int images = std::min(plan.workers + 1, band_count);
+    std::vector<QImage> bands(static_cast<std::size_t>(images));
+    for (QImage& band : bands) {
+        band = QImage(w, band_rows, QImage::Format_RGB32);
+        if (band.isNull()) {
+            error = "Für ein PNG-Bild von " + std::to_string(w) + " Pixel Breite ist nicht genug Speicher frei.";
+            return false;
+        }
     }
     // 300 dpi in pixels per metre.
-    PngRowWriter png(out, w, h, static_cast<int>(std::lround(300 / 0.0254)));
-    auto compress = [&png](const QImage& band, int rows) {
-        for (int y = 0; y < rows; ++y)
-            if (!png.write_rgb32_row(reinterpret_cast<const std::uint32_t*>(band.constScanLine(y)))) return false;
-        return true;
+    PngBandWriter png(out, w, h, static_cast<int>(std::lround(300 / 0.0254)));
+    struct Job {
+        int slot;
+        std::vector<std::uint32_t> above;  // the row before the band, which its filter refers to
+        std::future<PngBand> band;
     };
-    std::future<bool> pending;
+    std::deque<Job> jobs;  // in the order of the image
+    std::vector<int> free_slots;
+    for (int i = images - 1; i >= 0; --i) free_slots.push_back(i);
     bool ok = true;
-    for (int y0 = 0, i = 0; ok && y0 < h; y0 += band_rows, ++i) {
-        QImage& band = bands[i % 2];
+    // Waits for the oldest band and writes it.
+    auto write_oldest = [&] {
+        Job& job = jobs.front();
+        const PngBand band = job.band.get();
+        ok = ok && png.write_band(band);
+        free_slots.push_back(job.slot);
+        jobs.pop_front();
+    };
+    std::vector<std::uint32_t> above;
+    bool stopped = false;
+    for (int y0 = 0; ok && y0 < h; y0 += band_rows) {
+        if (free_slots.empty()) write_oldest();
+        if (!ok) break;
+        const int slot = free_slots.back();
+        free_slots.pop_back();
+        QImage& band = bands[static_cast<std::size_t>(slot)];
         const int rows = std::min(band_rows, h - y0);
-        const bool painted = render_band(view, region, band, y0, rows, progress);
-        if (pending.valid()) ok = pending.get() && ok;
-        if (!painted) return false;
-        if (ok) pending = std::async(std::launch::async, compress, std::cref(band), rows);
+        if (!render_band(view, region, band, y0, rows, progress)) {
+            stopped = true;
+            break;
+        }
+        std::vector<std::uint32_t> last_row(reinterpret_cast<const std::uint32_t*>(band.constScanLine(rows - 1)),
+                                            reinterpret_cast<const std::uint32_t*>(band.constScanLine(rows - 1)) + w);
+        Job job{slot, std::move(above), {}};
+        above = std::move(last_row);
+        const std::uint32_t* before = job.above.empty() ? nullptr : job.above.data();
+        const bool last = y0 + rows == h;
+        job.band = std::async(std::launch::async, deflate_png_band, band.constBits(),
+                              static_cast<std::size_t>(band.bytesPerLine()), w, rows, before, last);
+        jobs.push_back(std::move(job));
     }
-    if (pending.valid()) ok = pending.get() && ok;
+    // The bands still being compressed read the images: wait for them.
+    while (!jobs.empty()) {
+        if (stopped) {
+            jobs.front().band.wait();
+            jobs.pop_front();
+        } else {
+            write_oldest();
+        }
+    }
+    if (stopped) return false;
     if (!ok || !png.finish()) {
         error = png.error();
         return false;
     }
     return true;
+}
+
+std::uint64_t physical_memory() {
+#ifdef _WIN32
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+#else
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page) : 0;
+#endif
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    const std::string digits = std::to_string((bytes + (1 << 20) - 1) >> 20);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped + " MB";
 }
 
 }  // namespace
@@ -168,6 +244,38 @@ std::string export_region_refusal(PngExportRegion::Status status) {
         break;
     }
     return {};
+}
+
+PngExportPlan plan_png_export(int width, int height, int cores, std::uint64_t limit) {
+    PngExportPlan plan;
+    if (width <= 0 || height <= 0) return plan;
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * 4;
+    // Bands of about 32 MB: large enough that painting a band's tiles costs
+    // little beside them, small enough that an image of a few hundred
+    // megapixels still gives every core a band.
+    constexpr std::uint64_t BAND_BYTES = 32 << 20;
+    plan.band_rows =
+        std::min(height, static_cast<int>(std::clamp<std::uint64_t>(BAND_BYTES / row, 16, 2048)));
+    const std::uint64_t band = row * static_cast<std::uint64_t>(plan.band_rows);
+    // A band compressed: its compressor and output, and the copy of the row
+    // above it; one more band is being painted meanwhile.
+    const std::uint64_t job = png_band_work_bytes(width, plan.band_rows) + row;
+    const int bands = (height + plan.band_rows - 1) / plan.band_rows;
+    auto need = [&](int workers) {
+        const int images = std::min(workers + 1, bands);
+        return static_cast<std::uint64_t>(images) * band + static_cast<std::uint64_t>(workers) * job;
+    };
+    int workers = std::max(1, std::min(cores, bands));
+    while (workers > 1 && need(workers) > limit) --workers;
+    plan.bytes = need(workers);
+    plan.workers = plan.bytes <= limit ? workers : 0;
+    return plan;
+}
+
+std::uint64_t png_export_memory_limit() {
+    // Where the system does not tell, a size any machine that runs the editor has.
+    const std::uint64_t memory = physical_memory();
+    return (memory ? memory : std::uint64_t{4} << 30) / 2;
 }
 
 PngExportRegion png_export_region(const ValueStreamTool& tool) {
@@ -188,9 +296,11 @@ bool write_png_export(ValueStreamTool& tool, const std::string& path, std::strin
         error = export_region_refusal(region.status);
         return false;
     }
-    const std::int64_t w = region.width_px, h = region.height_px;
-    if (w > PNG_EXPORT_MAX_SIDE || h > PNG_EXPORT_MAX_SIDE || w * h > PNG_EXPORT_MAX_PIXELS) {
-        error = too_large(w, h, PNG_EXPORT_MAX_PIXELS);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::uint64_t limit = png_export_memory_limit();
+    const PngExportPlan plan = plan_png_export(region.width_px, region.height_px, cores, limit);
+    if (plan.workers == 0) {
+        error = too_large_for_memory(region.width_px, region.height_px, plan.bytes, limit);
         return false;
     }
 
@@ -201,7 +311,7 @@ bool write_png_export(ValueStreamTool& tool, const std::string& path, std::strin
     };
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString().toStdString());
     std::string reason;
-    if (!stream_view(view, region, file, reason, progress)) {
+    if (!stream_view(view, region, plan, file, reason, progress)) {
         file.cancelWriting();
         if (reason.empty()) {
             error.clear();

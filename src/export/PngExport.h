@@ -20,11 +20,21 @@ inline constexpr double PNG_EXPORT_MARGIN = 20;
 // Largest image render_png_export builds in memory (4 bytes a pixel, so
 // about 800 MB).
 inline constexpr std::int64_t PNG_IMAGE_MAX_PIXELS = 200'000'000;
-// The file export streams its rows, so memory does not bound it; these keep
-// the time a single export takes (the editor waits for it) and the file in a
-// range image viewers handle.
-inline constexpr std::int64_t PNG_EXPORT_MAX_PIXELS = 4'000'000'000;
-inline constexpr std::int64_t PNG_EXPORT_MAX_SIDE = 1'000'000;
+
+// How the file export goes about an image: it paints bands of `band_rows`
+// rows and compresses up to `workers` of them at once, which takes `bytes`
+// of memory (bands, compression state, the compressed bands not yet
+// written). Streamed, the memory grows with the width, not with the height;
+// fewer workers are planned where all would not fit into `limit`, and none
+// where even one does not (`bytes` then what one would need).
+struct PngExportPlan {
+    int band_rows = 0;
+    int workers = 0;
+    std::uint64_t bytes = 0;
+};
+PngExportPlan plan_png_export(int width, int height, int cores, std::uint64_t limit);
+// The memory an export may plan with: half the machine's physical memory.
+std::uint64_t png_export_memory_limit();
 
 // Told now and then how much of an export is done (0 to 1); returning false
 // stops it, and the export then writes nothing.

@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <zlib.h>
+
 using namespace quom;
 
 namespace {
@@ -160,7 +162,79 @@ TEST_F(PngExport, TheStreamedFileEqualsTheImageRenderedInOnePiece) {
     EXPECT_TRUE(streamed.convertToFormat(QImage::Format_RGB888) == whole.convertToFormat(QImage::Format_RGB888));
 }
 
-TEST(PngRowWriter, AFailingDeviceIsReportedAndMissingRowsAreAnError) {
+namespace {
+
+// A test image of `w` x `h` RGB32 pixels: noise, runs of equal rows and
+// plain areas, so filtering against the wrong row above shows.
+QImage pattern(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            row[x] = 0xff000000u | ((y / 5) % 3 == 0 ? seed >> 8 : static_cast<std::uint32_t>(x * 0x010203 + (y / 5)));
+        }
+    }
+    return img;
+}
+
+// The image's bands of the given sizes, deflated each on its own.
+std::vector<PngBand> bands_of(const QImage& img, const std::vector<int>& sizes) {
+    std::vector<PngBand> bands;
+    int y = 0;
+    for (int rows : sizes) {
+        const auto* above = y ? reinterpret_cast<const std::uint32_t*>(img.constScanLine(y - 1)) : nullptr;
+        bands.push_back(deflate_png_band(img.constScanLine(y), static_cast<std::size_t>(img.bytesPerLine()),
+                                         img.width(), rows, above, y + rows == img.height()));
+        y += rows;
+    }
+    return bands;
+}
+
+// The zlib stream of a PNG's IDAT chunks, inflated by zlib itself (which
+// checks the stream's end and its Adler-32); empty when it is not valid.
+QByteArray inflated_idat(const QByteArray& png, std::size_t expected) {
+    QByteArray stream;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const qsizetype n = (qsizetype{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        if (png.mid(at + 4, 4) == "IDAT") stream += png.mid(at + 8, n);
+        at += n + 12;
+    }
+    QByteArray raw(static_cast<qsizetype>(expected) + 1, '\0');
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(stream.constData()),
+                   static_cast<uLong>(stream.size())) != Z_OK)
+        return {};
+    raw.resize(static_cast<qsizetype>(size));
+    return raw;
+}
+
+}  // namespace
+
+TEST(PngBands, BandsCompressedApartJoinIntoOneValidStreamOfTheSamePixels) {
+    const QImage img = pattern(301, 64);
+    const std::size_t filtered = 64 * (301 * 3 + 1);
+    // One band, bands of one row, uneven bands: always the same pixels, and
+    // zlib accepts the joined stream with its combined check value.
+    for (const std::vector<int>& sizes : {std::vector<int>{64}, std::vector<int>(64, 1), std::vector<int>{5, 1, 30, 28}}) {
+        SCOPED_TRACE(sizes.size());
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        PngBandWriter png(buffer, 301, 64, 11811);
+        for (const PngBand& band : bands_of(img, sizes)) ASSERT_TRUE(png.write_band(band)) << png.error();
+        ASSERT_TRUE(png.finish()) << png.error();
+        const QByteArray raw = inflated_idat(buffer.data(), filtered);
+        EXPECT_EQ(static_cast<std::size_t>(raw.size()), filtered);
+        const QImage back = QImage::fromData(buffer.data(), "PNG");
+        ASSERT_FALSE(back.isNull());
+        EXPECT_EQ(back.dotsPerMeterX(), 11811);
+        EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB888) == img.convertToFormat(QImage::Format_RGB888));
+    }
+}
+
+TEST(PngBands, AFailingDeviceMissingRowsAndMisplacedBandsAreErrors) {
     // A device that takes the signature and header, then refuses to write.
     struct FullDisk : QBuffer {
         qint64 writeData(const char* data, qint64 len) override {
@@ -172,22 +246,58 @@ TEST(PngRowWriter, AFailingDeviceIsReportedAndMissingRowsAreAnError) {
         }
     } full;
     full.open(QIODevice::WriteOnly);
-    std::vector<std::uint32_t> row(5000);
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = 0xff000000u | static_cast<std::uint32_t>(i * 2654435761u);
+    const QImage img = pattern(5000, 200);
     {
-        PngRowWriter png(full, 5000, 200);
+        PngBandWriter png(full, 5000, 200);
         bool ok = true;
-        for (int y = 0; y < 200 && ok; ++y) ok = png.write_rgb32_row(row.data());
+        for (const PngBand& band : bands_of(img, {100, 100})) ok = ok && png.write_band(band);
         EXPECT_FALSE(ok && png.finish());
         EXPECT_EQ(png.error(), "Kein Platz auf dem Gerät");
     }
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    PngRowWriter short_image(buffer, 5000, 3);
-    EXPECT_TRUE(short_image.write_rgb32_row(row.data()));
-    EXPECT_FALSE(short_image.finish());
-    EXPECT_FALSE(short_image.error().empty());
+    // Bands of a 5000 x 200 image written as given: rows missing, a stream
+    // ended before the last row, a last band that does not end the stream,
+    // rows beyond the image.
+    const std::vector<PngBand> halves = bands_of(img, {100, 100});
+    const std::vector<PngBand> first_whole = bands_of(pattern(5000, 100), {100});
+    const std::vector<PngBand> thirds = bands_of(pattern(5000, 300), {100, 100, 100});
+    for (const std::vector<const PngBand*>& written :
+         {std::vector<const PngBand*>{&halves[0]}, std::vector<const PngBand*>{&first_whole[0], &halves[1]},
+          std::vector<const PngBand*>{&thirds[0], &thirds[1]},
+          std::vector<const PngBand*>{&halves[0], &halves[1], &halves[1]}}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        PngBandWriter png(buffer, 5000, 200);
+        bool ok = true;
+        for (const PngBand* band : written) ok = ok && png.write_band(*band);
+        EXPECT_FALSE(ok && png.finish()) << written.size();
+        EXPECT_FALSE(png.error().empty());
+    }
+}
+
+TEST(PngBands, ThePlanFollowsTheMemoryItNeeds) {
+    constexpr std::uint64_t GB = std::uint64_t{1} << 30;
+    // The 2,000 map: bands of 32 MB, a worker per core.
+    const PngExportPlan large = plan_png_export(42157, 44144, 15, 11 * GB);
+    EXPECT_EQ(large.band_rows, 198);
+    EXPECT_EQ(large.workers, 15);
+    EXPECT_LT(large.bytes, 2 * GB);
+    // Less memory: fewer bands at once, each still whole.
+    const PngExportPlan tight = plan_png_export(42157, 44144, 15, large.bytes / 3);
+    EXPECT_EQ(tight.band_rows, 198);
+    EXPECT_GT(tight.workers, 1);
+    EXPECT_LT(tight.workers, 15);
+    EXPECT_LE(tight.bytes, large.bytes / 3);
+    // Not one band fits: refused, with what one would need.
+    const PngExportPlan none = plan_png_export(42157, 44144, 15, 64 << 20);
+    EXPECT_EQ(none.workers, 0);
+    EXPECT_GT(none.bytes, std::uint64_t{64} << 20);
+    // The height costs nothing more; a small image takes no more workers
+    // than it has bands.
+    EXPECT_EQ(plan_png_export(42157, 4'000'000, 15, 11 * GB).bytes, large.bytes);
+    const PngExportPlan small = plan_png_export(779, 466, 15, 11 * GB);
+    EXPECT_EQ(small.band_rows, 466);
+    EXPECT_EQ(small.workers, 1);
 }
 
 TEST_F(PngExport, FailuresGiveAReasonAndNoFile) {
@@ -197,11 +307,12 @@ TEST_F(PngExport, FailuresGiveAReasonAndNoFile) {
     EXPECT_FALSE(write_png_export(tool, missing_dir, error));
     EXPECT_NE(error.find(missing_dir), std::string::npos);
 
-    // Elements far apart: far more pixels than an image may have.
-    tool.canvas.create_rectangle(100000, 100000, 100010, 100010, {.outline = "#000000"}, {"box"});
+    // Elements so far apart that not even one band of the image fits into memory.
+    tool.canvas.create_rectangle(1e9, 100, 1e9 + 10, 110, {.outline = "#000000"}, {"box"});
     const std::string big = out_file("riesig.png");
     EXPECT_FALSE(write_png_export(tool, big, error));
     EXPECT_NE(error.find("zu groß"), std::string::npos) << error;
+    EXPECT_NE(error.find("Arbeitsspeicher"), std::string::npos) << error;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(big)));
 }
 
