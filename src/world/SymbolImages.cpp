@@ -17,25 +17,44 @@ bool SymbolImages::load(const std::string& symbol_dir) {
     const QDir dir(QString::fromStdString(symbol_dir));
     for (const SymbolEntry& symbol : symbol_catalog()) {
         const QString path = dir.filePath(QString::fromStdString(symbol.file_name));
-        QImageReader reader(path);
-        QImage image = reader.read();
         Entry& entry = entries_[symbol.key];
-        entry.by_bucket.clear();
-        if (image.isNull()) {
+        entry = Entry{};
+        // Decoding all 86 masters was most of a start without a file; the
+        // header alone tells a missing or foreign file.
+        QImageReader reader(path);
+        if (!reader.canRead()) {
             failed_keys_.push_back(symbol.key);
+            entry.decoded = true;
             qCWarning(lcResources).noquote() << "Symbolbild konnte nicht geladen werden:" << path << "("
                                           << reader.errorString() << ")";
             continue;
         }
-        entry.master = image.convertToFormat(QImage::Format_RGBA8888);
+        entry.path = path;
     }
     return failed_keys_.empty();
 }
 
+const QImage& SymbolImages::decoded_master(const std::string& key, Entry& entry) const {
+    if (entry.decoded) return entry.master;
+    entry.decoded = true;
+    QImageReader reader(entry.path);
+    QImage image = reader.read();
+    ++decode_count_;
+    if (image.isNull()) {
+        failed_keys_.push_back(key);
+        qCWarning(lcResources).noquote() << "Symbolbild konnte nicht geladen werden:" << entry.path << "("
+                                      << reader.errorString() << ")";
+        return entry.master;
+    }
+    entry.master = image.convertToFormat(QImage::Format_RGBA8888);
+    return entry.master;
+}
+
 const QImage* SymbolImages::master(const std::string& key) const {
     const auto it = entries_.find(key);
-    if (it == entries_.end() || it->second.master.isNull()) return nullptr;
-    return &it->second.master;
+    if (it == entries_.end()) return nullptr;
+    const QImage& image = decoded_master(key, it->second);
+    return image.isNull() ? nullptr : &image;
 }
 
 int SymbolImages::bucket_for_width(double target_width_px) {
@@ -51,7 +70,7 @@ QImage SymbolImages::scaled(const std::string& key, double target_width_px) {
     Entry& entry = it->second;
     const int bucket = bucket_for_width(target_width_px);
     if (const auto hit = entry.by_bucket.find(bucket); hit != entry.by_bucket.end()) return hit->second;
-    const QImage& master = entry.master;
+    const QImage& master = decoded_master(key, entry);
     if (master.width() == 0) return {};
 
     const double factor = static_cast<double>(bucket) / master.width();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 #include <cstddef>
 #include <map>
@@ -11,13 +12,18 @@
 namespace quom {
 
 // The round symbol images of connectors and rhombs: one master per symbol key,
-// read once at start-up, and display images scaled from it, cached per key and
-// 4-pixel width bucket so that zooming back and forth never resamples twice.
+// decoded from its file when first used, and display images scaled from it,
+// cached per key and 4-pixel width bucket so that zooming back and forth never
+// resamples twice. Like the rest of the drawing, it is used on the GUI thread
+// only.
 class SymbolImages {
 public:
-    // Reads the master of every catalog key from symbol_dir, converted to RGBA.
-    // Files that cannot be read are listed on stderr and in failed_keys(); their
-    // keys stay known but without a usable master. Returns true when all loaded.
+    // Finds the master of every catalog key in symbol_dir. Only what starting
+    // needs is done here: each file is checked to be there and to be an image
+    // (its header), and decoded, converted to RGBA, when the key is first
+    // drawn or asked for. Files that cannot be read are listed on stderr and
+    // in failed_keys(); their keys stay known but without a usable master.
+    // Returns true when every file was found.
     bool load(const std::string& symbol_dir);
 
     // The master image of a key, or null when the key is unknown or its file
@@ -31,18 +37,28 @@ public:
 
     static int bucket_for_width(double target_width_px);
 
+    // The keys whose files were missing at load, and those whose file could
+    // not be decoded when first used.
     const std::vector<std::string>& failed_keys() const { return failed_keys_; }
     // Number of resamples done so far; cache hits do not count.
     std::size_t resample_count() const { return resample_count_; }
+    // Number of masters decoded so far.
+    std::size_t decode_count() const { return decode_count_; }
 
 private:
     struct Entry {
-        QImage master;
+        QString path;          // empty: no usable file
+        QImage master;         // once decoded
+        bool decoded = false;  // tried, successfully or not
         std::map<int, QImage> by_bucket;
     };
-    std::unordered_map<std::string, Entry> entries_;
-    std::vector<std::string> failed_keys_;
+    const QImage& decoded_master(const std::string& key, Entry& entry) const;
+
+    // Decoding on first use changes what a const reader sees.
+    mutable std::unordered_map<std::string, Entry> entries_;
+    mutable std::vector<std::string> failed_keys_;
     std::size_t resample_count_ = 0;
+    mutable std::size_t decode_count_ = 0;
 };
 
 // Exchanges a "push_" and "pull_" prefix of a flow symbol key, keeping the rest

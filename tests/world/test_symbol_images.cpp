@@ -3,6 +3,7 @@
 #include "world/SymbolImages.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -146,6 +148,65 @@ TEST(SymbolImages, UnknownOrUnreadableKeysGiveNullImages) {
     EXPECT_EQ(missing.failed_keys().size(), quom::SYMBOL_COUNT);
     EXPECT_EQ(missing.master("unklar_blau"), nullptr);
     EXPECT_TRUE(missing.scaled("unklar_blau", 45).isNull());
+}
+
+// Starting decodes nothing; a master is decoded the first time it is drawn
+// or asked for, once, and gives the same pixels as decoding the file.
+TEST(SymbolImages, DecodesAMasterOnlyWhenFirstUsed) {
+    quom::SymbolImages images;
+    ASSERT_TRUE(images.load(symbol_dir()));
+    EXPECT_EQ(images.decode_count(), 0u);
+    const QImage shown = images.scaled("push_material_04", 45);
+    EXPECT_EQ(images.decode_count(), 1u);
+    images.scaled("push_material_04", 60);
+    const QImage* master = images.master("push_material_04");
+    EXPECT_EQ(images.decode_count(), 1u);
+    ASSERT_NE(master, nullptr);
+    const QImage from_file =
+        QImage(QDir(QString::fromStdString(symbol_dir()))
+                   .filePath(QStringLiteral("QUOM-Symbol rund Push-Material 04 LKW 256x256 blau.png")))
+            .convertToFormat(QImage::Format_RGBA8888);
+    EXPECT_EQ(*master, from_file);
+    EXPECT_FALSE(shown.isNull());
+    images.master("rhomb_material_01");
+    EXPECT_EQ(images.decode_count(), 2u);
+    EXPECT_TRUE(images.failed_keys().empty());
+}
+
+// A file that is no image is found at the start; one whose header is right
+// but whose pixels are broken shows up when first used: no symbol, named in
+// failed_keys(), every other key as before.
+TEST(SymbolImages, ForeignAndBrokenFilesAreReported) {
+    QTemporaryDir copy;
+    const QDir from(QString::fromStdString(symbol_dir()));
+    for (const auto& e : quom::symbol_catalog()) {
+        const QString name = QString::fromStdString(e.file_name);
+        ASSERT_TRUE(QFile::copy(from.filePath(name), copy.filePath(name)));
+    }
+    const QString foreign = copy.filePath(QString::fromStdString(quom::symbol_catalog()[3].file_name));
+    const QString broken = copy.filePath(QString::fromStdString(quom::symbol_catalog()[5].file_name));
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kein Bild");
+    }
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(200);  // signature and header, no pixels
+        f.resize(0);
+        f.seek(0);
+        f.write(head);
+    }
+    quom::SymbolImages images;
+    EXPECT_FALSE(images.load(copy.path().toStdString()));
+    EXPECT_EQ(images.failed_keys(), std::vector<std::string>{quom::symbol_catalog()[3].key});
+    EXPECT_EQ(images.master(quom::symbol_catalog()[3].key), nullptr);
+    EXPECT_EQ(images.master(quom::symbol_catalog()[5].key), nullptr);
+    EXPECT_TRUE(images.scaled(quom::symbol_catalog()[5].key, 45).isNull());
+    EXPECT_EQ(images.failed_keys(),
+              (std::vector<std::string>{quom::symbol_catalog()[3].key, quom::symbol_catalog()[5].key}));
+    EXPECT_NE(images.master(quom::symbol_catalog()[4].key), nullptr);
 }
 
 TEST(SymbolImages, SwitchesPushAndPullKeepingTheNumber) {
