@@ -13,7 +13,10 @@ the start of the process until it is idle: the moment after which the CPU
 time of all its threads (/proc/PID/task/*/schedstat, nanoseconds, read every
 2 ms) stays still for 300 ms. That covers loading, the open, the first paint
 and whatever the window does right after it. The program is then closed.
-Each case runs --runs times; the median and all runs are printed.
+Each case runs --runs times; the median wall time, the median CPU time of
+the process until then (all threads; for quom-cli its user and system
+time) and all runs' wall times are printed. On a shared machine the CPU
+time is the steadier figure.
 """
 import argparse
 import glob
@@ -42,7 +45,8 @@ def cpu_ns(pid):
 
 
 def until_idle(proc, start, limit_s=120):
-    """Seconds from start to the last moment the process used the CPU."""
+    """Seconds from start to the last moment the process used the CPU, and
+    the CPU seconds of its threads until then."""
     last_cpu = -1
     last_busy = start
     while True:
@@ -54,7 +58,7 @@ def until_idle(proc, start, limit_s=120):
             last_cpu = c
             last_busy = now
         elif now - last_busy >= QUIET_S:
-            return last_busy - start
+            return last_busy - start, last_cpu / 1e9
         if now - start > limit_s:
             raise RuntimeError("not idle within the limit")
         time.sleep(SAMPLE_S)
@@ -78,8 +82,11 @@ def window_case(app, args, display, scratch):
 
 def cli_case(cli, example):
     start = time.perf_counter()
+    before = os.times()
     subprocess.run([cli, "check", example], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = os.times()
+    return wall, (after.children_user - before.children_user) + (after.children_system - before.children_system)
 
 
 def main():
@@ -111,21 +118,27 @@ def main():
         time.sleep(0.2)
     try:
         for case in opts.cases:
-            times = []
+            times, cpus = [], []
             for _ in range(opts.runs):
                 with tempfile.TemporaryDirectory() as scratch:
                     if case == "cli":
-                        times.append(cli_case(cli, example))
+                        wall, cpu = cli_case(cli, example)
+                        times.append(wall)
+                        cpus.append(cpu)
                         continue
                     args = []
                     if case == "example":
                         args = [shutil.copy(example, scratch)]
                     elif case != "empty":
                         args = [shutil.copy(os.path.join(opts.maps, f"map_{case}.quom"), scratch)]
-                    times.append(window_case(app, args, display, scratch))
+                    wall, cpu = window_case(app, args, display, scratch)
+                    times.append(wall)
+                    cpus.append(cpu)
             ms = [round(t * 1000, 1) for t in times]
+            cpu_ms = statistics.median(cpus) * 1000
             label = "quom-cli check of the example" if case == "cli" else f"window to idle, {case}"
-            print(f"{label}: median {statistics.median(ms):.1f} ms (runs: {', '.join(map(str, ms))})", flush=True)
+            print(f"{label}: median {statistics.median(ms):.1f} ms, CPU {cpu_ms:.1f} ms (runs: {', '.join(map(str, ms))})",
+                  flush=True)
     finally:
         if xvfb:
             xvfb.terminate()
