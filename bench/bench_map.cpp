@@ -10,6 +10,7 @@
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/VectorExport.h"
+#include "persistence/FileFormat.h"
 #include "persistence/Recovery.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
@@ -130,6 +131,20 @@ void BM_Open(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(tool.canvas.size());
 }
 BENCHMARK(BM_Open)->Apply(growth_sizes);
+
+// The reader's parse of the map's text alone (JSON text to value, before any
+// check or drawing).
+void BM_ParseDiagramText(benchmark::State& state) {
+    QFile file(QString::fromStdString(map_file(static_cast<int>(state.range(0)))));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the map");
+        return;
+    }
+    const std::string text = file.readAll().toStdString();
+    for (auto _ : state) benchmark::DoNotOptimize(parse_diagram_text(text));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseDiagramText)->Apply(growth_sizes);
 
 void BM_Save(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));

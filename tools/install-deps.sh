@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev
       qt6-translations-l10n libgl-dev nlohmann-json3-dev libxlsxwriter-dev
-      libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-roboto-unhinted zlib1g-dev poppler-utils
+      libgtest-dev libbenchmark-dev libsimdjson-dev fonts-dejavu-core fonts-roboto-unhinted zlib1g-dev poppler-utils
       dpkg-dev file desktop-file-utils)
 [ "${QUOM_WITH_DISPLAY:-0}" = 1 ] && pkgs+=(qt6-qpa-plugins)
 missing=()

@@ -2,8 +2,12 @@
 
 #include "fields/PositionIndex.h"
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace quom {
@@ -111,13 +115,113 @@ private:
     ordered_json* pending_ = nullptr;
 };
 
-}  // namespace
+// Hands a document simdjson has read to the builder, member by member in the
+// text's order, as nlohmann's reader would. False where the two readers
+// would give different values (see parse_diagram_text).
+class DomFeeder {
+public:
+    explicit DomFeeder(OrderedBuilder& builder) : builder_(builder) {}
 
-ordered_json parse_diagram_text(const std::string& text, int max_depth) {
+    void feed(simdjson::dom::element e) {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+        case element_type::OBJECT: {
+            const simdjson::dom::object object = e.get_object().value_unsafe();
+            builder_.start_object(object.size());
+            for (const simdjson::dom::key_value_pair field : object) {
+                text_.assign(field.key.data(), field.key.size());
+                builder_.key(text_);
+                feed(field.value);
+            }
+            builder_.end_object();
+            return;
+        }
+        case element_type::ARRAY: {
+            const simdjson::dom::array array = e.get_array().value_unsafe();
+            builder_.start_array(array.size());
+            for (const simdjson::dom::element value : array) feed(value);
+            builder_.end_array();
+            return;
+        }
+        case element_type::STRING: {
+            const std::string_view v = e.get_string().value_unsafe();
+            text_.assign(v.data(), v.size());
+            builder_.string(text_);
+            return;
+        }
+        case element_type::INT64: {
+            // nlohmann keeps a number without a sign as unsigned.
+            const std::int64_t v = e.get_int64().value_unsafe();
+            if (v < 0)
+                builder_.number_integer(v);
+            else
+                builder_.number_unsigned(static_cast<std::uint64_t>(v));
+            return;
+        }
+        case element_type::UINT64:
+            builder_.number_unsigned(e.get_uint64().value_unsafe());
+            return;
+        case element_type::DOUBLE:
+            builder_.number_float(e.get_double().value_unsafe(), no_text_);
+            return;
+        case element_type::BOOL:
+            builder_.boolean(e.get_bool().value_unsafe());
+            return;
+        case element_type::NULL_VALUE:
+            builder_.null();
+            return;
+        }
+    }
+
+private:
+    OrderedBuilder& builder_;
+    std::string text_;           // keys and strings, moved on by the builder
+    const std::string no_text_;  // the builder ignores a number's text
+};
+
+// "-0" is an integer to nlohmann (signed, zero) and to simdjson the same
+// zero as "0"; is_number_unsigned() tells them apart. A "-0" that ends
+// where a number may end sends the file to nlohmann's reader (in a text too,
+// which costs only time; dates such as "2027-01-04" do not end there).
+bool has_negative_integer_zero(const std::string& text) {
+    for (std::size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 2)) {
+        if (at + 2 == text.size()) return true;
+        const char next = text[at + 2];
+        if (next == ',' || next == ']' || next == '}' || next == ' ' || next == '\n' || next == '\r' || next == '\t')
+            return true;
+    }
+    return false;
+}
+
+ordered_json parse_with_nlohmann(const std::string& text, int max_depth) {
     ordered_json root;
     OrderedBuilder builder(root, max_depth);
     if (!ordered_json::sax_parse(text, &builder)) throw std::runtime_error("unvollständiger JSON-Text");
     return root;
+}
+
+}  // namespace
+
+ordered_json parse_diagram_text(const std::string& text, int max_depth) {
+    // simdjson finds the structure of a file many times faster than
+    // nlohmann's reader. Where it accepts the text, its values are handed to
+    // the same builder (member order, a repeated member replacing the
+    // earlier one in its place, the nesting bound), so the value is the one
+    // nlohmann's reader gives. Anything it refuses (malformed text, numbers
+    // beyond 64 bits that nlohmann reads as floating point, a byte order
+    // mark, nesting beyond its own bound) is read again by nlohmann's reader,
+    // which gives today's value or today's error message.
+    if (!has_negative_integer_zero(text)) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element document;
+        if (parser.parse(text).get(document) == simdjson::SUCCESS) {
+            ordered_json root;
+            OrderedBuilder builder(root, max_depth);
+            DomFeeder(builder).feed(document);
+            return root;
+        }
+    }
+    return parse_with_nlohmann(text, max_depth);
 }
 
 }  // namespace quom
