@@ -165,7 +165,8 @@ struct Document {
     // Counts every change of the diagram; equal revisions mean equal content.
     std::uint64_t revision = 0;
 
-    // Content equality: the revision is not part of it.
+    // Content equality: neither the revision nor the zoom level (a view
+    // setting that files keep) is part of it.
     bool same_content(const Document& other) const;
 
     std::size_t element_count() const {

@@ -1,3 +1,4 @@
+#include "canvas/Fonts.h"
 #include "platform/Logging.h"
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
@@ -80,6 +81,57 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
     if (box_type == "problem" || box_type == "hinweis") _auto_create_boxconnector_for_new_box(key);
 }
 
+namespace {
+
+// The fonts of a box's fields at one level.
+struct FieldFonts {
+    Font label, first, other;
+};
+
+FieldFonts field_fonts(bool heading, int normal, int small) {
+    return {Font{"Segoe UI", small, false, false},
+            heading ? Font{"Segoe UI", 2 * normal, true, false} : Font{"Segoe UI", normal, true, false},
+            heading ? Font{"Segoe UI", normal, true, false} : Font{"Segoe UI", normal, false, false}};
+}
+
+// Walks the fields a box shows, laid out from its top `Y` at zoom `z` with
+// these text sizes, calling place(label_y, value_y, first, value, fonts) for
+// each, and returns the height the texts need. The document's height and
+// the drawing at every level come from this one walk, so they cannot drift
+// apart.
+template <class Place>
+double walk_box_fields(const FieldsState& fields, const BoxRecord& box, const MergedFieldDefinitionList& defs,
+                       double Y, double W, double z, int normal, int small, Place&& place) {
+    const int pad = static_cast<int>(10 * z);
+    const int bottom_pad = static_cast<int>(10 * z);
+    const int spacing = static_cast<int>(4 * z);
+    const int min_block = static_cast<int>(20 * z);
+    const FieldFonts fonts = field_fonts(box.type == "ueberschrift", normal, small);
+    const std::string no_value;
+    double current_y = Y + 8 * z;
+    double lowest = current_y;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const auto& def = defs[i];
+        const std::string* value = box.field_values.get(def.field_id);
+        if (!value) value = box.data.get(def.field_name);
+        if (!value) value = &no_value;
+        const bool first = i == 0;
+        if (!is_field_shown_in_box(field_visibility_rule(fields, box.type, def.field_id), is_field_value_empty(*value),
+                                   first))
+            continue;
+        const double value_y = current_y + normal;
+        const Font& value_font = first ? fonts.first : fonts.other;
+        place(def, current_y, value_y, first, *value, fonts.label, value_font, W - 2 * pad);
+        const double height = layout_text(*value, value_font, W - 2 * pad).height;
+        const double block_height = std::max<double>(min_block, height);
+        current_y = value_y + block_height + spacing;
+        lowest = std::max(lowest, value_y + height);
+    }
+    return std::max(lowest + bottom_pad - Y, BOX_DEFAULT_HEIGHT * z);
+}
+
+}  // namespace
+
 void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     const Canvas::Quiet quiet(canvas);  // reads only the texts it places
     BoxRecord* box = reg.boxes.find(box_id);
@@ -88,8 +140,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     const ElementRef element = element_ref(box_id);
     // The drawn field items are reused where possible: recreating them on
     // every drag step would re-sort the whole stack each time.
-    // Kept between calls, like the view's field_items: neither allocates in a zoom step.
-    static std::vector<std::pair<ItemId, ItemId>> reusable;
+    std::vector<std::pair<ItemId, ItemId>>& reusable = box_field_items_scratch_;
     reusable.assign(shown->field_items.begin(), shown->field_items.end());
     shown->field_items.clear();
     size_t reused = 0;
@@ -101,47 +152,44 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
             }
     };
 
-    // Read in place: the loop below changes neither the definitions nor the rules.
-    static const MergedFieldDefinitionList no_definitions;
+    // Read in place: the walk below changes neither the definitions nor the rules.
     const MergedFieldDefinitionList* listed = fields.box_field_definitions.get(box->type);
-    const MergedFieldDefinitionList& defs = listed ? *listed : no_definitions;
     if (box->field_values.empty()) box->field_values = _build_field_values_from_legacy_data(fields, box->type, box->data);
-    if (defs.empty()) {
+    if (!listed || listed->empty()) {
         release_unused();
         return;
     }
+    const MergedFieldDefinitionList& defs = *listed;
+    auto measure_only = [](auto&&...) {};
 
+    // The document holds the height the texts need at 100 %; other levels
+    // draw the box at that height times the zoom and fit the texts into it.
     const double z = world.zoom_level;
+    const double needed_at_100 =
+        walk_box_fields(fields, *box, defs, box->log_y, box->log_width, 1.0, normal_text_size(1.0),
+                        small_text_size(1.0), measure_only);
+    editor.set_height(element, needed_at_100);
+
     const double X = box->log_x * z, Y = box->log_y * z, W = box->log_width * z;
+    const double H = z == 1.0 ? needed_at_100 : box->log_height * z;
+    // Text sizes are whole points, so at some levels the texts need more than
+    // the box: they are set a point smaller until they fit.
+    int normal = normal_text_size(z), small = small_text_size(z);
+    while (z != 1.0 && normal > 3 &&
+           walk_box_fields(fields, *box, defs, Y, W, z, normal, small, measure_only) > H + 1e-9) {
+        --normal;
+        small = std::max(3, small - 1);
+    }
     const int pad = static_cast<int>(10 * z);
-    const int bottom_pad = static_cast<int>(10 * z);
-    const int spacing = static_cast<int>(4 * z);
-    const int min_block = static_cast<int>(20 * z);
-    const int normal = normal_text_size(z), small = small_text_size(z);
-    const bool heading = box->type == "ueberschrift";
-    const Font label_font{"Segoe UI", small, false, false};
-    const Font first_font = heading ? Font{"Segoe UI", 2 * normal, true, false} : Font{"Segoe UI", normal, true, false};
-    const Font other_font = heading ? Font{"Segoe UI", normal, true, false} : Font{"Segoe UI", normal, false, false};
     auto tags_for = [&] {
         const std::string id = std::to_string(raw(box_id));
         return std::vector<std::string>{"box", "box_" + id, "rect_id=" + std::to_string(shown->rect), "box_id=" + id,
                                         "field_items"};
     };
-    static const std::string no_value;
-    static std::string first_label;  // kept: its memory is reused box after box
-
-    double current_y = Y + 8 * z;
-    double lowest = current_y;
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const auto& def = defs[i];
-        const std::string* value = box->field_values.get(def.field_id);
-        if (!value) value = box->data.get(def.field_name);
-        if (!value) value = &no_value;
-        const bool first = i == 0;
-        if (!is_field_shown_in_box(field_visibility_rule(fields, box->type, def.field_id), is_field_value_empty(*value),
-                                   first))
-            continue;
-
+    std::string& first_label = box_label_scratch_;
+    walk_box_fields(fields, *box, defs, Y, W, z, normal, small,
+                    [&](const MergedFieldDefinition& def, double label_y, double value_y, bool first,
+                        const std::string& value, const Font& label_font, const Font& value_font, double wrap) {
         std::string_view label_text = def.field_name;
         if (first) {
             first_label.assign(def.field_name).append("  (ID=").append(std::to_string(raw(box_id))).append(")");
@@ -149,11 +197,8 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
         }
         const Canvas::TextLook label{
             .text = label_text, .fill = COLOR_TEXT_2, .anchor = Anchor::NW, .font = label_font};
-        const Canvas::TextLook text{.text = *value,
-                                    .fill = COLOR_TEXT_1,
-                                    .anchor = Anchor::NW,
-                                    .font = first ? first_font : other_font,
-                                    .wrap_width = W - 2 * pad};
+        const Canvas::TextLook text{
+            .text = value, .fill = COLOR_TEXT_1, .anchor = Anchor::NW, .font = value_font, .wrap_width = wrap};
         // Reused items keep their tags, which are the same for every field of the box.
         auto place = [&](std::optional<ItemId> old, double x, double y, const Canvas::TextLook& look) {
             if (old && canvas.exists(*old)) {
@@ -166,27 +211,16 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
         };
         const bool reuse = reused < reusable.size();
         const ItemId label_id =
-            place(reuse ? std::optional(reusable[reused].first) : std::nullopt, X + pad, current_y, label);
-        const double value_y = current_y + normal;
+            place(reuse ? std::optional(reusable[reused].first) : std::nullopt, X + pad, label_y, label);
         const ItemId value_id =
             place(reuse ? std::optional(reusable[reused].second) : std::nullopt, X + pad, value_y, text);
         if (reuse) ++reused;
-
-        double block_height = min_block, block_bottom = value_y + min_block;
-        if (auto bb = canvas.bbox(value_id)) {
-            block_height = std::max<double>(min_block, bb->height());
-            block_bottom = bb->y2;
-        }
-        current_y = value_y + block_height + spacing;
-        lowest = std::max(lowest, block_bottom);
         shown->field_items.emplace_back(label_id, value_id);
-    }
+    });
 
     release_unused();
-    const double needed = std::max(lowest + bottom_pad - Y, BOX_DEFAULT_HEIGHT * z);
-    editor.set_height(element_ref(box->id), needed / z);
-    canvas.set_coords(shown->rect, {X, Y, X + W, Y + needed});
-    auto centres = port_centres(X, Y, W, needed, z);
+    canvas.set_coords(shown->rect, {X, Y, X + W, Y + H});
+    auto centres = port_centres(X, Y, W, H, z);
     for (size_t i = 0; i < shown->ports.size() && i < 4; ++i)
         canvas.set_coords(shown->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
 }

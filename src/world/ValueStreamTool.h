@@ -791,6 +791,9 @@ private:
     void forget_deleted_references();
     void open_help_document(const std::string& file_name);
     void notify_labels();
+    // Reused by every box's field layout, so a zoom step allocates nothing.
+    std::vector<std::pair<ItemId, ItemId>> box_field_items_scratch_;
+    std::string box_label_scratch_;
 };
 
 // One user action as one undo step (see begin_edit).
