@@ -31,14 +31,63 @@ std::vector<QString>& fallback_families() {
 
 // Metrics objects are costly to build and a drawing uses few fonts, so one
 // per font is kept for the whole run (everything runs on the GUI thread).
-const QFontMetricsF& metrics_for(const Font& font) {
+// Each gets a number, under which the widths measured with it are kept.
+struct MeasuredFont {
+    QFontMetricsF fm;
+    int id;
+};
+
+const MeasuredFont& measured_font(const Font& font) {
     using Key = std::tuple<std::string, int, bool, bool>;
-    static std::map<Key, std::unique_ptr<QFontMetricsF>> cache;
+    static std::map<Key, std::unique_ptr<MeasuredFont>> cache;
     Key key{font.family, font.size, font.bold, font.italic};
     auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, std::make_unique<QFontMetricsF>(to_qfont(font))).first;
+    if (it == cache.end()) {
+        const int id = static_cast<int>(cache.size());
+        it = cache.emplace(key, std::make_unique<MeasuredFont>(MeasuredFont{QFontMetricsF(to_qfont(font)), id})).first;
+    }
     return *it->second;
+}
+
+const QFontMetricsF& metrics_for(const Font& font) { return measured_font(font).fm; }
+
+// Widths of single lines, by font and text. Shaping a line is the costly
+// part of a layout, and the same lines come back across boxes and wrap
+// widths (labels, units, a paragraph tried whole before it is wrapped): a
+// box of another width, or the same text in another box, measures none of
+// them again. A width depends on the font and the text only, so a layout
+// made from kept widths is the one measuring would make.
+struct AdvanceKey {
+    int font;
+    QString text;
+    bool operator==(const AdvanceKey&) const = default;
+};
+struct AdvanceKeyHash {
+    std::size_t operator()(const AdvanceKey& k) const { return qHash(k.text, static_cast<std::size_t>(k.font)); }
+};
+
+std::size_t& advance_lookups() {
+    static std::size_t n = 0;
+    return n;
+}
+std::size_t& advance_shapings() {
+    static std::size_t n = 0;
+    return n;
+}
+
+double advance(const MeasuredFont& font, const QString& text) {
+    // About 100 bytes a line: the cap keeps it under 30 MB; like the layout
+    // cache it starts afresh when full.
+    static std::unordered_map<AdvanceKey, double, AdvanceKeyHash> cache;
+    constexpr std::size_t kMaxWidths = 250000;
+    ++advance_lookups();
+    AdvanceKey key{font.id, text};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= kMaxWidths) cache.clear();
+    ++advance_shapings();
+    const double width = font.fm.horizontalAdvance(text);
+    cache.emplace(std::move(key), width);
+    return width;
 }
 
 // A text of megabytes would make a box kilometres tall and take seconds to
@@ -65,8 +114,8 @@ constexpr qsizetype LONG_PARAGRAPH = 2000;
 // decision within `tolerance` of the wrap width measures the line itself.
 class PieceWidths {
 public:
-    PieceWidths(const QFontMetricsF& fm, bool estimate, double wrap)
-        : fm_(fm), estimate_(estimate), tolerance_(2.0 + 0.02 * wrap) {}
+    PieceWidths(const MeasuredFont& font, bool estimate, double wrap)
+        : font_(font), estimate_(estimate), tolerance_(2.0 + 0.02 * wrap) {}
 
     // Unused for a short paragraph: `fits` measures there.
     double of(const QString& piece) {
@@ -77,7 +126,7 @@ public:
             const char32_t code = pair ? QChar::surrogateToUcs4(piece[i], piece[i + 1]) : piece[i].unicode();
             auto it = chars_.find(code);
             if (it == chars_.end())
-                it = chars_.emplace(code, fm_.horizontalAdvance(piece.mid(i, pair ? 2 : 1))).first;
+                it = chars_.emplace(code, font_.fm.horizontalAdvance(piece.mid(i, pair ? 2 : 1))).first;
             w += it->second;
             if (pair) ++i;
         }
@@ -87,14 +136,14 @@ public:
     // wrap width is settled by measuring, and `width` becomes exact.
     bool fits(const QString& line, double& width, double wrap) const {
         if (estimate_ && std::abs(width - wrap) > tolerance_) return width <= wrap;
-        width = fm_.horizontalAdvance(line);
+        width = advance(font_, line);
         return width <= wrap;
     }
     // A finished line's width as the layout keeps it; negative: to be measured.
     double kept(double width) const { return estimate_ ? width : -1; }
 
 private:
-    const QFontMetricsF& fm_;
+    const MeasuredFont& font_;
     bool estimate_;
     double tolerance_;
     std::unordered_map<char32_t, double> chars_;
@@ -103,10 +152,10 @@ private:
 // Appends the lines of one paragraph (no newlines inside) wrapped at `wrap`,
 // and their widths where known (estimated for a long paragraph, see
 // PieceWidths; negative for a line still to be measured).
-void wrap_paragraph(const QString& paragraph, const QFontMetricsF& fm, double wrap, std::vector<QString>& out,
+void wrap_paragraph(const QString& paragraph, const MeasuredFont& font, double wrap, std::vector<QString>& out,
                     std::vector<double>& widths) {
     const bool estimate = paragraph.size() > LONG_PARAGRAPH;
-    PieceWidths measure(fm, estimate, wrap);
+    PieceWidths measure(font, estimate, wrap);
     if (wrap <= 0) {
         out.push_back(paragraph);
         widths.push_back(-1);
@@ -226,15 +275,16 @@ QFont to_qfont(const Font& font) {
 namespace {
 
 TextLayout layout_text_uncached(const std::string& text, const Font& font, double wrap_width) {
-    const QFontMetricsF& fm = metrics_for(font);
+    const MeasuredFont& measured = measured_font(font);
+    const QFontMetricsF& fm = measured.fm;
     TextLayout layout;
     layout.line_spacing = fm.lineSpacing();
     layout.ascent = fm.ascent();
     const QStringList paragraphs = shown_part(text).split(QLatin1Char('\n'));
     std::vector<double> widths;
-    for (const QString& paragraph : paragraphs) wrap_paragraph(paragraph, fm, wrap_width, layout.lines, widths);
+    for (const QString& paragraph : paragraphs) wrap_paragraph(paragraph, measured, wrap_width, layout.lines, widths);
     for (std::size_t i = 0; i < widths.size(); ++i)
-        layout.width = std::max(layout.width, widths[i] >= 0 ? widths[i] : fm.horizontalAdvance(layout.lines[i]));
+        layout.width = std::max(layout.width, widths[i] >= 0 ? widths[i] : advance(measured, layout.lines[i]));
     layout.height = static_cast<double>(layout.lines.size()) * layout.line_spacing;
     return layout;
 }
@@ -338,6 +388,8 @@ std::string elided_text(const std::string& text, const Font& font, double max_wi
     for (QString& line : lines) line = fm.elidedText(line, Qt::ElideRight, max_width);
     return cache.emplace(key.owned(), lines.join(QLatin1Char('\n')).toStdString()).first->second;
 }
+
+TextMeasureCounts text_measure_counts() { return {advance_lookups(), advance_shapings()}; }
 
 std::size_t text_hash(std::string_view text) {
     const std::size_t h = std::hash<std::string_view>{}(text);

@@ -64,6 +64,15 @@ const TextLayout& layout_text(const std::string& text, const Font& font, double 
 const TextLayout& layout_text(const std::string& text, std::size_t hash, const Font& font, double wrap_width);
 std::size_t text_hash(std::string_view text);  // never 0
 
+// How many line widths layouts asked for, and how many of them had to be
+// shaped (the others were kept from an earlier layout of any text, box or
+// wrap width in the same font).
+struct TextMeasureCounts {
+    std::size_t lookups = 0;
+    std::size_t shapings = 0;
+};
+TextMeasureCounts text_measure_counts();
+
 // A text laid out and shaped once, ready to draw: for every line of `layout`
 // the glyph runs that drawing the line as a string would paint, positioned
 // relative to the line's left end on its baseline.
