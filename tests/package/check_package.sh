@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree, checks what it holds, unpacks
-# it into a temporary folder and runs quom-cli from there.
+# Builds the Debian package from the build tree, checks what it holds (and
+# lets lintian and appstreamcli judge it), unpacks it into a temporary folder
+# and runs quom-cli from there.
 #   check_package.sh CPACK BUILD_DIR
 set -euo pipefail
 cpack=$1 build=$2
@@ -22,7 +23,11 @@ for f in /usr/bin/quom-wertstrom-tool /usr/bin/quom-cli \
          $share/Symbole/ "$share/Beschreibungen/PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf" \
          $share/Beispiele/Beispiel-Wertstrom.quom \
          /usr/share/applications/quom-wertstrom-tool.desktop \
-         /usr/share/mime/packages/quom-wertstrom-tool.xml; do
+         /usr/share/mime/packages/quom-wertstrom-tool.xml \
+         /usr/share/man/man1/quom-wertstrom-tool.1.gz /usr/share/man/man1/quom-cli.1.gz \
+         /usr/share/bash-completion/completions/quom-cli \
+         /usr/share/doc/quom-wertstrom-tool/copyright /usr/share/doc/quom-wertstrom-tool/changelog.gz \
+         /usr/share/metainfo/invalid.example.quom_wertstrom_tool.metainfo.xml; do
   grep -qxF -- "$f" "$tmp/contents" || fail "im Paket fehlt $f"
 done
 for size in 16x16 32x32 48x48 256x256; do
@@ -36,9 +41,19 @@ symbols=$(grep -c "^$share/Symbole/.*\.png$" "$tmp/contents" || true)
 ! grep -E '(CMakeFiles|\.o$|_tests$|\.stamp$)' "$tmp/contents" || fail "Build-Dateien im Paket"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libxlsxwriter qt6-qpa-plugins; do
+# fonts-roboto-unhinted: the font the program draws with, so that an
+# installed copy lays out as the build tree does.
+for lib in libqt6widgets6 libxlsxwriter qt6-qpa-plugins fonts-roboto-unhinted; do
   [[ $depends == *"$lib"* ]] || fail "Depends nennt $lib nicht: $depends"
 done
+
+# What a distribution asks of a package: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --no-cfg --fail-on error,warning \
+    "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log" >&2; fail "lintian beanstandet das Paket"; }
+else
+  fail "lintian fehlt (tools/install-deps.sh)"
+fi
 
 dpkg -x "$deb" "$tmp/root"
 root=$tmp/root
@@ -49,10 +64,44 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/quom-wertstrom-tool.desktop"
 fi
 
+command -v appstreamcli >/dev/null || fail "appstreamcli fehlt (tools/install-deps.sh)"
+appstreamcli validate --no-net "$root/usr/share/metainfo/invalid.example.quom_wertstrom_tool.metainfo.xml" ||
+  fail "AppStream-Metadaten ungültig"
+
+# The manual pages render and describe what the programs' help says.
+for program in quom-wertstrom-tool quom-cli; do
+  page=$(zcat "$root/usr/share/man/man1/$program.1.gz")
+  grep -q "^\.TH ${program^^} 1 " <<<"$page" || fail "Handbuchseite $program ohne Kopf"
+  grep -q 'Versionsnummer anzeigen' <<<"$page" || fail "Handbuchseite $program ohne Optionen"
+  if command -v man >/dev/null; then
+    man -l "$root/usr/share/man/man1/$program.1.gz" 2>&1 | grep -q BEZEICHNUNG || fail "man -l $program"
+  fi
+done
+
+# The version the programs report is the package's.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$("$root/usr/bin/quom-cli" --version)" = "QUOM-Wertstrom-Tool $version" ] || fail "quom-cli --version ist nicht $version"
+[ "$("$root/usr/bin/quom-wertstrom-tool" --version)" = "QUOM-Wertstrom-Tool $version" ] ||
+  fail "quom-wertstrom-tool --version ist nicht $version"
+
+# The completion offers the commands and, for the diagram, only .quom files.
+mkdir "$tmp/files" && touch "$tmp/files/karte.quom" "$tmp/files/bild.png"
+completions=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quom_cli; echo "${COMPREPLY[*]}"' \
+  _ "$root/usr/share/bash-completion/completions/quom-cli" quom-cli '')
+[ "$completions" = "check png pdf svg xlsx resave" ] || fail "Vervollständigung der Befehle: $completions"
+completions=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quom_cli; echo "${COMPREPLY[*]}"' \
+  _ "$root/usr/share/bash-completion/completions/quom-cli" quom-cli png "$tmp/files/")
+[ "$completions" = "$tmp/files/karte.quom" ] || fail "Vervollständigung der Datei: $completions"
+
 # The unpacked program finds its resources under its own prefix.
 out=$("$root/usr/bin/quom-cli" check "$root$share/Beispiele/Beispiel-Wertstrom.quom") ||
   fail "quom-cli check im entpackten Paket ist gescheitert"
 grep -q '^Kästchen: [1-9]' <<<"$out" || fail "unerwartete Ausgabe von quom-cli check: $out"
+# ... and lays the example out as the build tree does (same font, same symbols).
+example=$root$share/Beispiele/Beispiel-Wertstrom.quom
+"$root/usr/bin/quom-cli" svg "$example" "$tmp/installed.svg" >/dev/null || fail "SVG-Export im entpackten Paket"
+"$build/quom-cli" svg "$example" "$tmp/built.svg" >/dev/null || fail "SVG-Export im Build-Verzeichnis"
+cmp -s "$tmp/installed.svg" "$tmp/built.svg" || fail "das entpackte Programm zeichnet das Beispiel anders als das gebaute"
 # ... and only there: without them it says so instead of using the build tree.
 rm -r "$root$share/Symbole"
 if err=$("$root/usr/bin/quom-cli" check "$root$share/Beispiele/Beispiel-Wertstrom.quom" 2>&1); then
