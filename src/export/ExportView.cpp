@@ -37,7 +37,7 @@ ExportView::ExportView(const ValueStreamTool& tool) : tool_(tool) {
             vertical_texts_.emplace(v->text_image, tool.swimlane_text_layout(sl));
     auto symbol = [&](ItemId item, const std::string& key) {
         if (const QImage* master = tool.symbols.master(key); master && !master->isNull())
-            symbol_masters_.emplace(item, master);
+            symbol_masters_.emplace(item, Symbol{key, master});
     };
     for (const auto& [line, c] : tool.reg.connections)
         if (const ConnectorView* v = tool.views.connector(c.id); v && v->symbol && !c.symbol_key.empty())
@@ -67,8 +67,9 @@ void ExportView::draw(const Item& live, QPainter& painter) const {
         }
         if (auto master = symbol_masters_.find(live.id); master != symbol_masters_.end()) {
             if (live.options.image.isNull()) return;
-            if (symbol_drawer_) symbol_drawer_(painter, *master->second, target);
-            else painter.drawImage(target, *master->second);
+            const Symbol& symbol = master->second;
+            if (symbol_drawer_) symbol_drawer_(painter, symbol.key, *symbol.master, target);
+            else painter.drawImage(target, *symbol.master);
             return;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,8 +40,9 @@ public:
     void draw(const Item& live, QPainter& painter) const;
 
     // Draws symbols through `draw` instead of as images (the SVG export
-    // stores each master once rather than encoding it at every place).
-    using SymbolDrawer = std::function<void(QPainter&, const QImage& master, const QRectF& target)>;
+    // stores each symbol's file once rather than encoding it at every place).
+    using SymbolDrawer =
+        std::function<void(QPainter&, const std::string& key, const QImage& master, const QRectF& target)>;
     void draw_symbols_with(SymbolDrawer draw) { symbol_drawer_ = std::move(draw); }
 
     // Draws the items that touch `area`, bottom first. Every few hundred
@@ -56,7 +58,11 @@ private:
     std::unordered_map<ItemId, ItemOptions> looks_;
     std::unordered_map<ItemId, ItemId> copies_;  // live item -> its copy in scratch_
     std::unordered_map<ItemId, VerticalText> vertical_texts_;
-    std::unordered_map<ItemId, const QImage*> symbol_masters_;
+    struct Symbol {
+        std::string key;
+        const QImage* master;
+    };
+    std::unordered_map<ItemId, Symbol> symbol_masters_;
     SymbolDrawer symbol_drawer_;
 
     ItemOptions& look(ItemId id);

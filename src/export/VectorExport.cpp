@@ -1,18 +1,21 @@
 #include "export/VectorExport.h"
 
 #include "export/ExportView.h"
+#include "export/SvgWriter.h"
 #include "platform/DurableFile.h"
+#include "platform/Platform.h"
+#include "world/SymbolCatalog.h"
 #include "world/ValueStreamTool.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QSvgGenerator>
 
 #include <cmath>
 #include <functional>
@@ -76,97 +79,47 @@ std::string title_of(const ValueStreamTool& tool) {
     return QFileInfo(QString::fromStdString(tool.shell.current_filename)).completeBaseName().toStdString();
 }
 
-// The SVG generator writes every image where it is drawn, so a map whose
-// flows share a dozen symbols would carry each of them hundreds of times.
-// Each distinct image is moved into <defs> once, as a unit square, with its
-// data passed through `replace`, and every place that drew it refers to it,
-// scaled onto the place.
-QByteArray share_images(const QByteArray& svg, const std::function<QByteArray(const QByteArray&)>& replace) {
-    // The generator writes <image x=".." y=".." width=".." height=".."
-    // preserveAspectRatio="none" xlink:href="data:..." />; read as bytes, the
-    // file is large and the images are few.
-    auto attribute = [](QByteArrayView element, QByteArrayView name) {
-        const qsizetype at = element.indexOf(name);
-        if (at < 0) return QByteArrayView();
-        const qsizetype from = at + name.size();
-        const qsizetype to = element.indexOf('"', from);
-        return to < 0 ? QByteArrayView() : element.sliced(from, to - from);
-    };
-    QByteArray out, defs;
-    out.reserve(svg.size());
-    QHash<QByteArray, int> ids;
-    qsizetype at = 0;
-    for (qsizetype start; (start = svg.indexOf("<image ", at)) >= 0;) {
-        const qsizetype end = svg.indexOf("/>", start);
-        if (end < 0) break;
-        const QByteArrayView element = QByteArrayView(svg).sliced(start, end + 2 - start);
-        const QByteArrayView data = attribute(element, "xlink:href=\"");
-        const QByteArrayView x = attribute(element, " x=\""), y = attribute(element, " y=\"");
-        const QByteArrayView w = attribute(element, " width=\""), h = attribute(element, " height=\"");
-        out.append(QByteArrayView(svg).sliced(at, start - at));
-        at = end + 2;
-        if (!data.startsWith("data:") || x.isNull() || y.isNull() || w.isNull() || h.isNull()) {
-            out.append(element);
-            continue;
-        }
-        auto id = ids.find(data.toByteArray());
-        if (id == ids.end()) {
-            id = ids.insert(data.toByteArray(), static_cast<int>(ids.size()) + 1);
-            defs += "<image id=\"image" + QByteArray::number(*id) +
-                    "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" xlink:href=\"" +
-                    replace(data.toByteArray()) + "\"/>\n";
-        }
-        out += "<use xlink:href=\"#image" + QByteArray::number(*id) + "\" transform=\"translate(" + x.toByteArray() +
-               "," + y.toByteArray() + ") scale(" + w.toByteArray() + "," + h.toByteArray() + ")\"/>";
-    }
-    if (ids.isEmpty()) return svg;
-    out.append(QByteArrayView(svg).sliced(at));
-    // Right after the root element's start tag, before any use.
-    const qsizetype root = out.indexOf("<svg");
-    const qsizetype open_end = root < 0 ? -1 : out.indexOf('>', root);
-    if (open_end < 0) return svg;
-    out.insert(open_end + 1, "\n<defs>\n" + defs + "</defs>");
-    return out;
-}
-
-// The generator encodes an image as PNG wherever it is drawn, which for the
-// symbols' masters was most of an export's time. Each master is drawn as a
-// one-pixel stand-in of its own colour instead, and its data is put in once
-// where the stand-in is stored.
-class SymbolStandIns {
+// Symbols are drawn as one-pixel stand-ins, one per symbol, which the SVG
+// document knows as the symbol's PNG file: it stores each file once, as it
+// is, and refers to it wherever the symbol stands. The file is the one the
+// master was read from; where it cannot be read (gone since the start), the
+// master is encoded instead.
+class SymbolFiles {
 public:
-    void draw(QPainter& painter, const QImage& master, const QRectF& target) {
-        auto it = index_.find(&master);
-        if (it == index_.end()) {
-            const int i = static_cast<int>(masters_.size());
+    SymbolFiles(const ValueStreamTool& tool, SvgDocument& svg)
+        : dir_(QString::fromStdString(resource_path(tool.platform, "Symbole"))), svg_(svg) {}
+
+    void draw(QPainter& painter, const std::string& key, const QImage& master, const QRectF& target) {
+        auto it = stand_ins_.find(key);
+        if (it == stand_ins_.end()) {
             QImage stand_in(1, 1, QImage::Format_RGB32);
-            stand_in.setPixel(0, 0, colour(i));
-            it = index_.emplace(&master, std::make_pair(i, stand_in)).first;
-            masters_.push_back(&master);
-        }
-        painter.drawImage(target, it->second.second);
-    }
-    // The data URI of the master behind a stand-in's data URI; others as they are.
-    QByteArray replace(const QByteArray& uri) const {
-        static const QByteArray prefix = "data:image/png;base64,";
-        if (!uri.startsWith(prefix)) return uri;
-        const QImage image = QImage::fromData(QByteArray::fromBase64(uri.mid(prefix.size())), "PNG");
-        if (image.width() != 1 || image.height() != 1) return uri;
-        for (std::size_t i = 0; i < masters_.size(); ++i)
-            if ((image.pixel(0, 0) & 0xffffff) == (colour(static_cast<int>(i)) & 0xffffff)) {
-                QByteArray png;
+            stand_in.fill(Qt::white);
+            QByteArray png = file_of(key);
+            if (png.isEmpty()) {
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
-                masters_[i]->save(&buffer, "PNG");
-                return prefix + png.toBase64();
+                master.save(&buffer, "PNG");
             }
-        return uri;
+            svg_.define_image(stand_in, std::move(png));
+            it = stand_ins_.emplace(key, std::move(stand_in)).first;
+        }
+        painter.drawImage(target, it->second);
     }
 
 private:
-    std::unordered_map<const QImage*, std::pair<int, QImage>> index_;
-    std::vector<const QImage*> masters_;
-    static QRgb colour(int i) { return qRgb(0x51, (i >> 8) & 0xff, i & 0xff); }
+    QDir dir_;
+    SvgDocument& svg_;
+    std::unordered_map<std::string, QImage> stand_ins_;
+
+    QByteArray file_of(const std::string& key) const {
+        const SymbolEntry* entry = find_symbol(key);
+        if (!entry) return {};
+        QFile file(dir_.filePath(QString::fromStdString(entry->file_name)));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QByteArray bytes = file.readAll();
+        static const char signature[] = "\x89PNG\r\n\x1a\n";
+        return bytes.startsWith(QByteArrayView(signature, 8)) ? bytes : QByteArray();
+    }
 };
 
 }  // namespace
@@ -208,31 +161,20 @@ bool write_svg_export(ValueStreamTool& tool, const std::string& path, std::strin
     return write_export(tool, path, "SVG", error,
                         [&](ExportView& view, const PngExportRegion& region, QSaveFile& file,
                             std::string& reason, bool& stopped) {
-                            QBuffer buffer;
-                            buffer.open(QIODevice::WriteOnly);
-                            QSvgGenerator svg;
-                            svg.setOutputDevice(&buffer);
-                            svg.setResolution(UNITS_PER_INCH);
-                            svg.setTitle(QString::fromStdString(title_of(tool)));
-                            const QSizeF size(region.area.width(), region.area.height());
-                            svg.setSize(QSize(static_cast<int>(std::ceil(size.width())),
-                                              static_cast<int>(std::ceil(size.height()))));
-                            svg.setViewBox(QRectF(QPointF(0, 0), size));
+                            SvgDocument svg(QSizeF(region.area.width(), region.area.height()), UNITS_PER_INCH,
+                                            title_of(tool));
                             QPainter painter;
                             if (!painter.begin(&svg)) {
                                 reason = "Das SVG-Dokument konnte nicht begonnen werden.";
                                 return false;
                             }
-                            SymbolStandIns stand_ins;
-                            view.draw_symbols_with([&](QPainter& p, const QImage& master, const QRectF& target) {
-                                stand_ins.draw(p, master, target);
-                            });
+                            SymbolFiles symbols(tool, svg);
+                            view.draw_symbols_with([&](QPainter& p, const std::string& key, const QImage& master,
+                                                       const QRectF& target) { symbols.draw(p, key, master, target); });
                             stopped = !paint_view(view, painter, region, progress, region.area);
                             painter.end();
                             if (stopped) return false;
-                            const QByteArray data = share_images(
-                                buffer.data(), [&](const QByteArray& uri) { return stand_ins.replace(uri); });
-                            return file.write(data) == data.size();
+                            return svg.write(file);
                         });
 }
 

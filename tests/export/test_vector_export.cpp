@@ -1,9 +1,12 @@
 #include "export/ExportTestSupport.h"
 
 #include "export/PngExport.h"
+#include "export/SvgWriter.h"
 #include "export/VectorExport.h"
+#include "world/SymbolCatalog.h"
 #include "support/MapGenerator.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -126,8 +129,14 @@ TEST_F(VectorExport, SvgHasTheTextsAsTextAndLooksLikeThePng) {
     const QByteArray svg = bytes(write("svg", "karte.svg"));
     const std::vector<QString> texts = svg_texts(svg);
     for (const char* title : {"Stahlwerk Nord GmbH", "Zuschnitt", "Fertigung"}) EXPECT_TRUE(has_text(texts, title)) << title;
-    // The flow's symbol is stored once and placed by reference.
+    // The flow's symbol is stored once, as the bytes of its file, and
+    // placed by reference.
     EXPECT_EQ(svg.count("data:image/png;base64,"), 1);
+    QFile symbol(QDir(QString::fromStdString(resource_path(tool.platform, "Symbole")))
+                     .filePath(QString::fromStdString(find_symbol("push_material_03")->file_name)));
+    ASSERT_TRUE(symbol.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.contains("data:image/png;base64," + symbol.readAll().toBase64() + '"'));
+    EXPECT_EQ(svg.count("<use xlink:href=\"#image1\""), 1);
 
     const PngExportRegion region = png_export_region(tool);
     std::string error;
@@ -150,6 +159,58 @@ TEST_F(VectorExport, SvgHasTheTextsAsTextAndLooksLikeThePng) {
     QImage blank(png.size(), QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_GT(unexplained_share(png, blank), 0.01);
+}
+
+TEST(SvgDocument, ShapesStylesTextsAndImagesAsSvg) {
+    SvgDocument svg(QSizeF(200.5, 100), 96, "Linie <3> & Co");
+    QImage stand_in(1, 1, QImage::Format_RGB32), other(4, 4, QImage::Format_RGB32);
+    stand_in.fill(Qt::white);
+    other.fill(Qt::red);
+    svg.define_image(stand_in, QByteArray("\x89PNG\r\n\x1a\nQUELLE", 14));
+    {
+        QPainter p(&svg);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor("#c4c4c4"));
+        p.drawRect(QRectF(0.1234567, 2, 10, 1e-9));
+        p.drawRect(QRectF(20, 2, 10, 5));  // same style: same group
+        QPen dashed(QColor("#969696"));
+        dashed.setWidthF(2);
+        dashed.setCapStyle(Qt::FlatCap);
+        dashed.setJoinStyle(Qt::RoundJoin);
+        dashed.setDashPattern({3, 1.5});
+        p.setPen(dashed);
+        p.setBrush(Qt::NoBrush);
+        p.translate(-10.5, 0);
+        p.drawPolyline(QPolygonF({QPointF(0, 0), QPointF(-0.0001, 12345.6789)}));
+        p.setPen(QColor(0, 0, 0, 128));
+        p.setFont([] { QFont f("DejaVu Sans"); f.setPixelSize(12); f.setBold(true); return f; }());
+        p.drawText(QPointF(5, 50), QString::fromUtf8("Größe <1> & \"2\""));
+        for (int i = 0; i < 2; ++i) {
+            p.drawImage(QRectF(50 + 30 * i, 10, 20, 20), stand_in);
+            p.drawImage(QRectF(50, 40 + 30 * i, 8, 8), other);
+        }
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(svg.write(out));
+    const QByteArray doc = out.data();
+    EXPECT_TRUE(doc.contains("viewBox=\"0 0 200.5 100\"")) << doc.toStdString();
+    EXPECT_TRUE(doc.contains("<title>Linie &lt;3&gt; &amp; Co</title>"));
+    EXPECT_TRUE(doc.contains("<rect x=\"0.123\" y=\"2\" width=\"10\" height=\"0\"/>\n<rect x=\"20\""));
+    EXPECT_EQ(doc.count("fill=\"#c4c4c4\""), 1);
+    EXPECT_TRUE(doc.contains("stroke=\"#969696\" stroke-width=\"2\" stroke-linecap=\"butt\" stroke-linejoin=\"round\" "
+                             "stroke-dasharray=\"6,3\" transform=\"matrix(1,0,0,1,-10.5,0)\""));
+    EXPECT_TRUE(doc.contains("<polyline fill=\"none\" points=\"0,0 0,12345.679\"/>"));
+    EXPECT_TRUE(doc.contains(QString::fromUtf8("Größe &lt;1&gt; &amp; &quot;2&quot;</text>").toUtf8()));
+    EXPECT_TRUE(doc.contains("font-weight=\"700\""));
+    EXPECT_TRUE(doc.contains("fill-opacity=\"0.502\""));
+    // The stand-in's file once, as given; the other image encoded once.
+    EXPECT_EQ(doc.count("<image "), 2);
+    EXPECT_TRUE(doc.contains("base64," + QByteArray("\x89PNG\r\n\x1a\nQUELLE", 14).toBase64() + '"'));
+    EXPECT_EQ(doc.count("<use xlink:href=\"#image1\""), 2);
+    EXPECT_EQ(doc.count("<use xlink:href=\"#image2\""), 2);
+    EXPECT_TRUE(doc.contains("<use xlink:href=\"#image1\" transform=\"translate(80,10) scale(20,20)\"/>"));
+    svg_texts(doc);  // well-formed
 }
 
 TEST_F(VectorExport, EmptyDiagramIsRefusedWithThePngsMessageAndNothingIsWritten) {
