@@ -6,6 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev
       qt6-translations-l10n libgl-dev nlohmann-json3-dev libxlsxwriter-dev
       libgtest-dev libbenchmark-dev libsimdjson-dev fonts-dejavu-core fonts-roboto-unhinted zlib1g-dev poppler-utils
       dpkg-dev file desktop-file-utils lintian appstream)
+# The test of the documented git merge driver runs git.
+pkgs+=(git)
 [ "${QUOM_WITH_DISPLAY:-0}" = 1 ] && pkgs+=(qt6-qpa-plugins)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,10 +1,13 @@
 // quom-cli: checks, converts and exports diagram files without a window.
 #include "cli/ConsolePlatform.h"
+#include "document/Compare.h"
+#include "document/Merge.h"
 #include "elements/BoxTypes.h"
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
 #include "export/VectorExport.h"
+#include "persistence/DocumentJson.h"
 #include "platform/CommandLine.h"
 #include "world/ValueStreamTool.h"
 
@@ -17,6 +20,8 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <map>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -99,6 +104,7 @@ struct Call {
     const std::vector<std::string>& args;
     std::ostream& out;
     std::ostream& err;
+    const std::map<std::string, std::string>& options;  // of this program, given
 };
 
 int check(const Call& c) {
@@ -140,6 +146,100 @@ int resave(const Call& c) {
     return 0;
 }
 
+ordered_json text_or_null(const std::optional<std::string>& t) { return t ? ordered_json(*t) : ordered_json(nullptr); }
+
+ordered_json comparison_json(const Comparison& c) {
+    auto entries = [](const std::vector<ElementEntry>& list) {
+        ordered_json a = ordered_json::array();
+        for (const ElementEntry& e : list)
+            a.push_back({{"kind", kind_name(e.ref.kind)}, {"id", e.ref.id}, {"label", e.label}});
+        return a;
+    };
+    ordered_json changed = ordered_json::array();
+    for (const ElementDifference& d : c.changed) {
+        ordered_json parts = ordered_json::array();
+        for (unsigned bit = 1; bit <= static_cast<unsigned>(ElementPart::Links); bit <<= 1)
+            if (d.parts & bit) parts.push_back(part_name(static_cast<ElementPart>(bit)));
+        ordered_json changes = ordered_json::array();
+        for (const PartChange& p : d.changes) {
+            ordered_json o = {{"part", part_name(p.part)}, {"member", p.member}};
+            if (!p.key.empty()) o["key"] = p.key;
+            o["before"] = text_or_null(p.before);
+            o["after"] = text_or_null(p.after);
+            changes.push_back(std::move(o));
+        }
+        ordered_json o = {{"kind", kind_name(d.ref.kind)}, {"id", d.ref.id}, {"parts", parts},
+                          {"pure_move", d.is_pure_move()}};
+        if (d.shift) o["moved"] = {json_number(d.shift->first), json_number(d.shift->second)};
+        o["changes"] = std::move(changes);
+        changed.push_back(std::move(o));
+    }
+    ordered_json setup = ordered_json::array();
+    for (const FieldSetupDifference& f : c.field_setup) {
+        using What = FieldSetupDifference::What;
+        setup.push_back({{"what", f.what == What::Definition ? "definition" : f.what == What::Order ? "order" : "visibility"},
+                         {"box_type", f.box_type},
+                         {"field_id", f.field_id.empty() ? ordered_json(nullptr) : ordered_json(f.field_id)},
+                         {"before", text_or_null(f.before)},
+                         {"after", text_or_null(f.after)}});
+    }
+    return {{"added", entries(c.added)}, {"removed", entries(c.removed)}, {"changed", changed}, {"field_setup", setup}};
+}
+
+// A further file of a command, read as the editor reads it; a refusal has
+// been reported as one line by the platform.
+std::optional<Document> read_document(const Call& c, const std::string& path) {
+    if (!c.tool.open_path(path)) return std::nullopt;
+    return c.tool.document();
+}
+
+// The map as lines, for `git diff` through a textconv.
+int text(const Call& c) {
+    for (const std::string& line : document_lines(c.tool.document())) c.out << line << "\n";
+    return 0;
+}
+
+// Exit codes as diff(1) has them: 0 the same, 1 different, 2 trouble.
+int diff(const Call& c) {
+    const Document a = c.tool.document();
+    const std::optional<Document> b = read_document(c, c.args[1]);
+    if (!b) return EXIT_USAGE;
+    const Comparison comparison = compare(a, *b);
+    if (c.options.contains("json")) {
+        c.out << comparison_json(comparison).dump(2) << "\n";
+    } else {
+        for (const std::string& line : comparison_lines(comparison)) c.out << line << "\n";
+    }
+    return comparison.empty() ? 0 : 1;
+}
+
+// 0 merged, 1 merged with conflicts (ours kept, each on standard error),
+// 2 a file refused or the result not written: what git expects of a merge
+// driver, which leaves the file as written and marks it conflicted.
+int merge_files(const Call& c) {
+    const Document base = c.tool.document();
+    const std::optional<Document> ours = read_document(c, c.args[1]);
+    if (!ours) return EXIT_USAGE;
+    const std::optional<Document> theirs = read_document(c, c.args[2]);
+    if (!theirs) return EXIT_USAGE;
+    const MergeResult result = merge(base, *ours, *theirs);
+    for (const MergeConflict& conflict : result.conflicts) c.err << conflict_line(conflict) << "\n";
+    for (const Renumbered& r : result.renumbered)
+        c.err << "Hinweis: " << kind_name(r.kind) << " " << r.from << " der anderen Seite heißt jetzt " << kind_name(r.kind)
+              << " " << r.to << "\n";
+    // Opened and written as the editor does, so the file opens to itself.
+    const std::string& output = c.options.at("output");
+    if (!c.tool._load_state(to_json(result.document, c.tool.document_meta())) || !c.tool.write_diagram_file(output))
+        return EXIT_USAGE;
+    return result.conflicts.empty() ? 0 : 1;
+}
+
+// The options of single commands.
+const ProgramOption OWN_OPTIONS[] = {
+    {"", "json", "", "diff: die Unterschiede als JSON"},
+    {"o", "output", "DATEI", "merge: die zusammengeführte Datei"},
+};
+
 // The commands, in the order the help lists them. To add one, add its row
 // and its function: the argument count is checked from `arguments`, the
 // help shows the row, and the man page quom-cli(1) and the bash completion
@@ -149,6 +249,9 @@ struct Command {
     const char* arguments;  // placeholders, the diagram file first
     const char* summary;
     int (*run)(const Call&);
+    const char* options = "";  // as the help shows them; the long names allowed
+    const char* required = "";  // an option the command needs
+    int refused = EXIT_FAILED;   // exit code when a file is refused
 };
 
 const Command COMMANDS[] = {
@@ -161,7 +264,19 @@ const Command COMMANDS[] = {
      [](const Call& c) { return drawing_export(c, "svg"); }},
     {"xlsx", "DATEI.quom AUSGABE.xlsx", "Kästchen-Textfelder in EXCEL exportieren", xlsx},
     {"resave", "DATEI.quom AUSGABE.quom", "Datei öffnen und neu speichern", resave},
+    {"text", "DATEI.quom", "Inhalt Element für Element als Text (für git diff)", text},
+    {"diff", "A.quom B.quom", "Unterschiede zweier Dateien zeigen (0 gleich, 1 verschieden)", diff, "[--json]", "",
+     EXIT_USAGE},
+    {"merge", "BASIS.quom UNSERE.quom IHRE.quom", "Zwei Bearbeitungen zusammenführen (1: Konflikte)", merge_files,
+     "-o AUSGABE.quom", "output", EXIT_USAGE},
 };
+
+// Whether the command takes the option (by long name).
+bool takes(const Command& command, const std::string& option) {
+    const std::string shown = command.options;
+    return shown.find("--" + option) != std::string::npos ||
+           (option == "output" && shown.find("-o ") != std::string::npos);
+}
 
 std::size_t argument_count(const Command& command) {
     return static_cast<std::size_t>(QString::fromUtf8(command.arguments).split(' ', Qt::SkipEmptyParts).size());
@@ -170,21 +285,24 @@ std::size_t argument_count(const Command& command) {
 std::string usage() {
     std::string text = "Aufruf:\n";
     std::size_t width = 0;
-    for (const Command& c : COMMANDS) width = std::max(width, std::strlen(c.name) + std::strlen(c.arguments));
-    for (const Command& c : COMMANDS) {
-        const std::size_t used = std::strlen(c.name) + std::strlen(c.arguments);
-        text += std::string("  quom-cli ") + c.name + " " + c.arguments + std::string(width - used + 3, ' ') +
-                c.summary + "\n";
-    }
+    auto shown = [](const Command& c) {
+        return std::string(c.name) + " " + c.arguments + (*c.options ? std::string(" ") + c.options : "");
+    };
+    for (const Command& c : COMMANDS) width = std::max(width, shown(c).size());
+    for (const Command& c : COMMANDS)
+        text += "  quom-cli " + shown(c) + std::string(width - shown(c).size() + 3, ' ') + c.summary + "\n";
     return text;
 }
 
 std::string help() {
-    return usage() + "\nPrüft Wertstrom-Dateien (.quom) und exportiert sie ohne Fenster.\n\n" + options_help() +
+    return usage() + "\nPrüft Wertstrom-Dateien (.quom) und exportiert sie ohne Fenster.\n\n" + options_help(OWN_OPTIONS) +
            "\nRückgabewerte:\n"
            "  0   Erfolg\n"
            "  1   Die Datei konnte nicht gelesen oder das Ergebnis nicht geschrieben werden\n"
-           "  2   Falscher Aufruf: unbekannter Befehl, unbekannte Option oder falsche Anzahl von Argumenten\n";
+           "  2   Falscher Aufruf: unbekannter Befehl, unbekannte Option oder falsche Anzahl von Argumenten\n"
+           "diff: 0 keine Unterschiede, 1 Unterschiede, 2 eine Datei abgelehnt oder falscher Aufruf\n"
+           "merge: 0 zusammengeführt, 1 mit Konflikten (unsere Fassung bleibt), 2 eine Datei abgelehnt,\n"
+           "       das Ergebnis nicht geschrieben oder falscher Aufruf\n";
 }
 
 int usage_error(std::ostream& err, const std::string& line) {
@@ -193,7 +311,7 @@ int usage_error(std::ostream& err, const std::string& line) {
 }
 
 int run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
-    const CommandLine line = read_command_line(arguments);
+    const CommandLine line = read_command_line(arguments, OWN_OPTIONS);
     if (!line.ok) return usage_error(err, line.error);
     if (line.version) {
         out << version_line() << "\n";
@@ -213,6 +331,11 @@ int run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     for (qsizetype i = 1; i < line.positional.size(); ++i) args.push_back(line.positional.at(i).toStdString());
     if (args.size() != argument_count(*command))
         return usage_error(err, "Fehler: falsche Anzahl von Argumenten für \"" + name + "\".");
+    for (const auto& [option, value] : line.options)
+        if (!takes(*command, option))
+            return usage_error(err, "Fehler: die Option \"--" + option + "\" gilt nicht für \"" + name + "\".");
+    if (*command->required && !line.options.contains(command->required))
+        return usage_error(err, "Fehler: \"" + name + "\" braucht die Option \"--" + command->required + "\".");
 
     ConsolePlatform platform(err);
     ValueStreamTool tool(platform);
@@ -220,8 +343,8 @@ int run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     if (!tool.symbols.failed_keys().empty())
         return fail(err, "Die Symbolbilder wurden nicht gefunden in " + resource_path(platform, "Symbole"));
     // A refusal has already been reported as one line by the platform.
-    if (!tool.open_path(args[0])) return EXIT_FAILED;
-    return command->run(Call{tool, args, out, err});
+    if (!tool.open_path(args[0])) return command->refused;
+    return command->run(Call{tool, args, out, err, line.options});
 }
 
 }  // namespace

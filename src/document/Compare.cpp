@@ -433,4 +433,82 @@ std::vector<std::string> comparison_lines(const Comparison& c) {
     return lines;
 }
 
+std::vector<std::string> document_lines(const Document& d) {
+    std::vector<std::string> out;
+    auto head = [&](const char* kind, int id, const std::string& rest) {
+        out.push_back(std::string(kind) + " " + std::to_string(id) + " " + rest);
+    };
+    auto sub = [&](const std::string& line) { out.push_back("  " + line); };
+    auto text = [&](const char* member, const std::string& value) { sub("text \"" + std::string(member) + "\" " + quoted(value)); };
+    auto docked = [&](const char* end, const ConnectorEnd& e, std::optional<int> box, std::optional<int> index) {
+        if (e.port) sub(std::string("dock ") + end + " " + port_text(e.port));
+        else if (box || index) sub(std::string("dock ") + end + "_box_id " + optional_int_text(box) + " port " + optional_int_text(index));
+    };
+    for (const BoxData& b : d.boxes) {
+        const bool circle = is_circlebox_type_key(b.type);
+        head("box", b.id, b.type + " " + point_text(b.log_x, b.log_y) + " " +
+                              (circle ? "r " + number_text(b.log_radius_circlebox.value_or(20))
+                                      : number_text(b.log_width) + " × " + number_text(b.log_height)));
+        for (const auto& [id, value] : b.field_values) sub("field \"" + id + "\" " + quoted(value));
+        if (b.field_values.empty())
+            for (const auto& [name, value] : b.data) sub("text \"data." + name + "\" " + quoted(value));
+        if (b.is_marker_fixated) sub("fixed " + fixation_text(b));
+    }
+    for (const RhombData& r : d.rhombs) {
+        head("rhomb", r.dict_rhomb_id, r.dict_rhomb_type + " " + point_text(r.dict_rhomb_log_x, r.dict_rhomb_log_y) +
+                                           " size " + number_text(r.dict_rhomb_log_size) + " symbol " +
+                                           quoted(r.dict_rhomb_symbol_key));
+        text("dict_rhomb_label_text", r.dict_rhomb_label_text);
+    }
+    for (const ConnectorData& c : d.connectors) {
+        head("connection", c.id, c.type + " " + point_text(c.start.log_x, c.start.log_y) + " → " +
+                                     point_text(c.end.log_x, c.end.log_y) + " r " + number_text(c.circle_radius_log) +
+                                     " symbol " + quoted(c.symbol_key));
+        docked("start", c.start, c.start_box_id, c.start_port_index);
+        docked("end", c.end, c.end_box_id, c.end_port_index);
+        text("top_text", c.top_text);
+        text("fifo_text", c.fifo_text);
+        text("menge_text", c.menge_text);
+        text("häufigkeit_text", c.haeufigkeit_text);
+    }
+    for (const FrameData& f : d.frames) {
+        head("frame", f.id, point_text(f.log_x, f.log_y) + " " + number_text(f.log_width) + " × " + number_text(f.log_height));
+        text("title", f.title);
+    }
+    for (const SwimlaneData& s : d.swimlanes) {
+        head("swimlane", s.dict_swimlane_id, point_text(s.dict_swimlane_log_x, s.dict_swimlane_log_y) + " " +
+                                                 number_text(s.dict_swimlane_log_width) + " × " +
+                                                 number_text(s.dict_swimlane_log_height));
+        text("dict_swimlane_text", s.dict_swimlane_text);
+    }
+    for (const MeanderData& m : d.meanders) {
+        head("meander", m.dict_meander_id, m.dict_meander_type + " " + point_text(m.dict_meander_log_x1, m.dict_meander_log_y1) +
+                                               " → " + point_text(m.dict_meander_log_x2, m.dict_meander_log_y2));
+        text("dict_meander_text", m.dict_meander_text);
+    }
+    for (const MeanderSumData& m : d.meander_sums) {
+        head("meander_sum", m.id, point_text(m.log_x, m.log_y) + " " + number_text(m.log_width) + " × " + number_text(m.log_height));
+        text("title", m.title);
+        for (const char* name : MEANDER_SUM_FIELD_NAMES) sub("text \"fields." + std::string(name) + "\" " + quoted(sum_field_text(m, name)));
+        text("manual_top_value", m.manual_top_value);
+        text("manual_bottom_value", m.manual_bottom_value);
+        text("auto_top_value", m.auto_top_value);
+        text("auto_bottom_value", m.auto_bottom_value);
+        text("display_top_mode", m.display_top_mode);
+        text("display_bottom_mode", m.display_bottom_mode);
+        sub("auto_top_meander_ids " + ids_text(m.auto_top_meander_ids));
+        sub("auto_bottom_meander_ids " + ids_text(m.auto_bottom_meander_ids));
+    }
+    for (const auto& [type, list] : d.state_box_field_definitions)
+        for (const FieldDefinition& f : list) out.push_back("fields " + type + " \"" + f.field_id + "\": definition " + definition_text(f));
+    for (const auto& [type, order] : d.box_field_order_by_type) {
+        std::string line = "fields " + type + ": order [";
+        for (std::size_t i = 0; i < order.size(); ++i) line += (i ? ", " : "") + order[i];
+        out.push_back(line + "]");
+    }
+    for (const auto& [type, rules] : d.field_visibility_rules)
+        for (const auto& [id, rule] : rules) out.push_back("fields " + type + " \"" + id + "\": visibility " + quoted(rule));
+    return out;
+}
+
 }  // namespace quom

@@ -90,6 +90,11 @@ const char* part_name(ElementPart part);
 // "~ box 3: field \"mittlere_zykluszeit\" \"62 s\" → \"45 s\"", "> box 5 moved (+40, 0)".
 std::vector<std::string> comparison_lines(const Comparison& c);
 
+// The whole diagram as text for line-based tools (a git textconv): per
+// element a line with its kind, id, type, place and size, then its texts,
+// docking and fixation on indented lines; then the field setup.
+std::vector<std::string> document_lines(const Document& d);
+
 // A logical value as diff lines write it: the shortest form that reads back
 // the same, whole numbers without a fraction.
 std::string number_text(double v);

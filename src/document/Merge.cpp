@@ -299,7 +299,10 @@ void merge_maps(const BoxData* b, const BoxData& o, const BoxData& t, BoxData& o
         };
     };
     out.field_values = merge_keyed(b ? &b->field_values : nullptr, o.field_values, t.field_values, on("field"));
-    out.data = merge_keyed(b ? &b->data : nullptr, o.data, t.data, on("data"));
+    // The by-name values mirror those by id: a conflict there is named once.
+    auto mirrored = [](const std::string&, const std::string*, const std::string*) {};
+    if (o.field_values.empty()) out.data = merge_keyed(b ? &b->data : nullptr, o.data, t.data, on("data"));
+    else out.data = merge_keyed(b ? &b->data : nullptr, o.data, t.data, mirrored);
 }
 template <class T>
 void merge_maps(const T*, const T&, const T&, T&, ElementRef, Context&) {}

@@ -4,6 +4,10 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace quom {
 
 namespace {
@@ -21,7 +25,7 @@ const OptionText OPTIONS[] = {
 
 }  // namespace
 
-CommandLine read_command_line(const QStringList& arguments) {
+CommandLine read_command_line(const QStringList& arguments, std::span<const ProgramOption> extra) {
     QCommandLineParser parser;
     // `-abc` is one unknown option, not three, so the message names what was typed.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -31,6 +35,14 @@ CommandLine read_command_line(const QStringList& arguments) {
                                QString::fromUtf8(OPTIONS[1].description));
     parser.addOption(help);
     parser.addOption(version);
+    std::vector<QCommandLineOption> own;
+    for (const ProgramOption& o : extra) {
+        QStringList names;
+        if (*o.short_name) names << QString::fromLatin1(o.short_name);
+        names << QString::fromLatin1(o.long_name);
+        own.emplace_back(names, QString::fromUtf8(o.description), QString::fromUtf8(o.value_name));
+        parser.addOption(own.back());
+    }
     CommandLine line;
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -50,17 +62,27 @@ CommandLine read_command_line(const QStringList& arguments) {
     line.help = parser.isSet(help);
     line.version = parser.isSet(version);
     line.positional = parser.positionalArguments();
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (parser.isSet(own[i])) line.options[extra[i].long_name] = *extra[i].value_name ? parser.value(own[i]).toStdString() : "";
     return line;
 }
 
 std::string version_line() { return std::string("QUOM-Wertstrom-Tool ") + QUOM_VERSION; }
 
-std::string options_help() {
+std::string options_help(std::span<const ProgramOption> extra) {
     std::string text = "Optionen:\n";
-    auto row = [&text](const std::string& names, const std::string& description) {
-        text += "  " + names + std::string(names.size() < 16 ? 16 - names.size() : 1, ' ') + description + "\n";
+    std::size_t width = 16;
+    for (const ProgramOption& o : extra)
+        width = std::max(width, std::strlen(o.long_name) + std::strlen(o.value_name) + 10);
+    auto row = [&text, width](const std::string& names, const std::string& description) {
+        text += "  " + names + std::string(names.size() < width ? width - names.size() : 1, ' ') + description + "\n";
     };
     for (const OptionText& o : OPTIONS) row(std::string("-") + o.short_name + ", --" + o.long_name, o.description);
+    for (const ProgramOption& o : extra) {
+        std::string names = *o.short_name ? std::string("-") + o.short_name + ", --" + o.long_name : std::string("--") + o.long_name;
+        if (*o.value_name) names += std::string(" ") + o.value_name;
+        row(names, o.description);
+    }
     row("--", "Alles Folgende sind Dateinamen, auch wenn sie mit - beginnen");
     return text;
 }
