@@ -6,7 +6,7 @@
 set -euo pipefail
 cpack=$1 build=$2
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'if [ -n "${lintian_pid:-}" ]; then kill "$lintian_pid" 2>/dev/null; wait "$lintian_pid" 2>/dev/null; fi; rm -rf "$tmp"' EXIT
 fail() { echo "FEHLER: $*" >&2; exit 1; }
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1 ||
@@ -40,6 +40,12 @@ symbols=$(grep -c "^$share/Symbole/.*\.png$" "$tmp/contents" || true)
 # Nothing from the build or source tree leaks into the package.
 ! grep -E '(CMakeFiles|\.o$|_tests$|\.stamp$)' "$tmp/contents" || fail "Build-Dateien im Paket"
 
+# What a distribution asks of a package: no error and no warning. lintian
+# takes longest, so it runs beside the other checks and is waited for last.
+command -v lintian >/dev/null || fail "lintian fehlt (tools/install-deps.sh)"
+lintian --no-cfg --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 &
+lintian_pid=$!
+
 depends=$(dpkg-deb -f "$deb" Depends)
 # fonts-roboto-unhinted: the font the program draws with, so that an
 # installed copy lays out as the build tree does.
@@ -47,13 +53,6 @@ for lib in libqt6widgets6 libxlsxwriter qt6-qpa-plugins fonts-roboto-unhinted; d
   [[ $depends == *"$lib"* ]] || fail "Depends nennt $lib nicht: $depends"
 done
 
-# What a distribution asks of a package: no error and no warning.
-if command -v lintian >/dev/null; then
-  lintian --no-cfg --fail-on error,warning \
-    "$deb" >"$tmp/lintian.log" 2>&1 || { cat "$tmp/lintian.log" >&2; fail "lintian beanstandet das Paket"; }
-else
-  fail "lintian fehlt (tools/install-deps.sh)"
-fi
 
 dpkg -x "$deb" "$tmp/root"
 root=$tmp/root
@@ -108,4 +107,5 @@ if err=$("$root/usr/bin/quom-cli" check "$root$share/Beispiele/Beispiel-Wertstro
   fail "quom-cli lief ohne seine Symbolbilder"
 fi
 grep -q "Symbolbilder wurden nicht gefunden in $root$share/Symbole" <<<"$err" || fail "unerwartete Meldung: $err"
+wait "$lintian_pid" || { cat "$tmp/lintian.log" >&2; fail "lintian beanstandet das Paket"; }
 echo "Paket in Ordnung: $(basename "$deb")"
