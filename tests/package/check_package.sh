@@ -6,7 +6,7 @@
 set -euo pipefail
 cpack=$1 build=$2
 tmp=$(mktemp -d)
-trap 'if [ -n "${lintian_pid:-}" ]; then kill "$lintian_pid" 2>/dev/null; wait "$lintian_pid" 2>/dev/null; fi; rm -rf "$tmp"' EXIT
+trap 'if [ -n "${lintian_pid:-}" ]; then kill "$lintian_pid" 2>/dev/null || true; wait "$lintian_pid" 2>/dev/null || true; fi; rm -rf "$tmp"' EXIT
 fail() { echo "FEHLER: $*" >&2; exit 1; }
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.log" 2>&1 ||
