@@ -22,6 +22,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -211,6 +212,16 @@ bool stream_view(const ExportView& view, const PngExportRegion& region, const Pn
     return true;
 }
 
+// The cores this process may run on (a process bound to some of them gets
+// no more threads than it has cores).
+int usable_cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::uint64_t physical_memory() {
 #ifdef _WIN32
     MEMORYSTATUSEX status{};
@@ -296,7 +307,7 @@ bool write_png_export(ValueStreamTool& tool, const std::string& path, std::strin
         error = export_region_refusal(region.status);
         return false;
     }
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usable_cores();
     const std::uint64_t limit = png_export_memory_limit();
     const PngExportPlan plan = plan_png_export(region.width_px, region.height_px, cores, limit);
     if (plan.workers == 0) {
