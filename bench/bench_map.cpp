@@ -452,8 +452,9 @@ void BM_FindOverlappingAtPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_FindOverlappingAtPoint)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// The whole map as a PNG file at print resolution. A map beyond the export's
-// pixel limit is refused; the refusal is reported as the error.
+// The whole map as a PNG file at print resolution. A map whose bands would
+// not fit into the export's memory is refused; the refusal is reported as
+// the error.
 void BM_PngExport(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     const std::string path = scratch().filePath("export.png").toStdString();
