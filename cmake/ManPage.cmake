@@ -97,6 +97,12 @@ foreach(line IN LISTS lines)
     roff_escape("${CMAKE_MATCH_3}" right)
     string(APPEND page ".TP\n.B ${left}\n${right}\n")
   else()
+    # After the rows of a block, each line of its own is a paragraph; an
+    # indented one continues the line before it.
+    if((section STREQUAL rows OR section STREQUAL notes) AND NOT line MATCHES "^ ")
+      set(paragraph ON)
+      set(section notes)
+    endif()
     if(paragraph)
       string(APPEND page ".PP\n")
       set(paragraph OFF)
