@@ -43,11 +43,6 @@ std::string show(const std::vector<std::pair<std::string, std::string>>& fields)
 std::string show(const PortRef& p) {
     return std::string(kind_name(p.owner.kind)) + " " + std::to_string(p.owner.id) + " port " + std::to_string(p.index);
 }
-std::string show(const FieldDefinitionList& list) {
-    std::string s;
-    for (const FieldDefinition& f : list) s += (s.empty() ? "" : ", ") + f.field_id + " \"" + f.field_name + "\"";
-    return "[" + s + "]";
-}
 
 // --- parts of an element ----------------------------------------------------
 
@@ -492,9 +487,38 @@ void merge_field_setup(const Document& base, const Document& ours, const Documen
             ctx.conflict(std::nullopt, std::string(what) + " " + key, o ? show(*o) : "none", t ? show(*t) : "none");
         };
     };
-    out.state_box_field_definitions =
-        merge_keyed(&base.state_box_field_definitions, ours.state_box_field_definitions,
-                    theirs.state_box_field_definitions, setup("fields"));
+    // The diagram's own fields per type merge field by field: each side
+    // adding a field of its own to one type keeps both.
+    using ById = OrderedMap<std::string, FieldDefinition>;
+    auto by_id = [](const FieldDefinitionList* list) {
+        ById m;
+        if (list)
+            for (const FieldDefinition& f : *list) m.insert_or_assign(f.field_id, f);
+        return m;
+    };
+    auto defined = ours.state_box_field_definitions.keys();
+    for (const auto& [type, list] : theirs.state_box_field_definitions)
+        if (!ours.state_box_field_definitions.contains(type)) defined.push_back(type);
+    BoxFieldDefinitionsByType definitions;
+    for (const std::string& type : defined) {
+        const FieldDefinitionList* b = base.state_box_field_definitions.get(type);
+        const FieldDefinitionList* o = ours.state_box_field_definitions.get(type);
+        const FieldDefinitionList* t = theirs.state_box_field_definitions.get(type);
+        if (!o && b && t && *b == *t) continue;  // dropped by us, left alone by them
+        if (!t && b && o && *b == *o) continue;
+        const ById bm = by_id(b);
+        const ById merged = merge_keyed(b ? &bm : nullptr, by_id(o), by_id(t),
+                                        [&](const std::string& id, const FieldDefinition* of, const FieldDefinition* tf) {
+                                            auto text = [](const FieldDefinition* f) {
+                                                return f ? "\"" + f->field_name + "\"" : std::string("none");
+                                            };
+                                            ctx.conflict(std::nullopt, "fields " + type + " " + id, text(of), text(tf));
+                                        });
+        FieldDefinitionList list;
+        for (const auto& [id, f] : merged) list.push_back(f);
+        definitions.insert_or_assign(type, std::move(list));
+    }
+    out.state_box_field_definitions = std::move(definitions);
     out.box_field_order_by_type = merge_keyed(&base.box_field_order_by_type, ours.box_field_order_by_type,
                                               theirs.box_field_order_by_type, setup("order"));
     // Rules per field of a type: one side hiding a field and the other

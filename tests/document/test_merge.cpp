@@ -257,6 +257,18 @@ TEST(Merge, CombinesWhatDiffersAndKeepsOursWhereBothChangedOnePart) {
          },
          "+ box 3\n+ box 4\n",
          "Konflikt: box 4 fixation: unsere box 1 NE (box 3), ihre box 1 NE; unsere Fassung bleibt\n"},
+        {"own fields added to one type on both sides are both kept",
+         [](Document& d) {
+             d.state_box_field_definitions.insert_or_assign(
+                 "produktion", FieldDefinitionList{{.field_id = "ruestzeit", .field_name = "Rüstzeit", .order_index = 18}});
+         },
+         [](Document& d) {
+             d.state_box_field_definitions.insert_or_assign(
+                 "produktion", FieldDefinitionList{{.field_id = "schichten", .field_name = "Schichten", .order_index = 19}});
+         },
+         "~ fields produktion \"ruestzeit\": definition none → \"Rüstzeit\" (18)\n"
+         "~ fields produktion \"schichten\": definition none → \"Schichten\" (19)\n",
+         ""},
         {"field setup: different rules combine, one rule changed twice conflicts",
          [](Document& d) {
              d.field_visibility_rules.at("produktion").insert_or_assign("mittlere_zykluszeit", "editieren");
