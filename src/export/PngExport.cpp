@@ -14,6 +14,7 @@
 #include <cmath>
 #include <deque>
 #include <future>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -191,8 +192,15 @@ bool stream_view(const ExportView& view, const PngExportRegion& region, const Pn
         above = std::move(last_row);
         const std::uint32_t* before = job.above.empty() ? nullptr : job.above.data();
         const bool last = y0 + rows == h;
-        job.band = std::async(std::launch::async, deflate_png_band, band.constBits(),
-                              static_cast<std::size_t>(band.bytesPerLine()), w, rows, before, last);
+        const auto stride = static_cast<std::size_t>(band.bytesPerLine());
+        try {
+            job.band = std::async(std::launch::async, deflate_png_band, band.constBits(), stride, w, rows, before, last);
+        } catch (const std::system_error&) {
+            // No thread to be had: this band is compressed here.
+            std::promise<PngBand> done;
+            done.set_value(deflate_png_band(band.constBits(), stride, w, rows, before, last));
+            job.band = done.get_future();
+        }
         jobs.push_back(std::move(job));
     }
     // The bands still being compressed read the images: wait for them.
