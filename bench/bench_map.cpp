@@ -123,6 +123,10 @@ void BM_Open(benchmark::State& state) {
     ScriptedPlatform platform;
     ValueStreamTool tool(platform);
     tool.canvas.set_viewport_size(1600, 1000);
+    // The first open also decodes the symbol images the map shows (once per
+    // run of the program, counted in the window's start-up figures); each
+    // further open is what opening another map costs.
+    if (!tool.open_path(path)) state.SkipWithError("open failed");
     for (auto _ : state) {
         if (!tool.open_path(path)) state.SkipWithError("open failed");
         // The window paints right after opening: the stack is sorted by then.
