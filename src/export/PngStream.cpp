@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace quom {
 
@@ -56,8 +57,10 @@ std::uint64_t png_band_work_bytes(int width, int rows) {
     return deflate_bound(row_bytes * static_cast<std::uint64_t>(rows)) + chunk + DEFLATE_STATE_BYTES;
 }
 
-PngBand deflate_png_band(const unsigned char* first_row, std::size_t stride, int width, int rows,
-                         const std::uint32_t* above, bool last) {
+namespace {
+
+PngBand deflate_band(const unsigned char* first_row, std::size_t stride, int width, int rows,
+                     const std::uint32_t* above, bool last) {
     PngBand band;
     band.rows = rows;
     band.last = last;
@@ -70,6 +73,11 @@ PngBand deflate_png_band(const unsigned char* first_row, std::size_t stride, int
         band.ok = false;
         return band;
     }
+    // Ended however the band ends (an allocation may throw).
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3 + 1;
     const std::size_t rows_per_chunk = std::max<std::size_t>(1, FILTER_CHUNK / row_bytes);
     std::vector<unsigned char> filtered(rows_per_chunk * row_bytes);
@@ -116,13 +124,28 @@ PngBand deflate_png_band(const unsigned char* first_row, std::size_t stride, int
     // A sync flush ends the band's last block on a byte boundary without
     // marking it final, so the next band's blocks can follow directly.
     if (ok) ok = run(last ? Z_FINISH : Z_SYNC_FLUSH);
-    deflateEnd(&z);
     band.deflated.resize(used);
     band.deflated.shrink_to_fit();
     band.adler = static_cast<std::uint32_t>(adler);
     band.length = total;
     band.ok = ok;
     return band;
+}
+
+}  // namespace
+
+PngBand deflate_png_band(const unsigned char* first_row, std::size_t stride, int width, int rows,
+                         const std::uint32_t* above, bool last) {
+    try {
+        return deflate_band(first_row, stride, width, rows, above, last);
+    } catch (const std::bad_alloc&) {
+        // Reported as a failed compression, on the thread that writes the file.
+        PngBand failed;
+        failed.rows = rows;
+        failed.last = last;
+        failed.ok = false;
+        return failed;
+    }
 }
 
 PngBandWriter::PngBandWriter(QIODevice& out, int width, int height, int pixels_per_meter)
