@@ -11,6 +11,7 @@
 #include "platform/CommandLine.h"
 #include "world/ValueStreamTool.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -252,6 +253,9 @@ struct Command {
     const char* options = "";  // as the help shows them; the long names allowed
     const char* required = "";  // an option the command needs
     int refused = EXIT_FAILED;   // exit code when a file is refused
+    // An empty first file stands for an empty diagram: git hands a merge
+    // driver an empty common ancestor when both sides added the file.
+    bool empty_first_is_new = false;
 };
 
 const Command COMMANDS[] = {
@@ -268,7 +272,7 @@ const Command COMMANDS[] = {
     {"diff", "A.quom B.quom", "Unterschiede zweier Dateien zeigen (0 gleich, 1 verschieden)", diff, "[--json]", "",
      EXIT_USAGE},
     {"merge", "BASIS.quom UNSERE.quom IHRE.quom", "Zwei Bearbeitungen zusammenführen (1: Konflikte)", merge_files,
-     "-o AUSGABE.quom", "output", EXIT_USAGE},
+     "-o AUSGABE.quom", "output", EXIT_USAGE, true},
 };
 
 // Whether the command takes the option (by long name).
@@ -343,7 +347,9 @@ int run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     if (!tool.symbols.failed_keys().empty())
         return fail(err, "Die Symbolbilder wurden nicht gefunden in " + resource_path(platform, "Symbole"));
     // A refusal has already been reported as one line by the platform.
-    if (!tool.open_path(args[0])) return command->refused;
+    const QFileInfo first(QString::fromStdString(args[0]));
+    const bool blank = command->empty_first_is_new && first.isFile() && first.size() == 0;
+    if (!blank && !tool.open_path(args[0])) return command->refused;
     return command->run(Call{tool, args, out, err, line.options});
 }
 

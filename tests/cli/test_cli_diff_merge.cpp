@@ -249,4 +249,25 @@ TEST_F(DiffMerge, GitMergesTwoBranchesThroughTheDocumentedDriver) {
                              "\n+  field \"prozessname_produktion\" \"Entgraten\"\n"})
         EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
     EXPECT_EQ(shown.find("\"meta_"), std::string::npos) << shown;
+
+    // A map both branches added: git gives the driver an empty common
+    // ancestor, and both maps' elements are kept.
+    const QString added = repo + "/neu.quom";
+    git({"checkout", "-q", "kollegin"});
+    ordered_json first = ordered_json::object();
+    first["version"] = 4;
+    first["frames"] = ordered_json::array({{{"id", 1}, {"log_x", 0}, {"log_y", 0}, {"log_width", 200}, {"log_height", 100},
+                                            {"title", "Ihr Rahmen"}}});
+    write_json(added, first);
+    git({"add", "neu.quom"});
+    git({"commit", "-q", "-m", "neue Karte"});
+    git({"checkout", "-q", "main"});
+    first["frames"][0]["title"] = "Unser Rahmen";
+    write_json(added, first);
+    git({"add", "neu.quom"});
+    git({"commit", "-q", "-m", "neue Karte auch hier"});
+    git({"merge", "-q", "--no-edit", "kollegin"});
+    Outcome both = cli({"text", added});
+    EXPECT_NE(both.out.find("frame 1 (0, 0) 200 × 100\n  text \"title\" \"Unser Rahmen\"\n"), std::string::npos) << both.out;
+    EXPECT_NE(both.out.find("frame 2 (0, 0) 200 × 100\n  text \"title\" \"Ihr Rahmen\"\n"), std::string::npos) << both.out;
 }
