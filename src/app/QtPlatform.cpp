@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
@@ -25,6 +26,22 @@ void QtPlatform::show_error(const std::string& title, const std::string& text) {
 
 void QtPlatform::show_warning(const std::string& title, const std::string& text) {
     QMessageBox::warning(parent_, q(title), q(text));
+}
+
+ChangedFileAnswer QtPlatform::ask_save_over_changed_file(const std::string& file_name) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warnung"),
+                    QStringLiteral("Die Datei »%1« wurde seit dem Öffnen geändert. Trotzdem speichern?").arg(q(file_name)),
+                    QMessageBox::NoButton, parent_);
+    QPushButton* overwrite = box.addButton(QStringLiteral("Überschreiben"), QMessageBox::AcceptRole);
+    QPushButton* save_as = box.addButton(QStringLiteral("Speichern unter …"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    // Return does not overwrite another's work by accident.
+    box.setDefaultButton(save_as);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == overwrite) return ChangedFileAnswer::Overwrite;
+    if (box.clickedButton() == save_as) return ChangedFileAnswer::SaveAs;
+    return ChangedFileAnswer::Cancel;
 }
 
 void QtPlatform::begin_busy() {

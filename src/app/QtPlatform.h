@@ -23,6 +23,7 @@ public:
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     Answer ask_save_before_close() override;
     Answer ask_save_before_open() override;
+    ChangedFileAnswer ask_save_over_changed_file(const std::string& file_name) override;
     std::string ask_open_filename(const FileDialogOptions& options) override;
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;

@@ -15,6 +15,13 @@ namespace quom {
 
 namespace {
 
+// Temporary files of saves that were cut off, beside the file a save
+// replaces (the end of its links).
+void remove_stale_temp_files_beside(const std::string& path) {
+    const std::string target = save_target(path);
+    if (!target.empty()) remove_stale_temp_files(QFileInfo(QString::fromStdString(target)).absolutePath().toStdString());
+}
+
 FileDialogOptions diagram_dialog(const std::string& title) {
     FileDialogOptions o;
     o.title = title;
@@ -32,13 +39,29 @@ std::optional<std::string> save_document(const Document& document, const Documen
 }
 
 bool ValueStreamTool::write_diagram_file(const std::string& path) {
+    // Another program or window may have written the file since it was
+    // opened or last saved here; its work is not overwritten unasked.
+    if (path == shell.file_stamp.path && changed_on_disk(shell.file_stamp)) {
+        const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+        switch (platform.ask_save_over_changed_file(name)) {
+        case ChangedFileAnswer::Overwrite:
+            break;
+        case ChangedFileAnswer::SaveAs:
+            return _save_state_as();
+        case ChangedFileAnswer::Cancel:
+            return false;
+        }
+    }
     // A save takes the boxes' own fields into the kept definitions first, so
     // the setup dialog shows what the file lists.
     _rebuild_state_box_field_definitions_from_boxes(fields, reg.boxes);
     _merge_box_field_definitions_from_sources(fields);
     _ensure_box_field_order_by_type(fields);
-    const std::optional<std::string> error = save_document(document(), document_meta(), path);
+    const std::string text = diagram_to_text(to_json(document(), document_meta()));
+    const std::optional<std::string> error = write_file_durably(path, text);
     if (!error) {
+        shell.file_stamp = stamp_file(path, text);
+        remove_stale_temp_files_beside(path);
         if (hooks.file_used) hooks.file_used(path);
         return true;
     }
@@ -140,6 +163,8 @@ bool ValueStreamTool::open_path(const std::string& path) {
     // The search highlight goes only with the diagram it was on: a refused
     // file leaves the open one exactly as it was.
     if (!_load_state(state)) return false;
+    shell.file_stamp = stamp_file(path, text);
+    remove_stale_temp_files_beside(path);
     search.search_highlight_active = false;
     search.search_highlight_text.clear();
     _clear_search_highlights();

@@ -109,6 +109,8 @@ Recovery::Recovery(ValueStreamTool& tool, std::string folder, std::string instan
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0))
         qCWarning(lcFiles).noquote() << "Sperrdatei der Wiederherstellung nicht angelegt:" << dir.path();
+    // Snapshots cut off by a kill or a power loss left their temporary files.
+    remove_stale_temp_files(folder_);
     baseline_ = tool_.document();
     seen_ = baseline_;
     // Every successful save and open reports the file it used.
@@ -116,7 +118,12 @@ Recovery::Recovery(ValueStreamTool& tool, std::string folder, std::string instan
     tool_.hooks.file_used = [this](const std::string& path) {
         if (previous_file_used_) previous_file_used_(path);
         settled();
+        remove_stale_temp_files(folder_);
+        announce_open_file(path);
     };
+    // A file opened before recovery started (given at start) counts too.
+    if (!is_untitled(tool_.shell.current_filename) && QFileInfo::exists(QString::fromStdString(tool_.shell.current_filename)))
+        announce_open_file(tool_.shell.current_filename);
 }
 
 Recovery::~Recovery() {
@@ -234,7 +241,38 @@ void Recovery::new_diagram() {
     if (empty && tool_.shell.current_filename == DEFAULT_NAME) settled();
 }
 
+void Recovery::announce_open_file(const std::string& path) {
+    const QString canonical = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    if (canonical.isEmpty() || canonical == announced_) return;
+    announced_ = canonical;
+    const QDir dir(QString::fromStdString(folder_));
+    const QString own = QString::fromStdString(instance_);
+    bool elsewhere = false;
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.offen")}, QDir::Files)) {
+        const QString instance = file.completeBaseName();
+        if (instance == own) continue;
+        // A lock that can be taken belongs to an instance that is gone.
+        QLockFile lock(dir.filePath(instance + QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);
+        if (lock.tryLock(0)) {
+            lock.unlock();
+            QFile::remove(file.filePath());
+            continue;
+        }
+        std::string named;
+        if (read_regular_file(file.filePath().toStdString(), 64 * 1024, named)) continue;
+        elsewhere = elsewhere || QString::fromStdString(named) == canonical;
+    }
+    QFile mine(dir.filePath(own + QStringLiteral(".offen")));
+    if (mine.open(QIODevice::WriteOnly | QIODevice::Truncate)) mine.write(canonical.toUtf8());
+    if (elsewhere)
+        tool_.platform.show_info("Hinweis", "Die Datei »" + QFileInfo(canonical).fileName().toStdString() +
+                                                "« ist bereits in einem anderen Fenster des Wertstrom-Tools geöffnet.\n"
+                                                "Wird sie dort und hier gespeichert, fragt das zweite Speichern vor dem Überschreiben.");
+}
+
 void Recovery::discard() {
+    QFile::remove(QDir(QString::fromStdString(folder_)).filePath(QString::fromStdString(instance_) + QStringLiteral(".offen")));
     remove_snapshot();
     lock_->unlock();
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <QString>
+
 class QLockFile;
 
 namespace quom {
@@ -73,6 +75,9 @@ private:
     void remove_snapshot();
     void update_flags();
     void take_write_result(const std::string& error);
+    // Tells the other running instances which file this one has open, and
+    // the user when one of them has it open too.
+    void announce_open_file(const std::string& path);
     void tell_about_off();
 
     ValueStreamTool& tool_;
@@ -92,6 +97,7 @@ private:
     bool warned_ = false;
     bool told_back_ = false;
     std::string off_reason_;
+    QString announced_;
     std::future<std::string> write_;  // the German reason when it failed
     std::function<void(const std::string&)> previous_file_used_;
 };

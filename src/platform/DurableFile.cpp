@@ -4,11 +4,16 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -29,6 +34,18 @@ std::string write_error_text(int error_number) {
     default:
         return QString::fromLocal8Bit(std::strerror(error_number)).toStdString();
     }
+}
+
+bool is_our_temp_file_name(const std::string& name) {
+    // "." + the saved file's name + TEMP_FILE_MARK + six letters or digits.
+    const std::string mark = TEMP_FILE_MARK;
+    constexpr std::size_t RANDOM = 6;
+    if (name.size() < 1 + 1 + mark.size() + RANDOM || name[0] != '.') return false;
+    const std::size_t at = name.size() - RANDOM - mark.size();
+    if (name.compare(at, mark.size(), mark) != 0) return false;
+    for (std::size_t i = name.size() - RANDOM; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
 }
 
 std::string save_target(const std::string& path) {
@@ -95,12 +112,15 @@ std::optional<std::string> write_file_durably(const std::string& given, const st
     if (path.empty()) return failed(ELOOP);
     const QFileInfo info(QString::fromStdString(path));
     const std::string folder = info.absolutePath().toStdString();
-    std::string name = folder + "/." + info.fileName().toStdString() + ".XXXXXX";
+    std::string name = folder + "/." + info.fileName().toStdString() + TEMP_FILE_MARK + "XXXXXX";
 
     TempFile temp;
-    temp.fd = ::mkstemp(name.data());
+    temp.fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (temp.fd < 0) return failed(errno);
     temp.path = name;
+    // Held until the descriptor closes, also when the process dies: the
+    // cleanup of stale temporary files leaves a locked one alone.
+    ::flock(temp.fd, LOCK_EX | LOCK_NB);
 
     // The new file keeps the permissions of the one it replaces; a new one
     // gets what the user's file mask allows.
@@ -137,7 +157,48 @@ std::optional<std::string> write_file_durably(const std::string& given, const st
     return std::nullopt;
 }
 
+namespace {
+
+// When this process started, as the clock of file times counts; read once,
+// before any temporary file of this process exists.
+const std::int64_t process_start_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+
+std::int64_t modified_ns(const struct stat& st) {
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temp_files(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!is_our_temp_file_name(name)) continue;
+        const std::string path = folder + "/" + name;
+        // Only a plain file, never what a link points at; and only one from
+        // before this process started, so a write that has just made its
+        // file and not yet locked it is never taken for a stale one.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || modified_ns(st) >= process_start_ns) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        // A writer still alive holds its lock.
+        const bool same = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
+        if (same && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 #else
+
+std::size_t remove_stale_temp_files(const std::string&) { return 0; }
 
 // QSaveFile flushes the temporary file before it replaces the target and
 // follows links itself; Windows offers no flush of a folder.

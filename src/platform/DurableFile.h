@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,19 @@ namespace quom {
 // file lies beside the target) and the link stays a link.
 // Returns the reason in German when the file could not be written.
 std::optional<std::string> write_file_durably(const std::string& path, const std::string& bytes);
+
+// The temporary file of a save to "NAME" is ".NAME" + TEMP_FILE_MARK + six
+// random letters or digits, locked by its writer until it is renamed or gone.
+inline constexpr const char* TEMP_FILE_MARK = ".quomtmp-";
+
+// Whether a file name in a folder is one of those temporary files.
+bool is_our_temp_file_name(const std::string& name);
+
+// Removes from `folder` the temporary files of writes that were cut off (the
+// process killed, the power lost): names of ours only, plain files older
+// than this process whose writer holds no lock. Nothing else is touched.
+// Returns how many were removed.
+std::size_t remove_stale_temp_files(const std::string& folder);
 
 // The file a save to `path` replaces: the end of a chain of symbolic links,
 // or `path` itself when it is no link. Empty when the links run in a circle.

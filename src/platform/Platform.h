@@ -9,6 +9,10 @@ namespace quom {
 // Answers of the three-button question boxes (close prompt, save prompts).
 enum class Answer { Yes, No, Cancel };
 
+// Answers of the question before a save over a file changed by another
+// program or window: "Überschreiben", "Speichern unter …", "Abbrechen".
+enum class ChangedFileAnswer { Overwrite, SaveAs, Cancel };
+
 struct FileType {
     std::string label;    // "QUOM-Dateien"
     std::string pattern;  // "*.quom"
@@ -46,6 +50,13 @@ public:
     // before closing and before opening another file.
     virtual Answer ask_save_before_close() = 0;
     virtual Answer ask_save_before_open() = 0;
+
+    // "Die Datei »NAME« wurde seit dem Öffnen geändert. Trotzdem speichern?"
+    // with "Überschreiben", "Speichern unter …" and "Abbrechen" (also Escape
+    // and closing the box). Where nobody can be asked, nothing is overwritten.
+    virtual ChangedFileAnswer ask_save_over_changed_file(const std::string& /*file_name*/) {
+        return ChangedFileAnswer::Cancel;
+    }
 
     // File dialogs; an empty string means the user cancelled.
     virtual std::string ask_open_filename(const FileDialogOptions& options) = 0;

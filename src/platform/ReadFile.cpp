@@ -1,5 +1,6 @@
 #include "platform/ReadFile.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -108,7 +109,31 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
                         max_bytes, out);
 }
 
+namespace {
+
+bool stat_of(const std::string& path, long long& size, long long& modified_ns) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    size = static_cast<long long>(st.st_size);
+    modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
+}
+
+}  // namespace
+
 #else
+
+namespace {
+
+bool stat_of(const std::string& path, long long& size, long long& modified_ns) {
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists()) return false;
+    size = info.size();
+    modified_ns = info.lastModified().toMSecsSinceEpoch() * 1000000LL;
+    return true;
+}
+
+}  // namespace
 
 std::optional<std::string> not_a_regular_file(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
@@ -132,5 +157,24 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
 }
 
 #endif
+
+FileStamp stamp_file(const std::string& path, const std::string& bytes) {
+    FileStamp stamp;
+    stamp.path = path;
+    if (!stat_of(path, stamp.size, stamp.modified_ns)) stamp.size = -1;
+    stamp.hash = std::hash<std::string_view>{}(bytes);
+    return stamp;
+}
+
+bool changed_on_disk(const FileStamp& stamp) {
+    if (stamp.path.empty()) return false;
+    long long size = 0, modified_ns = 0;
+    if (!stat_of(stamp.path, size, modified_ns)) return false;
+    if (size != stamp.size) return true;
+    if (modified_ns == stamp.modified_ns) return false;
+    std::string bytes;
+    if (read_regular_file(stamp.path, MAX_DIAGRAM_FILE_BYTES, bytes)) return true;
+    return std::hash<std::string_view>{}(bytes) != stamp.hash;
+}
 
 }  // namespace quom

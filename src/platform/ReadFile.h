@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quom {
 
@@ -30,5 +31,23 @@ std::optional<std::string> not_a_regular_file(const std::string& path);
 // pipe with no writer is refused at once, not waited on. The German reason
 // when it was refused, could not be read, or is larger than `max_bytes`.
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes, std::string& out);
+
+// What a file was when it was opened or last saved, to tell later whether
+// another program or window has written it since.
+struct FileStamp {
+    std::string path;  // empty: no file
+    long long size = -1;
+    long long modified_ns = 0;
+    std::size_t hash = 0;
+};
+
+// The stamp of the file at `path`, which holds `bytes` now.
+FileStamp stamp_file(const std::string& path, const std::string& bytes);
+
+// Whether the file at `stamp.path` no longer holds what the stamp saw: its
+// size differs, or its time changed and its content with it (a file written
+// again with the same bytes is no change). A file that is gone is no change
+// either: a save overwrites nothing then.
+bool changed_on_disk(const FileStamp& stamp);
 
 }  // namespace quom

@@ -36,6 +36,14 @@ Answer ScriptedPlatform::ask_save_before_close() {
     return a;
 }
 
+ChangedFileAnswer ScriptedPlatform::ask_save_over_changed_file(const std::string& file_name) {
+    shown.push_back({"changed", "Warnung", "Die Datei »" + file_name + "« wurde seit dem Öffnen geändert. Trotzdem speichern?"});
+    if (changed_file_answers.empty()) return ChangedFileAnswer::Cancel;
+    const ChangedFileAnswer a = changed_file_answers.front();
+    changed_file_answers.pop_front();
+    return a;
+}
+
 Answer ScriptedPlatform::ask_save_before_open() {
     shown.push_back({"open_prompt", "Wertstrom speichern?", ""});
     if (answers.empty()) return Answer::Cancel;

@@ -13,7 +13,9 @@ namespace quom {
 class ScriptedPlatform : public Platform {
 public:
     struct Shown {
-        std::string kind;  // "error", "warning", "info", "question", "yesno", "close", "open_prompt", "open", "save", "document"
+        // "error", "warning", "info", "question", "yesno", "close", "open_prompt",
+        // "changed", "open", "save", "document"
+        std::string kind;
         std::string title;
         std::string text;
     };
@@ -22,6 +24,7 @@ public:
     std::deque<Answer> answers;            // ask_yes_no_cancel and ask_save_before_close
     std::deque<bool> yes_no_answers;       // ask_yes_no
     std::deque<std::string> file_answers;  // ask_open_filename and ask_save_filename
+    std::deque<ChangedFileAnswer> changed_file_answers;  // ask_save_over_changed_file
     std::deque<std::optional<std::string>> document_results;
     std::vector<FileDialogOptions> file_dialogs;
     std::vector<std::string> progress_texts;  // report_progress, one entry per report
@@ -39,6 +42,7 @@ public:
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     Answer ask_save_before_close() override;
     Answer ask_save_before_open() override;
+    ChangedFileAnswer ask_save_over_changed_file(const std::string& file_name) override;
     std::string ask_open_filename(const FileDialogOptions& options) override;
     std::string ask_save_filename(const FileDialogOptions& options) override;
     std::optional<std::string> open_document(const std::string& path) override;

@@ -19,6 +19,7 @@
 #include "editing/TextFieldSetup.h"
 #include "fields/FieldsState.h"
 #include "platform/Platform.h"
+#include "platform/ReadFile.h"
 #include "world/SymbolImages.h"
 
 #include <nlohmann/json.hpp>
@@ -96,6 +97,9 @@ struct ShellState {
     std::string current_filename = "unbenannt.quom";
     std::string label_file = "unbenannt.quom";
     std::string zoom_label = "100%";
+    // The file as last opened or saved, so a save can tell that another
+    // program or window wrote it since.
+    FileStamp file_stamp;
 };
 
 struct WorldState {

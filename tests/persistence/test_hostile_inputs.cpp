@@ -2,6 +2,7 @@
 // pipes, sockets, folders, endless streams, fixations that point at nothing.
 #include "elements/BoxTypes.h"
 #include "persistence/FileFormat.h"
+#include "persistence/Recovery.h"
 #include "platform/ReadFile.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
@@ -346,4 +347,124 @@ TEST_F(Hostile, AMegabyteThroughEveryDialogIsSavedAndReopenedWhole) {
     collect_texts(ordered_json::parse(read_text(second)), texts);
     for (const std::string& e : expected)
         EXPECT_TRUE(texts.count(e)) << "lost or cut: ..." << e.substr(e.size() - 12);
+}
+
+namespace {
+
+// The user's file changed by another writer: other bytes of the same size,
+// so only the content tells.
+void written_elsewhere(const std::string& path) {
+    std::string text = read_text(path);
+    const std::size_t at = text.find("xample.invalid\"");
+    ASSERT_NE(at, std::string::npos);
+    text[at - 1] = text[at - 1] == 'e' ? 'E' : 'e';
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    write_text(path, text);
+}
+
+}  // namespace
+
+TEST_F(Hostile, ASaveOverAFileChangedSinceItWasOpenedAsksFirst) {
+    test::add_box(tool, "produktion", 100, 100);
+    const std::string path = appdata.file("linie.quom");
+    platform.file_answers.push_back(path);
+    ASSERT_TRUE(tool._save_state_as());
+    tool._save_state();  // its own last save is no change
+    EXPECT_EQ(platform.count("changed"), 0);
+    // The same bytes written again: a new time, but nothing to lose.
+    write_text(path, read_text(path));
+    tool._save_state();
+    EXPECT_EQ(platform.count("changed"), 0);
+
+    written_elsewhere(path);
+    const std::string theirs = read_text(path);
+    tool._save_state();  // no answer: "Abbrechen"
+    ASSERT_EQ(platform.count("changed"), 1);
+    EXPECT_EQ(platform.last("changed")->text, "Die Datei »linie.quom« wurde seit dem Öffnen geändert. Trotzdem speichern?");
+    EXPECT_EQ(read_text(path), theirs);
+
+    const std::string other = appdata.file("kopie.quom");
+    platform.changed_file_answers = {ChangedFileAnswer::SaveAs};
+    platform.file_answers.push_back(other);
+    tool._save_state();
+    EXPECT_EQ(read_text(path), theirs);
+    EXPECT_EQ(tool.shell.current_filename, other);
+    EXPECT_NE(read_text(other).find("\"anwender@example.invalid\""), std::string::npos);
+
+    // Back on the changed file: "Überschreiben" writes it.
+    ASSERT_TRUE(tool.open_path(path));
+    test::add_box(tool, "logistik", 500, 100);
+    written_elsewhere(path);
+    platform.changed_file_answers = {ChangedFileAnswer::Overwrite};
+    tool._save_state();
+    EXPECT_EQ(platform.count("changed"), 3);
+    const ordered_json saved = ordered_json::parse(read_text(path));
+    EXPECT_EQ(saved["boxes"].size(), 2u);
+}
+
+// Two windows on one file: the second save asks, and opening the file in a
+// second window says that another has it open.
+TEST_F(Hostile, TwoWindowsOnOneFile) {
+    test::add_box(tool, "produktion", 100, 100);
+    const std::string path = appdata.file("linie.quom");
+    ASSERT_TRUE(tool.write_diagram_file(path));
+    tool._set_current_filename(path);
+    const std::string folder = appdata.file("Wiederherstellung");
+    Recovery first_recovery(tool, folder, "erstes", 30);
+
+    ScriptedPlatform second_platform;
+    ValueStreamTool second(second_platform);
+    second.canvas.set_viewport_size(1600, 1000);
+    Recovery second_recovery(second, folder, "zweites", 30);
+    ASSERT_TRUE(second.open_path(path));
+    ASSERT_EQ(second_platform.count("info"), 1);
+    EXPECT_EQ(second_platform.last("info")->title, "Hinweis");
+    EXPECT_NE(second_platform.last("info")->text.find("»linie.quom« ist bereits in einem anderen Fenster"),
+              std::string::npos);
+    EXPECT_EQ(platform.count("info"), 0);
+
+    test::add_box(second, "logistik", 500, 100);
+    second._save_state();
+    EXPECT_EQ(second_platform.count("changed"), 0);
+    test::add_box(tool, "steuerung", 900, 100);
+    tool._save_state();  // "Abbrechen": the second window's work stays
+    EXPECT_EQ(platform.count("changed"), 1);
+    std::vector<std::string> types;
+    const ordered_json saved = ordered_json::parse(read_text(path));
+    for (const auto& b : saved["boxes"]) types.push_back(b["type"].get<std::string>());
+    EXPECT_EQ(types, (std::vector<std::string>{"produktion", "logistik"}));
+    first_recovery.discard();
+    second_recovery.discard();
+}
+
+// Temporary files that saves cut off by a kill left beside the file go when
+// it is opened or saved; those in the recovery folder when recovery starts.
+TEST_F(Hostile, StaleTemporaryFilesGoAtStartAndAfterASave) {
+    const std::string path = appdata.file("linie.quom");
+    ASSERT_TRUE(test::write_one_box_diagram(path));
+    const std::string folder = appdata.file("Wiederherstellung");
+    QDir().mkpath(QString::fromStdString(folder));
+    auto stale = [](const std::string& file) {
+        write_text(file, "{\"version\": 4, \"boxes\": [");
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    };
+    auto there = [](const std::string& file) { return QFile::exists(QString::fromStdString(file)); };
+    const std::string beside = appdata.file(".linie.quom.quomtmp-Ab12Cd");
+    const std::string snapshot = folder + "/.123-456.quom.quomtmp-Xy34Zw";
+    const std::string foreign = appdata.file(".linie.quom.Ab12Cd");  // the name an older version used
+    stale(beside);
+    stale(snapshot);
+    stale(foreign);
+
+    Recovery recovery(tool, folder, "ich", 30);
+    EXPECT_FALSE(there(snapshot));
+    EXPECT_TRUE(there(beside));
+    ASSERT_TRUE(tool.open_path(path));
+    EXPECT_FALSE(there(beside));
+    stale(beside);
+    tool._save_state();
+    EXPECT_FALSE(there(beside));
+    EXPECT_TRUE(there(foreign));
+    recovery.discard();
 }

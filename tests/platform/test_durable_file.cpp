@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,4 +163,55 @@ TEST(DurableFile, AQSaveFileCommittedDurablyWritesTheLinksTarget) {
     EXPECT_EQ(commit_durably(file), std::nullopt);
     EXPECT_EQ(read_file(files.target), "neu");
     files.expect_untouched_link();
+}
+
+namespace {
+
+void make_file(const QString& path, const char* text, bool old = true) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    if (!old) return;
+    // Written by a run before this one.
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.toLocal8Bit().constData(), times, 0), 0);
+}
+
+}  // namespace
+
+// Temporary files of saves cut off by a kill are recognised by their name and
+// removed; a write still running (its lock held), one made after this process
+// started, and every other file stay, look-alikes included.
+TEST(DurableFile, StaleTemporaryFilesOfOursAreRemovedAndNothingElse) {
+    QTemporaryDir dir;
+    auto at = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    EXPECT_TRUE(is_our_temp_file_name(".karte.quom.quomtmp-a1B2c3"));
+    make_file(at(".karte.quom.quomtmp-a1B2c3"), "abgebrochen");
+    make_file(at(".karte.quom.quomtmp-Locked"), "schreibt noch");
+    const int writer = ::open(at(".karte.quom.quomtmp-Locked").toLocal8Bit().constData(), O_RDONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    make_file(at(".karte.quom.quomtmp-Fresh1"), "gerade eben", false);
+    const QStringList kept = {"karte.quom", ".karte.quom.XXp2Qa", ".karte.quom.quomtmp-abc", "karte.quom.quomtmp-abcdef",
+                              ".karte.quom.quomtmp-abcdefg", ".karte.quom.quomtmp-ab_d-f"};
+    for (const QString& name : kept) make_file(dir.filePath(name), "fremd");
+    // A link with our name, and what it points at, stay; so does a folder.
+    make_file(at("ziel"), "Ziel");
+    ASSERT_EQ(::symlink("ziel", at(".link.quom.quomtmp-Link01").toLocal8Bit().constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".ordner.quom.quomtmp-Dir001"));
+
+    EXPECT_EQ(remove_stale_temp_files(dir.path().toStdString()), 1u);
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(left.contains(".karte.quom.quomtmp-a1B2c3"));
+    for (const QString& name : kept + QStringList{".karte.quom.quomtmp-Locked", ".karte.quom.quomtmp-Fresh1", "ziel",
+                                                  ".link.quom.quomtmp-Link01", ".ordner.quom.quomtmp-Dir001"})
+        EXPECT_TRUE(left.contains(name)) << name.toStdString();
+    ::close(writer);  // the writer is gone: its file goes next time
+    EXPECT_EQ(remove_stale_temp_files(dir.path().toStdString()), 1u);
+
+    // A save leaves no temporary file.
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    EXPECT_FALSE(write_file_durably(at("karte.quom").toStdString(), "neu"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
 }
