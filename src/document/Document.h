@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/MetricsBasis.h"
 #include "fields/FieldDefinitions.h"
 
 #include <compare>
@@ -161,6 +162,10 @@ struct Document {
     FieldVisibilityRules field_visibility_rules;
 
     double zoom_level = 1.0;
+
+    // Demand and working time the figures are measured against; none in
+    // files written before there were figures.
+    std::optional<MetricsBasis> metrics_basis;
 
     // Counts every change of the diagram; equal revisions mean equal content.
     std::uint64_t revision = 0;

@@ -3,6 +3,7 @@
 #include "fields/FieldMerge.h"
 #include "fields/FieldValues.h"
 #include "persistence/DocumentJson.h"
+#include "persistence/MetricsJson.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -234,6 +235,7 @@ ordered_json to_json(const Document& d, const DocumentMeta& meta) {
     state["state_box_field_definitions"] = field_definitions_to_json(d.state_box_field_definitions);
     state["box_field_order_by_type"] = box_field_order_to_json(d.box_field_order_by_type);
     state["zoom_level"] = json_number(d.zoom_level);
+    if (d.metrics_basis) state["metrics_basis"] = metrics_basis_to_json(*d.metrics_basis);  // only where set: older files resave unchanged
     state["boxes"] = std::move(boxes);
     state["rhombs"] = std::move(rhombs);
     state["connections"] = std::move(connections);
@@ -250,6 +252,7 @@ Document ValueStreamTool::document() const {
     canvas.bring_all_up_to_date();
     Document d;
     d.zoom_level = world.zoom_level;
+    d.metrics_basis = metrics_basis;
     // The diagram's own fields as a save writes them (rebuilt from the
     // boxes), every standard type listed as a file read back has them: a
     // diagram never saved and the same diagram reopened are the same document.

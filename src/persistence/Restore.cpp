@@ -5,6 +5,7 @@
 #include "fields/FieldValues.h"
 #include "fields/UserDataFile.h"
 #include "persistence/FileFormat.h"
+#include "persistence/MetricsJson.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 #include "world/WorldLimits.h"
@@ -109,6 +110,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
 
     clear_diagram();
     world.zoom_level = zoom;
+    metrics_basis = metrics_basis_from_json(state);
     // Files do not store the world's size: an opened file gets the size a
     // fresh start gives it, grown below to fit, whatever was open before.
     if (!restoring_) {

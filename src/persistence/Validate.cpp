@@ -1,4 +1,5 @@
 #include "persistence/FileFormat.h"
+#include "persistence/MetricsJson.h"
 #include "document/DiagramLimits.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
@@ -302,6 +303,7 @@ std::optional<std::string> validate_diagram(const ordered_json& state) {
                                                     {"meander_sums", Kind::Array, false}}))
         return r;
     if (auto r = check_counts(state)) return r;
+    if (auto r = metrics_basis_refusal(state)) return r;
     // The checks follow the version the loader will use.
     const long long version = diagram_version(state).value_or(1);
     auto each = [&](const char* list, const std::function<std::optional<std::string>(const ordered_json&)>& check)

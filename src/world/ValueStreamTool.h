@@ -306,6 +306,7 @@ public:
     ConnectorUi connector_ui;
     FixationState fixation;
     std::optional<std::vector<ConnectorId>> held_connectors;  // while a full redraw holds them
+    std::optional<MetricsBasis> metrics_basis;  // what the figures are measured against
 
     // A zoom step draws what the view shows (and a margin) at once and the
     // rest when the canvas is next read there (Canvas::bring_up_to_date).
