@@ -664,7 +664,12 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         }
         return "Kästchen " + std::to_string(at.id);
     };
-    const char* unit = m.available_seconds_per_day ? " Tage" : " Tage Wartezeit";
+    // Without a day length only the waiting days are compared.
+    const std::string waiting_only = m.available_seconds_per_day ? "" : " Wartezeit";
+    auto days_text = [&](double v) {
+        const std::string n = german_number(v);
+        return n + (n == "1" ? " Tag" : " Tage") + waiting_only;
+    };
     if (m.branched) {
         std::string text = "Der Materialfluss verzweigt sich; der kritische Pfad nimmt den Zweig mit der längsten "
                            "Durchlaufzeit: ";
@@ -672,8 +677,8 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
             const BranchChoice& c = m.branch_choices[i];
             if (i > 0) text += "; ";
             text += c.at.id == 0 ? std::string("bis zum Ende") : "vor " + place_of(c.at);
-            text += " nach " + name_of(c.taken_after) + " (" + german_number(c.taken_days) + unit + ") statt nach " +
-                    name_of(c.other_after) + " (" + german_number(c.other_days) + unit + ")";
+            text += " nach " + name_of(c.taken_after) + " (" + days_text(c.taken_days) + ") statt nach " +
+                    name_of(c.other_after) + " (" + days_text(c.other_days) + ")";
         }
         m.critical_path_reason = text + ".";
     }
