@@ -2,10 +2,11 @@
 // elements (open, save and the zoom step also 50,000), without a window:
 // open, save, one zoom step alone and with the repaint after it, one motion
 // step of a group drag and of a box drag, a full repaint of a 1600 x 1000
-// view, a point query, the exports. Each map is generated once per process and saved with the
+// view, a point query, the exports, the figures of a value stream. Each map is generated once per process and saved with the
 // program's own writer; every benchmark opens that file, so it works on
 // exactly the state a user gets after opening the map.
 #include "canvas/CanvasRenderer.h"
+#include "document/Metrics.h"
 #include "elements/BoxTypes.h"
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
@@ -506,6 +507,82 @@ void BM_WorkbookExport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorkbookExport)->Apply(sizes);
+
+// All figures of a map holding one long value stream: the generated map with
+// a stream of 200 processes (a tenth of the elements on the smaller maps)
+// added to its document: supplier, processes with cycle time, OEE, operators
+// and stock, a stock rhomb before every other one, a parallel twin merging
+// back at every tenth, the customer. What the panel computes after an edit.
+Document map_with_stream(int elements) {
+    const int processes = std::min(200, elements / 10);
+    const int twins = processes / 10, rhombs = processes / 2;
+    // Supplier and customer, the processes and twins, the rhombs, the flows.
+    const int stream = 2 + processes + twins + rhombs + (processes + 1 + rhombs + 2 * twins);
+    OpenedMap map(elements - stream);
+    Document d = map.tool->document();
+    int box_id = 0, rhomb_id = 0, conn_id = 0;
+    for (const BoxData& b : d.boxes) box_id = std::max(box_id, b.id);
+    for (const RhombData& r : d.rhombs) rhomb_id = std::max(rhomb_id, r.dict_rhomb_id);
+    for (const ConnectorData& c : d.connectors) conn_id = std::max(conn_id, c.id);
+    const double y0 = 20000;
+    auto box = [&](const std::string& type, double x, double y, FieldTextMap values) {
+        BoxData b{.id = ++box_id, .type = type, .log_x = x, .log_y = y, .log_width = 200, .log_height = 100};
+        b.field_values = std::move(values);
+        d.boxes.push_back(std::move(b));
+        return ElementRef{ElementKind::Box, box_id};
+    };
+    auto rhomb = [&](double x, double y, const std::string& label) {
+        d.rhombs.push_back({++rhomb_id, "raute_material", x, y, 40, "unklar_blau", label});
+        return ElementRef{ElementKind::Rhomb, rhomb_id};
+    };
+    auto flow = [&](ElementRef from, ElementRef to) {
+        ConnectorData c{.id = ++conn_id, .type = "pushmaterialconnector", .symbol_key = "unklar_blau"};
+        c.start.port = PortRef{from, from.kind == ElementKind::Box ? 1 : 2};
+        c.end.port = PortRef{to, to.kind == ElementKind::Box ? 3 : 0};
+        d.connectors.push_back(std::move(c));
+    };
+    auto process = [&](int i, double y) {
+        return box("produktion", 400.0 * (i + 1), y,
+                   {{"prozessname_produktion", "Prozess " + std::to_string(i + 1)},
+                    {"mittlere_zykluszeit", std::to_string(30 + i % 70) + " s"},
+                    {"auslastung_oee", std::to_string(70 + i % 30) + " %"},
+                    {"mitarbeiteranzahl", std::to_string(1 + i % 3)},
+                    {"material_bestand", i % 3 == 0 ? "1,5 Tage" : "1.200 Stk"}});
+    };
+    ElementRef previous = box("kundelieferant", 0, y0, {{"unternehmensname", "Lieferant"}});
+    for (int i = 0; i < processes; ++i) {
+        const ElementRef p = process(i, y0);
+        if (i % 2 == 1) {
+            const ElementRef r = rhomb(400.0 * (i + 1) - 100, y0 + 50, std::to_string(100 * i) + " A / 640 B");
+            flow(previous, r);
+            flow(r, p);
+        } else {
+            flow(previous, p);
+        }
+        if (i % 10 == 5) {
+            const ElementRef twin = process(i, y0 + 300);
+            flow(previous, twin);
+            flow(twin, p);
+        }
+        previous = p;
+    }
+    flow(previous, box("kundelieferant", 400.0 * (processes + 1), y0, {{"unternehmensname", "Kunde"}}));
+    d.metrics_basis = MetricsBasis{9600, 20, 2, 25200};
+    return d;
+}
+
+void BM_Metrics(benchmark::State& state) {
+    const Document d = map_with_stream(static_cast<int>(state.range(0)));
+    if (d.element_count() != static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the map has not the size asked for");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(compute_metrics(d));
+    const Metrics m = compute_metrics(d);
+    state.counters["processes"] = static_cast<double>(m.processes.size());
+    state.counters["critical"] = static_cast<double>(m.critical_path.size());
+}
+BENCHMARK(BM_Metrics)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

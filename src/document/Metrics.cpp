@@ -8,6 +8,7 @@
 #include <cmath>
 #include <queue>
 #include <set>
+#include <string_view>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -21,14 +22,9 @@ bool is_material_flow(const std::string& type) {
 }
 bool is_process_type(const std::string& type) { return type == "produktion" || type == "logistik"; }
 
-// A field's text: by field id, else (older files) by field name.
-const std::string* field_text(const BoxData& box, const char* id, const char* name) {
-    if (const std::string* v = box.field_values.get(id)) return v;
-    return box.data.get(name);
-}
 
 struct FieldRef {
-    const char* id;
+    std::string_view id;
     const char* name;
 };
 constexpr FieldRef MEAN_CYCLE{"mittlere_zykluszeit", "mittlere Zykluszeit"};
@@ -43,10 +39,69 @@ constexpr FieldRef LOGISTICS_NAME{"prozessname_logistik", "Prozessname Logistik"
 constexpr FieldRef COMPANY_NAME{"unternehmensname", "Unternehmensname"};
 constexpr const char* RHOMB_LABEL_FIELD = "Name/Menge";
 
+const std::string NO_TEXT;
+
+// A field's text: by field id, else (older files) by field name.
 const std::string& text_of(const BoxData& box, FieldRef f) {
-    static const std::string none;
-    const std::string* t = field_text(box, f.id, f.name);
-    return t ? *t : none;
+    if (const std::string* v = box.field_values.get(std::string(f.id))) return *v;
+    const std::string* v = box.data.get(f.name);
+    return v ? *v : NO_TEXT;
+}
+
+// The texts of a process box the figures read, found in one pass over its
+// values (a map has thousands of boxes, each with a score of fields).
+enum ProcessField { MEAN_CYCLE_TEXT, MAX_CYCLE_TEXT, OEE_TEXT, OPERATORS_TEXT, STOCK_TEXT, REACH_TEXT, NAME_TEXT, FIELD_COUNT };
+
+struct ProcessTexts {
+    std::array<const std::string*, FIELD_COUNT> text{};
+    const std::string& operator[](ProcessField f) const { return text[f] ? *text[f] : NO_TEXT; }
+};
+
+// A box's persistent id to its place, straight through a table where the
+// ids are dense, as the editor hands them out.
+class IdIndex {
+public:
+    template <class Ids>
+    IdIndex(std::size_t count, Ids id_at) {
+        int max_id = -1;
+        bool dense = true;
+        for (std::size_t i = 0; i < count && dense; ++i) {
+            const int id = id_at(i);
+            dense = id >= 0 && static_cast<std::size_t>(id) <= 4 * count + 64;
+            max_id = std::max(max_id, id);
+        }
+        if (dense) {
+            table_.assign(static_cast<std::size_t>(max_id + 1), -1);
+            for (std::size_t i = 0; i < count; ++i) table_[static_cast<std::size_t>(id_at(i))] = static_cast<int>(i);
+        } else {
+            map_.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) map_.emplace(id_at(i), static_cast<int>(i));
+        }
+    }
+    int find(int id) const {
+        if (map_.empty()) return id >= 0 && static_cast<std::size_t>(id) < table_.size() ? table_[static_cast<std::size_t>(id)] : -1;
+        auto it = map_.find(id);
+        return it == map_.end() ? -1 : it->second;
+    }
+
+private:
+    std::vector<int> table_;
+    std::unordered_map<int, int> map_;
+};
+
+ProcessTexts gather_texts(const BoxData& b, bool logistics) {
+    const FieldRef refs[FIELD_COUNT] = {MEAN_CYCLE, MAX_CYCLE, OEE, OPERATORS, STOCK, REACH,
+                                        logistics ? LOGISTICS_NAME : PRODUCTION_NAME};
+    ProcessTexts t;
+    for (const auto& [id, text] : b.field_values)
+        for (int f = 0; f < FIELD_COUNT; ++f)
+            if (!t.text[f] && id.size() == refs[f].id.size() && id == refs[f].id) {
+                t.text[f] = &text;
+                break;
+            }
+    for (int f = 0; f < FIELD_COUNT; ++f)
+        if (!t.text[f]) t.text[f] = b.data.get(refs[f].name);
+    return t;
 }
 
 // What the basis turns into: absent parts make the figures that need them
@@ -201,17 +256,19 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
     // Vertices: boxes, then rhombs, by their place in the document.
     const int box_count = static_cast<int>(d.boxes.size());
     const int vertex_count = box_count + static_cast<int>(d.rhombs.size());
-    std::unordered_map<int, int> box_index, rhomb_index, connector_index;
-    box_index.reserve(d.boxes.size());
-    for (int i = 0; i < box_count; ++i) box_index.emplace(d.boxes[i].id, i);
-    rhomb_index.reserve(d.rhombs.size());
-    for (int i = 0; i < static_cast<int>(d.rhombs.size()); ++i) rhomb_index.emplace(d.rhombs[i].dict_rhomb_id, box_count + i);
+    const IdIndex box_index(d.boxes.size(), [&](std::size_t i) { return d.boxes[i].id; });
+    const IdIndex rhomb_index(d.rhombs.size(), [&](std::size_t i) { return d.rhombs[i].dict_rhomb_id; });
     bool flow_on_flow = false;
     for (const ConnectorData& c : d.connectors)
         for (const ConnectorEnd* e : {&c.start, &c.end})
             flow_on_flow = flow_on_flow || (e->port && e->port->owner.kind == ElementKind::Connection);
-    if (flow_on_flow)
-        for (int i = 0; i < static_cast<int>(d.connectors.size()); ++i) connector_index.emplace(d.connectors[i].id, i);
+    const IdIndex connector_index(flow_on_flow ? d.connectors.size() : 0, [&](std::size_t i) { return d.connectors[i].id; });
+    // 1 production, 2 logistics, 0 any other box.
+    std::vector<std::uint8_t> process_kind(box_count, 0);
+    for (int i = 0; i < box_count; ++i) {
+        const std::string& t = d.boxes[i].type;
+        process_kind[i] = t == "produktion" ? 1 : t == "logistik" ? 2 : 0;
+    }
 
     // The element an end of a flow reaches. An end docked on another flow's
     // port joins that flow: its start side for a start, its end side for an end.
@@ -221,18 +278,15 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
             const ConnectorEnd& end = at_end ? c->end : c->start;
             if (!end.port) return -1;
             const ElementRef& owner = end.port->owner;
-            if (owner.kind == ElementKind::Box) {
-                auto it = box_index.find(owner.id);
-                return it == box_index.end() ? -1 : it->second;
-            }
+            if (owner.kind == ElementKind::Box) return box_index.find(owner.id);
             if (owner.kind == ElementKind::Rhomb) {
-                auto it = rhomb_index.find(owner.id);
-                return it == rhomb_index.end() ? -1 : it->second;
+                const int r = rhomb_index.find(owner.id);
+                return r < 0 ? -1 : box_count + r;
             }
             if (owner.kind != ElementKind::Connection) return -1;
-            auto it = connector_index.find(owner.id);
-            if (it == connector_index.end() || &d.connectors[it->second] == c) return -1;
-            c = &d.connectors[it->second];
+            const int next = connector_index.find(owner.id);
+            if (next < 0 || &d.connectors[next] == c) return -1;
+            c = &d.connectors[next];
         }
         return -1;  // flows docked on each other in a ring
     };
@@ -265,7 +319,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         }
     }
     auto on_stream = [&](int v) { return out_start[v + 1] > out_start[v] || in_start[v + 1] > in_start[v]; };
-    auto is_process = [&](int v) { return v < box_count && is_process_type(d.boxes[v].type); };
+    auto is_process = [&](int v) { return v < box_count && process_kind[v] != 0; };
 
     for (int v = 0; v < box_count; ++v)
         if (is_process(v) && !on_stream(v)) m.off_stream_box_ids.push_back(d.boxes[v].id);
@@ -346,21 +400,24 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         ProcessInput in;
         ProcessFigures f;
         f.box_id = b.id;
-        f.logistics = b.type == "logistik";
-        const std::string& name = text_of(b, f.logistics ? LOGISTICS_NAME : PRODUCTION_NAME);
+        f.logistics = process_kind[v] == 2;
+        const ProcessTexts texts = gather_texts(b, f.logistics);
+        const std::string& name = texts[NAME_TEXT];
         if (!is_unfilled(name)) f.name = name;
         auto unclear = [&](FieldRef field, const std::string& text) {
             in.unclear.push_back({element_ref(BoxId{b.id}), field.name, text});
         };
         if (!f.logistics) {
-            const FieldRef source = is_unfilled(text_of(b, MEAN_CYCLE)) && !is_unfilled(text_of(b, MAX_CYCLE)) ? MAX_CYCLE : MEAN_CYCLE;
+            const bool from_max = is_unfilled(texts[MEAN_CYCLE_TEXT]) && !is_unfilled(texts[MAX_CYCLE_TEXT]);
+            const FieldRef source = from_max ? MAX_CYCLE : MEAN_CYCLE;
+            const std::string& cycle_text = texts[from_max ? MAX_CYCLE_TEXT : MEAN_CYCLE_TEXT];
             f.cycle_time_field = source.name;
-            const TimeValue t = read_time(text_of(b, source), conv);
-            if (t.status != ReadStatus::Read) unclear(source, text_of(b, source));
+            const TimeValue t = read_time(cycle_text, conv);
+            if (t.status != ReadStatus::Read) unclear(source, cycle_text);
             in.cycle_s = f.cycle_time_s = t.seconds;
             in.cycle_known = t.seconds.has_value();
 
-            const std::string& oee_text = text_of(b, OEE);
+            const std::string& oee_text = texts[OEE_TEXT];
             const QuantityReading o = read_quantity(oee_text);
             std::optional<double> oee;
             bool oee_clear = o.status == ReadStatus::Empty;
@@ -380,7 +437,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
                 f.over_takt = *f.effective_cycle_time_s > *m.takt_s;
             }
         }
-        const std::string& ops_text = text_of(b, OPERATORS);
+        const std::string& ops_text = texts[OPERATORS_TEXT];
         const QuantityReading ops = read_quantity(ops_text);
         if (ops.status == ReadStatus::Read &&
             (ops.quantity.unit == QuantityUnit::None || ops.quantity.unit == QuantityUnit::Persons) && ops.quantity.value >= 0)
@@ -388,9 +445,9 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         else if (ops.status != ReadStatus::Empty)
             unclear(OPERATORS, ops_text);
 
-        const FieldRef stock_field = f.logistics && !is_unfilled(text_of(b, REACH)) ? REACH : STOCK;
-        in.own_stock_field = stock_field.name;
-        in.own_stock_text = &text_of(b, stock_field);
+        const bool from_reach = f.logistics && !is_unfilled(texts[REACH_TEXT]);
+        in.own_stock_field = (from_reach ? REACH : STOCK).name;
+        in.own_stock_text = &texts[from_reach ? REACH_TEXT : STOCK_TEXT];
         in.own_stock = read_stock(*in.own_stock_text, conv);
 
         in.figures = static_cast<int>(m.processes.size());
@@ -510,8 +567,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         std::reverse(ids.begin(), ids.end());
     };
     auto rhomb_unclear = [&](int rhomb_id, std::vector<UnclearInput>& out) {
-        auto it = rhomb_index.find(rhomb_id);
-        const int r = it->second - box_count;
+        const int r = rhomb_index.find(rhomb_id);
         if (rhomb_stock[r].unclear && unclear_rhombs.insert(rhomb_id).second)
             out.push_back({{ElementKind::Rhomb, rhomb_id}, RHOMB_LABEL_FIELD, d.rhombs[r].dict_rhomb_label_text});
     };
@@ -655,9 +711,8 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
     };
     auto place_of = [&](const ElementRef& at) -> std::string {
         if (at.kind == ElementKind::Rhomb) return "Raute " + std::to_string(at.id);
-        auto it = box_index.find(at.id);
-        if (it != box_index.end()) {
-            const BoxData& b = d.boxes[it->second];
+        if (const int i = box_index.find(at.id); i >= 0) {
+            const BoxData& b = d.boxes[i];
             if (is_process_type(b.type)) return name_of(b.id);
             const std::string& n = text_of(b, COMPANY_NAME);
             if (!is_unfilled(n)) return "„" + n + "“";
