@@ -2,12 +2,14 @@
 #include "cli/ConsolePlatform.h"
 #include "document/Compare.h"
 #include "document/Merge.h"
+#include "document/Metrics.h"
 #include "elements/BoxTypes.h"
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
 #include "export/VectorExport.h"
 #include "persistence/DocumentJson.h"
+#include "persistence/MetricsJson.h"
 #include "platform/CommandLine.h"
 #include "world/ValueStreamTool.h"
 
@@ -147,6 +149,13 @@ int resave(const Call& c) {
     return 0;
 }
 
+// The figures of the map as one JSON object; unknown figures are null.
+int metrics(const Call& c) {
+    const ordered_json figures = metrics_to_json(compute_metrics(c.tool.document()));
+    c.out << figures.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+    return 0;
+}
+
 ordered_json text_or_null(const std::optional<std::string>& t) { return t ? ordered_json(*t) : ordered_json(nullptr); }
 
 ordered_json comparison_json(const Comparison& c) {
@@ -268,6 +277,7 @@ const Command COMMANDS[] = {
      [](const Call& c) { return drawing_export(c, "svg"); }},
     {"xlsx", "DATEI.quom AUSGABE.xlsx", "Kästchen-Textfelder in EXCEL exportieren", xlsx},
     {"resave", "DATEI.quom AUSGABE.quom", "Datei öffnen und neu speichern", resave},
+    {"metrics", "DATEI.quom", "Kennzahlen (Takt, Durchlaufzeit, Engpass ...) als JSON ausgeben", metrics},
     {"text", "DATEI.quom", "Inhalt Element für Element als Text (für git diff)", text},
     {"diff", "A.quom B.quom", "Unterschiede zweier Dateien zeigen (0 gleich, 1 verschieden)", diff, "[--json]", "",
      EXIT_USAGE},

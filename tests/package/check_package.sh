@@ -87,7 +87,7 @@ version=$(dpkg-deb -f "$deb" Version)
 mkdir "$tmp/files" && touch "$tmp/files/karte.quom" "$tmp/files/bild.png"
 completions=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quom_cli; echo "${COMPREPLY[*]}"' \
   _ "$root/usr/share/bash-completion/completions/quom-cli" quom-cli '')
-[ "$completions" = "check png pdf svg xlsx resave text diff merge" ] || fail "Vervollständigung der Befehle: $completions"
+[ "$completions" = "check png pdf svg xlsx resave metrics text diff merge" ] || fail "Vervollständigung der Befehle: $completions"
 completions=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _quom_cli; echo "${COMPREPLY[*]}"' \
   _ "$root/usr/share/bash-completion/completions/quom-cli" quom-cli png "$tmp/files/")
 [ "$completions" = "$tmp/files/karte.quom" ] || fail "Vervollständigung der Datei: $completions"
