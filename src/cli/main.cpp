@@ -193,7 +193,16 @@ ordered_json comparison_json(const Comparison& c) {
                          {"before", text_or_null(f.before)},
                          {"after", text_or_null(f.after)}});
     }
-    return {{"added", entries(c.added)}, {"removed", entries(c.removed)}, {"changed", changed}, {"field_setup", setup}};
+    auto basis = [](const std::optional<MetricsBasis>& b) {
+        if (!b) return ordered_json(nullptr);
+        return ordered_json{{"demand_pieces", json_number(b->demand_pieces)},
+                            {"demand_period_days", json_number(b->demand_period_days)},
+                            {"shifts_per_day", json_number(b->shifts_per_day)},
+                            {"available_seconds_per_shift", json_number(b->available_seconds_per_shift)}};
+    };
+    ordered_json o = {{"added", entries(c.added)}, {"removed", entries(c.removed)}, {"changed", changed}, {"field_setup", setup}};
+    if (c.metrics_basis) o["metrics_basis"] = {{"before", basis(c.metrics_basis->first)}, {"after", basis(c.metrics_basis->second)}};
+    return o;
 }
 
 // A further file of a command, read as the editor reads it; a refusal has

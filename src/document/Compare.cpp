@@ -345,6 +345,13 @@ std::string entry_text(char sign, const ElementEntry& e) {
 
 }  // namespace
 
+std::string basis_text(const std::optional<MetricsBasis>& b) {
+    if (!b) return "none";
+    return "{demand_pieces " + number_text(b->demand_pieces) + ", demand_period_days " + number_text(b->demand_period_days) +
+           ", shifts_per_day " + number_text(b->shifts_per_day) + ", available_seconds_per_shift " +
+           number_text(b->available_seconds_per_shift) + "}";
+}
+
 std::string number_text(double v) {
     if (v == 0) return "0";  // also -0
     char buf[32];
@@ -396,6 +403,7 @@ Comparison compare(const Document& a, const Document& b, const CompareWorlds& wo
     std::sort(out.changed.begin(), out.changed.end(), by_ref);
     compare_field_setup(a, b, out.field_setup);
     if (worlds.a && worlds.b && !(*worlds.a == *worlds.b)) out.world = std::pair(*worlds.a, *worlds.b);
+    if (a.metrics_basis != b.metrics_basis) out.metrics_basis = std::pair(a.metrics_basis, b.metrics_basis);
     return out;
 }
 
@@ -427,6 +435,8 @@ std::vector<std::string> comparison_lines(const Comparison& c) {
         else line += " \"" + f.field_id + "\": visibility " + quoted(f.before) + " → " + quoted(f.after);
         lines.push_back(std::move(line));
     }
+    if (c.metrics_basis)
+        lines.push_back("~ metrics_basis " + basis_text(c.metrics_basis->first) + " → " + basis_text(c.metrics_basis->second));
     if (c.world)
         lines.push_back("~ world " + number_text(c.world->first.width) + " × " + number_text(c.world->first.height) +
                         " → " + number_text(c.world->second.width) + " × " + number_text(c.world->second.height));
@@ -499,6 +509,7 @@ std::vector<std::string> document_lines(const Document& d) {
         sub("auto_top_meander_ids " + ids_text(m.auto_top_meander_ids));
         sub("auto_bottom_meander_ids " + ids_text(m.auto_bottom_meander_ids));
     }
+    if (d.metrics_basis) out.push_back("metrics_basis " + basis_text(d.metrics_basis));
     for (const auto& [type, list] : d.state_box_field_definitions)
         for (const FieldDefinition& f : list) out.push_back("fields " + type + " \"" + f.field_id + "\": definition " + definition_text(f));
     for (const auto& [type, order] : d.box_field_order_by_type) {

@@ -69,8 +69,12 @@ struct Comparison {
     std::vector<ElementDifference> changed;
     std::vector<FieldSetupDifference> field_setup;
     std::optional<std::pair<WorldSize, WorldSize>> world;
+    // The basis of the figures, where it differs (none: the diagram has none).
+    std::optional<std::pair<std::optional<MetricsBasis>, std::optional<MetricsBasis>>> metrics_basis;
 
-    bool empty() const { return added.empty() && removed.empty() && changed.empty() && field_setup.empty() && !world; }
+    bool empty() const {
+        return added.empty() && removed.empty() && changed.empty() && field_setup.empty() && !world && !metrics_basis;
+    }
 };
 
 // The world sizes, where the caller knows them (files do not store them).
@@ -94,6 +98,9 @@ std::vector<std::string> comparison_lines(const Comparison& c);
 // element a line with its kind, id, type, place and size, then its texts,
 // docking and fixation on indented lines; then the field setup.
 std::vector<std::string> document_lines(const Document& d);
+
+// A basis as diff lines write it: "none", or its four members.
+std::string basis_text(const std::optional<MetricsBasis>& basis);
 
 // A logical value as diff lines write it: the shortest form that reads back
 // the same, whole numbers without a fraction.

@@ -781,15 +781,27 @@ MergeResult merge(const Document& base, const Document& ours, const Document& th
     d.meander_sums = merge_kind(ElementKind::MeanderSum, base.meander_sums, ours.meander_sums, theirs.meander_sums, ctx);
     merge_field_setup(base, ours, theirs, d, ctx);
     d.zoom_level = ours.zoom_level;  // a view, not a change
+    // The basis of the figures merges as one value.
+    if (ours.metrics_basis == theirs.metrics_basis || theirs.metrics_basis == base.metrics_basis) {
+        d.metrics_basis = ours.metrics_basis;
+    } else if (ours.metrics_basis == base.metrics_basis) {
+        d.metrics_basis = theirs.metrics_basis;
+    } else {
+        d.metrics_basis = ours.metrics_basis;
+        ctx.conflict(std::nullopt, "metrics_basis", basis_text(ours.metrics_basis), basis_text(theirs.metrics_basis));
+    }
     drop_dangling_links(d, ours, theirs, ctx);
     Follow(d, ours, theirs, ctx).run();
     return result;
 }
 
 std::string conflict_line(const MergeConflict& c) {
-    std::string where = c.ref ? std::string(kind_name(c.ref->kind)) + " " + std::to_string(c.ref->id) : "Feldeinrichtung";
+    std::string where = c.ref                        ? std::string(kind_name(c.ref->kind)) + " " + std::to_string(c.ref->id)
+                        : c.part == "metrics_basis" ? "Kennzahlen-Grundlagen"
+                                                    : "Feldeinrichtung";
     if (c.part == "deleted")
         return "Konflikt: " + where + ": bei uns " + c.ours + ", bei ihnen " + c.theirs + "; unsere Fassung bleibt";
+    if (c.part == "metrics_basis") return "Konflikt: " + where + ": unsere " + c.ours + ", ihre " + c.theirs + "; unsere Fassung bleibt";
     return "Konflikt: " + where + " " + c.part + ": unsere " + c.ours + ", ihre " + c.theirs + "; unsere Fassung bleibt";
 }
 

@@ -99,6 +99,8 @@ TEST_F(DiffMerge, DiffPrintsOneLinePerElementOrJsonAndExitsAsDiffDoes) {
     const QString b = variant("b.quom", [](ordered_json& j) {
         set_cycle_time(j, "45 s");
         add_box_12(j, "Lackieren");
+        j["metrics_basis"] = {{"demand_pieces", 9600}, {"demand_period_days", 20}, {"shifts_per_day", 2},
+                              {"available_seconds_per_shift", 25200}};
         j["connections"].erase(2);  // connection 3, docked on nothing that moves
         for (const char* k : {"dict_meander_log_x1", "dict_meander_log_x2"}) j["meanders"][6][k] = j["meanders"][6][k].get<int>() + 20;
     });
@@ -109,7 +111,9 @@ TEST_F(DiffMerge, DiffPrintsOneLinePerElementOrJsonAndExitsAsDiffDoes) {
     EXPECT_EQ(r.out, "- connection 3\n"
                      "+ box 12 \"Lackieren\"\n"
                      "~ box 6: field \"mittlere_zykluszeit\" \"62 s\" → \"45 s\"\n"
-                     "> meander " + meander + " moved (+20, 0)\n");
+                     "> meander " + meander + " moved (+20, 0)\n"
+                     "~ metrics_basis none → {demand_pieces 9600, demand_period_days 20, shifts_per_day 2, "
+                     "available_seconds_per_shift 25200}\n");
     EXPECT_EQ(r.err, "");
 
     Outcome json = cli({"diff", "--json", a, b});
@@ -122,6 +126,8 @@ TEST_F(DiffMerge, DiffPrintsOneLinePerElementOrJsonAndExitsAsDiffDoes) {
     EXPECT_EQ(j["changed"][0]["changes"][0]["after"], "45 s");
     EXPECT_EQ(j["changed"][1]["pure_move"], true);
     EXPECT_EQ(j["changed"][1]["moved"], ordered_json::array({20, 0}));
+    EXPECT_EQ(j["metrics_basis"]["before"], nullptr);
+    EXPECT_EQ(j["metrics_basis"]["after"]["shifts_per_day"], 2);
 
     // The same map: nothing printed, 0; a resave of it is the same map too.
     EXPECT_EQ(cli({"resave", a, file("neu.quom")}).code, 0);

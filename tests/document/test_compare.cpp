@@ -180,11 +180,15 @@ TEST(Compare, EveryKindAddedRemovedMovedResizedRetextedRedockedRefixed) {
                  "produktion", std::vector<std::string>{"mittlere_zykluszeit", "prozessname_produktion"});
          }, "~ fields produktion: order [prozessname_produktion, mittlere_zykluszeit] → "
             "[mittlere_zykluszeit, prozessname_produktion]\n"},
+        // The basis of the figures.
+        {"basis set", [](Document& d) { d.metrics_basis = MetricsBasis{9600, 20, 2, 25200}; },
+         "~ metrics_basis none → {demand_pieces 9600, demand_period_days 20, shifts_per_day 2, "
+         "available_seconds_per_shift 25200}\n"},
         {"visibility", [](Document& d) {
              d.field_visibility_rules.at("produktion").insert_or_assign("mittlere_zykluszeit", "editieren");
          }, "~ fields produktion \"mittlere_zykluszeit\": visibility \"immer\" → \"editieren\"\n"},
     };
-    const Document base = small_map();
+    Document base = small_map();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document changed = base;
@@ -202,6 +206,18 @@ TEST(Compare, EveryKindAddedRemovedMovedResizedRetextedRedockedRefixed) {
         EXPECT_EQ(back.removed.size(), diff.added.size());
         EXPECT_EQ(back.changed.size(), diff.changed.size());
     }
+}
+
+TEST(Compare, AChangedBasisIsOneDifference) {
+    Document a = small_map(), b = small_map();
+    a.metrics_basis = MetricsBasis{9600, 20, 2, 25200};
+    b.metrics_basis = MetricsBasis{9600, 20, 3, 25200};
+    EXPECT_EQ(joined(comparison_lines(compare(a, b))),
+              "~ metrics_basis {demand_pieces 9600, demand_period_days 20, shifts_per_day 2, available_seconds_per_shift 25200}"
+              " → {demand_pieces 9600, demand_period_days 20, shifts_per_day 3, available_seconds_per_shift 25200}\n");
+    b.metrics_basis.reset();
+    EXPECT_FALSE(compare(a, b).empty());
+    EXPECT_TRUE(compare(a, a).empty());
 }
 
 TEST(Compare, ManyDifferencesAreListedByKindThenIdAndTheWorldWhereKnown) {

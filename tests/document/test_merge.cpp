@@ -269,6 +269,21 @@ TEST(Merge, CombinesWhatDiffersAndKeepsOursWhereBothChangedOnePart) {
          "~ fields produktion \"ruestzeit\": definition none → \"Rüstzeit\" (18)\n"
          "~ fields produktion \"schichten\": definition none → \"Schichten\" (19)\n",
          ""},
+        {"the basis set on one side",
+         [](Document& d) { d.meanders[0].dict_meander_text = "4 Tage"; },
+         [](Document& d) { d.metrics_basis = MetricsBasis{9600, 20, 2, 25200}; },
+         "~ meander 1: text \"dict_meander_text\" \"2 Tage\" → \"4 Tage\"\n"
+         "~ metrics_basis none → {demand_pieces 9600, demand_period_days 20, shifts_per_day 2, "
+         "available_seconds_per_shift 25200}\n",
+         ""},
+        {"the basis set differently on both sides",
+         [](Document& d) { d.metrics_basis = MetricsBasis{9600, 20, 2, 25200}; },
+         [](Document& d) { d.metrics_basis = MetricsBasis{9600, 20, 3, 25200}; },
+         "~ metrics_basis none → {demand_pieces 9600, demand_period_days 20, shifts_per_day 2, "
+         "available_seconds_per_shift 25200}\n",
+         "Konflikt: Kennzahlen-Grundlagen: unsere {demand_pieces 9600, demand_period_days 20, shifts_per_day 2, "
+         "available_seconds_per_shift 25200}, ihre {demand_pieces 9600, demand_period_days 20, shifts_per_day 3, "
+         "available_seconds_per_shift 25200}; unsere Fassung bleibt\n"},
         {"field setup: different rules combine, one rule changed twice conflicts",
          [](Document& d) {
              d.field_visibility_rules.at("produktion").insert_or_assign("mittlere_zykluszeit", "editieren");
