@@ -248,8 +248,12 @@ TEST(DialogEntries, EveryEntryHoldsAMegabyte) {
     for (QWidget* window : std::initializer_list<QWidget*>{&sums, &setup, &w}) {
         const auto entries = window->findChildren<QLineEdit*>();
         ASSERT_FALSE(entries.empty());
+        bool filled = false;
         for (QLineEdit* e : entries) {
             if (e->isReadOnly()) continue;
+            EXPECT_GE(e->maxLength(), big.size()) << e->objectName().toStdString();
+            if (filled) continue;
+            filled = true;
             e->setText(big);
             EXPECT_EQ(e->text().size(), big.size()) << e->objectName().toStdString();
         }

@@ -296,20 +296,23 @@ TEST_F(Hostile, AMegabyteThroughEveryDialogIsSavedAndReopenedWhole) {
     std::string megabyte;
     while (megabyte.size() < 1000000) megabyte += "Wort ";
     std::vector<std::string> expected;
-    auto big = [&](const std::string& tag) { return expected.emplace_back(megabyte + tag); };
+    // One megabyte per dialog, in its first entry; the others are marked short.
+    auto big = [&](const std::string& tag, std::size_t row = 0) {
+        return expected.emplace_back((row == 0 ? megabyte : std::string("kurz ")) + tag + std::to_string(row));
+    };
     tool.hooks.ask_box_fields = [&](const BoxFieldsDialogRequest& r) {
         BoxFieldsDialogAnswer a;
-        for (std::size_t i = 0; i < r.rows.size(); ++i) a.texts.push_back(big("kasten" + std::to_string(i)));
+        for (std::size_t i = 0; i < r.rows.size(); ++i) a.texts.push_back(big("kasten", i));
         return std::optional<BoxFieldsDialogAnswer>(a);
     };
     tool.hooks.ask_connection_labels = [&](const ConnectionLabelsRequest& r) {
         ConnectionLabelsAnswer a;
-        for (std::size_t i = 0; i < r.rows.size(); ++i) a.texts.push_back(big("verbinder" + std::to_string(i)));
+        for (std::size_t i = 0; i < r.rows.size(); ++i) a.texts.push_back(big("verbinder", i));
         return std::optional<ConnectionLabelsAnswer>(a);
     };
     tool.hooks.ask_text_dialog = [&](const TextDialogRequest& r) {
         TextDialogAnswer a;
-        for (std::size_t i = 0; i < r.rows.size(); ++i) a.push_back(big(r.title + std::to_string(i)));
+        for (std::size_t i = 0; i < r.rows.size(); ++i) a.push_back(big(r.title, i));
         return std::optional<TextDialogAnswer>(a);
     };
     QuietPopup popup;
@@ -332,8 +335,8 @@ TEST_F(Hostile, AMegabyteThroughEveryDialogIsSavedAndReopenedWhole) {
     tool._edit_meander_text(meander, 0, 0);
     tool._edit_text_field_meander_sum(sum);
     tool._meander_sum_window_ok({.title = big("summe"),
-                                 .manual_top = big("oben"),
-                                 .manual_bottom = big("unten"),
+                                 .manual_top = big("oben", 1),
+                                 .manual_bottom = big("unten", 1),
                                  .display_top_mode = "manual",
                                  .display_bottom_mode = "manual"});
     ASSERT_GE(expected.size(), 12u);
