@@ -31,14 +31,6 @@ std::vector<int> column_widths(const TextfieldTable& table) {
     return widths;
 }
 
-QString band_text(const TextfieldTable& table) {
-    const QString n = QString::number(table.rows.size());
-    if (table.type_key == MARKER_OVERVIEW_KEY)
-        return QStringLiteral("Übersicht fixierter Marker  (") + n + QStringLiteral(" Marker-Typen)");
-    return QStringLiteral("Kästchentyp: ") + QString::fromStdString(table.type_key) + QStringLiteral("  (") + n +
-           QStringLiteral(" Kästchen)");
-}
-
 }  // namespace
 
 TextfieldTablesWindow::TextfieldTablesWindow(QWidget* parent, const std::vector<TextfieldTable>& tables)
@@ -82,7 +74,7 @@ QWidget* TextfieldTablesWindow::build_band(const TextfieldTable& table) {
                             .arg(QString::fromStdString(colour)));
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(5 + 1, 3 + 1, 5, 3 + 1);  // inside the 1-pixel border
-    auto* label = new QLabel(band_text(table), band);
+    auto* label = new QLabel(QString::fromStdString(textfield_table_heading(table)), band);
     label->setFont(cell_font(true));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(label);

@@ -72,9 +72,7 @@ DialogPosition dialog_position(double screen_x, double screen_y) {
 }
 
 std::string box_dialog_title(const std::string& box_type) {
-    const QString key = QString::fromStdString(box_type);
-    const QString shown = key.isEmpty() ? key : key.left(1).toUpper() + key.mid(1).toLower();
-    return "Kästchen-Textfelder bearbeiten – " + shown.toStdString();
+    return "Kästchen-Textfelder bearbeiten – " + box_type_display_name(box_type);
 }
 
 std::string box_dialog_effective_rule(const FieldTextMap& rules, const std::string& field_id) {
@@ -232,7 +230,7 @@ void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dl
         const MeanderView* v = views.meander(meander_id);
         return m && v ? TextPlace{&m->dict_meander_text, v->text} : TextPlace{};
     };
-    if (!edit_one_text(*this, locate, "Meander-Beschriftung (= Zeiten) bearbeiten", "Duchlaufzeit:", dlg_x, dlg_y))
+    if (!edit_one_text(*this, locate, "Meander-Beschriftung (= Zeiten) bearbeiten", "Durchlaufzeit:", dlg_x, dlg_y))
         return;
     _refresh_meander_sum_auto_values_for_meander(meander_id);
     _refresh_search_highlights();

@@ -72,8 +72,8 @@ struct SymbolPickerRequest {
 // The screen position of a dialog: both values truncated to whole pixels.
 DialogPosition dialog_position(double screen_x, double screen_y);
 
-// "Kästchen-Textfelder bearbeiten – Produktion": the type key with its first
-// letter upper case and the rest lower case.
+// "Kästchen-Textfelder bearbeiten – Kunde/Lieferant": the type's display name
+// (an unknown key as it is).
 std::string box_dialog_title(const std::string& box_type);
 
 // The rule a field shows with in the box dialog; a missing one counts as

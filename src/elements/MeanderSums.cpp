@@ -3,9 +3,15 @@
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
+#include <algorithm>
+
 namespace quom {
 
 namespace {
+
+// The title stays inside its box at every level (its font keeps a minimum
+// size, so at small levels it would run over the border).
+double title_width(double log_width, double z) { return std::max(1.0, (log_width - 8) * z); }
 
 const char* const SUM_FIELD_NAMES[] = {"left_top", "left_bottom", "mid", "right_top", "right_bottom"};
 
@@ -58,6 +64,7 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     title.fill = COLOR_TEXT_1;
     title.anchor = Anchor::N;
     title.font = Font{"Segoe UI", s, true, false};
+    title.elide_width = title_width(MEANDER_SUM_DEFAULT_WIDTH, z);
     v.title = canvas.create_text((x1 + x2) / 2, y1 + 5 * z, title, {"meander_sum", tag, "meander_sum_title"});
     for (const char* name : SUM_FIELD_NAMES) {
         const FieldPlace p = *field_place(name, x1, y1, x2, y2, z, s);
@@ -102,6 +109,8 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
     canvas.set_coords(v->frame_rect, {x1, y1, x2, y2});
     canvas.set_coords(v->title, {(x1 + x2) / 2, y1 + 5 * z});
     canvas.set_font(v->title, Font{"Segoe UI", s, true, false});
+    if (const ItemOptions* o = canvas.options(v->title); o && o->elide_width != title_width(rec->log_width, z))
+        canvas.configure(v->title, [w = title_width(rec->log_width, z)](ItemOptions& opt) { opt.elide_width = w; });
     for (std::size_t i = 0; i < rec->field_items.size() && i < v->fields.size(); ++i) {
         auto p = field_place(rec->field_items[i].field_name, x1, y1, x2, y2, z, s);
         if (!p) continue;

@@ -92,7 +92,7 @@ void ValueStreamTool::_export_textfields_to_excel() {
         return;
     }
     FileDialogOptions o;
-    o.title = "Textfeler-Tabellen im EXCEL-Format speichern";
+    o.title = "Textfeld-Tabellen im EXCEL-Format speichern";
     o.default_extension = ".xlsx";
     o.file_types = {{"EXCEL-Datei", "*.xlsx"}, {"Alle Dateien", "*.*"}};
     if (!shell.current_filename.empty()) {

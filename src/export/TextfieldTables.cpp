@@ -66,6 +66,12 @@ std::optional<std::string> box_type_color(const std::string& box_type) {
     return std::nullopt;
 }
 
+std::string textfield_table_heading(const TextfieldTable& table) {
+    const std::string n = std::to_string(table.rows.size());
+    if (table.type_key == MARKER_OVERVIEW_KEY) return "Übersicht fixierter Marker  (" + n + " Marker-Typen)";
+    return "Kästchentyp: " + box_type_display_name(table.type_key) + "  (" + n + " Kästchen)";
+}
+
 std::string table_cell_text(const TableCell& cell) {
     if (const long long* n = std::get_if<long long>(&cell)) return std::to_string(*n);
     return std::get<std::string>(cell);

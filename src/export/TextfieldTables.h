@@ -43,6 +43,10 @@ std::optional<std::string> box_type_color(const std::string& box_type);
 
 std::string table_cell_text(const TableCell& cell);
 
+// The band above a table in the window: the box type by its display name
+// and the number of rows ("Kästchentyp: Kunde/Lieferant  (2 Kästchen)").
+std::string textfield_table_heading(const TextfieldTable& table);
+
 // A cell value as the window shows it: lines of at most `width` characters,
 // joined by "\n". Lines break at blanks and after hyphens, a longer word is
 // split, line breaks and tabs count as blanks, and blanks at both ends of a

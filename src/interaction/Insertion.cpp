@@ -27,7 +27,7 @@ const std::vector<PaletteButtonDef>& palette_buttons() {
         {"Verbinder", "Pull-Materialfluss (dick, glatt)", "#cfe8ff", "pullmaterialconnector", K::Connector},
         {"Verbinder", "Push-Infofluss (dünn, gestrichelt)", "#fff7c7", "pushinfoconnector", K::Connector},
         {"Verbinder", "Pull-Infofluss (dünn, glatt)", "#fff7c7", "pullinfoconnector", K::Connector},
-        {"Verbinder", "Kästchenverbinder (dünn, gepunktelt)", "#f0f0f0", "boxconnector", K::Connector},
+        {"Verbinder", "Kästchenverbinder (dünn, gepunktet)", "#f0f0f0", "boxconnector", K::Connector},
         {"Verbinder", "Knotenpunkt", "#f0f0f0", "knotenpunkt", K::Circlebox},
         {"Marker", "Schrittmacher", "#ffff66", "schrittmacher", K::Circlebox},
         {"Marker", "Zeitspreizung", "#f6c6ad", "zeitspreizung", K::Circlebox},

@@ -158,11 +158,13 @@ TEST_F(Dialogs, BoxDialogListsTheFieldsNotHiddenForSetupWithTheirValues) {
     EXPECT_EQ(box_request->bulk_visibility, "immer");
 }
 
-TEST_F(Dialogs, BoxDialogTitleCapitalisesTheTypeKey) {
+TEST_F(Dialogs, BoxDialogTitleShowsTheDisplayNameOfTheType) {
     const std::pair<const char*, const char*> cases[] = {
         {"produktion", "Produktion"},
-        {"kundelieferant", "Kundelieferant"},
-        {"ueberschrift", "Ueberschrift"},
+        {"kundelieferant", "Kunde/Lieferant"},
+        {"ueberschrift", "Wertstrom-Überschrift"},
+        {"hinweis", "Hinweis/Frage"},
+        {"eigener_typ", "eigener_typ"},
         {"", ""},
     };
     for (auto [type, shown] : cases)
@@ -336,7 +338,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
          "Name/Menge:", "Name/Menge"},
         {[&] { tool._edit_frame_text(frame, 0, 0); }, tool.views.frame(frame)->text, "Text:", nullptr},
         {[&] { tool._edit_meander_text(meander, 0, 0); }, tool.views.meander(meander)->text,
-         "Duchlaufzeit:", "Durchlaufzeit"},
+         "Durchlaufzeit:", "Durchlaufzeit"},
     };
     for (const Case& c : cases) {
         const std::string before = text(c.item);

@@ -225,3 +225,17 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     EXPECT_EQ((CoordVec{s.log_x, s.log_y}), (CoordVec{20, 200}));
     EXPECT_EQ(coords(v.frame_rect), (CoordVec{20, 200, 220, 280}));
 }
+
+TEST_F(Meanders, SumBoxTitleStaysInsideItsBoxAtEveryLevel) {
+    tool.ui.armed_element_type = "meandersum";
+    ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
+    const MeanderSumView& v = *tool.views.meander_sum(1);
+    for (double level : {1.0, 0.5, ZOOM_MIN}) {
+        tool.zoom_to(level);
+        const auto frame = *tool.canvas.bbox(v.frame_rect);
+        const auto title = *tool.canvas.bbox(v.title);
+        EXPECT_GE(title.x1, frame.x1) << level;
+        EXPECT_LE(title.x2, frame.x2) << level;
+        EXPECT_EQ(tool.reg.meander_sums.find(1)->title, "DLZ-Meander Summen");  // the record keeps the whole title
+    }
+}

@@ -326,7 +326,7 @@ TEST_F(ExcelExport, MenuCommandDialogAndMessages) {
         const FileDialogOptions& o = platform.file_dialogs[0];
         EXPECT_EQ(o.initial_file, c.file);
         EXPECT_EQ(o.initial_dir, c.dir);
-        EXPECT_EQ(o.title, "Textfeler-Tabellen im EXCEL-Format speichern");
+        EXPECT_EQ(o.title, "Textfeld-Tabellen im EXCEL-Format speichern");
         EXPECT_EQ(o.default_extension, ".xlsx");
         ASSERT_EQ(o.file_types.size(), 2u);
         EXPECT_EQ(o.file_types[0].label, "EXCEL-Datei");

@@ -54,6 +54,16 @@ TEST_F(TextfieldTables, KindsColumnsAndRowOrder) {
     EXPECT_EQ(overview.columns, (std::vector<std::string>{"Marker-Typ", "fixierte Kästchen-ID"}));
 }
 
+TEST_F(TextfieldTables, HeadingsNameTheTypeByItsDisplayName) {
+    open("every_box_type.quom");
+    const auto tables = build_textfield_tables(tool);
+    EXPECT_EQ(textfield_table_heading(*find_table(tables, "kundelieferant")), "Kästchentyp: Kunde/Lieferant  (" +
+                                                                                  std::to_string(find_table(tables, "kundelieferant")->rows.size()) +
+                                                                                  " Kästchen)");
+    EXPECT_EQ(textfield_table_heading(*find_table(tables, "problem")), "Kästchentyp: Problem  (2 Kästchen)");
+    EXPECT_EQ(textfield_table_heading(tables.back()), "Übersicht fixierter Marker  (5 Marker-Typen)");
+}
+
 TEST_F(TextfieldTables, ValuesLinkedBoxesAndFixedMarkers) {
     open("every_box_type.quom");
     const auto tables = build_textfield_tables(tool);

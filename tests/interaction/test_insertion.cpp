@@ -93,7 +93,7 @@ TEST(PaletteTable, ButtonsInOrderAndEveryTextYieldsItsOwnKey) {
         {"Verbinder", "Pull-Materialfluss (dick, glatt)", "#cfe8ff", "pullmaterialconnector"},
         {"Verbinder", "Push-Infofluss (dünn, gestrichelt)", "#fff7c7", "pushinfoconnector"},
         {"Verbinder", "Pull-Infofluss (dünn, glatt)", "#fff7c7", "pullinfoconnector"},
-        {"Verbinder", "Kästchenverbinder (dünn, gepunktelt)", "#f0f0f0", "boxconnector"},
+        {"Verbinder", "Kästchenverbinder (dünn, gepunktet)", "#f0f0f0", "boxconnector"},
         {"Verbinder", "Knotenpunkt", "#f0f0f0", "knotenpunkt"},
         {"Marker", "Schrittmacher", "#ffff66", "schrittmacher"},
         {"Marker", "Zeitspreizung", "#f6c6ad", "zeitspreizung"},
