@@ -476,13 +476,14 @@ void BM_PngExport(benchmark::State& state) {
 BENCHMARK(BM_PngExport)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole map as a vector PDF or SVG file; the file's size is reported.
-template <bool (*Write)(ValueStreamTool&, const std::string&, std::string&, const ExportProgress&)>
+template <bool (*Write)(ValueStreamTool&, const std::string&, std::string&, const ExportProgress&,
+                        const ExportOptions&)>
 void vector_export(benchmark::State& state, const char* name) {
     OpenedMap map(static_cast<int>(state.range(0)));
     const std::string path = scratch().filePath(name).toStdString();
     for (auto _ : state) {
         std::string error;
-        if (!Write(*map.tool, path, error, {})) {
+        if (!Write(*map.tool, path, error, {}, {})) {
             state.SkipWithError(error.c_str());
             break;
         }

@@ -1,11 +1,13 @@
 #include "app/Printing.h"
 
 #include "app/DialogPlacement.h"
+#include "export/ExportOptions.h"
 #include "export/VectorExport.h"
 #include "world/ValueStreamTool.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -23,41 +25,14 @@ namespace {
 constexpr double UNITS_PER_INCH = 96;
 
 // Paints the region onto the printer's pages; false when the user stopped it.
-bool paint_pages(const ValueStreamTool& tool, QPrinter& printer, const PngExportRegion& region, bool natural_size,
-                 const ExportProgress& progress) {
+bool paint_pages(const ValueStreamTool& tool, QPrinter& printer, const PngExportRegion& region,
+                 const ExportOptions& options, const ExportProgress& progress) {
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const Rect& area = region.area;
-    if (!natural_size) {
-        const double scale = std::min(page.width() / area.width(), page.height() / area.height());
-        painter.translate((page.width() - area.width() * scale) / 2, (page.height() - area.height() * scale) / 2);
-        painter.scale(scale, scale);
-        return paint_export(tool, painter, region, progress);
-    }
     const double scale = printer.resolution() / UNITS_PER_INCH;
-    const double page_w = page.width() / scale, page_h = page.height() / scale;  // canvas units
-    const int columns = std::max(1, static_cast<int>(std::ceil(area.width() / page_w - 1e-9)));
-    const int rows = std::max(1, static_cast<int>(std::ceil(area.height() / page_h - 1e-9)));
-    const int pages = columns * rows;
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0 && !printer.newPage()) return false;
-        const int row = i / columns, column = i % columns;
-        const Rect visible{area.x1 + column * page_w, area.y1 + row * page_h,
-                           std::min(area.x2, area.x1 + (column + 1) * page_w),
-                           std::min(area.y2, area.y1 + (row + 1) * page_h)};
-        painter.save();
-        painter.scale(scale, scale);
-        painter.translate(-column * page_w, -row * page_h);
-        painter.setClipRect(QRectF(visible.x1 - area.x1, visible.y1 - area.y1, visible.width(), visible.height()));
-        const ExportProgress page_progress = [&](double done) {
-            return !progress || progress((i + done) / pages);
-        };
-        const bool painted = paint_export(tool, painter, region, page_progress, &visible);
-        painter.restore();
-        if (!painted) return false;
-    }
-    return true;
+    return paint_export_pages(tool, painter, region, page.width() / scale, page.height() / scale, scale, options,
+                              [&] { return printer.newPage(); }, progress);
 }
 
 }  // namespace
@@ -69,23 +44,28 @@ void print_diagram(ValueStreamTool& tool, QWidget* parent) {
         tool.platform.show_warning("Warnung", refusal);
         return;
     }
+    std::optional<ExportOptions> chosen = ask_export_options(tool.platform, "Drucken", true);
+    if (!chosen) return;
+    ExportOptions options = *chosen;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A3));
-    printer.setPageOrientation(QPageLayout::Landscape);
+    const QPageLayout paper = paper_layout(options);
+    printer.setPageSize(paper.pageSize());
+    printer.setPageOrientation(paper.orientation());
     const QString name = QFileInfo(QString::fromStdString(tool.shell.current_filename)).completeBaseName();
     printer.setDocName(name.isEmpty() ? QStringLiteral("unbenannt") : name);
 
     QPrintPreviewDialog preview(&printer, parent);
-    bool natural_size = false;
     if (auto* bar = preview.findChild<QToolBar*>()) {
         bar->addSeparator();
-        QAction* toggle = bar->addAction(QStringLiteral("Originalgröße auf mehreren Seiten"));
+        QAction* toggle = bar->addAction(QStringLiteral("1:1 auf mehreren Seiten"));
         toggle->setObjectName(QStringLiteral("natural_size"));
         toggle->setCheckable(true);
+        toggle->setChecked(!options.fit_to_page);
         toggle->setToolTip(QStringLiteral("Die Darstellung in Originalgröße (1:1) über mehrere Seiten verteilt "
-                                          "drucken, statt sie auf eine Seite einzupassen"));
+                                          "drucken, mit Überlappung und Schnittmarken, statt sie an die Seite "
+                                          "anzupassen"));
         QObject::connect(toggle, &QAction::toggled, &preview, [&](bool on) {
-            natural_size = on;
+            options.fit_to_page = !on;
             if (auto* widget = preview.findChild<QPrintPreviewWidget*>()) widget->updatePreview();
         });
     }
@@ -98,7 +78,7 @@ void print_diagram(ValueStreamTool& tool, QWidget* parent) {
         };
         const BusyScope busy(platform);
         // Stopped: a print job is dropped, the preview shows what was done.
-        if (!paint_pages(tool, *target, region, natural_size, progress) && stopped) target->abort();
+        if (!paint_pages(tool, *target, region, options, progress) && stopped) target->abort();
     });
     // Most of the window, on the screen: the page is what the user came for.
     if (const QWidget* window = parent ? parent->window() : nullptr)

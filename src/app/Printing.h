@@ -6,9 +6,10 @@ namespace quom {
 
 class ValueStreamTool;
 
-// "Drucken …": the print preview with the printer's dialogs behind it. The
-// drawing is scaled to fit the paper (A3 landscape at first), or printed at
-// its natural size across as many pages as it needs.
+// "Drucken …": the export options (paper, orientation, fitted or 1:1), then
+// the print preview with the printer's dialogs behind it. The drawing is
+// scaled to fit the paper, or printed at its natural size across as many
+// pages as it needs, overlapping with crop marks.
 void print_diagram(ValueStreamTool& tool, QWidget* parent);
 
 }  // namespace quom

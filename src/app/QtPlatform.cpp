@@ -3,7 +3,17 @@
 #include "app/ClosePrompt.h"
 #include "app/DialogPlacement.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QScreen>
 #include <QUrl>
 
@@ -121,6 +132,77 @@ static QString initial_of(const FileDialogOptions& o) {
 std::string QtPlatform::ask_open_filename(const FileDialogOptions& options) {
     return QFileDialog::getOpenFileName(parent_, q(options.title), initial_of(options), filter_of(options))
         .toStdString();
+}
+
+std::optional<ExportOptions> QtPlatform::ask_export_options(const std::string& format, bool with_paper,
+                                                            const ExportOptions& initial) {
+    QDialog dialog(parent_);
+    dialog.setObjectName(QStringLiteral("export_options"));
+    dialog.setWindowTitle(format == "Drucken" ? QStringLiteral("Drucken – Optionen")
+                                              : q(format) + QStringLiteral("-Export – Optionen"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* on_screen = new QCheckBox(QStringLiteral("Wie auf dem Bildschirm"), &dialog);
+    on_screen->setObjectName(QStringLiteral("as_on_screen"));
+    on_screen->setToolTip(QStringLiteral("Mit Anschlusspunkten, Endpunkten, Griffen, Auswahl, Raster und den "
+                                         "IDs in den Kästchen-Titeln; sonst ohne diese Bearbeitungshilfen"));
+    on_screen->setChecked(initial.as_on_screen);
+    layout->addWidget(on_screen);
+    QComboBox* paper = nullptr;
+    QRadioButton *portrait = nullptr, *landscape = nullptr, *fit = nullptr, *poster = nullptr;
+    QDoubleSpinBox* overlap = nullptr;
+    if (with_paper) {
+        auto* page = new QGroupBox(QStringLiteral("Papier"), &dialog);
+        auto* form = new QFormLayout(page);
+        paper = new QComboBox(page);
+        paper->setObjectName(QStringLiteral("paper"));
+        for (const char* name : {"A4", "A3", "A2", "A1", "A0"}) paper->addItem(QString::fromLatin1(name));
+        paper->setCurrentIndex(static_cast<int>(initial.paper));
+        form->addRow(QStringLiteral("Format:"), paper);
+        auto* orientation = new QWidget(page);
+        auto* row = new QHBoxLayout(orientation);
+        row->setContentsMargins(0, 0, 0, 0);
+        portrait = new QRadioButton(QStringLiteral("Hochformat"), orientation);
+        landscape = new QRadioButton(QStringLiteral("Querformat"), orientation);
+        (initial.landscape ? landscape : portrait)->setChecked(true);
+        row->addWidget(portrait);
+        row->addWidget(landscape);
+        form->addRow(QStringLiteral("Ausrichtung:"), orientation);
+        auto* scale = new QWidget(page);
+        auto* column = new QVBoxLayout(scale);
+        column->setContentsMargins(0, 0, 0, 0);
+        fit = new QRadioButton(QStringLiteral("An Seite anpassen"), scale);
+        poster = new QRadioButton(QStringLiteral("1:1 auf mehreren Seiten (Poster)"), scale);
+        fit->setObjectName(QStringLiteral("fit_to_page"));
+        poster->setObjectName(QStringLiteral("poster"));
+        (initial.fit_to_page ? fit : poster)->setChecked(true);
+        column->addWidget(fit);
+        column->addWidget(poster);
+        form->addRow(QStringLiteral("Größe:"), scale);
+        overlap = new QDoubleSpinBox(page);
+        overlap->setRange(0, 50);
+        overlap->setDecimals(0);
+        overlap->setSuffix(QStringLiteral(" mm"));
+        overlap->setValue(initial.overlap_mm);
+        overlap->setEnabled(!initial.fit_to_page);
+        QObject::connect(poster, &QRadioButton::toggled, overlap, &QWidget::setEnabled);
+        form->addRow(QStringLiteral("Überlappung:"), overlap);
+        layout->addWidget(page);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    ExportOptions chosen = initial;
+    chosen.as_on_screen = on_screen->isChecked();
+    if (with_paper) {
+        chosen.paper = static_cast<PaperSize>(std::clamp(paper->currentIndex(), 0, 4));
+        chosen.landscape = landscape->isChecked();
+        chosen.fit_to_page = fit->isChecked();
+        chosen.overlap_mm = overlap->value();
+    }
+    return chosen;
 }
 
 std::string QtPlatform::ask_save_filename(const FileDialogOptions& options) {

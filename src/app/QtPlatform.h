@@ -26,6 +26,8 @@ public:
     ChangedFileAnswer ask_save_over_changed_file(const std::string& file_name) override;
     std::string ask_open_filename(const FileDialogOptions& options) override;
     std::string ask_save_filename(const FileDialogOptions& options) override;
+    std::optional<ExportOptions> ask_export_options(const std::string& format, bool with_paper,
+                                                    const ExportOptions& initial) override;
     std::optional<std::string> open_document(const std::string& path) override;
     std::string resource_dir() const override;
     std::optional<ScreenRect> pointer_screen_area() const override;

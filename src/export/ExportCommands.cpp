@@ -1,5 +1,6 @@
 #include "platform/Logging.h"
 #include "export/ExcelExport.h"
+#include "export/ExportOptions.h"
 #include "export/PngExport.h"
 #include "export/TextfieldTables.h"
 #include "export/VectorExport.h"
@@ -7,6 +8,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
 
 // The main-menu commands of the exports: dialogs and messages around the
 // writers, which stay free of both.
@@ -28,7 +33,8 @@ struct DrawingFormat {
     const char* name;       // "PNG"
     const char* extension;  // ".png"
     const char* file_type;  // "PNG-Bild"
-    bool (*write)(ValueStreamTool&, const std::string&, std::string&, const ExportProgress&);
+    bool (*write)(ValueStreamTool&, const std::string&, std::string&, const ExportProgress&, const ExportOptions&);
+    bool with_paper;
 };
 
 void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
@@ -50,6 +56,8 @@ void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
         platform.show_warning("Warnung", refusal);
         return;
     }
+    const std::optional<ExportOptions> options = ask_export_options(platform, format.name, format.with_paper);
+    if (!options) return;
     const std::string text = std::string("Die Darstellung wird als ") + format.name + " gespeichert …";
     bool stopped = false;
     const ExportProgress progress = [&](double done) {
@@ -57,7 +65,7 @@ void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
         return !stopped;
     };
     std::string error;
-    if (!while_busy(platform, [&] { return format.write(tool, path, error, progress); })) {
+    if (!while_busy(platform, [&] { return format.write(tool, path, error, progress, *options); })) {
         if (stopped) {
             qCDebug(lcInteraction) << format.name << "-Export abgebrochen, nichts geschrieben";
             return;
@@ -70,14 +78,57 @@ void export_drawing(ValueStreamTool& tool, const DrawingFormat& format) {
 
 }  // namespace
 
-void ValueStreamTool::_export_to_png() { export_drawing(*this, {"PNG", ".png", "PNG-Bild", write_png_export}); }
+ExportOptions load_export_options() {
+    QSettings s;
+    ExportOptions o;
+    o.as_on_screen = s.value("export/as_on_screen", o.as_on_screen).toBool();
+    const int paper = s.value("export/paper", static_cast<int>(o.paper)).toInt();
+    if (paper >= static_cast<int>(PaperSize::A4) && paper <= static_cast<int>(PaperSize::A0))
+        o.paper = static_cast<PaperSize>(paper);
+    o.landscape = s.value("export/landscape", o.landscape).toBool();
+    o.fit_to_page = s.value("export/fit_to_page", o.fit_to_page).toBool();
+    const double overlap = s.value("export/overlap_mm", o.overlap_mm).toDouble();
+    if (std::isfinite(overlap) && overlap >= 0 && overlap <= 50) o.overlap_mm = overlap;
+    return o;
+}
+
+void store_export_options(const ExportOptions& o) {
+    QSettings s;
+    s.setValue("export/as_on_screen", o.as_on_screen);
+    s.setValue("export/paper", static_cast<int>(o.paper));
+    s.setValue("export/landscape", o.landscape);
+    s.setValue("export/fit_to_page", o.fit_to_page);
+    s.setValue("export/overlap_mm", o.overlap_mm);
+}
+
+std::optional<ExportOptions> ask_export_options(Platform& platform, const std::string& format, bool with_paper) {
+    const ExportOptions initial = load_export_options();
+    std::optional<ExportOptions> chosen = platform.ask_export_options(format, with_paper, initial);
+    if (!chosen) return std::nullopt;
+    // Only what this dialog offered is remembered; the paper stays as it was
+    // after a PNG or SVG.
+    ExportOptions kept = initial;
+    kept.as_on_screen = chosen->as_on_screen;
+    if (with_paper) {
+        kept.paper = chosen->paper;
+        kept.landscape = chosen->landscape;
+        kept.fit_to_page = chosen->fit_to_page;
+        kept.overlap_mm = std::clamp(chosen->overlap_mm, 0.0, 50.0);
+    }
+    store_export_options(kept);
+    return kept;
+}
+
+void ValueStreamTool::_export_to_png() {
+    export_drawing(*this, {"PNG", ".png", "PNG-Bild", write_png_export, false});
+}
 
 void ValueStreamTool::_export_to_pdf() {
-    export_drawing(*this, {"PDF", ".pdf", "PDF-Dokument", write_pdf_export});
+    export_drawing(*this, {"PDF", ".pdf", "PDF-Dokument", write_pdf_export, true});
 }
 
 void ValueStreamTool::_export_to_svg() {
-    export_drawing(*this, {"SVG", ".svg", "SVG-Grafik", write_svg_export});
+    export_drawing(*this, {"SVG", ".svg", "SVG-Grafik", write_svg_export, false});
 }
 
 void ValueStreamTool::_show_textfields_in_window() {

@@ -11,19 +11,45 @@
 
 namespace quom {
 
-ExportView::ExportView(const ValueStreamTool& tool) : tool_(tool) {
+namespace {
+
+// Items that only help editing: where ends dock, the end dots, the handles.
+constexpr const char* EDITING_AID_TAGS[] = {"box_port",          "rhomb_port",         "connection_port",
+                                            "connection_dot",    "frame_handle",       "swimlane_handle",
+                                            "meander_handle_start", "meander_handle_end"};
+
+// "Prozessname Produktion:  (ID=7)" without the id.
+std::optional<std::string> without_id(const std::string& label) {
+    const std::size_t at = label.rfind("  (ID=");
+    if (at == std::string::npos || label.empty() || label.back() != ')') return std::nullopt;
+    return label.substr(0, at);
+}
+
+}  // namespace
+
+ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(tool), as_on_screen_(as_on_screen) {
         const InteractionState& ui = tool.ui;
         for (ItemId id : tool.fixation._fixation_debug_item_ids) skip_.insert(id);
         for (ItemId id : ui.element_preview_ids) skip_.insert(id);
         for (ItemId id : ui.meander_alignment_guide_ids) skip_.insert(id);
         if (ui.selection_rect_id) skip_.insert(*ui.selection_rect_id);
-
-        revert_meander_picks();
-        for (ItemId id : ui.selected_items) revert_selection(id);
-        revert_active_connector();
-        for (const auto& [id, fill] : tool.search.search_highlight_original_fills) {
-            const Item* it = tool.canvas.item(id);
-            if (it && it->kind == ItemKind::Text) look(id).fill = fill;
+        if (!as_on_screen) {
+            for (const char* tag : EDITING_AID_TAGS)
+                for (ItemId id : tool.canvas.find_withtag(tag)) skip_.insert(id);
+            for (const auto& [id, box] : tool.reg.boxes) {
+                const BoxView* v = tool.views.box(id);
+                if (!v || v->field_items.empty()) continue;
+                const ItemId label = v->field_items.front().first;
+                if (!tool.canvas.exists(label)) continue;
+                if (auto plain = without_id(tool.canvas.text(label))) plain_titles_.emplace(label, std::move(*plain));
+            }
+            revert_meander_picks();
+            for (ItemId id : ui.selected_items) revert_selection(id);
+            revert_active_connector();
+            for (const auto& [id, fill] : tool.search.search_highlight_original_fills) {
+                const Item* it = tool.canvas.item(id);
+                if (it && it->kind == ItemKind::Text) look(id).fill = fill;
+            }
         }
 
         for (auto& [id, options] : looks_) {
@@ -59,6 +85,13 @@ std::optional<Rect> ExportView::bbox(ItemId id) const {
 
 void ExportView::draw(const Item& live, QPainter& painter) const {
     if (skipped(live.id)) return;
+    if (live.id == 0 && !as_on_screen_) return;  // a line of the background grid
+    if (auto plain = plain_titles_.find(live.id); plain != plain_titles_.end()) {
+        Item shown = resolve(live);  // a search hit keeps its normal colour
+        shown.options.text = plain->second;
+        render_item(shown, painter);
+        return;
+    }
     if (live.kind == ItemKind::Image && !live.options.hidden) {
         const QRectF target(live.bbox.x1, live.bbox.y1, live.bbox.width(), live.bbox.height());
         if (auto text = vertical_texts_.find(live.id); text != vertical_texts_.end()) {

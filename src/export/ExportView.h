@@ -19,15 +19,18 @@ namespace quom {
 class ValueStreamTool;
 
 // The diagram as the export shows it: the live canvas, minus the items that
-// only exist while the user interacts, and with the items that show a
-// passing highlight replaced by copies in their normal look. The copies live
+// only exist while the user interacts and the aids of editing (ports, end
+// dots, handles, the grid, the ids in the box titles), and with the items
+// that show a passing highlight (selection, search) replaced by copies in
+// their normal look. Drawn "as on screen", it keeps the aids, the grid and
+// the highlights and leaves out only what a gesture shows while it lasts. The copies live
 // in a scratch canvas, so their bounding boxes and text layout are computed
 // exactly as for live items, and the live diagram is never touched.
 // Swimlane labels are drawn as turned text and symbols from their master
 // images, so every export resolution gets sharp labels and symbols.
 class ExportView {
 public:
-    explicit ExportView(const ValueStreamTool& tool);
+    explicit ExportView(const ValueStreamTool& tool, bool as_on_screen = false);
     ~ExportView();
     ExportView(const ExportView&) = delete;
     ExportView& operator=(const ExportView&) = delete;
@@ -58,6 +61,8 @@ private:
     std::unordered_map<ItemId, ItemOptions> looks_;
     std::unordered_map<ItemId, ItemId> copies_;  // live item -> its copy in scratch_
     std::unordered_map<ItemId, VerticalText> vertical_texts_;
+    std::unordered_map<ItemId, std::string> plain_titles_;  // a box's first label without its id
+    bool as_on_screen_ = false;
     struct Symbol {
         std::string key;
         const QImage* master;

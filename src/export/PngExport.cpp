@@ -302,14 +302,15 @@ PngExportRegion png_export_region(const ValueStreamTool& tool) {
     return export_region(tool, view);
 }
 
-QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& region, std::string& error) {
-    const ExportView view(tool);
+QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& region, std::string& error,
+                         const ExportOptions& options) {
+    const ExportView view(tool, options.as_on_screen);
     return render_view(view, region, error);
 }
 
 bool write_png_export(ValueStreamTool& tool, const std::string& path, std::string& error,
-                      const ExportProgress& progress) {
-    const ExportView view(tool);
+                      const ExportProgress& progress, const ExportOptions& options) {
+    const ExportView view(tool, options.as_on_screen);
     const PngExportRegion region = export_region(tool, view);
     if (region.status != PngExportRegion::Status::Ok) {
         error = export_region_refusal(region.status);

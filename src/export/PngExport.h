@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/Canvas.h"
+#include "platform/Platform.h"
 
 #include <QImage>
 
@@ -60,13 +61,15 @@ std::string export_region_refusal(PngExportRegion::Status status);
 // state (selection, active connector, search and pick highlights, fixation
 // overlay, rubber band, previews, guides): white, opaque, antialiased. A null
 // image with a reason when the image would be too large or cannot be allocated.
-QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& region, std::string& error);
+// With `options.as_on_screen` it keeps the editing aids and the grid.
+QImage render_png_export(const ValueStreamTool& tool, const PngExportRegion& region, std::string& error,
+                         const ExportOptions& options = {});
 
 // Renders the diagram's region band by band into a PNG file at `path`, which
 // is replaced only after the image was written completely. No dialogs; on
 // failure returns false with a German reason fit for an error box. Stopped
 // through `progress`: false with an empty error, and the file untouched.
 bool write_png_export(ValueStreamTool& tool, const std::string& path, std::string& error,
-                      const ExportProgress& progress = {});
+                      const ExportProgress& progress = {}, const ExportOptions& options = {});
 
 }  // namespace quom

@@ -26,6 +26,23 @@ struct FileDialogOptions {
     std::string initial_file;
 };
 
+// Paper of the PDF export and of printing.
+enum class PaperSize { A4, A3, A2, A1, A0 };
+
+// What the user chose in an export's options. By default an export shows the
+// map without the aids of editing (ports, end dots, handles, selection, the
+// grid, the ids in the box titles); "Wie auf dem Bildschirm" keeps them.
+// The paper members matter to the PDF export and to printing only: the map
+// fitted onto one page, or at its natural size over as many pages as it
+// needs, neighbouring pages overlapping by `overlap_mm` with crop marks.
+struct ExportOptions {
+    bool as_on_screen = false;
+    PaperSize paper = PaperSize::A3;
+    bool landscape = true;
+    bool fit_to_page = true;
+    double overlap_mm = 10;
+};
+
 // A rectangle on the desktop in screen pixels.
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -72,6 +89,13 @@ public:
     // The usable area (task bars left out) of the screen that holds the
     // pointer; nothing when no screen is known.
     virtual std::optional<ScreenRect> pointer_screen_area() const { return std::nullopt; }
+    // The options dialog of an export ("PNG", "PDF", "SVG", "Drucken"),
+    // opened with `initial`; `with_paper` adds paper, orientation and scale.
+    // None when cancelled. Platforms without dialogs take the initial ones.
+    virtual std::optional<ExportOptions> ask_export_options(const std::string& /*format*/, bool /*with_paper*/,
+                                                            const ExportOptions& initial) {
+        return initial;
+    }
 
     // Shows that a long operation runs (a wait cursor); calls nest.
     virtual void begin_busy() {}

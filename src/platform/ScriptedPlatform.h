@@ -31,6 +31,15 @@ public:
     int progress_reports_before_stop = -1;    // then report_progress asks to stop; -1: never
     std::string resources;
     std::optional<ScreenRect> screen_area;  // the fake screen under the pointer
+    struct ExportOptionsAsked {
+        std::string format;
+        bool with_paper = false;
+        ExportOptions initial;
+    };
+    std::vector<ExportOptionsAsked> export_options_asked;
+    // Answers of ask_export_options; nullopt cancels, an empty queue accepts
+    // the initial options.
+    std::deque<std::optional<ExportOptions>> export_option_answers;
 
     explicit ScriptedPlatform(std::string resource_directory = default_resource_dir())
         : resources(std::move(resource_directory)) {}
@@ -53,6 +62,14 @@ public:
                static_cast<int>(progress_texts.size()) <= progress_reports_before_stop;
     }
     std::optional<ScreenRect> pointer_screen_area() const override { return screen_area; }
+    std::optional<ExportOptions> ask_export_options(const std::string& format, bool with_paper,
+                                                    const ExportOptions& initial) override {
+        export_options_asked.push_back({format, with_paper, initial});
+        if (export_option_answers.empty()) return initial;
+        auto answer = export_option_answers.front();
+        export_option_answers.pop_front();
+        return answer;
+    }
 
     // Number of shown entries of a kind, for terse assertions.
     int count(const std::string& kind) const;

@@ -97,7 +97,7 @@ double unexplained_share(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-TEST_F(VectorExport, PdfKeepsTheTextsAsTextOnOnePageOfTheRegionsSize) {
+TEST_F(VectorExport, PdfKeepsTheTextsAsTextOnOneA3PageInLandscape) {
     small_map();
     const std::string path = write("pdf", "karte.pdf");
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
@@ -110,8 +110,7 @@ TEST_F(VectorExport, PdfKeepsTheTextsAsTextOnOnePageOfTheRegionsSize) {
     for (const char* title : {"Stahlwerk Nord GmbH", "Zuschnitt", "Fertigung"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(title))) << title << " in:\n" << text.toStdString();
 
-    // A page of the region's size at 96 units an inch, in points.
-    const PngExportRegion region = png_export_region(tool);
+    // By default the map is fitted onto A3 in landscape.
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(path)});
     ASSERT_TRUE(info.waitForFinished(60000));
@@ -120,8 +119,8 @@ TEST_F(VectorExport, PdfKeepsTheTextsAsTextOnOnePageOfTheRegionsSize) {
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(report);
     ASSERT_TRUE(size.hasMatch()) << report.toStdString();
-    EXPECT_NEAR(size.captured(1).toDouble(), region.area.width() * 0.75, 1);
-    EXPECT_NEAR(size.captured(2).toDouble(), region.area.height() * 0.75, 1);
+    EXPECT_NEAR(size.captured(1).toDouble(), 420 / 25.4 * 72, 1);
+    EXPECT_NEAR(size.captured(2).toDouble(), 297 / 25.4 * 72, 1);
 }
 
 TEST_F(VectorExport, SvgHasTheTextsAsTextAndLooksLikeThePng) {
@@ -216,7 +215,7 @@ TEST(SvgDocument, ShapesStylesTextsAndImagesAsSvg) {
 TEST_F(VectorExport, EmptyDiagramIsRefusedWithThePngsMessageAndNothingIsWritten) {
     for (const auto& write : {write_png_export, write_pdf_export, write_svg_export}) {
         std::string error;
-        EXPECT_FALSE(write(tool, out_file("leer"), error, {}));
+        EXPECT_FALSE(write(tool, out_file("leer"), error, {}, {}));
         EXPECT_EQ(error, "Keine Elemente zum Exportieren vorhanden.");
         EXPECT_FALSE(QFile::exists(QString::fromStdString(out_file("leer"))));
     }
@@ -231,10 +230,10 @@ TEST_F(VectorExport, StoppingAnExportWritesNothingAndKeepsAnExistingFile) {
         f.write("alter Inhalt");
         f.close();
         std::string error;
-        EXPECT_FALSE(write(tool, kept, error, [](double) { return false; }));
+        EXPECT_FALSE(write(tool, kept, error, [](double) { return false; }, {}));
         EXPECT_EQ(error, "");
         EXPECT_EQ(bytes(kept), QByteArray("alter Inhalt"));
-        EXPECT_FALSE(write(tool, fresh, error, [](double) { return false; }));
+        EXPECT_FALSE(write(tool, fresh, error, [](double) { return false; }, {}));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(fresh)));
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("vorhanden")});
     }
