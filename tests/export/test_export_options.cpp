@@ -158,7 +158,7 @@ TEST_F(ExportOptionsTest, PdfOnA3FittedOrAsAnA4PosterOfSeveralPages) {
     ASSERT_TRUE(write_pdf_export(tool, fitted, error, {}, {.paper = PaperSize::A3, .landscape = true}));
     const QString a3 = run("pdfinfo", fitted);
     EXPECT_TRUE(a3.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << a3.toStdString();
-    EXPECT_TRUE(a3.contains(QRegularExpression(QStringLiteral("Page size:\\s+1190\\.\\d+ x 841\\.\\d+ pts"))))
+    EXPECT_TRUE(a3.contains(QRegularExpression(QStringLiteral("Page size:\\s+1191 x 842 pts"))))
         << a3.toStdString();
 
     // 1:1 on A4 portrait: the map is about 860 units wide, an A4 page has
@@ -171,7 +171,7 @@ TEST_F(ExportOptionsTest, PdfOnA3FittedOrAsAnA4PosterOfSeveralPages) {
     const QString info = run("pdfinfo", poster);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(plan.columns * plan.rows))))
         << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595\\.\\d+ x 841\\.\\d+ pts"))))
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595 x 842 pts"))))
         << info.toStdString();
     // Both pages show the overlap: the text at the seam appears on the page it starts on.
     EXPECT_TRUE(run("pdftotext", poster).contains(QStringLiteral("Zuschnitt")));

@@ -50,22 +50,22 @@ TEST_F(PngExport, RegionSizeAndPixelsOfAKnownBox) {
     one_box();
     const PngExportRegion r = png_export_region(tool);
     ASSERT_EQ(r.status, PngExportRegion::Status::Ok);
-    // Box outline 99.5..300.5 and its port diamonds reach 4.5 beyond the
-    // edges; 20 units of margin around that.
-    EXPECT_DOUBLE_EQ(r.area.x1, 75.5);
-    EXPECT_DOUBLE_EQ(r.area.y1, 75.5);
-    EXPECT_DOUBLE_EQ(r.area.x2, 324.5);
-    EXPECT_DOUBLE_EQ(r.area.y2, 224.5);
+    // Box outline 99.5..300.5 (its ports are left out of the export); 20
+    // units of margin around that.
+    EXPECT_DOUBLE_EQ(r.area.x1, 79.5);
+    EXPECT_DOUBLE_EQ(r.area.y1, 79.5);
+    EXPECT_DOUBLE_EQ(r.area.x2, 320.5);
+    EXPECT_DOUBLE_EQ(r.area.y2, 220.5);
 
     const QImage img = write("box.png");
     ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.width(), 779);   // ceil(249 * 300 / 96)
-    EXPECT_EQ(img.height(), 466);  // ceil(149 * 300 / 96)
+    EXPECT_EQ(img.width(), 754);   // ceil(241 * 300 / 96)
+    EXPECT_EQ(img.height(), 441);  // ceil(141 * 300 / 96)
     EXPECT_FALSE(img.hasAlphaChannel());
     EXPECT_EQ(at(img, r, 290, 190), QColor(COLOR_ELEMENT_PRODUCTION));  // inside the box
     EXPECT_EQ(at(img, r, 100, 190), QColor(COLOR_BOX_FRAME));           // its outline
-    EXPECT_EQ(at(img, r, 90, 90), QColor(Qt::white));                   // margin between grid lines
-    EXPECT_EQ(at(img, r, 80, 90), QColor(COLOR_GRID));                  // the grid is part of the image
+    EXPECT_EQ(at(img, r, 90, 90), QColor(Qt::white));                   // the margin
+    EXPECT_EQ(at(img, r, 80, 90), QColor(Qt::white));                   // the grid is left out
 }
 
 TEST_F(PngExport, EveryZoomLevelWorksAndTheImageGrowsWithTheZoom) {
@@ -85,7 +85,7 @@ TEST_F(PngExport, EveryZoomLevelWorksAndTheImageGrowsWithTheZoom) {
     // its logical position times the zoom puts it.
     const PngExportRegion r = png_export_region(tool);
     EXPECT_EQ(r.width_px, last_width);
-    EXPECT_GT(r.width_px, 779 * 1.4);
+    EXPECT_GT(r.width_px, 754 * 1.4);
     const QImage img = write("zoom150.png");
     EXPECT_EQ(at(img, r, 290 * 1.5, 190 * 1.5), QColor(COLOR_ELEMENT_PRODUCTION));
     EXPECT_DOUBLE_EQ(tool.world.zoom_level, 1.5);
