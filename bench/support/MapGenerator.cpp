@@ -91,7 +91,7 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
 int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, const std::string& text) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_meander(up ? "meander_up" : "meander_down", x1 * z, y * z);
-    MeanderRecord& m = *tool.reg.meanders.find(id);
+    MeanderData& m = *tool.model.find_meander(id);
     m.dict_meander_log_x2 = x2;
     tool.set_shown_text(m.dict_meander_text, tool.views.meander(m.dict_meander_id)->text, text);
     tool._update_meander_canvas_geometry(id);
@@ -102,7 +102,7 @@ int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector
                     const std::vector<int>& bottom_ids) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_meander_sum(x * z, y * z);
-    MeanderSumRecord& s = *tool.reg.meander_sums.find(id);
+    MeanderSumData& s = *tool.model.find_meander_sum(id);
     s.auto_top_meander_ids = top_ids;
     s.auto_bottom_meander_ids = bottom_ids;
     s.display_top_mode = "auto";
@@ -117,8 +117,8 @@ int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector
 ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& title) {
     const double z = tool.world.zoom_level;
     tool._create_frame(x * z, y * z);
-    const ItemId rect = tool.reg.frames.key_order().back();
-    FrameRecord& f = *tool.reg.frames.find(rect);
+    const ItemId rect = ids_of(tool.model.frames).back();
+    FrameData& f = *tool.model.find_frame(rect);
     f.log_width = w;
     f.log_height = h;
     tool.set_shown_text(f.title, tool.views.frame(f.id)->text, title);
@@ -129,7 +129,7 @@ ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, 
 int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_swimlane(x * z, y * z);
-    SwimlaneRecord& s = *tool.reg.swimlanes.find(id);
+    SwimlaneData& s = *tool.model.find_swimlane(id);
     s.dict_swimlane_log_x = x;
     s.dict_swimlane_log_width = w;
     s.dict_swimlane_log_height = h;
@@ -146,10 +146,10 @@ MapCounts count_elements(const ValueStreamTool& tool) {
     }
     c.rhombs = static_cast<int>(tool.reg.rhombs.size());
     c.connectors = static_cast<int>(tool.reg.connections.size());
-    c.frames = static_cast<int>(tool.reg.frames.size());
-    c.swimlanes = static_cast<int>(tool.reg.swimlanes.size());
-    c.meanders = static_cast<int>(tool.reg.meanders.size());
-    c.sums = static_cast<int>(tool.reg.meander_sums.size());
+    c.frames = static_cast<int>(tool.model.frames.size());
+    c.swimlanes = static_cast<int>(tool.model.swimlanes.size());
+    c.meanders = static_cast<int>(tool.model.meanders.size());
+    c.sums = static_cast<int>(tool.model.meander_sums.size());
     c.elements = c.boxes + c.markers + c.rhombs + c.connectors + c.frames + c.swimlanes + c.meanders + c.sums;
     return c;
 }

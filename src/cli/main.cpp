@@ -62,10 +62,10 @@ Summary summarize(const ValueStreamTool& tool) {
     for (const auto& [line, c] : tool.reg.connections) s.docked_ends += (c.start_port ? 1 : 0) + (c.end_port ? 1 : 0);
     s.rhombs = static_cast<int>(tool.reg.rhombs.size());
     s.connectors = static_cast<int>(tool.reg.connections.size());
-    s.frames = static_cast<int>(tool.reg.frames.size());
-    s.swimlanes = static_cast<int>(tool.reg.swimlanes.size());
-    s.meanders = static_cast<int>(tool.reg.meanders.size());
-    s.meander_sums = static_cast<int>(tool.reg.meander_sums.size());
+    s.frames = static_cast<int>(tool.model.frames.size());
+    s.swimlanes = static_cast<int>(tool.model.swimlanes.size());
+    s.meanders = static_cast<int>(tool.model.meanders.size());
+    s.meander_sums = static_cast<int>(tool.model.meander_sums.size());
     return s;
 }
 

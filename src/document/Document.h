@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -145,8 +146,64 @@ struct MeanderSumData {
     bool operator==(const MeanderSumData&) const = default;
 };
 
-// The whole diagram. Element lists are in registry order (creation order,
-// file order for what was read), which is the order files are written in.
+// The persistent id of an element, whatever its kind calls it.
+inline int element_id(const BoxData& e) { return e.id; }
+inline int element_id(const RhombData& e) { return e.dict_rhomb_id; }
+inline int element_id(const ConnectorData& e) { return e.id; }
+inline int element_id(const FrameData& e) { return e.id; }
+inline int element_id(const SwimlaneData& e) { return e.dict_swimlane_id; }
+inline int element_id(const MeanderData& e) { return e.dict_meander_id; }
+inline int element_id(const MeanderSumData& e) { return e.id; }
+
+// Where each element stands in its list, by id: a lookup cache of the
+// document, not part of its content. A slot is checked against the element
+// it names before it is used, and the cache is made anew when a list changed
+// its length or a slot is stale; code that replaces elements of a list by
+// others of the same count calls Document::reindex().
+class ElementSlots {
+public:
+    template <class T>
+    std::size_t find(const std::vector<T>& list, int id) const {
+        if (built_ && list.size() == slots_.size()) {
+            const auto it = slots_.find(id);
+            if (it == slots_.end()) return npos;
+            if (it->second < list.size() && element_id(list[it->second]) == id) return it->second;
+        }
+        rebuild(list);
+        const auto it = slots_.find(id);
+        return it == slots_.end() ? npos : it->second;
+    }
+    void clear() const {
+        slots_.clear();
+        built_ = false;
+    }
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    template <class T>
+    void rebuild(const std::vector<T>& list) const {
+        slots_.clear();
+        slots_.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) slots_.emplace(element_id(list[i]), i);
+        built_ = true;
+    }
+    mutable std::unordered_map<int, std::size_t> slots_;
+    mutable bool built_ = false;
+};
+
+template <class T>
+T* find_in(std::vector<T>& list, const ElementSlots& index, int id) {
+    const std::size_t i = index.find(list, id);
+    return i == ElementSlots::npos ? nullptr : &list[i];
+}
+template <class T>
+const T* find_in(const std::vector<T>& list, const ElementSlots& index, int id) {
+    const std::size_t i = index.find(list, id);
+    return i == ElementSlots::npos ? nullptr : &list[i];
+}
+
+// The whole diagram. Element lists are in creation order (file order for
+// what was read), which is the order files are written in.
 struct Document {
     std::vector<BoxData> boxes;
     std::vector<RhombData> rhombs;
@@ -170,15 +227,44 @@ struct Document {
     // Counts every change of the diagram; equal revisions mean equal content.
     std::uint64_t revision = 0;
 
+    ElementSlots frame_slots, swimlane_slots, meander_slots, meander_sum_slots;
+
     // Content equality: neither the revision nor the zoom level (a view
     // setting that files keep) is part of it.
     bool same_content(const Document& other) const;
+
+    // Elements by persistent id; null when there is none.
+    const FrameData* find_frame(int id) const { return find_in(frames, frame_slots, id); }
+    FrameData* find_frame(int id) { return find_in(frames, frame_slots, id); }
+    const SwimlaneData* find_swimlane(int id) const { return find_in(swimlanes, swimlane_slots, id); }
+    SwimlaneData* find_swimlane(int id) { return find_in(swimlanes, swimlane_slots, id); }
+    const MeanderData* find_meander(int id) const { return find_in(meanders, meander_slots, id); }
+    MeanderData* find_meander(int id) { return find_in(meanders, meander_slots, id); }
+    const MeanderSumData* find_meander_sum(int id) const { return find_in(meander_sums, meander_sum_slots, id); }
+    MeanderSumData* find_meander_sum(int id) { return find_in(meander_sums, meander_sum_slots, id); }
+    // Whether the element is there, for the kinds looked up above.
+    bool contains(ElementKind kind, int id) const;
+    // Takes the element out of its list; false when it was not there.
+    bool erase(ElementKind kind, int id);
+    // After elements of a list were replaced by others in place.
+    void reindex() const {
+        for (const ElementSlots* s : {&frame_slots, &swimlane_slots, &meander_slots, &meander_sum_slots}) s->clear();
+    }
 
     std::size_t element_count() const {
         return boxes.size() + rhombs.size() + connectors.size() + frames.size() + swimlanes.size() + meanders.size() +
                meander_sums.size();
     }
 };
+
+// The ids of a list's elements, in its order.
+template <class T>
+std::vector<int> ids_of(const std::vector<T>& list) {
+    std::vector<int> ids;
+    ids.reserve(list.size());
+    for (const T& e : list) ids.push_back(element_id(e));
+    return ids;
+}
 
 // What a file carries beside the diagram itself.
 struct DocumentMeta {

@@ -11,14 +11,6 @@
 // points lie in logical units.
 namespace quom {
 
-inline int element_id(const BoxData& x) { return x.id; }
-inline int element_id(const RhombData& x) { return x.dict_rhomb_id; }
-inline int element_id(const ConnectorData& x) { return x.id; }
-inline int element_id(const FrameData& x) { return x.id; }
-inline int element_id(const SwimlaneData& x) { return x.dict_swimlane_id; }
-inline int element_id(const MeanderData& x) { return x.dict_meander_id; }
-inline int element_id(const MeanderSumData& x) { return x.id; }
-
 inline void set_element_id(BoxData& x, int id) { x.id = id; }
 inline void set_element_id(RhombData& x, int id) { x.dict_rhomb_id = id; }
 inline void set_element_id(ConnectorData& x, int id) { x.id = id; }

@@ -147,13 +147,13 @@ std::optional<RegistryRef> ValueStreamTool::context_element() const {
         return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_connector && reg.connections.contains(*ui._context_connector))
         return RegistryRef{ElementKind::Connection, raw(*ui._context_connector)};
-    if (ui._context_frame_id && reg.frames.contains(*ui._context_frame_id))
+    if (ui._context_frame_id && model.contains(ElementKind::Frame, *ui._context_frame_id))
         return RegistryRef{ElementKind::Frame, *ui._context_frame_id};
-    if (ui._context_swimlane_id && reg.swimlanes.contains(*ui._context_swimlane_id))
+    if (ui._context_swimlane_id && model.contains(ElementKind::Swimlane, *ui._context_swimlane_id))
         return RegistryRef{ElementKind::Swimlane, *ui._context_swimlane_id};
-    if (ui._context_meander_sum_id && reg.meander_sums.contains(*ui._context_meander_sum_id))
+    if (ui._context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id))
         return RegistryRef{ElementKind::MeanderSum, *ui._context_meander_sum_id};
-    if (ui._context_meander_id && reg.meanders.contains(*ui._context_meander_id))
+    if (ui._context_meander_id && model.contains(ElementKind::Meander, *ui._context_meander_id))
         return RegistryRef{ElementKind::Meander, *ui._context_meander_id};
     return std::nullopt;
 }

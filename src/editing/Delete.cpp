@@ -14,16 +14,16 @@ namespace quom {
 
 namespace {
 
-bool element_exists(const ElementRegistries& reg, const RegistryRef& e) {
+bool element_exists(const ElementRegistries& reg, const Document& model, const RegistryRef& e) {
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
     case ElementKind::Box: return reg.boxes.contains(BoxId{key});
     case ElementKind::Rhomb: return reg.rhombs.contains(key);
     case ElementKind::Connection: return reg.connections.contains(ConnectorId{key});
-    case ElementKind::Frame: return reg.frames.contains(key);
-    case ElementKind::Swimlane: return reg.swimlanes.contains(key);
-    case ElementKind::MeanderSum: return reg.meander_sums.contains(key);
-    case ElementKind::Meander: return reg.meanders.contains(key);
+    case ElementKind::Frame: return model.contains(ElementKind::Frame, key);
+    case ElementKind::Swimlane: return model.contains(ElementKind::Swimlane, key);
+    case ElementKind::MeanderSum: return model.contains(ElementKind::MeanderSum, key);
+    case ElementKind::Meander: return model.contains(ElementKind::Meander, key);
     }
     return false;
 }
@@ -166,13 +166,13 @@ void ValueStreamTool::_conn_delete() {
 void ValueStreamTool::_frame_delete() {
     if (!ui._context_frame_id) return;
     const int id = *ui._context_frame_id;
-    if (!reg.frames.contains(id)) return;
+    if (!model.contains(ElementKind::Frame, id)) return;
     if (const std::optional<FrameView> v = views.remove_frame(id)) {
         for (ItemId item : {v->rect, v->label_box, v->text}) canvas.delete_item(item);
         for (ItemId handle : v->handles) canvas.delete_item(handle);
     }
     canvas.delete_tag("frame_" + std::to_string(id));
-    reg.frames.erase(id);
+    model.erase(ElementKind::Frame, id);
     ui._context_frame_id.reset();
     forget_deleted_references();
 }
@@ -180,11 +180,11 @@ void ValueStreamTool::_frame_delete() {
 void ValueStreamTool::_swimlane_delete() {
     if (!ui._context_swimlane_id) return;
     const int id = *ui._context_swimlane_id;
-    if (!reg.swimlanes.contains(id)) return;
+    if (!model.contains(ElementKind::Swimlane, id)) return;
     if (const std::optional<SwimlaneView> v = views.remove_swimlane(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("swimlane_" + std::to_string(id));
-    reg.swimlanes.erase(id);
+    model.erase(ElementKind::Swimlane, id);
     ui._context_swimlane_id.reset();
     forget_deleted_references();
 }
@@ -192,13 +192,13 @@ void ValueStreamTool::_swimlane_delete() {
 void ValueStreamTool::_meander_delete() {
     if (!ui._context_meander_id) return;
     const int id = *ui._context_meander_id;
-    if (!reg.meanders.contains(id)) return;
+    if (!model.contains(ElementKind::Meander, id)) return;
     if (const std::optional<MeanderView> v = views.remove_meander(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_" + std::to_string(id));
     // The record goes before the sums are recalculated, so no sum can still
     // count the meander's time.
-    reg.meanders.erase(id);
+    model.erase(ElementKind::Meander, id);
     _remove_meander_from_all_meander_sum_references(id);
     ui._context_meander_id.reset();
     forget_deleted_references();
@@ -207,11 +207,11 @@ void ValueStreamTool::_meander_delete() {
 void ValueStreamTool::_meander_sum_delete() {
     if (!ui._context_meander_sum_id) return;
     const int id = *ui._context_meander_sum_id;
-    if (!reg.meander_sums.contains(id)) return;
+    if (!model.contains(ElementKind::MeanderSum, id)) return;
     if (const std::optional<MeanderSumView> v = views.remove_meander_sum(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_sum_" + std::to_string(id));
-    reg.meander_sums.erase(id);
+    model.erase(ElementKind::MeanderSum, id);
     ui._context_meander_sum_id.reset();
     // An open sum window of this box would otherwise write into nothing.
     _on_meander_sum_deleted(id);
@@ -229,11 +229,11 @@ void ValueStreamTool::forget_deleted_references() {
     if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !reg.rhombs.contains(*ui._context_rhomb_id));
     if (ui._context_connector)
         drop_if(ui._context_connector, !reg.connections.contains(*ui._context_connector));
-    if (ui._context_frame_id) drop_if(ui._context_frame_id, !reg.frames.contains(*ui._context_frame_id));
-    if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !reg.swimlanes.contains(*ui._context_swimlane_id));
+    if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(ElementKind::Frame, *ui._context_frame_id));
+    if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !model.contains(ElementKind::Swimlane, *ui._context_swimlane_id));
     if (ui._context_meander_sum_id)
-        drop_if(ui._context_meander_sum_id, !reg.meander_sums.contains(*ui._context_meander_sum_id));
-    if (ui._context_meander_id) drop_if(ui._context_meander_id, !reg.meanders.contains(*ui._context_meander_id));
+        drop_if(ui._context_meander_sum_id, !model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id));
+    if (ui._context_meander_id) drop_if(ui._context_meander_id, !model.contains(ElementKind::Meander, *ui._context_meander_id));
 
     // The connector state machine must never act on a connector or port that is gone.
     ConnectorUi& s = connector_ui;
@@ -262,11 +262,11 @@ void ValueStreamTool::forget_deleted_references() {
         if (type == "box") gone = !ui.drag_data.extra.box || !reg.boxes.contains(*ui.drag_data.extra.box);
         else if (type == "connection")
             gone = !ui.drag_data.extra.connector || !reg.connections.contains(*ui.drag_data.extra.connector);
-        else if (type == "frame" || type == "frame_resize") gone = !reg.frames.contains(item);
+        else if (type == "frame" || type == "frame_resize") gone = !model.contains(ElementKind::Frame, item);
         else if (type == "rhomb") gone = !reg.rhombs.contains(item);
-        else if (type == "swimlane" || type == "swimlane_resize") gone = !reg.swimlanes.contains(item);
-        else if (type == "meander_sum") gone = !reg.meander_sums.contains(item);
-        else if (type == "meander_resize") gone = !reg.meanders.contains(item);
+        else if (type == "swimlane" || type == "swimlane_resize") gone = !model.contains(ElementKind::Swimlane, item);
+        else if (type == "meander_sum") gone = !model.contains(ElementKind::MeanderSum, item);
+        else if (type == "meander_resize") gone = !model.contains(ElementKind::Meander, item);
         else if (type == "meander") gone = !canvas.exists(item);
         if (gone) {
             ui.drag_data.item.reset();
@@ -280,7 +280,7 @@ void ValueStreamTool::forget_deleted_references() {
 // --- one element, the selection ---------------------------------------------------
 
 void ValueStreamTool::delete_element(const RegistryRef& element) {
-    if (!element_exists(reg, element)) return;
+    if (!element_exists(reg, model, element)) return;
     const auto saved = context_element();
     _set_context_element(element);
     switch (element.kind) {
@@ -292,7 +292,7 @@ void ValueStreamTool::delete_element(const RegistryRef& element) {
     case ElementKind::MeanderSum: _meander_sum_delete(); break;
     case ElementKind::Meander: _meander_delete(); break;
     }
-    if (saved && element_exists(reg, *saved)) _set_context_element(*saved);
+    if (saved && element_exists(reg, model, *saved)) _set_context_element(*saved);
     else _clear_context_elements();
 }
 

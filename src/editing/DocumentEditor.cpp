@@ -15,7 +15,7 @@ struct Place {
     double* y2 = nullptr;
 };
 
-Place place_of(ElementRegistries& reg, const ElementRef& e) {
+Place place_of(ElementRegistries& reg, Document& model, const ElementRef& e) {
     switch (e.kind) {
     case ElementKind::Box:
         if (BoxRecord* b = reg.boxes.find(BoxId{e.id})) return {&b->log_x, &b->log_y};
@@ -28,17 +28,17 @@ Place place_of(ElementRegistries& reg, const ElementRef& e) {
             return {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2};
         break;
     case ElementKind::Frame:
-        if (FrameRecord* f = reg.frames.find(e.id)) return {&f->log_x, &f->log_y};
+        if (FrameData* f = model.find_frame(e.id)) return {&f->log_x, &f->log_y};
         break;
     case ElementKind::Swimlane:
-        if (SwimlaneRecord* s = reg.swimlanes.find(e.id)) return {&s->dict_swimlane_log_x, &s->dict_swimlane_log_y};
+        if (SwimlaneData* s = model.find_swimlane(e.id)) return {&s->dict_swimlane_log_x, &s->dict_swimlane_log_y};
         break;
     case ElementKind::Meander:
-        if (MeanderRecord* m = reg.meanders.find(e.id))
+        if (MeanderData* m = model.find_meander(e.id))
             return {&m->dict_meander_log_x1, &m->dict_meander_log_y1, &m->dict_meander_log_x2, &m->dict_meander_log_y2};
         break;
     case ElementKind::MeanderSum:
-        if (MeanderSumRecord* m = reg.meander_sums.find(e.id)) return {&m->log_x, &m->log_y};
+        if (MeanderSumData* m = model.find_meander_sum(e.id)) return {&m->log_x, &m->log_y};
         break;
     }
     return {};
@@ -47,7 +47,7 @@ Place place_of(ElementRegistries& reg, const ElementRef& e) {
 }  // namespace
 
 void DocumentEditor::translate(const ElementRef& element, double dx, double dy) {
-    const Place a = place_of(reg_, element);
+    const Place a = place_of(reg_, model_, element);
     if (!a.x) return;
     *a.x += dx;
     *a.y += dy;
@@ -58,7 +58,7 @@ void DocumentEditor::translate(const ElementRef& element, double dx, double dy) 
 }
 
 void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
-    const Place a = place_of(reg_, element);
+    const Place a = place_of(reg_, model_, element);
     if (!a.x) return;
     // Added, not subtracted and set, so that a two-point element keeps its
     // extent to the last bit.
@@ -71,14 +71,14 @@ void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
 }
 
 void DocumentEditor::snap_to_grid(const ElementRef& element) {
-    const Place a = place_of(reg_, element);
+    const Place a = place_of(reg_, model_, element);
     if (!a.x) return;
     for (double* v : {a.x, a.y, a.x2, a.y2})
         if (v) *v = snap_logical(*v);
 }
 
 void DocumentEditor::set_points(const ElementRef& element, double x1, double y1, double x2, double y2) {
-    const Place a = place_of(reg_, element);
+    const Place a = place_of(reg_, model_, element);
     if (!a.x2) return;  // gone, or not a two-point element
     *a.x = x1;
     *a.y = y1;
@@ -118,14 +118,14 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
         if (BoxRecord* b = reg_.boxes.find(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
         break;
     case ElementKind::Frame:
-        if (FrameRecord* f = reg_.frames.find(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
+        if (FrameData* f = model_.find_frame(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
         break;
     case ElementKind::Swimlane:
-        if (SwimlaneRecord* s = reg_.swimlanes.find(element.id))
+        if (SwimlaneData* s = model_.find_swimlane(element.id))
             put(s->dict_swimlane_log_x, s->dict_swimlane_log_y, s->dict_swimlane_log_width, s->dict_swimlane_log_height);
         break;
     case ElementKind::MeanderSum:
-        if (MeanderSumRecord* m = reg_.meander_sums.find(element.id)) put(m->log_x, m->log_y, m->log_width, m->log_height);
+        if (MeanderSumData* m = model_.find_meander_sum(element.id)) put(m->log_x, m->log_y, m->log_width, m->log_height);
         break;
     case ElementKind::Rhomb:
     case ElementKind::Connection:
@@ -138,21 +138,21 @@ void DocumentEditor::set_height(const ElementRef& element, double height) {
     if (element.kind == ElementKind::Box) {
         if (BoxRecord* b = reg_.boxes.find(BoxId{element.id})) b->log_height = height;
     } else if (element.kind == ElementKind::Swimlane) {
-        if (SwimlaneRecord* s = reg_.swimlanes.find(element.id)) s->dict_swimlane_log_height = height;
+        if (SwimlaneData* s = model_.find_swimlane(element.id)) s->dict_swimlane_log_height = height;
     }
 }
 
 void DocumentEditor::shift_everything(double dx, double dy) {
     auto shift = [&](const auto& registry, ElementKind kind, double kind_dx) {
-        for (const auto& key : registry.key_order()) translate({kind, static_cast<int>(key)}, kind_dx, dy);
+        for (int key : ids_of(registry)) translate({kind, key}, kind_dx, dy);
     };
     shift(reg_.boxes, ElementKind::Box, dx);
     shift(reg_.rhombs, ElementKind::Rhomb, dx);
     shift(reg_.connections, ElementKind::Connection, dx);
-    shift(reg_.frames, ElementKind::Frame, dx);
-    shift(reg_.swimlanes, ElementKind::Swimlane, 0);
-    shift(reg_.meanders, ElementKind::Meander, dx);
-    shift(reg_.meander_sums, ElementKind::MeanderSum, dx);
+    shift(model_.frames, ElementKind::Frame, dx);
+    shift(model_.swimlanes, ElementKind::Swimlane, 0);
+    shift(model_.meanders, ElementKind::Meander, dx);
+    shift(model_.meander_sums, ElementKind::MeanderSum, dx);
 }
 
 }  // namespace quom

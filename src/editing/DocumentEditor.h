@@ -16,7 +16,7 @@ enum class ConnectorSide { Start, End };
 // file and undo fill records from the document.
 class DocumentEditor {
 public:
-    explicit DocumentEditor(ElementRegistries& reg) : reg_(reg) {}
+    DocumentEditor(ElementRegistries& reg, Document& model) : reg_(reg), model_(model) {}
 
     // By (dx, dy): a box's or frame's corner, a rhomb's or circlebox's
     // centre, both ends of a connector or a meander, a swimlane's place.
@@ -40,6 +40,7 @@ public:
 
 private:
     ElementRegistries& reg_;
+    Document& model_;
 };
 
 }  // namespace quom

@@ -99,13 +99,13 @@ void ValueStreamTool::_conn_copy() {
 
 void ValueStreamTool::_frame_copy() {
     if (!ui._context_frame_id) return;
-    const FrameRecord* found = reg.frames.find(*ui._context_frame_id);
+    const FrameData* found = model.find_frame(*ui._context_frame_id);
     if (!found) return;
-    const FrameRecord source = *found;
+    const FrameData source = *found;
     const double z = world.zoom_level;
     _create_frame((source.log_x + 20) * z, (source.log_y + 20) * z);
-    FrameRecord* copy = nullptr;
-    for (auto& [key, f] : reg.frames)
+    FrameData* copy = nullptr;
+    for (auto& f : model.frames)
         if (!copy || f.id > copy->id) copy = &f;
     if (!copy) return;
     editor.set_rect({ElementKind::Frame, copy->id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
@@ -116,13 +116,13 @@ void ValueStreamTool::_frame_copy() {
 
 void ValueStreamTool::_swimlane_copy() {
     if (!ui._context_swimlane_id) return;
-    const SwimlaneRecord* found = reg.swimlanes.find(*ui._context_swimlane_id);
+    const SwimlaneData* found = model.find_swimlane(*ui._context_swimlane_id);
     if (!found) return;
     const std::string text = found->dict_swimlane_text.empty() ? "Swimlane Fachbereich ABC" : found->dict_swimlane_text;
     const double height = found->dict_swimlane_log_height;
     const double z = world.zoom_level;
     const int id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
-    SwimlaneRecord* copy = reg.swimlanes.find(id);
+    SwimlaneData* copy = model.find_swimlane(id);
     SwimlaneView* v = views.swimlane(id);
     if (!copy || !v) return;
     copy->dict_swimlane_text = text;
@@ -146,13 +146,13 @@ void ValueStreamTool::_swimlane_copy() {
 
 void ValueStreamTool::_meander_copy() {
     if (!ui._context_meander_id) return;
-    const MeanderRecord* found = reg.meanders.find(*ui._context_meander_id);
+    const MeanderData* found = model.find_meander(*ui._context_meander_id);
     if (!found) return;
-    const MeanderRecord source = *found;
+    const MeanderData source = *found;
     const double z = world.zoom_level;
     const int id = _create_meander(source.dict_meander_type, (source.dict_meander_log_x1 + 40) * z,
                                    (source.dict_meander_log_y1 + 40) * z);
-    MeanderRecord* copy = reg.meanders.find(id);
+    MeanderData* copy = model.find_meander(id);
     if (!copy) return;
     // Both base points shift by the same amount, so a slanted source keeps its shape.
     editor.set_points({ElementKind::Meander, id}, source.dict_meander_log_x1 + 40, source.dict_meander_log_y1 + 40,
@@ -166,16 +166,16 @@ void ValueStreamTool::_meander_copy() {
 
 void ValueStreamTool::_meander_sum_copy() {
     if (!ui._context_meander_sum_id) return;
-    const MeanderSumRecord* found = reg.meander_sums.find(*ui._context_meander_sum_id);
+    const MeanderSumData* found = model.find_meander_sum(*ui._context_meander_sum_id);
     if (!found) return;
-    const MeanderSumRecord source = *found;
+    const MeanderSumData source = *found;
     const char* const names[] = {"left_top", "left_bottom", "mid", "right_top", "right_bottom"};
     std::vector<std::string> texts;
     for (const char* name : names) texts.push_back(meander_sum_field_text(source.id, name));
 
     const double z = world.zoom_level;
     const int id = _create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
-    MeanderSumRecord* copy = reg.meander_sums.find(id);
+    MeanderSumData* copy = model.find_meander_sum(id);
     if (!copy) return;
     editor.set_rect({ElementKind::MeanderSum, id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
     copy->manual_top_value = source.manual_top_value;
@@ -204,7 +204,7 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
     // Every copy lands at the end of its registry.
     auto newest = [](const auto& registry, std::size_t before) -> std::optional<long long> {
         if (registry.size() == before) return std::nullopt;
-        return static_cast<long long>(registry.key_order().back());
+        return static_cast<long long>(ids_of(registry).back());
     };
     std::optional<long long> made;
     switch (element.kind) {
@@ -230,27 +230,27 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
         break;
     }
     case ElementKind::Frame: {
-        const std::size_t before = reg.frames.size();
+        const std::size_t before = model.frames.size();
         _frame_copy();
-        made = newest(reg.frames, before);
+        made = newest(model.frames, before);
         break;
     }
     case ElementKind::Swimlane: {
-        const std::size_t before = reg.swimlanes.size();
+        const std::size_t before = model.swimlanes.size();
         _swimlane_copy();
-        made = newest(reg.swimlanes, before);
+        made = newest(model.swimlanes, before);
         break;
     }
     case ElementKind::MeanderSum: {
-        const std::size_t before = reg.meander_sums.size();
+        const std::size_t before = model.meander_sums.size();
         _meander_sum_copy();
-        made = newest(reg.meander_sums, before);
+        made = newest(model.meander_sums, before);
         break;
     }
     case ElementKind::Meander: {
-        const std::size_t before = reg.meanders.size();
+        const std::size_t before = model.meanders.size();
         _meander_copy();
-        made = newest(reg.meanders, before);
+        made = newest(model.meanders, before);
         break;
     }
     }

@@ -216,7 +216,7 @@ void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y
 
 void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        FrameRecord* f = reg.frames.find(frame_id);
+        FrameData* f = model.find_frame(frame_id);
         const FrameView* v = views.frame(frame_id);
         return f && v ? TextPlace{&f->title, v->text} : TextPlace{};
     };
@@ -226,7 +226,7 @@ void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y)
 
 void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        MeanderRecord* m = reg.meanders.find(meander_id);
+        MeanderData* m = model.find_meander(meander_id);
         const MeanderView* v = views.meander(meander_id);
         return m && v ? TextPlace{&m->dict_meander_text, v->text} : TextPlace{};
     };
@@ -237,14 +237,14 @@ void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dl
 }
 
 void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y) {
-    const SwimlaneRecord* opened = reg.swimlanes.find(swimlane_id);
+    const SwimlaneData* opened = model.find_swimlane(swimlane_id);
     if (!opened || !hooks.ask_text_dialog) return;
     // The image is sized for the zoom level the user saw when opening.
     const double z = world.zoom_level;
     const auto answer = hooks.ask_text_dialog({"Swimlane-Beschriftung bearbeiten",
                                                {{"Text:", opened->dict_swimlane_text}},
                                                dialog_position(dlg_x, dlg_y)});
-    SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
+    SwimlaneData* sl = model.find_swimlane(swimlane_id);
     SwimlaneView* v = views.swimlane(swimlane_id);
     if (!answer || answer->empty() || !sl || !v) return;
 

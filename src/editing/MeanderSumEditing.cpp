@@ -83,7 +83,7 @@ std::string format_share(double percent) { return comma(to_fixed1(percent)) + "%
 
 namespace {
 
-std::vector<int>* id_list(MeanderSumRecord& rec, const std::string& target) {
+std::vector<int>* id_list(MeanderSumData& rec, const std::string& target) {
     if (target == "auto_top") return &rec.auto_top_meander_ids;
     if (target == "auto_bottom") return &rec.auto_bottom_meander_ids;
     return nullptr;
@@ -97,7 +97,7 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
     double sum = 0;
     bool any = false;
     for (int id : ids) {
-        const MeanderRecord* m = tool.reg.meanders.find(id);
+        const MeanderData* m = tool.model.find_meander(id);
         if (!m) continue;
         if (auto v = parse_lead_time(m->dict_meander_text)) {
             sum += *v;
@@ -110,7 +110,7 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
 }  // namespace
 
 void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
-    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
     // A missing mode counts as manual.
     set_meander_sum_field(*rec, "left_top",
@@ -120,7 +120,7 @@ void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
 }
 
 void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
-    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
     const auto top = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
     const auto bottom = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_bottom"));
@@ -139,20 +139,20 @@ void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
 }
 
 void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
-    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
     const std::vector<int>* ids = id_list(*rec, target_field);
     if (!ids) return;
     (target_field == "auto_top" ? rec->auto_top_value : rec->auto_bottom_value) = auto_value_of(*this, *ids);
 }
 
-void ValueStreamTool::set_meander_sum_field(MeanderSumRecord& rec, const std::string& name, const std::string& text) {
+void ValueStreamTool::set_meander_sum_field(MeanderSumData& rec, const std::string& name, const std::string& text) {
     const MeanderSumView* v = views.meander_sum(rec.id);
-    for (std::size_t i = 0; i < rec.field_items.size(); ++i)
-        if (rec.field_items[i].field_name == name) {
+    for (std::size_t i = 0; i < rec.fields.size(); ++i)
+        if (rec.fields[i].first == name) {
             const std::optional<ItemId> item =
                 v && i < v->fields.size() ? std::optional<ItemId>(v->fields[i].text) : std::nullopt;
-            set_shown_text(rec.field_items[i].text, item, text);
+            set_shown_text(rec.fields[i].second, item, text);
         }
 }
 
@@ -160,7 +160,7 @@ void ValueStreamTool::set_meander_sum_field(MeanderSumRecord& rec, const std::st
 
 void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
     const int s = normal_text_size(world.zoom_level);
-    for (int id : reg.meanders.key_order()) {
+    for (int id : ids_of(model.meanders)) {
         const MeanderView* v = views.meander(id);
         if (!v) continue;
         canvas.configure(v->text, [&](ItemOptions& o) {
@@ -175,7 +175,7 @@ void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
 }
 
 void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_id) {
-    MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
     _clear_all_meander_sum_selection_highlights();
     const std::vector<int>* ids = id_list(*rec, sums.active_meander_sum_target_field.value_or(""));
@@ -199,14 +199,14 @@ void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_
 
 void ValueStreamTool::_refresh_active_meander_sum_popup_auto_entries() {
     if (!sums.active_meander_sum_popup || !sums.active_meander_sum_id) return;
-    const MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id);
+    const MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     sums.active_meander_sum_popup->set_auto_entries(rec->auto_top_value, rec->auto_bottom_value);
 }
 
 void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_id) {
-    for (int sum_id : reg.meander_sums.key_order()) {
-        MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+    for (int sum_id : ids_of(model.meander_sums)) {
+        MeanderSumData* rec = model.find_meander_sum(sum_id);
         auto contains = [&](const std::vector<int>& ids) {
             return std::find(ids.begin(), ids.end(), meander_id) != ids.end();
         };
@@ -221,8 +221,8 @@ void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_i
 }
 
 void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meander_id) {
-    for (int sum_id : reg.meander_sums.key_order()) {
-        MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+    for (int sum_id : ids_of(model.meander_sums)) {
+        MeanderSumData* rec = model.find_meander_sum(sum_id);
         auto remove = [&](std::vector<int>& ids) {
             const auto before = ids.size();
             ids.erase(std::remove(ids.begin(), ids.end(), meander_id), ids.end());
@@ -251,12 +251,12 @@ void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meande
 // --- the sum window ------------------------------------------------------------
 
 void ValueStreamTool::_edit_text_field_meander_sum(int meander_sum_id, double screen_x, double screen_y) {
-    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    const MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
     // One window at a time: an open one is cancelled first, so no two
     // windows ever write into the same or another box.
     _cancel_active_meander_sum_window();
-    rec = reg.meander_sums.find(meander_sum_id);
+    rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
 
     MeanderSumEntries& v = sums.opened_values;
@@ -302,7 +302,7 @@ bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
             break;
         }
     const int sum_id = *sums.active_meander_sum_id;
-    MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+    MeanderSumData* rec = model.find_meander_sum(sum_id);
     const std::string target = *sums.active_meander_sum_target_field;
     std::vector<int>* ids = rec ? id_list(*rec, target) : nullptr;
     if (!meander || !ids) return false;
@@ -319,7 +319,7 @@ bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
 
 void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
-    MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id);
+    MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     rec->auto_top_value = entries.auto_top;
     rec->auto_bottom_value = entries.auto_bottom;
@@ -333,7 +333,7 @@ void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntrie
 
 void ValueStreamTool::_meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom) {
     if (!sums.active_meander_sum_id) return;
-    MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id);
+    MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     rec->manual_top_value = manual_top;
     rec->manual_bottom_value = manual_bottom;
@@ -361,7 +361,7 @@ void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
     // Picks and entries changed the box while the window was open; all of it is one step.
     EditScope edit(*this, "DLZ-Summen bearbeiten");
-    if (MeanderSumRecord* rec = reg.meander_sums.find(*sums.active_meander_sum_id)) {
+    if (MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id)) {
         set_shown_text(rec->title, views.meander_sum(rec->id)->title, entries.title);
         _meander_sum_window_display_changed(entries);
     }
@@ -371,7 +371,7 @@ void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
 
 void ValueStreamTool::_meander_sum_window_cancel() {
     if (!sums.active_meander_sum_id && !sums.active_meander_sum_popup) return;
-    if (MeanderSumRecord* rec = sums.active_meander_sum_id ? reg.meander_sums.find(*sums.active_meander_sum_id) : nullptr) {
+    if (MeanderSumData* rec = sums.active_meander_sum_id ? model.find_meander_sum(*sums.active_meander_sum_id) : nullptr) {
         const MeanderSumEntries& v = sums.opened_values;
         rec->manual_top_value = v.manual_top;
         rec->manual_bottom_value = v.manual_bottom;

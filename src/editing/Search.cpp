@@ -44,8 +44,8 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
         for (const auto& label : {v.top_label, v.fifo_label, v.menge_label, v.haeufigkeit_label}) add(label);
     }
     for (const auto& [id, r] : reg.rhombs) add(views.rhomb(id)->label);
-    for (const auto& [id, f] : reg.frames) add(views.frame(id)->text);
-    for (const auto& [id, m] : reg.meanders) add(views.meander(id)->text);
+    for (const auto& f : model.frames) add(views.frame(f.id)->text);
+    for (const auto& m : model.meanders) add(views.meander(m.dict_meander_id)->text);
     return out;
 }
 

@@ -233,15 +233,15 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.connectors)
         if (!reg.connections.contains(ConnectorId{side(c, forward).id})) return false;
     for (const auto& c : change.frames)
-        if (!reg.frames.contains(side(c, forward).id)) return false;
+        if (!model.contains(ElementKind::Frame, side(c, forward).id)) return false;
     for (const auto& c : change.rhombs)
         if (!reg.rhombs.contains(side(c, forward).dict_rhomb_id)) return false;
     for (const auto& c : change.swimlanes)
-        if (!reg.swimlanes.contains(side(c, forward).dict_swimlane_id)) return false;
+        if (!model.contains(ElementKind::Swimlane, side(c, forward).dict_swimlane_id)) return false;
     for (const auto& c : change.meanders)
-        if (!reg.meanders.contains(side(c, forward).dict_meander_id)) return false;
+        if (!model.contains(ElementKind::Meander, side(c, forward).dict_meander_id)) return false;
     for (const auto& c : change.meander_sums)
-        if (!reg.meander_sums.contains(side(c, forward).id)) return false;
+        if (!model.contains(ElementKind::MeanderSum, side(c, forward).id)) return false;
 
     // Targets first: a box or rhomb drawn again carries its fixed markers,
     // which then get their own stored places.

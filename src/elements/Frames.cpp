@@ -38,7 +38,7 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     v.label_box = canvas.create_rectangle(x + 20 * z, y + H - half, x + 220 * z, y + H + half,
                                           {.fill = COLOR_FRAME_BOXES, .outline = COLOR_FRAME_LINES, .width = 2},
                                           {"frame", tag, "frame_box"});
-    FrameRecord f;
+    FrameData f;
     f.id = id;
     f.title = "Rahmen-Beschriftung";
     ItemOptions text;
@@ -63,14 +63,14 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     f.log_width = FRAME_DEFAULT_WIDTH;
     f.log_height = FRAME_DEFAULT_HEIGHT;
     views.add_frame(id, std::move(v));
-    reg.frames.insert(id, std::move(f));
+    model.frames.push_back(std::move(f));
     qCDebug(lcElements) << "Rahmen erstellt (ID=" << id << ")";
     _ensure_layering_order();
 }
 
 void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Frame, frame_id});
-    const FrameRecord* f = reg.frames.find(frame_id);
+    const FrameData* f = model.find_frame(frame_id);
     const FrameView* v = views.frame(frame_id);
     if (!f || !v) return;
     const double z = world.zoom_level;

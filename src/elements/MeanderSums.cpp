@@ -47,13 +47,14 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     const int id = reg.next_meander_sum_id++;
     const std::string tag = "meander_sum_" + std::to_string(id);
 
-    MeanderSumRecord rec;
+    MeanderSumData rec;
     MeanderSumView v;
     rec.id = id;
     rec.log_x = log_x;
     rec.log_y = log_y;
     rec.log_width = MEANDER_SUM_DEFAULT_WIDTH;
     rec.log_height = MEANDER_SUM_DEFAULT_HEIGHT;
+    rec.display_top_mode = rec.display_bottom_mode = "auto";
     v.fill_rect = canvas.create_rectangle(x1, y1, x2, y2, {.fill = COLOR_MEANDER_BOXES},
                                           {"meander_sum", tag, "meander_sum_bg"});
     v.frame_rect = canvas.create_rectangle(x1, y1, x2, y2, {.outline = COLOR_MEANDER_LINES, .width = 1},
@@ -70,18 +71,18 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
         const FieldPlace p = *field_place(name, x1, y1, x2, y2, z, s);
         const std::string name_tag = std::string("field_name=") + name;
         auto r = place_rect(p);
-        MeanderSumField field;
+        std::pair<std::string, std::string> field;
         MeanderSumView::Field items;
-        field.field_name = name;
+        field.first = name;
         items.border = canvas.create_rectangle(r[0], r[1], r[2], r[3], {.outline = COLOR_MEANDER_LINES, .width = 1},
                                                {"meander_sum", tag, "meander_sum_field_border", name_tag});
-        field.text = (field.field_name == "left_top" || field.field_name == "left_bottom") ? "???" : "unklar";
+        field.second = (field.first == "left_top" || field.first == "left_bottom") ? "???" : "unklar";
         ItemOptions text;
-        text.text = field.text;
+        text.text = field.second;
         text.fill = COLOR_TEXT_1;
         text.font = Font{"Segoe UI", s, false, false};
         items.text = canvas.create_text(p.cx, p.cy, text, {"meander_sum", tag, "meander_sum_field", name_tag});
-        rec.field_items.push_back(field);
+        rec.fields.push_back(std::move(field));
         v.fields.push_back(items);
     }
     // Field borders just above the background; title, texts and border on top.
@@ -90,7 +91,7 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     for (const auto& f : v.fields) canvas.raise(f.text);
     canvas.raise(v.frame_rect);
     views.add_meander_sum(id, std::move(v));
-    reg.meander_sums.insert(id, std::move(rec));
+    model.meander_sums.push_back(std::move(rec));
     qCDebug(lcElements) << "DLZ-Summen-Box erstellt (ID=" << id << ")";
     _refresh_meander_sum_display_fields(id);
     return id;
@@ -98,7 +99,7 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
 
 void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::MeanderSum, sum_id});
-    const MeanderSumRecord* rec = reg.meander_sums.find(sum_id);
+    const MeanderSumData* rec = model.find_meander_sum(sum_id);
     const MeanderSumView* v = views.meander_sum(sum_id);
     if (!rec || !v) return;
     const double z = world.zoom_level;
@@ -111,8 +112,8 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
     canvas.set_font(v->title, Font{"Segoe UI", s, true, false});
     if (const ItemOptions* o = canvas.options(v->title); o && o->elide_width != title_width(rec->log_width, z))
         canvas.configure(v->title, [w = title_width(rec->log_width, z)](ItemOptions& opt) { opt.elide_width = w; });
-    for (std::size_t i = 0; i < rec->field_items.size() && i < v->fields.size(); ++i) {
-        auto p = field_place(rec->field_items[i].field_name, x1, y1, x2, y2, z, s);
+    for (std::size_t i = 0; i < rec->fields.size() && i < v->fields.size(); ++i) {
+        auto p = field_place(rec->fields[i].first, x1, y1, x2, y2, z, s);
         if (!p) continue;
         canvas.set_coords(v->fields[i].border, place_rect(*p));
         canvas.set_coords(v->fields[i].text, {p->cx, p->cy});
@@ -134,10 +135,10 @@ std::optional<int> ValueStreamTool::meander_sum_for_element_tag(const std::strin
 }
 
 std::string ValueStreamTool::meander_sum_field_text(int meander_sum_id, const std::string& field_name) const {
-    const MeanderSumRecord* rec = reg.meander_sums.find(meander_sum_id);
+    const MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return {};
-    for (const auto& f : rec->field_items)
-        if (f.field_name == field_name) return f.text;
+    for (const auto& [name, text] : rec->fields)
+        if (name == field_name) return text;
     return {};
 }
 

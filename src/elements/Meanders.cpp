@@ -65,7 +65,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     const ItemOptions line{.fill = COLOR_MEANDER_LINES, .width = 2};
     const ItemOptions handle{.fill = COLOR_MEANDER_BOXES, .outline = COLOR_MEANDER_LINES, .width = 2};
 
-    MeanderRecord rec;
+    MeanderData rec;
     MeanderView v;
     rec.dict_meander_id = id;
     rec.dict_meander_type = meander_type;
@@ -98,7 +98,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     canvas.raise(v.handle_start);
     canvas.raise(v.handle_end);
     views.add_meander(id, std::move(v));
-    reg.meanders.insert(id, std::move(rec));
+    model.meanders.push_back(std::move(rec));
     qCDebug(lcElements).noquote() << "Meander erstellt:" << qs(meander_type) << "(ID=" << id << ")";
     _ensure_layering_order();
     return id;
@@ -106,7 +106,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
 
 void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Meander, meander_id});
-    const MeanderRecord* rec = reg.meanders.find(meander_id);
+    const MeanderData* rec = model.find_meander(meander_id);
     const MeanderView* v = views.meander(meander_id);
     if (!rec || !v) return;
     const double z = world.zoom_level;

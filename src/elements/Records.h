@@ -103,52 +103,6 @@ struct ConnectionRecord {
     FixationPointCache fixation_cache;
 };
 
-// Keyed by its id; the items that show it are in ElementViews.
-struct FrameRecord {
-    int id = 0;
-    std::string title;
-    double log_x = 0, log_y = 0;
-    double log_width = 0, log_height = 0;
-};
-
-// The items that show it are in ElementViews.
-struct SwimlaneRecord {
-    int dict_swimlane_id = 0;
-    std::string dict_swimlane_type = "swimlane";
-    std::string dict_swimlane_text;
-    double dict_swimlane_log_x = 20, dict_swimlane_log_y = 0;
-    double dict_swimlane_log_width = 60, dict_swimlane_log_height = 240;
-};
-
-struct MeanderRecord {
-    int dict_meander_id = 0;
-    double dict_meander_log_x1 = 0, dict_meander_log_y1 = 0;
-    double dict_meander_log_x2 = 0, dict_meander_log_y2 = 0;
-    std::string dict_meander_type;  // "meander_up"; anything else is a lower arc
-    std::string dict_meander_text;
-};
-
-// One of the five fields of a sum box: "left_top", "left_bottom", "mid",
-// "right_top", "right_bottom".
-struct MeanderSumField {
-    std::string field_name;
-    std::string text;
-};
-
-// Files may name `field_items` also `fields`; both are read into field_items.
-struct MeanderSumRecord {
-    int id = 0;
-    std::string type = "meander_sum";
-    double log_x = 0, log_y = 0;
-    double log_width = 200, log_height = 80;
-    std::string title;
-    std::vector<MeanderSumField> field_items;  // shown by the fields of its MeanderSumView, in this order
-    std::string manual_top_value, manual_bottom_value;
-    std::string auto_top_value, auto_bottom_value;
-    std::vector<int> auto_top_meander_ids, auto_bottom_meander_ids;
-    std::string display_top_mode = "auto", display_bottom_mode = "auto";
-};
-
 // The connector ends docked on a port, in docking order.
 struct PortLink {
     std::vector<std::pair<ConnectorId, std::string>> connections;  // (connector, "start" | "end")

@@ -6,15 +6,11 @@
 
 namespace quom {
 
-// The diagram's elements as the editor holds them, with the id counters.
+// The elements not yet held by the document, with the id counters of all.
 struct ElementRegistries {
     Registry<BoxId, BoxRecord> boxes;
     Registry<int, RhombRecord> rhombs;
     Registry<ConnectorId, ConnectionRecord> connections;
-    Registry<int, FrameRecord> frames;
-    Registry<int, SwimlaneRecord> swimlanes;
-    Registry<int, MeanderRecord> meanders;
-    Registry<int, MeanderSumRecord> meander_sums;
     int next_box_id = 1;
     int next_rhomb_id = 1;
     int next_conn_id = 1;

@@ -104,4 +104,13 @@ private:
     std::vector<Key> order_;
 };
 
+// The keys in insertion order as plain ids, as the document's ids_of gives them.
+template <typename Key, typename Value>
+std::vector<int> ids_of(const Registry<Key, Value>& registry) {
+    std::vector<int> ids;
+    ids.reserve(registry.size());
+    for (const Key& k : registry.key_order()) ids.push_back(static_cast<int>(k));
+    return ids;
+}
+
 }  // namespace quom

@@ -55,7 +55,7 @@ QImage ValueStreamTool::_create_vertical_textimage(const std::string& text, doub
     return rotated;
 }
 
-VerticalText ValueStreamTool::swimlane_text_layout(const SwimlaneRecord& sl) const {
+VerticalText ValueStreamTool::swimlane_text_layout(const SwimlaneData& sl) const {
     const double z = world.zoom_level;
     return layout_vertical_text(QString::fromStdString(areas.swimlane_font_family.value_or(std::string())),
                                 sl.dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
@@ -71,7 +71,7 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     const int id = reg.next_swimlane_id++;
     const std::string tag = "swimlane_" + std::to_string(id);
 
-    SwimlaneRecord sl;
+    SwimlaneData sl;
     SwimlaneView v;
     sl.dict_swimlane_id = id;
     v.rect =
@@ -94,7 +94,7 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     sl.dict_swimlane_log_height = SWIMLANE_DEFAULT_HEIGHT;
     for (ItemId item : {v.topline, v.rect, v.text_image, v.handle}) canvas.raise(item);
     views.add_swimlane(id, std::move(v));
-    reg.swimlanes.insert(id, std::move(sl));
+    model.swimlanes.push_back(std::move(sl));
     qCDebug(lcElements) << "Swimlane erstellt (ID=" << id << ")";
     _ensure_layering_order();
     return id;
@@ -102,7 +102,7 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
 
 void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Swimlane, swimlane_id});
-    const SwimlaneRecord* sl = reg.swimlanes.find(swimlane_id);
+    const SwimlaneData* sl = model.find_swimlane(swimlane_id);
     SwimlaneView* v = views.swimlane(swimlane_id);
     if (!sl || !v) return;
     const double z = world.zoom_level;

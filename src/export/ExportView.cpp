@@ -58,8 +58,8 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
         }
         looks_.clear();
     
-    for (const auto& [id, sl] : tool.reg.swimlanes)
-        if (const SwimlaneView* v = tool.views.swimlane(id))
+    for (const SwimlaneData& sl : tool.model.swimlanes)
+        if (const SwimlaneView* v = tool.views.swimlane(sl.dict_swimlane_id))
             vertical_texts_.emplace(v->text_image, tool.swimlane_text_layout(sl));
     auto symbol = [&](ItemId item, const std::string& key) {
         if (const QImage* master = tool.symbols.master(key); master && !master->isNull())
@@ -187,7 +187,8 @@ void ExportView::revert_active_connector() {
 void ExportView::revert_meander_picks() {
     if (!tool_.sums.active_meander_sum_id) return;
     const int size = normal_text_size(tool_.world.zoom_level);
-    for (const auto& [id, m] : tool_.reg.meanders) {
+    for (const MeanderData& m : tool_.model.meanders) {
+        const int id = m.dict_meander_id;
         const MeanderView* v = tool_.views.meander(id);
         if (!v) continue;
         if (tool_.canvas.exists(v->text)) {

@@ -23,21 +23,21 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
         const RhombRecord& r = *reg.rhombs.find(id);
         s.rhombs.push_back({id, r.dict_rhomb_log_x, r.dict_rhomb_log_y, 0, 0});
     }
-    for (int id : reg.frames.key_order()) {
-        const FrameRecord& f = *reg.frames.find(id);
+    for (int id : ids_of(model.frames)) {
+        const FrameData& f = *model.find_frame(id);
         s.frames.push_back({id, f.log_x, f.log_y, f.log_width, f.log_height});
     }
-    for (int id : reg.swimlanes.key_order()) {
-        const SwimlaneRecord& sl = *reg.swimlanes.find(id);
+    for (int id : ids_of(model.swimlanes)) {
+        const SwimlaneData& sl = *model.find_swimlane(id);
         s.swimlanes.push_back({id, sl.dict_swimlane_log_y, sl.dict_swimlane_log_height, 0, 0});
     }
-    for (int id : reg.meanders.key_order()) {
-        const MeanderRecord& m = *reg.meanders.find(id);
+    for (int id : ids_of(model.meanders)) {
+        const MeanderData& m = *model.find_meander(id);
         s.meanders.push_back({id, m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2,
                               m.dict_meander_log_y2});
     }
-    for (int id : reg.meander_sums.key_order()) {
-        const MeanderSumRecord& sum = *reg.meander_sums.find(id);
+    for (int id : ids_of(model.meander_sums)) {
+        const MeanderSumData& sum = *model.find_meander_sum(id);
         s.meander_sums.push_back({id, sum.log_x, sum.log_y, 0, 0});
     }
     for (const auto& [port, link] : reg.port_links.docked()) s.docked[port] = link->connections;
@@ -129,13 +129,13 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         else _connector_paint_port_idle_if_unused(*item);
     }
     for (const GestureSnapshot::Place& was : s.frames)
-        if (FrameRecord* f = reg.frames.find(static_cast<int>(was.key)))
+        if (FrameData* f = model.find_frame(static_cast<int>(was.key)))
             if (differs({{f->log_x, was.a}, {f->log_y, was.b}, {f->log_width, was.c}, {f->log_height, was.d}})) {
                 editor.set_rect({ElementKind::Frame, f->id}, was.a, was.b, was.c, was.d);
                 _update_frame_canvas_geometry(f->id);
             }
     for (const GestureSnapshot::Place& was : s.swimlanes)
-        if (SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(was.key)))
+        if (SwimlaneData* sl = model.find_swimlane(static_cast<int>(was.key)))
             if (differs({{sl->dict_swimlane_log_y, was.a}, {sl->dict_swimlane_log_height, was.b}})) {
                 const ElementRef lane{ElementKind::Swimlane, sl->dict_swimlane_id};
                 editor.move_to(lane, sl->dict_swimlane_log_x, was.a);
@@ -143,7 +143,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
                 _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
             }
     for (const GestureSnapshot::Place& was : s.meanders)
-        if (MeanderRecord* m = reg.meanders.find(static_cast<int>(was.key)))
+        if (MeanderData* m = model.find_meander(static_cast<int>(was.key)))
             if (differs({{m->dict_meander_log_x1, was.a},
                          {m->dict_meander_log_y1, was.b},
                          {m->dict_meander_log_x2, was.c},
@@ -152,7 +152,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
                 _update_meander_canvas_geometry(m->dict_meander_id);
             }
     for (const GestureSnapshot::Place& was : s.meander_sums)
-        if (MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(was.key)))
+        if (MeanderSumData* sum = model.find_meander_sum(static_cast<int>(was.key)))
             if (differs({{sum->log_x, was.a}, {sum->log_y, was.b}})) {
                 editor.move_to({ElementKind::MeanderSum, sum->id}, was.a, was.b);
                 _update_meander_sum_canvas_geometry(sum->id);

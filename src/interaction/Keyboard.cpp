@@ -50,15 +50,16 @@ std::string shown(const std::string& text) { return text == "???" ? std::string(
 std::vector<RegistryRef> elements_in_file_order(const ValueStreamTool& tool) {
     std::vector<RegistryRef> out;
     const ElementRegistries& r = tool.reg;
-    out.reserve(r.boxes.size() + r.rhombs.size() + r.connections.size() + r.frames.size() + r.swimlanes.size() +
-                r.meanders.size() + r.meander_sums.size());
+    const Document& d = tool.model;
+    out.reserve(r.boxes.size() + r.rhombs.size() + r.connections.size() + d.frames.size() + d.swimlanes.size() +
+                d.meanders.size() + d.meander_sums.size());
     for (BoxId id : r.boxes.key_order()) out.push_back({ElementKind::Box, raw(id)});
     for (int id : r.rhombs.key_order()) out.push_back({ElementKind::Rhomb, id});
     for (ConnectorId id : r.connections.key_order()) out.push_back({ElementKind::Connection, raw(id)});
-    for (int id : r.frames.key_order()) out.push_back({ElementKind::Frame, id});
-    for (int id : r.swimlanes.key_order()) out.push_back({ElementKind::Swimlane, id});
-    for (int id : r.meanders.key_order()) out.push_back({ElementKind::Meander, id});
-    for (int id : r.meander_sums.key_order()) out.push_back({ElementKind::MeanderSum, id});
+    for (int id : ids_of(d.frames)) out.push_back({ElementKind::Frame, id});
+    for (int id : ids_of(d.swimlanes)) out.push_back({ElementKind::Swimlane, id});
+    for (int id : ids_of(d.meanders)) out.push_back({ElementKind::Meander, id});
+    for (int id : ids_of(d.meander_sums)) out.push_back({ElementKind::MeanderSum, id});
     return out;
 }
 
@@ -259,25 +260,25 @@ std::string element_accessible_name(const ValueStreamTool& tool, const RegistryR
         }
         break;
     case ElementKind::Frame:
-        if (const FrameRecord* f = r.frames.find(int_key(e))) {
+        if (const FrameData* f = tool.model.find_frame(int_key(e))) {
             kind = "Rahmen";
             text = shown(f->title);
         }
         break;
     case ElementKind::Swimlane:
-        if (const SwimlaneRecord* s = r.swimlanes.find(int_key(e))) {
+        if (const SwimlaneData* s = tool.model.find_swimlane(int_key(e))) {
             kind = "Swimlane";
             text = shown(s->dict_swimlane_text);
         }
         break;
     case ElementKind::Meander:
-        if (const MeanderRecord* m = r.meanders.find(int_key(e))) {
+        if (const MeanderData* m = tool.model.find_meander(int_key(e))) {
             kind = palette_name_of(m->dict_meander_type == "meander_up" ? "meander_up" : "meander_down");
             text = shown(m->dict_meander_text);
         }
         break;
     case ElementKind::MeanderSum:
-        if (const MeanderSumRecord* m = r.meander_sums.find(int_key(e))) {
+        if (const MeanderSumData* m = tool.model.find_meander_sum(int_key(e))) {
             kind = "DLZ-Summen-Box";
             text = shown(m->title);
         }

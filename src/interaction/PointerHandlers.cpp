@@ -142,7 +142,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         auto tag = first_tag_with_prefix(canvas, top, "frame_");
         auto id = tag ? frame_for_element_tag(*tag) : std::nullopt;
         if (role && id) {
-            const FrameRecord& f = *reg.frames.find(*id);
+            const FrameData& f = *model.find_frame(*id);
             grab(*id, "frame_resize");
             ui.drag_data.extra.handle_role = *role;
             ui.drag_data.extra.start_log_x = f.log_x;
@@ -155,7 +155,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     if (canvas.has_tag(top, "swimlane_handle")) {
         auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
         if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt) {
-            const SwimlaneRecord& sl = *reg.swimlanes.find(*id);
+            const SwimlaneData& sl = *model.find_swimlane(*id);
             grab(*id, "swimlane_resize");
             ui.drag_data.extra.start_mouse_log_x.reset();
             ui.drag_data.extra.start_log_y = sl.dict_swimlane_log_y;
@@ -164,19 +164,19 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         }
     }
     const bool meander_handle = canvas.has_tag(top, "meander_handle_start") || canvas.has_tag(top, "meander_handle_end");
-    auto grabbed_meander = [&]() -> const MeanderRecord* {
+    auto grabbed_meander = [&]() -> const MeanderData* {
         auto tag = first_tag_with_prefix(canvas, top, "meander_");
         auto id = tag ? meander_for_element_tag(*tag) : std::nullopt;
-        return id ? reg.meanders.find(*id) : nullptr;
+        return id ? model.find_meander(*id) : nullptr;
     };
-    auto record_base_points = [&](const MeanderRecord& m) {
+    auto record_base_points = [&](const MeanderData& m) {
         ui.drag_data.extra.start_log_x1 = m.dict_meander_log_x1;
         ui.drag_data.extra.start_log_y1 = m.dict_meander_log_y1;
         ui.drag_data.extra.start_log_x2 = m.dict_meander_log_x2;
         ui.drag_data.extra.start_log_y2 = m.dict_meander_log_y2;
     };
     if (meander_handle) {
-        if (const MeanderRecord* m = grabbed_meander()) {
+        if (const MeanderData* m = grabbed_meander()) {
             grab(m->dict_meander_id, "meander_resize");
             ui.drag_data.extra.end_role = canvas.has_tag(top, "meander_handle_start") ? "start" : "end";
             record_base_points(*m);
@@ -186,7 +186,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     if (canvas.has_tag(top, "frame") && !canvas.has_tag(top, "frame_handle")) {
         auto tag = first_tag_with_prefix(canvas, top, "frame_");
         if (auto id = tag ? frame_for_element_tag(*tag) : std::nullopt) {
-            const FrameRecord& f = *reg.frames.find(*id);
+            const FrameData& f = *model.find_frame(*id);
             grab(*id, "frame");
             ui.drag_data.extra.start_log_x = f.log_x;
             ui.drag_data.extra.start_log_y = f.log_y;
@@ -196,7 +196,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     if (canvas.has_tag(top, "swimlane")) {
         auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
         if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt) {
-            const SwimlaneRecord& sl = *reg.swimlanes.find(*id);
+            const SwimlaneData& sl = *model.find_swimlane(*id);
             grab(*id, "swimlane");
             ui.drag_data.extra.start_log_x = sl.dict_swimlane_log_x;
             ui.drag_data.extra.start_log_y = sl.dict_swimlane_log_y;
@@ -204,7 +204,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         }
     }
     if (canvas.has_tag(top, "meander") && !meander_handle && !canvas.has_tag(top, "meander_sum")) {
-        if (const MeanderRecord* m = grabbed_meander()) {
+        if (const MeanderData* m = grabbed_meander()) {
             grab(views.meander(m->dict_meander_id)->horizontal_line, "meander");
             ui.drag_data.extra.meander_id = m->dict_meander_id;
             record_base_points(*m);
@@ -214,7 +214,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     if (canvas.has_tag(top, "meander_sum")) {
         auto tag = first_tag_with_prefix(canvas, top, "meander_sum_");
         if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
-            const MeanderSumRecord& sum = *reg.meander_sums.find(*id);
+            const MeanderSumData& sum = *model.find_meander_sum(*id);
             grab(*id, "meander_sum");
             ui.drag_data.extra.meander_sum_id = *id;
             ui.drag_data.extra.start_log_x = sum.log_x;
@@ -317,21 +317,21 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
     // Frames, swimlanes, meanders and sum boxes; every step reads the record afresh.
     const ItemId item = *ui.drag_data.item;
     if (type == "frame") {
-        FrameRecord* f = reg.frames.find(item);
+        FrameData* f = model.find_frame(item);
         if (!f) return;
         const auto [nx, ny] = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
         editor.move_to({ElementKind::Frame, f->id}, nx, ny);
         _update_frame_canvas_geometry(item);
         _refresh_search_after_geometry_update();
     } else if (type == "swimlane") {
-        SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(item));
+        SwimlaneData* sl = model.find_swimlane(static_cast<int>(item));
         if (!sl) return;
         editor.move_to({ElementKind::Swimlane, sl->dict_swimlane_id}, sl->dict_swimlane_log_x,
                        snap_logical(d.start_log_y.value_or(sl->dict_swimlane_log_y) + log_y -
                                     d.start_mouse_log_y.value_or(log_y)));
         _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
     } else if (type == "meander") {
-        MeanderRecord* m = d.meander_id ? reg.meanders.find(*d.meander_id) : nullptr;
+        MeanderData* m = d.meander_id ? model.find_meander(*d.meander_id) : nullptr;
         if (!m) return;
         _show_meander_alignment_guides();
         auto [nx, ny] = moved(d.start_log_x1.value_or(m->dict_meander_log_x1), d.start_log_y1.value_or(m->dict_meander_log_y1),
@@ -343,13 +343,13 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_meander_canvas_geometry(m->dict_meander_id);
         _refresh_search_after_geometry_update();
     } else if (type == "meander_sum") {
-        MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(item));
+        MeanderSumData* sum = model.find_meander_sum(static_cast<int>(item));
         if (!sum) return;
         const auto [nx, ny] = moved(d.start_log_x.value_or(sum->log_x), d.start_log_y.value_or(sum->log_y), 20, 20);
         editor.move_to({ElementKind::MeanderSum, sum->id}, nx, ny);
         _update_meander_sum_canvas_geometry(sum->id);
     } else if (type == "frame_resize") {
-        FrameRecord* f = reg.frames.find(item);
+        FrameData* f = model.find_frame(item);
         if (!f) return;
         double left = d.start_log_x.value_or(f->log_x), top = d.start_log_y.value_or(f->log_y);
         double right = left + d.start_log_width.value_or(f->log_width);
@@ -371,14 +371,14 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
                         std::fabs(bottom - top));
         _update_frame_canvas_geometry(item);
     } else if (type == "swimlane_resize") {
-        SwimlaneRecord* sl = reg.swimlanes.find(static_cast<int>(item));
+        SwimlaneData* sl = model.find_swimlane(static_cast<int>(item));
         if (!sl) return;
         const double h = d.start_log_height.value_or(sl->dict_swimlane_log_height) + log_y -
                          d.start_mouse_log_y.value_or(log_y);
         editor.set_height({ElementKind::Swimlane, sl->dict_swimlane_id}, snap_logical(std::clamp(h, 200.0, 600.0)));
         _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
     } else if (type == "meander_resize") {
-        MeanderRecord* m = reg.meanders.find(static_cast<int>(item));
+        MeanderData* m = model.find_meander(static_cast<int>(item));
         if (!m) return;
         _show_meander_alignment_guides();
         double x1 = d.start_log_x1.value_or(m->dict_meander_log_x1), y1 = d.start_log_y1.value_or(m->dict_meander_log_y1);
@@ -498,20 +498,20 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         const std::string type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
         if (type == "frame") {
-            if (FrameRecord* f = reg.frames.find(item)) {
+            if (FrameData* f = model.find_frame(item)) {
                 editor.snap_to_grid({ElementKind::Frame, f->id});
                 _update_frame_canvas_geometry(item);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "meander") {
             const auto id = ui.drag_data.extra.meander_id;
-            if (id && reg.meanders.contains(*id)) {
+            if (id && model.contains(ElementKind::Meander, *id)) {
                 editor.snap_to_grid({ElementKind::Meander, *id});
                 _update_meander_canvas_geometry(*id);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "meander_sum") {
-            if (MeanderSumRecord* sum = reg.meander_sums.find(static_cast<int>(item))) {
+            if (MeanderSumData* sum = model.find_meander_sum(static_cast<int>(item))) {
                 editor.snap_to_grid({ElementKind::MeanderSum, sum->id});
                 _update_meander_sum_canvas_geometry(sum->id);
             }

@@ -168,14 +168,14 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
         if (ItemId rect = views.box(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : reg.rhombs.key_order())
         if (ItemId poly = views.rhomb(id)->poly; inside(poly)) picked.push_back(poly);
-    for (int id : reg.frames.key_order())
+    for (int id : ids_of(model.frames))
         if (ItemId rect = views.frame(id)->rect; inside(rect)) picked.push_back(rect);
-    for (int id : reg.meanders.key_order()) {
+    for (int id : ids_of(model.meanders)) {
         const ItemId line = views.meander(id)->horizontal_line;
         if (!inside(line)) continue;
         for (ItemId core : _get_element_core_items(line)) picked.push_back(core);
     }
-    for (int id : reg.meander_sums.key_order())
+    for (int id : ids_of(model.meander_sums))
         if (ItemId frame = views.meander_sum(id)->frame_rect; inside(frame)) picked.push_back(frame);
     for (ConnectorId id : reg.connections.key_order())
         if (ItemId line = connector_view(id)->line; inside(line)) picked.push_back(line);
@@ -296,12 +296,12 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         const ConnectionRecord* c = reg.connections.find(line);
         bound((c->log_x1 + c->log_x2) / 2, (c->log_y1 + c->log_y2) / 2, 20, 20);
     }
-    for (int id : frames) bound(reg.frames.find(id)->log_x, reg.frames.find(id)->log_y, 20, 20);
+    for (int id : frames) bound(model.find_frame(id)->log_x, model.find_frame(id)->log_y, 20, 20);
     for (int id : meanders) {
-        const MeanderRecord* m = reg.meanders.find(id);
+        const MeanderData* m = model.find_meander(id);
         bound(m->dict_meander_log_x1, std::min(m->dict_meander_log_y1, m->dict_meander_log_y2), 20, 40);
     }
-    for (int id : meander_sums) bound(reg.meander_sums.find(id)->log_x, reg.meander_sums.find(id)->log_y, 20, 20);
+    for (int id : meander_sums) bound(model.find_meander_sum(id)->log_x, model.find_meander_sum(id)->log_y, 20, 20);
     dx = std::max(dx, std::min(0.0, room_x));
     dy = std::max(dy, std::min(0.0, room_y));
     if (dx == 0 && dy == 0) return {0, 0};
@@ -361,7 +361,7 @@ void ValueStreamTool::_finish_group_move() {
     }
     for (ItemId item : selected) {
         const std::optional<ElementRef> shown = views.element_of(item);
-        if (shown && shown->kind == ElementKind::Frame && reg.frames.contains(shown->id)) {
+        if (shown && shown->kind == ElementKind::Frame && model.contains(ElementKind::Frame, shown->id)) {
             editor.snap_to_grid(*shown);
             _update_frame_canvas_geometry(shown->id);
             continue;

@@ -301,32 +301,10 @@ Document ValueStreamTool::document() const {
                                 .start_port_index = c.start_port_index,
                                 .end_box_id = c.end_box_id,
                                 .end_port_index = c.end_port_index});
-    d.frames.reserve(reg.frames.size());
-    for (const auto& [key, f] : reg.frames)
-        d.frames.push_back({f.id, f.log_x, f.log_y, f.log_width, f.log_height, f.title});
-    d.swimlanes.reserve(reg.swimlanes.size());
-    for (const auto& [id, s] : reg.swimlanes)
-        d.swimlanes.push_back({s.dict_swimlane_id, s.dict_swimlane_log_x, s.dict_swimlane_log_y,
-                               s.dict_swimlane_log_width, s.dict_swimlane_log_height, s.dict_swimlane_text});
-    d.meanders.reserve(reg.meanders.size());
-    for (const auto& [id, m] : reg.meanders)
-        d.meanders.push_back({m.dict_meander_id, m.dict_meander_type, m.dict_meander_log_x1, m.dict_meander_log_y1,
-                              m.dict_meander_log_x2, m.dict_meander_log_y2, m.dict_meander_text});
-    d.meander_sums.reserve(reg.meander_sums.size());
-    for (const auto& [id, m] : reg.meander_sums) {
-        MeanderSumData o{.id = m.id, .log_x = m.log_x, .log_y = m.log_y, .log_width = m.log_width,
-                         .log_height = m.log_height, .title = m.title};
-        for (const MeanderSumField& f : m.field_items) o.fields.emplace_back(f.field_name, f.text);
-        o.manual_top_value = m.manual_top_value;
-        o.manual_bottom_value = m.manual_bottom_value;
-        o.auto_top_value = m.auto_top_value;
-        o.auto_bottom_value = m.auto_bottom_value;
-        o.auto_top_meander_ids = m.auto_top_meander_ids;
-        o.auto_bottom_meander_ids = m.auto_bottom_meander_ids;
-        o.display_top_mode = m.display_top_mode;
-        o.display_bottom_mode = m.display_bottom_mode;
-        d.meander_sums.push_back(std::move(o));
-    }
+    d.frames = model.frames;
+    d.swimlanes = model.swimlanes;
+    d.meanders = model.meanders;
+    d.meander_sums = model.meander_sums;
     return d;
 }
 

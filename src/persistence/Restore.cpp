@@ -220,7 +220,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_frame_id = id;
             _create_frame(0, 0);
             reg.next_frame_id = next;
-            FrameRecord& r = *reg.frames.find(reg.frames.key_order().back());
+            FrameData& r = model.frames.back();
             r.log_x = f["log_x"].get<double>();
             r.log_y = f["log_y"].get<double>();
             r.log_width = f["log_width"].get<double>();
@@ -237,7 +237,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_swimlane_id = id;
             const int key = _create_swimlane(0, 0);
             reg.next_swimlane_id = next;
-            SwimlaneRecord& r = *reg.swimlanes.find(key);
+            SwimlaneData& r = *model.find_swimlane(key);
             r.dict_swimlane_log_x = s["dict_swimlane_log_x"].get<double>();
             r.dict_swimlane_log_y = s["dict_swimlane_log_y"].get<double>();
             r.dict_swimlane_log_width = s["dict_swimlane_log_width"].get<double>();
@@ -254,7 +254,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_meander_id = id;
             const int key = _create_meander(m["dict_meander_type"].get<std::string>(), 0, 0);
             reg.next_meander_id = next;
-            MeanderRecord& r = *reg.meanders.find(key);
+            MeanderData& r = *model.find_meander(key);
             r.dict_meander_log_x1 = m["dict_meander_log_x1"].get<double>();
             r.dict_meander_log_y1 = m["dict_meander_log_y1"].get<double>();
             r.dict_meander_log_x2 = m["dict_meander_log_x2"].get<double>();
@@ -271,7 +271,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_meander_sum_id = id;
             const int key = _create_meander_sum(0, 0);
             reg.next_meander_sum_id = next;
-            MeanderSumRecord& r = *reg.meander_sums.find(key);
+            MeanderSumData& r = *model.find_meander_sum(key);
             r.log_x = m["log_x"].get<double>();
             r.log_y = m["log_y"].get<double>();
             r.log_width = m["log_width"].get<double>();
@@ -394,11 +394,11 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                b.log_y + std::max(b.log_height, b.log_radius_circlebox.value_or(0)));
     for (const auto& [k, r] : reg.rhombs) extend(r.dict_rhomb_log_x + r.dict_rhomb_log_size, r.dict_rhomb_log_y + r.dict_rhomb_log_size);
     for (const auto& [k, c] : reg.connections) extend(std::max(c.log_x1, c.log_x2), std::max(c.log_y1, c.log_y2));
-    for (const auto& [k, f] : reg.frames) extend(f.log_x + f.log_width, f.log_y + f.log_height);
-    for (const auto& [k, s] : reg.swimlanes) extend(s.dict_swimlane_log_x + s.dict_swimlane_log_width, s.dict_swimlane_log_y + s.dict_swimlane_log_height);
-    for (const auto& [k, m] : reg.meanders)
+    for (const FrameData& f : model.frames) extend(f.log_x + f.log_width, f.log_y + f.log_height);
+    for (const SwimlaneData& s : model.swimlanes) extend(s.dict_swimlane_log_x + s.dict_swimlane_log_width, s.dict_swimlane_log_y + s.dict_swimlane_log_height);
+    for (const MeanderData& m : model.meanders)
         extend(std::max(m.dict_meander_log_x1, m.dict_meander_log_x2), std::max(m.dict_meander_log_y1, m.dict_meander_log_y2));
-    for (const auto& [k, m] : reg.meander_sums) extend(m.log_x + m.log_width, m.log_y + m.log_height);
+    for (const MeanderSumData& m : model.meander_sums) extend(m.log_x + m.log_width, m.log_y + m.log_height);
     // In whole steps of the menu's enlargement, computed at once.
     auto grow = [](double& size, double needed) {
         if (needed <= size) return false;
@@ -412,10 +412,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     if (grown_x || grown_y) _draw_grid();
 
     for (BoxId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
-    for (int k : reg.frames.keys()) _update_frame_canvas_geometry(k);
-    for (int k : reg.swimlanes.keys()) _update_swimlane_canvas_geometry(k);
-    for (int k : reg.meanders.keys()) _update_meander_canvas_geometry(k);
-    for (int k : reg.meander_sums.keys()) _update_meander_sum_canvas_geometry(k);
+    for (int k : ids_of(model.frames)) _update_frame_canvas_geometry(k);
+    for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
+    for (int k : ids_of(model.meanders)) _update_meander_canvas_geometry(k);
+    for (int k : ids_of(model.meander_sums)) _update_meander_sum_canvas_geometry(k);
     for (ConnectorId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
     // Box heights were recomputed, so side and bottom ports may have moved.
     _reconnect_all_connections_to_ports();

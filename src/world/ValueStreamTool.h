@@ -295,7 +295,10 @@ public:
     WorldState world;
     Canvas canvas;
     ElementRegistries reg;
-    DocumentEditor editor{reg};  // every geometry change of an edit goes through it
+    // The diagram's frames, swimlanes, meanders and sum boxes; the other
+    // kinds are still held in `reg` and copied into document().
+    Document model;
+    DocumentEditor editor{reg, model};  // every geometry change of an edit goes through it
     ElementViews views;
     InteractionState ui;
     SearchState search;
@@ -599,7 +602,7 @@ public:
                                       double max_image_height, double max_image_width);
     // The label of a swimlane as its image shows it now, for drawing it as
     // text (exports, print).
-    VerticalText swimlane_text_layout(const SwimlaneRecord& sl) const;
+    VerticalText swimlane_text_layout(const SwimlaneData& sl) const;
     int _create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1);
     int _create_meander_sum(double canvas_x, double canvas_y);
     void _show_meander_alignment_guides();
@@ -619,7 +622,7 @@ public:
     void _recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field);
     void _refresh_meander_sum_display_fields(int meander_sum_id);
     // Sets the text of the sum box field of that name, kept and shown.
-    void set_meander_sum_field(MeanderSumRecord& rec, const std::string& name, const std::string& text);
+    void set_meander_sum_field(MeanderSumData& rec, const std::string& name, const std::string& text);
     void _update_meander_sum_fields(int meander_sum_id);
     void _refresh_meander_sum_selection_highlights(int meander_sum_id);
     void _clear_all_meander_sum_selection_highlights();

@@ -86,13 +86,13 @@ void ValueStreamTool::_update_all_element_geometry() {
         if (undrawn(ElementKind::Rhomb, k)) _update_rhomb_canvas_geometry(k);
     for (ConnectorId k : reg.connections.keys())
         if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);
-    for (int k : reg.frames.keys())
+    for (int k : ids_of(model.frames))
         if (undrawn(ElementKind::Frame, k)) _update_frame_canvas_geometry(k);
-    for (int k : reg.swimlanes.keys())
+    for (int k : ids_of(model.swimlanes))
         if (undrawn(ElementKind::Swimlane, k)) _update_swimlane_canvas_geometry(k);
-    for (int k : reg.meanders.keys())
+    for (int k : ids_of(model.meanders))
         if (undrawn(ElementKind::Meander, k)) _update_meander_canvas_geometry(k);
-    for (int k : reg.meander_sums.keys())
+    for (int k : ids_of(model.meander_sums))
         if (undrawn(ElementKind::MeanderSum, k)) _update_meander_sum_canvas_geometry(k);
 }
 

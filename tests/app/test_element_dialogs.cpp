@@ -201,7 +201,7 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     MainWindow w;
     ValueStreamTool& tool = w.tool();
     tool._create_frame(100, 100);
-    const ItemId text = tool.views.frame(tool.reg.frames.key_order().back())->text;
+    const ItemId text = tool.views.frame(ids_of(tool.model.frames).back())->text;
     tool.canvas.set_text(text, "Wareneingang");
     const std::string before = tool.canvas.options(text)->fill;
     auto* entry = w.findChild<QLineEdit*>("search_entry");

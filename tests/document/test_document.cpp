@@ -49,7 +49,7 @@ TEST_F(DocumentModel, ACopyStaysAsTakenWhileTheDiagramChanges) {
 
     BoxRecord& box = tool.reg.boxes.begin()->second;
     box.log_x += 20;
-    MeanderRecord& meander = tool.reg.meanders.begin()->second;
+    MeanderData& meander = tool.model.meanders.front();
     tool.set_shown_text(meander.dict_meander_text, tool.views.meander(meander.dict_meander_id)->text, "12,5");
     tool.ui._context_rhomb_id = tool.reg.rhombs.key_order().front();
     tool._rhomb_delete();

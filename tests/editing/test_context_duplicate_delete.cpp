@@ -94,7 +94,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
     const ConnectorId line = connector("pushmaterialconnector", 600, 100, 900, 100);
     tool._create_frame(1000, 100);
-    const ItemId frame = tool.reg.frames.key_order().back();
+    const ItemId frame = ids_of(tool.model.frames).back();
     const int lane = tool._create_swimlane(20, 600);
     const int meander = tool._create_meander("meander_up", 400, 600);
     const int sum = tool._create_meander_sum(800, 600);
@@ -260,22 +260,22 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
 
     tool._create_frame(2000, 1000);
-    const ItemId frame = tool.reg.frames.key_order().back();
-    tool.reg.frames.find(frame)->log_width = 400;
-    tool.set_shown_text(tool.reg.frames.find(frame)->title, tool.views.frame(frame)->text, "Montage");
+    const ItemId frame = ids_of(tool.model.frames).back();
+    tool.model.find_frame(frame)->log_width = 400;
+    tool.set_shown_text(tool.model.find_frame(frame)->title, tool.views.frame(frame)->text, "Montage");
     const auto frc = tool.duplicate_element({ElementKind::Frame, frame});
     ASSERT_TRUE(frc);
-    const FrameRecord& fr = *tool.reg.frames.find(static_cast<ItemId>(frc->key));
+    const FrameData& fr = *tool.model.find_frame(static_cast<ItemId>(frc->key));
     EXPECT_EQ(std::make_pair(fr.log_x, fr.log_y), std::make_pair(2020.0, 1020.0));
     EXPECT_EQ(fr.log_width, 400);
     EXPECT_EQ(tool.canvas.text(tool.views.frame(fr.id)->text), "Montage");
 
     const int lane = tool._create_swimlane(20, 1400);
-    tool.reg.swimlanes.find(lane)->dict_swimlane_text = "Einkauf";
-    tool.reg.swimlanes.find(lane)->dict_swimlane_log_height = 400;
+    tool.model.find_swimlane(lane)->dict_swimlane_text = "Einkauf";
+    tool.model.find_swimlane(lane)->dict_swimlane_log_height = 400;
     const auto lc = tool.duplicate_element({ElementKind::Swimlane, lane});
     ASSERT_TRUE(lc);
-    const SwimlaneRecord& l = *tool.reg.swimlanes.find(static_cast<int>(lc->key));
+    const SwimlaneData& l = *tool.model.find_swimlane(static_cast<int>(lc->key));
     EXPECT_EQ(l.dict_swimlane_log_y, 1440);
     EXPECT_EQ(l.dict_swimlane_log_height, 400);
     EXPECT_EQ(l.dict_swimlane_text, "Einkauf");
@@ -285,14 +285,14 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
 
 TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
     const int m = tool._create_meander("meander_down", 100, 200);
-    auto& rec = *tool.reg.meanders.find(m);
+    auto& rec = *tool.model.find_meander(m);
     rec.dict_meander_log_x2 = 300;
     rec.dict_meander_log_y2 = 160;
     tool.set_shown_text(rec.dict_meander_text, tool.views.meander(rec.dict_meander_id)->text, "3,5");
     tool._update_meander_canvas_geometry(m);
     const auto copy = tool.duplicate_element({ElementKind::Meander, m});
     ASSERT_TRUE(copy);
-    const MeanderRecord& c2 = *tool.reg.meanders.find(static_cast<int>(copy->key));
+    const MeanderData& c2 = *tool.model.find_meander(static_cast<int>(copy->key));
     EXPECT_EQ(std::vector<double>({c2.dict_meander_log_x1, c2.dict_meander_log_y1, c2.dict_meander_log_x2,
                                    c2.dict_meander_log_y2}),
               std::vector<double>({140, 240, 340, 200}));
@@ -303,10 +303,10 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
 TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesItsSums) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_down", 400, 200);
-    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
-    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.views.meander(m2)->text, "6");
+    tool.set_shown_text(tool.model.find_meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
+    tool.set_shown_text(tool.model.find_meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "6");
     const int sum = tool._create_meander_sum(600, 600);
-    MeanderSumRecord& s = *tool.reg.meander_sums.find(sum);
+    MeanderSumData& s = *tool.model.find_meander_sum(sum);
     s.auto_top_meander_ids = {m1};
     s.auto_bottom_meander_ids = {m2};
     s.manual_bottom_value = "9";
@@ -320,10 +320,11 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
     const auto copy = tool.duplicate_element({ElementKind::MeanderSum, sum});
     ASSERT_TRUE(copy);
     const int id = static_cast<int>(copy->key);
-    const MeanderSumRecord& c2 = *tool.reg.meander_sums.find(id);
+    const MeanderSumData& c2 = *tool.model.find_meander_sum(id);
+    const MeanderSumData& original = *tool.model.find_meander_sum(sum);  // the copy's insertion moved it
     EXPECT_EQ(std::make_pair(c2.log_x, c2.log_y), std::make_pair(620.0, 620.0));
-    EXPECT_EQ(c2.auto_top_meander_ids, s.auto_top_meander_ids);
-    EXPECT_EQ(c2.auto_bottom_meander_ids, s.auto_bottom_meander_ids);
+    EXPECT_EQ(c2.auto_top_meander_ids, original.auto_top_meander_ids);
+    EXPECT_EQ(c2.auto_bottom_meander_ids, original.auto_bottom_meander_ids);
     EXPECT_EQ(c2.auto_top_value, "2,0");
     EXPECT_EQ(c2.auto_bottom_value, "6,0");
     EXPECT_EQ(c2.display_bottom_mode, "manual");
@@ -525,19 +526,19 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_up", 400, 200);
-    tool.set_shown_text(tool.reg.meanders.find(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
-    tool.set_shown_text(tool.reg.meanders.find(m2)->dict_meander_text, tool.views.meander(m2)->text, "5");
+    tool.set_shown_text(tool.model.find_meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
+    tool.set_shown_text(tool.model.find_meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "5");
     const int sum = tool._create_meander_sum(600, 600);
-    tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {m1, m2};
+    tool.model.find_meander_sum(sum)->auto_top_meander_ids = {m1, m2};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
-    ASSERT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "7,0");
+    ASSERT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "7,0");
 
     tool.delete_element({ElementKind::Meander, m2});
-    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_meander_ids, std::vector<int>{m1});
-    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "2,0");
+    EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_meander_ids, std::vector<int>{m1});
+    EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "2,0");
     EXPECT_EQ(tool.meander_sum_field_text(sum, "left_top"), "2,0");
     tool.delete_element({ElementKind::Meander, m1});
-    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "");
+    EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "");
     EXPECT_TRUE(tool.canvas.find_withtag("meander_" + std::to_string(m1)).empty());
 }
 
@@ -555,13 +556,13 @@ TEST_F(ContextDuplicateDelete, DeletingASumBoxClosesItsOpenWindow) {
     EXPECT_EQ(tool.sums.active_meander_sum_popup, nullptr);
     // Its buttons change nothing now.
     tool._meander_sum_window_ok({.title = "x"});
-    EXPECT_TRUE(tool.reg.meander_sums.empty());
+    EXPECT_TRUE(tool.model.meander_sums.empty());
 }
 
 TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind) {
     const BoxId prod = box("produktion", 100, 100);
     tool._create_frame(100, 100);  // around the box
-    const ItemId frame = tool.reg.frames.key_order().back();
+    const ItemId frame = ids_of(tool.model.frames).back();
     const ConnectorId line = connector("pullmaterialconnector", 600, 600, 900, 600);
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
     const int lane = tool._create_swimlane(20, 1200);
@@ -607,12 +608,12 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         EXPECT_FALSE(tool.connector_ui.pending_dot_press);
     }
     EXPECT_TRUE(tool.reg.boxes.empty());
-    EXPECT_TRUE(tool.reg.frames.empty());
+    EXPECT_TRUE(tool.model.frames.empty());
     EXPECT_TRUE(tool.reg.connections.empty());
     EXPECT_TRUE(tool.reg.rhombs.empty());
-    EXPECT_TRUE(tool.reg.swimlanes.empty());
-    EXPECT_TRUE(tool.reg.meanders.empty());
-    EXPECT_TRUE(tool.reg.meander_sums.empty());
+    EXPECT_TRUE(tool.model.swimlanes.empty());
+    EXPECT_TRUE(tool.model.meanders.empty());
+    EXPECT_TRUE(tool.model.meander_sums.empty());
     EXPECT_TRUE(tool.reg.port_links.empty());
     EXPECT_TRUE(tool.fixation.fixation_points.empty());
 }

@@ -90,7 +90,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const int rhomb = tool._create_rhomb("raute_material", 600, 120);
     const ConnectorId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
     tool._create_frame(100, 700);
-    const ItemId frame = tool.reg.frames.key_order().back();
+    const ItemId frame = ids_of(tool.model.frames).back();
     const int lane = tool._create_swimlane(40, 1200);
     const int meander = tool._create_meander("meander_up", 800, 900);
     const RhombRecord& r = *tool.reg.rhombs.find(rhomb);
@@ -325,7 +325,7 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     const int rhomb = tool._create_rhomb("raute_information", 300, 300);
     tool._create_frame(100, 700);
-    const ItemId frame = tool.reg.frames.key_order().back();
+    const ItemId frame = ids_of(tool.model.frames).back();
     const int meander = tool._create_meander("meander_down", 800, 900);
     struct Case {
         std::function<void()> open;
@@ -369,20 +369,20 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
 TEST_F(Dialogs, MeanderTextChangeRecalculatesTheSumsThatContainIt) {
     const int meander = tool._create_meander("meander_up", 100, 200);
     const int other = tool._create_meander("meander_up", 400, 200);
-    tool.set_shown_text(tool.reg.meanders.find(other)->dict_meander_text, tool.views.meander(other)->text, "2");
+    tool.set_shown_text(tool.model.find_meander(other)->dict_meander_text, tool.views.meander(other)->text, "2");
     const int sum = tool._create_meander_sum(600, 600);
-    tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {meander, other};
+    tool.model.find_meander_sum(sum)->auto_top_meander_ids = {meander, other};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
-    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "2,0");
+    EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "2,0");
 
     text_answer = TextDialogAnswer{"3,5"};
     tool._edit_meander_text(meander, 0, 0);
-    EXPECT_EQ(tool.reg.meander_sums.find(sum)->auto_top_value, "5,5");
+    EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "5,5");
 }
 
 TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAgain) {
     const int lane = tool._create_swimlane(40, 400);
-    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(lane);
+    const SwimlaneData& sl = *tool.model.find_swimlane(lane);
     const std::string original = sl.dict_swimlane_text;
 
     text_answer = TextDialogAnswer{"    "};

@@ -34,7 +34,7 @@ TEST_F(DocumentEditorTest, EveryKindMovesByItsAnchorAndBackExactly) {
     const ConnectorId flow = test::add_connector(tool, "pushinfoconnector", 400, 700, 700, 700);
     const int rhomb = tool._create_rhomb("raute_material", 800, 200);
     tool._create_frame(100, 900);
-    const int frame = tool.reg.frames.key_order().back();
+    const int frame = ids_of(tool.model.frames).back();
     const int lane = tool._create_swimlane(20, 1300);
     const int meander = tool._create_meander("meander_up", 900, 900);
     const int sum = tool._create_meander_sum(1200, 900);

@@ -33,12 +33,12 @@ struct Search : ::testing::Test {
         rhomb = tool._create_rhomb("raute_material", 600, 120);
         tool.canvas.set_text(rhomb_label(), "Lagerbestand");
         tool._create_frame(100, 700);
-        frame = tool.reg.frames.key_order().back();
+        frame = ids_of(tool.model.frames).back();
         tool.canvas.set_text(frame_text(), "Fertigwarenlager");
         meander = tool._create_meander("meander_up", 800, 900);
         tool.canvas.set_text(meander_text(), "Lager 2");
         lane = tool._create_swimlane(40, 1200);
-        tool.reg.swimlanes.find(lane)->dict_swimlane_text = "Lager";
+        tool.model.find_swimlane(lane)->dict_swimlane_text = "Lager";
     }
 
     void set_field(BoxId rect, std::size_t index, const std::string& value) {

@@ -21,9 +21,9 @@ struct Areas : ::testing::Test {
 
     int frame_at(double x, double y) {
         tool._create_frame(x, y);
-        return tool.reg.frames.key_order().back();
+        return ids_of(tool.model.frames).back();
     }
-    const FrameRecord& frame(int id) { return *tool.reg.frames.find(id); }
+    const FrameData& frame(int id) { return *tool.model.find_frame(id); }
     const FrameView& items(int id) { return *tool.views.frame(id); }
     Rect box_of(ItemId item) { return *tool.canvas.bbox(item); }
     std::vector<double> coords(ItemId item) { return tool.canvas.coords(item); }
@@ -49,7 +49,7 @@ struct Areas : ::testing::Test {
 
 TEST_F(Areas, FrameIsSnappedAndLaidOutAtFullAndHalfZoom) {
     const int key = frame_at(95, 135);
-    const FrameRecord& f = frame(key);
+    const FrameData& f = frame(key);
     const FrameView& v = items(key);
     EXPECT_EQ(f.id, 1);
     EXPECT_EQ(key, 1);
@@ -108,7 +108,7 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
     ASSERT_DOUBLE_EQ(tool.canvas.view_x(), 1000);
     tool.ui.armed_element_type = "swimlane";
     ASSERT_TRUE(tool._create_armed_element_at_canvas(1500, 303));
-    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(1);
+    const SwimlaneData& sl = *tool.model.find_swimlane(1);
     EXPECT_EQ(sl.dict_swimlane_log_x, 20);
     EXPECT_EQ(sl.dict_swimlane_log_y, 300);
     EXPECT_EQ(sl.dict_swimlane_text, "Swimlane Fachbereich ABC");
@@ -133,7 +133,7 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
 TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
     tool._create_box("produktion", 20, 280);
     const int id = tool._create_swimlane(20, 300);
-    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(id);
+    const SwimlaneData& sl = *tool.model.find_swimlane(id);
     const BoxRecord& box = *tool.reg.boxes.find(tool.reg.boxes.key_order().back());
     auto stack = tool.canvas.find_all();
     auto pos = [&](ItemId i) { return std::find(stack.begin(), stack.end(), i) - stack.begin(); };
@@ -144,7 +144,7 @@ TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
 
 TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
     const int id = tool._create_swimlane(20, 300);
-    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(id);
+    const SwimlaneData& sl = *tool.model.find_swimlane(id);
     // Drag on the label box: vertical only, snapped.
     drag({{50, 400}, {300, 430}, {400, 447}});
     EXPECT_EQ(sl.dict_swimlane_log_x, 20);
@@ -188,7 +188,7 @@ TEST_F(Areas, VerticalTextWrapsAtTheBandHeightAndIsCutAtTheMaximumHeight) {
 
 TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
     const int id = tool._create_swimlane(20, 300);
-    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(id);
+    const SwimlaneData& sl = *tool.model.find_swimlane(id);
     const qint64 first = tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey();
     for (int i = 1; i <= 5; ++i) tool._on_canvas_xscroll_moveto(i * 0.01);
     EXPECT_EQ(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), first);

@@ -25,10 +25,10 @@ struct Meanders : ::testing::Test {
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
     }
 
-    const MeanderRecord& meander(int id) { return *tool.reg.meanders.find(id); }
+    const MeanderData& meander(int id) { return *tool.model.find_meander(id); }
     CoordVec coords(ItemId item) { return tool.canvas.coords(item); }
     CoordVec base_points(int id) {
-        const MeanderRecord& m = meander(id);
+        const MeanderData& m = meander(id);
         return {m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2, m.dict_meander_log_y2};
     }
     void drag(std::vector<std::pair<double, double>> path) {
@@ -54,7 +54,7 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
     };
     for (const Case& c : cases) {
         const int id = tool._create_meander(c.type, 105, 203);
-        const MeanderRecord& m = meander(id);
+        const MeanderData& m = meander(id);
         SCOPED_TRACE(c.type);
         EXPECT_EQ(base_points(id), (CoordVec{100, 200, 300, 200}));
         EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line), (CoordVec{110, c.level, 290, c.level}));
@@ -75,7 +75,7 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
 
 TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
     const int id = tool._create_meander("meander_up", 100, 200);
-    MeanderRecord& m = *tool.reg.meanders.find(id);
+    MeanderData& m = *tool.model.find_meander(id);
     m.dict_meander_log_y2 = 160;
     tool._update_meander_canvas_geometry(id);
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line)[1], 140);
@@ -90,7 +90,7 @@ TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
 
 TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
     const int id = tool._create_meander("meander_up", 100, 200);
-    const MeanderRecord& m = meander(id);
+    const MeanderData& m = meander(id);
     tool.canvas.set_fill(tool.views.meander(m.dict_meander_id)->horizontal_line, COLOR_SELECTION);
     tool.canvas.configure(tool.views.meander(m.dict_meander_id)->text, [](ItemOptions& o) {
         o.fill = COLOR_SELECTION;
@@ -109,7 +109,7 @@ TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
 
 TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
     const int id = tool._create_meander("meander_up", 100, 300);  // line at y 280
-    MeanderRecord& m = *tool.reg.meanders.find(id);
+    MeanderData& m = *tool.model.find_meander(id);
     m.dict_meander_log_y2 = 260;  // the end point is the higher one
     tool._update_meander_canvas_geometry(id);
     drag({{200, 240}, {200, 210}, {-300, -900}});
@@ -174,7 +174,7 @@ TEST_F(Meanders, RhombsGiveGuidesFromTheirLeftAndRightCorners) {
 TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesIt) {
     const int id = tool._create_meander("meander_up", 100, 400);  // line y 380, legs to 400
     tool._create_frame(500, 300);
-    const MeanderRecord& m = meander(id);
+    const MeanderData& m = meander(id);
     drag({{90, 340}, {310, 390}});
     EXPECT_TRUE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->horizontal_line));
     EXPECT_TRUE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->text));
@@ -182,10 +182,10 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_left)->outline, COLOR_SELECTION);
     // Ctrl adds the frame; dragging the meander moves both, snapped at the end.
     tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
-    ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(tool.reg.frames.key_order().back())->rect), 1u);
+    ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(ids_of(tool.model.frames).back())->rect), 1u);
     drag({{200, 380}, {233, 411}});
     EXPECT_EQ(base_points(id), (CoordVec{140, 440, 340, 440}));
-    const FrameRecord& f = *tool.reg.frames.find(tool.reg.frames.key_order().back());
+    const FrameData& f = *tool.model.find_frame(ids_of(tool.model.frames).back());
     EXPECT_EQ(f.log_x, 540);
     EXPECT_EQ(f.log_y, 340);
     EXPECT_TRUE(tool.ui.selected_items.empty());
@@ -195,15 +195,15 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
 TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     tool.ui.armed_element_type = "meandersum";
     ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
-    const MeanderSumRecord& s = *tool.reg.meander_sums.find(1);
+    const MeanderSumData& s = *tool.model.find_meander_sum(1);
     const MeanderSumView& v = *tool.views.meander_sum(1);
     EXPECT_EQ((CoordVec{s.log_x, s.log_y, s.log_width, s.log_height}), (CoordVec{100, 200, 200, 80}));
     EXPECT_EQ(tool.canvas.text(v.title), "DLZ-Meander Summen");
     EXPECT_TRUE(tool.canvas.options(v.title)->font.bold);
     EXPECT_EQ(coords(v.title), (CoordVec{200, 205}));
     std::vector<std::string> names, texts;
-    for (std::size_t i = 0; i < s.field_items.size(); ++i) {
-        names.push_back(s.field_items[i].field_name);
+    for (std::size_t i = 0; i < s.fields.size(); ++i) {
+        names.push_back(s.fields[i].first);
         texts.push_back(tool.canvas.text(v.fields[i].text));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"left_top", "left_bottom", "mid", "right_top", "right_bottom"}));

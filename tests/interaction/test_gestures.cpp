@@ -229,7 +229,7 @@ TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
 }
 
 TEST_F(Gestures, SwimlaneLabelsFollowEveryHorizontalViewChange) {
-    const SwimlaneRecord& sl = *tool.reg.swimlanes.find(lane);
+    const SwimlaneData& sl = *tool.model.find_swimlane(lane);
     auto label_left = [&] { return tool.canvas.bbox(tool.views.swimlane(sl.dict_swimlane_id)->rect)->x1; };
     const double offset = label_left() - tool.canvas.view_x();
     tool._on_mousewheel_horizontal({.delta = -120, .shift = true});

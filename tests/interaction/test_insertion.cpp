@@ -263,9 +263,7 @@ TEST_F(InsertionFixture, UnknownButtonDoesNothing) {
 
 TEST_F(InsertionFixture, EveryPaletteKindCreatesItsElementAndDisarms) {
     auto elements = [&] {
-        const auto& r = tool.reg;
-        return r.boxes.size() + r.rhombs.size() + r.connections.size() + r.frames.size() + r.swimlanes.size() +
-               r.meanders.size() + r.meander_sums.size();
+        return tool.document().element_count();
     };
     for (int i = 0; i < static_cast<int>(palette_buttons().size()); ++i) {
         const std::string type = palette_buttons()[static_cast<std::size_t>(i)].element_type;

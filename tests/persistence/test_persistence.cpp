@@ -95,7 +95,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     const int m1 = tool._create_meander("meander_up", 200, 1800);
     tool._create_meander("meander_down", 400, 1800);
     const int sum = tool._create_meander_sum(800, 1800);
-    tool.reg.meander_sums.find(sum)->auto_top_meander_ids = {m1};
+    tool.model.find_meander_sum(sum)->auto_top_meander_ids = {m1};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
     tool.fields.field_visibility_rules["produktion"]["ziel_was_wozu"] = "wenn_gefüllt";
     BoxRecord& first_box = *tool.reg.boxes.find(a);

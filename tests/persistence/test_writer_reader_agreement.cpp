@@ -78,22 +78,22 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place_pair(c.log_x1, c.log_x2, to_x);
         place_pair(c.log_y1, c.log_y2, to_y);
     }
-    for (ItemId k : tool.reg.frames.key_order()) {
-        FrameRecord& f = *tool.reg.frames.find(k);
+    for (ItemId k : ids_of(tool.model.frames)) {
+        FrameData& f = *tool.model.find_frame(k);
         place(f.log_x, to_x);
         place(f.log_y, to_y);
     }
-    for (int k : tool.reg.meanders.key_order()) {
-        MeanderRecord& m = *tool.reg.meanders.find(k);
+    for (int k : ids_of(tool.model.meanders)) {
+        MeanderData& m = *tool.model.find_meander(k);
         place_pair(m.dict_meander_log_x1, m.dict_meander_log_x2, to_x);
         place_pair(m.dict_meander_log_y1, m.dict_meander_log_y2, to_y);
     }
-    for (int k : tool.reg.meander_sums.key_order()) {
-        MeanderSumRecord& m = *tool.reg.meander_sums.find(k);
+    for (int k : ids_of(tool.model.meander_sums)) {
+        MeanderSumData& m = *tool.model.find_meander_sum(k);
         place(m.log_x, to_x);
         place(m.log_y, to_y);
     }
-    for (int k : tool.reg.swimlanes.key_order()) place(tool.reg.swimlanes.find(k)->dict_swimlane_log_y, to_y);
+    for (int k : ids_of(tool.model.swimlanes)) place(tool.model.find_swimlane(k)->dict_swimlane_log_y, to_y);
     tool._redraw_every_element();
 }
 
@@ -124,16 +124,16 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
                  ConnectionRecord& c = *t.reg.connections.find(k);
                  if (t.views.connector(c.id)->top_label) t.set_shown_text(c.top_text, t.views.connector(c.id)->top_label, label);
              }
-             for (ItemId k : t.reg.frames.key_order()) {
-                 FrameRecord& f = *t.reg.frames.find(k);
+             for (ItemId k : ids_of(t.model.frames)) {
+                 FrameData& f = *t.model.find_frame(k);
                  t.set_shown_text(f.title, t.views.frame(f.id)->text, label);
              }
-             for (int k : t.reg.meanders.key_order()) {
-                 MeanderRecord& m = *t.reg.meanders.find(k);
+             for (int k : ids_of(t.model.meanders)) {
+                 MeanderData& m = *t.model.find_meander(k);
                  t.set_shown_text(m.dict_meander_text, t.views.meander(m.dict_meander_id)->text, label);
                  t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
              }
-             for (int k : t.reg.swimlanes.key_order()) t.reg.swimlanes.find(k)->dict_swimlane_text = label;
+             for (int k : ids_of(t.model.swimlanes)) t.model.find_swimlane(k)->dict_swimlane_text = label;
              t._redraw_every_element();
          },
          std::string(50000, 'L')},

@@ -144,8 +144,9 @@ TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
 TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) {
     tool.reg.boxes.insert(BoxId{1}, BoxRecord{.id = BoxId{1}, .type = "produktion", .log_x = 100, .log_y = 200});
     tool.reg.connections.insert(ConnectorId{1}, ConnectionRecord{.id = ConnectorId{1}, .log_x1 = 10, .log_y1 = 20, .log_x2 = 30, .log_y2 = 40});
-    tool.reg.swimlanes.insert(1, SwimlaneRecord{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
-    tool.reg.meanders.insert(1, MeanderRecord{1, 0, 50, 200, 50});
+    tool.model.swimlanes.push_back(SwimlaneData{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
+    tool.model.meanders.push_back(MeanderData{.dict_meander_id = 1, .dict_meander_log_x1 = 0, .dict_meander_log_y1 = 50,
+                                              .dict_meander_log_x2 = 200, .dict_meander_log_y2 = 50});
 
     tool._expand_world_right();
     tool._expand_world_bottom();
@@ -158,15 +159,15 @@ TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) 
     EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_y, 600);
     EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_y1, 420);
     EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_y2, 440);
-    EXPECT_EQ(tool.reg.swimlanes.find(1)->dict_swimlane_log_y, 700);
-    EXPECT_EQ(tool.reg.meanders.find(1)->dict_meander_log_y2, 450);
+    EXPECT_EQ(tool.model.find_swimlane(1)->dict_swimlane_log_y, 700);
+    EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_y2, 450);
 
     tool._expand_world_left();
     EXPECT_EQ(tool.world.canvas_width_log, 5200);
     EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_x, 500);
     EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_x2, 430);
-    EXPECT_EQ(tool.reg.swimlanes.find(1)->dict_swimlane_log_x, 20);  // swimlanes keep their x
-    EXPECT_EQ(tool.reg.meanders.find(1)->dict_meander_log_x1, 400);
+    EXPECT_EQ(tool.model.find_swimlane(1)->dict_swimlane_log_x, 20);  // swimlanes keep their x
+    EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_x1, 400);
     EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 5200, 3900}));
     auto v = grid_lines(tool, true);
     EXPECT_EQ(v.size(), 5200u / 20 + 1);
