@@ -236,6 +236,6 @@ TEST_F(Meanders, SumBoxTitleStaysInsideItsBoxAtEveryLevel) {
         const auto title = *tool.canvas.bbox(v.title);
         EXPECT_GE(title.x1, frame.x1) << level;
         EXPECT_LE(title.x2, frame.x2) << level;
-        EXPECT_EQ(tool.reg.meander_sums.find(1)->title, "DLZ-Meander Summen");  // the record keeps the whole title
+        EXPECT_EQ(tool.model.find_meander_sum(1)->title, "DLZ-Meander Summen");  // the record keeps the whole title
     }
 }
