@@ -81,7 +81,7 @@ void build(ValueStreamTool& t) {
     set_flow_labels(t, truck_in, "", "", "", "");
     const ConnectorId f1 = add_flow(t, "pushmaterialconnector", ports(t, cut)[1], ports(t, weld)[3], "push_material_06");
     set_flow_labels(t, f1, "", "mit FIFO", "", "");
-    const RhombRecord& m = *t.reg.rhombs.find(market);
+    const RhombData& m = *t.model.find_rhomb(market);
     const ConnectorId f2 = add_flow(t, "pushmaterialconnector", ports(t, weld)[1], t.views.rhomb(m.dict_rhomb_id)->ports[0], "push_material_15");
     set_flow_labels(t, f2, "", "", "", "");
     const ConnectorId f3 = add_flow(t, "pullmaterialconnector", t.views.rhomb(m.dict_rhomb_id)->ports[2], ports(t, mount)[3], "pull_material_08");

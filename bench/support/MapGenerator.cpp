@@ -64,7 +64,7 @@ int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double 
               const std::string& label) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_rhomb(type, cx * z, cy * z);
-    RhombRecord& r = *tool.reg.rhombs.find(id);
+    RhombData& r = *tool.model.find_rhomb(id);
     if (!symbol_key.empty()) r.dict_rhomb_symbol_key = symbol_key;
     tool.set_shown_text(r.dict_rhomb_label_text, tool.views.rhomb(r.dict_rhomb_id)->label, label);
     tool._update_rhomb_canvas_geometry(id);
@@ -144,7 +144,7 @@ MapCounts count_elements(const ValueStreamTool& tool) {
         if (is_marker_type(b.type)) ++c.markers;
         else ++c.boxes;
     }
-    c.rhombs = static_cast<int>(tool.reg.rhombs.size());
+    c.rhombs = static_cast<int>(tool.model.rhombs.size());
     c.connectors = static_cast<int>(tool.reg.connections.size());
     c.frames = static_cast<int>(tool.model.frames.size());
     c.swimlanes = static_cast<int>(tool.model.swimlanes.size());
@@ -294,7 +294,7 @@ private:
                                         {"rolle_kunde_lieferant", "Kunde"},
                                         {"sonstiges", number(200, 4000) + " Stk./Woche"}});
         if (store) {
-            RhombRecord& r = *t_.reg.rhombs.find(*store);
+            RhombData& r = *t_.model.find_rhomb(*store);
             const bool info = r.dict_rhomb_type == "raute_information";
             const int k = 1 + pick(info ? 3 : 7);
             r.dict_rhomb_symbol_key = std::string(info ? "rhomb_information_0" : "rhomb_material_0") + std::to_string(k);

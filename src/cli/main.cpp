@@ -60,7 +60,7 @@ Summary summarize(const ValueStreamTool& tool) {
         if (is_marker_type(box.type) && box.is_marker_fixated) ++s.fixed_markers;
     }
     for (const auto& [line, c] : tool.reg.connections) s.docked_ends += (c.start_port ? 1 : 0) + (c.end_port ? 1 : 0);
-    s.rhombs = static_cast<int>(tool.reg.rhombs.size());
+    s.rhombs = static_cast<int>(tool.model.rhombs.size());
     s.connectors = static_cast<int>(tool.reg.connections.size());
     s.frames = static_cast<int>(tool.model.frames.size());
     s.swimlanes = static_cast<int>(tool.model.swimlanes.size());

@@ -25,6 +25,7 @@ bool erase_from(std::vector<T>& list, const ElementSlots& index, int id) {
 
 bool Document::contains(ElementKind kind, int id) const {
     switch (kind) {
+    case ElementKind::Rhomb: return find_rhomb(id) != nullptr;
     case ElementKind::Frame: return find_frame(id) != nullptr;
     case ElementKind::Swimlane: return find_swimlane(id) != nullptr;
     case ElementKind::Meander: return find_meander(id) != nullptr;
@@ -35,6 +36,7 @@ bool Document::contains(ElementKind kind, int id) const {
 
 bool Document::erase(ElementKind kind, int id) {
     switch (kind) {
+    case ElementKind::Rhomb: return erase_from(rhombs, rhomb_slots, id);
     case ElementKind::Frame: return erase_from(frames, frame_slots, id);
     case ElementKind::Swimlane: return erase_from(swimlanes, swimlane_slots, id);
     case ElementKind::Meander: return erase_from(meanders, meander_slots, id);

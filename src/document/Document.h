@@ -227,13 +227,15 @@ struct Document {
     // Counts every change of the diagram; equal revisions mean equal content.
     std::uint64_t revision = 0;
 
-    ElementSlots frame_slots, swimlane_slots, meander_slots, meander_sum_slots;
+    ElementSlots rhomb_slots, frame_slots, swimlane_slots, meander_slots, meander_sum_slots;
 
     // Content equality: neither the revision nor the zoom level (a view
     // setting that files keep) is part of it.
     bool same_content(const Document& other) const;
 
     // Elements by persistent id; null when there is none.
+    const RhombData* find_rhomb(int id) const { return find_in(rhombs, rhomb_slots, id); }
+    RhombData* find_rhomb(int id) { return find_in(rhombs, rhomb_slots, id); }
     const FrameData* find_frame(int id) const { return find_in(frames, frame_slots, id); }
     FrameData* find_frame(int id) { return find_in(frames, frame_slots, id); }
     const SwimlaneData* find_swimlane(int id) const { return find_in(swimlanes, swimlane_slots, id); }
@@ -248,7 +250,8 @@ struct Document {
     bool erase(ElementKind kind, int id);
     // After elements of a list were replaced by others in place.
     void reindex() const {
-        for (const ElementSlots* s : {&frame_slots, &swimlane_slots, &meander_slots, &meander_sum_slots}) s->clear();
+        for (const ElementSlots* s : {&rhomb_slots, &frame_slots, &swimlane_slots, &meander_slots, &meander_sum_slots})
+            s->clear();
     }
 
     std::size_t element_count() const {

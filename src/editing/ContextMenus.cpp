@@ -90,7 +90,7 @@ std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
     }
     if (const std::string* t = first_tag_with_prefix(tags, "rhomb_")) {
         auto id = number_after(*t, 6);
-        if (id && reg.rhombs.contains(*id)) return RegistryRef{ElementKind::Rhomb, *id};
+        if (id && model.contains(ElementKind::Rhomb, *id)) return RegistryRef{ElementKind::Rhomb, *id};
         return std::nullopt;
     }
     if (first_tag_with_prefix(tags, "conn_")) {
@@ -143,7 +143,7 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
 std::optional<RegistryRef> ValueStreamTool::context_element() const {
     if (ui._context_box && reg.boxes.contains(*ui._context_box))
         return RegistryRef{ElementKind::Box, raw(*ui._context_box)};
-    if (ui._context_rhomb_id && reg.rhombs.contains(*ui._context_rhomb_id))
+    if (ui._context_rhomb_id && model.contains(ElementKind::Rhomb, *ui._context_rhomb_id))
         return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_connector && reg.connections.contains(*ui._context_connector))
         return RegistryRef{ElementKind::Connection, raw(*ui._context_connector)};

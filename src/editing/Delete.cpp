@@ -18,7 +18,7 @@ bool element_exists(const ElementRegistries& reg, const Document& model, const R
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
     case ElementKind::Box: return reg.boxes.contains(BoxId{key});
-    case ElementKind::Rhomb: return reg.rhombs.contains(key);
+    case ElementKind::Rhomb: return model.contains(ElementKind::Rhomb, key);
     case ElementKind::Connection: return reg.connections.contains(ConnectorId{key});
     case ElementKind::Frame: return model.contains(ElementKind::Frame, key);
     case ElementKind::Swimlane: return model.contains(ElementKind::Swimlane, key);
@@ -110,9 +110,9 @@ void ValueStreamTool::_box_delete() {
 void ValueStreamTool::_rhomb_delete() {
     if (!ui._context_rhomb_id) return;
     const int id = *ui._context_rhomb_id;
-    if (!reg.rhombs.contains(id)) return;
+    if (!model.contains(ElementKind::Rhomb, id)) return;
     delete_markers_fixed_to("rhomb", id);
-    if (!reg.rhombs.contains(id)) return;
+    if (!model.contains(ElementKind::Rhomb, id)) return;
     for (ItemId port : views.rhomb(id)->ports) {
         undock_all_at_port(port);
         if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links.erase(*ref);
@@ -122,7 +122,7 @@ void ValueStreamTool::_rhomb_delete() {
         for (ItemId item : v->items())
             if (item) canvas.delete_item(item);
     canvas.delete_tag("rhomb_" + std::to_string(id));
-    reg.rhombs.erase(id);
+    model.erase(ElementKind::Rhomb, id);
     ui._context_rhomb_id.reset();
     qCDebug(lcElements) << "Raute gelöscht (ID=" << id << ")";
     forget_deleted_references();
@@ -226,7 +226,7 @@ void ValueStreamTool::forget_deleted_references() {
         if (field && gone) field.reset();
     };
     if (ui._context_box) drop_if(ui._context_box, !reg.boxes.contains(*ui._context_box));
-    if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !reg.rhombs.contains(*ui._context_rhomb_id));
+    if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !model.contains(ElementKind::Rhomb, *ui._context_rhomb_id));
     if (ui._context_connector)
         drop_if(ui._context_connector, !reg.connections.contains(*ui._context_connector));
     if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(ElementKind::Frame, *ui._context_frame_id));
@@ -263,7 +263,7 @@ void ValueStreamTool::forget_deleted_references() {
         else if (type == "connection")
             gone = !ui.drag_data.extra.connector || !reg.connections.contains(*ui.drag_data.extra.connector);
         else if (type == "frame" || type == "frame_resize") gone = !model.contains(ElementKind::Frame, item);
-        else if (type == "rhomb") gone = !reg.rhombs.contains(item);
+        else if (type == "rhomb") gone = !model.contains(ElementKind::Rhomb, item);
         else if (type == "swimlane" || type == "swimlane_resize") gone = !model.contains(ElementKind::Swimlane, item);
         else if (type == "meander_sum") gone = !model.contains(ElementKind::MeanderSum, item);
         else if (type == "meander_resize") gone = !model.contains(ElementKind::Meander, item);

@@ -21,7 +21,7 @@ Place place_of(ElementRegistries& reg, Document& model, const ElementRef& e) {
         if (BoxRecord* b = reg.boxes.find(BoxId{e.id})) return {&b->log_x, &b->log_y};
         break;
     case ElementKind::Rhomb:
-        if (RhombRecord* r = reg.rhombs.find(e.id)) return {&r->dict_rhomb_log_x, &r->dict_rhomb_log_y};
+        if (RhombData* r = model.find_rhomb(e.id)) return {&r->dict_rhomb_log_x, &r->dict_rhomb_log_y};
         break;
     case ElementKind::Connection:
         if (ConnectionRecord* c = reg.connections.find(ConnectorId{e.id}))
@@ -99,7 +99,7 @@ void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, doubl
 }
 
 void DocumentEditor::set_rhomb(int id, double x, double y, double size) {
-    RhombRecord* r = reg_.rhombs.find(id);
+    RhombData* r = model_.find_rhomb(id);
     if (!r) return;
     r->dict_rhomb_log_x = x;
     r->dict_rhomb_log_y = y;
@@ -147,7 +147,7 @@ void DocumentEditor::shift_everything(double dx, double dy) {
         for (int key : ids_of(registry)) translate({kind, key}, kind_dx, dy);
     };
     shift(reg_.boxes, ElementKind::Box, dx);
-    shift(reg_.rhombs, ElementKind::Rhomb, dx);
+    shift(model_.rhombs, ElementKind::Rhomb, dx);
     shift(reg_.connections, ElementKind::Connection, dx);
     shift(model_.frames, ElementKind::Frame, dx);
     shift(model_.swimlanes, ElementKind::Swimlane, 0);

@@ -57,13 +57,13 @@ void ValueStreamTool::_circlebox_copy() {
 
 void ValueStreamTool::_rhomb_copy() {
     if (!ui._context_rhomb_id) return;
-    const RhombRecord* found = reg.rhombs.find(*ui._context_rhomb_id);
+    const RhombData* found = model.find_rhomb(*ui._context_rhomb_id);
     if (!found) return;
-    const RhombRecord source = *found;
+    const RhombData source = *found;
     const double z = world.zoom_level;
     const int id = _create_rhomb(source.dict_rhomb_type, (source.dict_rhomb_log_x + 20) * z,
                                  (source.dict_rhomb_log_y + 20) * z);
-    RhombRecord* copy = reg.rhombs.find(id);
+    RhombData* copy = model.find_rhomb(id);
     if (!copy) return;
     if (!source.dict_rhomb_symbol_key.empty()) copy->dict_rhomb_symbol_key = source.dict_rhomb_symbol_key;
     set_shown_text(copy->dict_rhomb_label_text, views.rhomb(id)->label, source.dict_rhomb_label_text);
@@ -218,9 +218,9 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
         break;
     }
     case ElementKind::Rhomb: {
-        const std::size_t before = reg.rhombs.size();
+        const std::size_t before = model.rhombs.size();
         _rhomb_copy();
-        made = newest(reg.rhombs, before);
+        made = newest(model.rhombs, before);
         break;
     }
     case ElementKind::Connection: {

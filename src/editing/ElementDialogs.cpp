@@ -207,7 +207,7 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
 
 void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        RhombRecord* r = reg.rhombs.find(rhomb_id);
+        RhombData* r = model.find_rhomb(rhomb_id);
         return r ? TextPlace{&r->dict_rhomb_label_text, views.rhomb(rhomb_id)->label} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x, dlg_y)) return;
@@ -305,13 +305,13 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
 }
 
 void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y) {
-    const RhombRecord* r = reg.rhombs.find(rhomb_id);
+    const RhombData* r = model.find_rhomb(rhomb_id);
     if (!r || !hooks.ask_symbol) return;
     std::vector<SymbolChoice> choices = symbol_choices(symbols, rhomb_symbol_keys(r->dict_rhomb_type));
     if (choices.empty()) return;
     const std::optional<std::string> key =
         hooks.ask_symbol({"Rauten-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
-    RhombRecord* rhomb = reg.rhombs.find(rhomb_id);
+    RhombData* rhomb = model.find_rhomb(rhomb_id);
     if (!key || !rhomb) return;
     rhomb->dict_rhomb_symbol_key = *key;
     _update_rhomb_canvas_geometry(rhomb_id);

@@ -43,7 +43,7 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
         const ConnectorView& v = *views.connector(c.id);
         for (const auto& label : {v.top_label, v.fifo_label, v.menge_label, v.haeufigkeit_label}) add(label);
     }
-    for (const auto& [id, r] : reg.rhombs) add(views.rhomb(id)->label);
+    for (const RhombData& r : model.rhombs) add(views.rhomb(r.dict_rhomb_id)->label);
     for (const auto& f : model.frames) add(views.frame(f.id)->text);
     for (const auto& m : model.meanders) add(views.meander(m.dict_meander_id)->text);
     return out;

@@ -334,8 +334,8 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
         const std::vector<ItemId>& own = views.box(box.id)->ports;
         ports.insert(ports.end(), own.begin(), own.end());
     }
-    for (const auto& [id, rhomb] : reg.rhombs) {
-        const std::vector<ItemId>& rhomb_ports = views.rhomb(id)->ports;
+    for (const RhombData& rhomb : this->model.rhombs) {
+        const std::vector<ItemId>& rhomb_ports = views.rhomb(rhomb.dict_rhomb_id)->ports;
         ports.insert(ports.end(), rhomb_ports.begin(), rhomb_ports.end());
     }
     _update_all_connected_connections(ports);

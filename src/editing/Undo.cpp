@@ -235,7 +235,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.frames)
         if (!model.contains(ElementKind::Frame, side(c, forward).id)) return false;
     for (const auto& c : change.rhombs)
-        if (!reg.rhombs.contains(side(c, forward).dict_rhomb_id)) return false;
+        if (!model.contains(ElementKind::Rhomb, side(c, forward).dict_rhomb_id)) return false;
     for (const auto& c : change.swimlanes)
         if (!model.contains(ElementKind::Swimlane, side(c, forward).dict_swimlane_id)) return false;
     for (const auto& c : change.meanders)

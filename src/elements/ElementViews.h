@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "document/Document.h"
+#include "elements/Records.h"
 
 #include <QImage>
 
@@ -73,6 +74,7 @@ struct RhombView {
     std::vector<ItemId> ports;   // left, top, right, bottom
     ItemId symbol = 0;
     ItemId label = 0;
+    mutable FixationPointCache fixation_cache;  // its fixation points as last set
 
     std::vector<ItemId> items() const;
 };

@@ -71,17 +71,6 @@ struct BoxRecord {
     FixationPointCache fixation_cache;
 };
 
-// The items that show it are in ElementViews.
-struct RhombRecord {
-    int dict_rhomb_id = 0;
-    std::string dict_rhomb_type;
-    double dict_rhomb_log_x = 0, dict_rhomb_log_y = 0;  // centre
-    double dict_rhomb_log_size = 40;                      // half-diagonal
-    std::string dict_rhomb_symbol_key;
-    std::string dict_rhomb_label_text;
-    FixationPointCache fixation_cache;
-};
-
 // A connector: a line between two ends, each free or docked at a port.
 // `log_x2`, `log_y2` is the arrow end. The items that show it are in
 // ElementViews.

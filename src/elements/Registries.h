@@ -9,7 +9,6 @@ namespace quom {
 // The elements not yet held by the document, with the id counters of all.
 struct ElementRegistries {
     Registry<BoxId, BoxRecord> boxes;
-    Registry<int, RhombRecord> rhombs;
     Registry<ConnectorId, ConnectionRecord> connections;
     int next_box_id = 1;
     int next_rhomb_id = 1;

@@ -31,7 +31,7 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     const int n = normal_text_size(z);
     const std::string tag = "rhomb_" + std::to_string(id);
 
-    RhombRecord r;
+    RhombData r;
     r.dict_rhomb_id = id;
     r.dict_rhomb_type = rhomb_type;
     r.dict_rhomb_log_x = log_x;
@@ -61,7 +61,7 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     canvas.raise(v.symbol);
     canvas.raise(v.label);
     for (ItemId p : v.ports) canvas.raise(p);
-    reg.rhombs.insert(id, std::move(r));
+    model.rhombs.push_back(std::move(r));
     views.add_rhomb(id, std::move(v));
     _ensure_layering_order();
     _update_rhomb_canvas_geometry(id);
@@ -78,7 +78,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
 
 void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Rhomb, rhomb_id});
-    RhombRecord* r = reg.rhombs.find(rhomb_id);
+    RhombData* r = model.find_rhomb(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
     if (!r || !v) return;
     const double z = world.zoom_level, s = r->dict_rhomb_log_size * z;
@@ -97,7 +97,7 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
         canvas.set_fill(v->label, COLOR_TEXT_2);
     _ensure_layering_order();
     _rebuild_rhomb_fixation_points(rhomb_id);
-    _update_fixed_markers_for_target("rhomb", rhomb_id, &r->fixation_cache);
+    _update_fixed_markers_for_target("rhomb", rhomb_id, &v->fixation_cache);
 }
 
 }  // namespace quom

@@ -68,7 +68,7 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
     for (const auto& [line, c] : tool.reg.connections)
         if (const ConnectorView* v = tool.views.connector(c.id); v && v->symbol && !c.symbol_key.empty())
             symbol(*v->symbol, c.symbol_key);
-    for (const auto& [id, r] : tool.reg.rhombs) symbol(tool.views.rhomb(id)->symbol, r.dict_rhomb_symbol_key);
+    for (const RhombData& r : tool.model.rhombs) symbol(tool.views.rhomb(r.dict_rhomb_id)->symbol, r.dict_rhomb_symbol_key);
 }
 
 ExportView::~ExportView() = default;

@@ -82,10 +82,11 @@ void ValueStreamTool::_rebuild_box_fixation_points(BoxId box_id) {
 }
 
 void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
-    RhombRecord* r = reg.rhombs.find(rhomb_id);
-    if (!r) return;
+    const RhombData* r = model.find_rhomb(rhomb_id);
+    const RhombView* v = views.rhomb(rhomb_id);
+    if (!r || !v) return;
     const double cx = r->dict_rhomb_log_x, cy = r->dict_rhomb_log_y, d = r->dict_rhomb_log_size / 2 + CORNER_OFFSET;
-    auto& kept = fixation.kept_entries(r->fixation_cache);
+    auto& kept = fixation.kept_entries(v->fixation_cache);
     _set_fixation_point("rhomb", rhomb_id, "NW", cx - d, cy - d, &kept[0]);
     _set_fixation_point("rhomb", rhomb_id, "NE", cx + d, cy - d, &kept[1]);
     _set_fixation_point("rhomb", rhomb_id, "SW", cx - d, cy + d, &kept[2]);
@@ -170,7 +171,7 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
 void ValueStreamTool::_rebuild_all_fixation_points() {
     fixation.clear();
     for (BoxId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
-    for (int id : reg.rhombs.key_order()) _rebuild_rhomb_fixation_points(id);
+    for (int id : ids_of(model.rhombs)) _rebuild_rhomb_fixation_points(id);
     for (ConnectorId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);
     for (BoxId rect : reg.boxes.keys()) {
         BoxRecord* m = reg.boxes.find(rect);

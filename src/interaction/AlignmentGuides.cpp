@@ -26,8 +26,8 @@ void ValueStreamTool::_show_meander_alignment_guides() {
         starts.insert({(b->log_x + b->log_width) * z, y});
     }
     // Rhombs: the left and right corners of the diamond.
-    for (int id : reg.rhombs.key_order()) {
-        const RhombRecord* r = reg.rhombs.find(id);
+    for (int id : ids_of(model.rhombs)) {
+        const RhombData* r = model.find_rhomb(id);
         const double cx = r->dict_rhomb_log_x * z, cy = r->dict_rhomb_log_y * z, size = r->dict_rhomb_log_size * z;
         if (cy >= bottom) continue;
         starts.insert({cx - size, cy});

@@ -19,8 +19,8 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
         s.connections.push_back({line, c.log_x1, c.log_y1, c.log_x2, c.log_y2, c.start_port, c.end_port,
                                  c.start_box_id, c.start_port_index, c.end_box_id, c.end_port_index});
     }
-    for (int id : reg.rhombs.key_order()) {
-        const RhombRecord& r = *reg.rhombs.find(id);
+    for (int id : ids_of(model.rhombs)) {
+        const RhombData& r = *model.find_rhomb(id);
         s.rhombs.push_back({id, r.dict_rhomb_log_x, r.dict_rhomb_log_y, 0, 0});
     }
     for (int id : ids_of(model.frames)) {
@@ -111,7 +111,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     }
     for (BoxId rect : boxes) _update_box_canvas_geometry(rect);
     for (const GestureSnapshot::Place& was : s.rhombs)
-        if (RhombRecord* r = reg.rhombs.find(static_cast<int>(was.key)))
+        if (RhombData* r = model.find_rhomb(static_cast<int>(was.key)))
             if (differs({{r->dict_rhomb_log_x, was.a}, {r->dict_rhomb_log_y, was.b}})) {
                 editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, was.a, was.b);
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);

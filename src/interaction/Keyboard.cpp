@@ -51,10 +51,10 @@ std::vector<RegistryRef> elements_in_file_order(const ValueStreamTool& tool) {
     std::vector<RegistryRef> out;
     const ElementRegistries& r = tool.reg;
     const Document& d = tool.model;
-    out.reserve(r.boxes.size() + r.rhombs.size() + r.connections.size() + d.frames.size() + d.swimlanes.size() +
+    out.reserve(r.boxes.size() + d.rhombs.size() + r.connections.size() + d.frames.size() + d.swimlanes.size() +
                 d.meanders.size() + d.meander_sums.size());
     for (BoxId id : r.boxes.key_order()) out.push_back({ElementKind::Box, raw(id)});
-    for (int id : r.rhombs.key_order()) out.push_back({ElementKind::Rhomb, id});
+    for (int id : ids_of(d.rhombs)) out.push_back({ElementKind::Rhomb, id});
     for (ConnectorId id : r.connections.key_order()) out.push_back({ElementKind::Connection, raw(id)});
     for (int id : ids_of(d.frames)) out.push_back({ElementKind::Frame, id});
     for (int id : ids_of(d.swimlanes)) out.push_back({ElementKind::Swimlane, id});
@@ -248,7 +248,7 @@ std::string element_accessible_name(const ValueStreamTool& tool, const RegistryR
         }
         break;
     case ElementKind::Rhomb:
-        if (const RhombRecord* rh = r.rhombs.find(int_key(e))) {
+        if (const RhombData* rh = tool.model.find_rhomb(int_key(e))) {
             kind = palette_name_of(rh->dict_rhomb_type);
             text = shown(rh->dict_rhomb_label_text);
         }

@@ -111,7 +111,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
             } catch (...) {
             }
         }
-        if (const RhombRecord* r = id ? reg.rhombs.find(*id) : nullptr) {
+        if (const RhombData* r = id ? model.find_rhomb(*id) : nullptr) {
             grab(*id, "rhomb");
             ui.drag_data.extra.rhomb_id = *id;
             ui.drag_data.extra.start_log_x = r->dict_rhomb_log_x;
@@ -293,7 +293,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_all_connected_connections(ports);
         _refresh_search_after_geometry_update();
     } else if (type == "rhomb") {
-        RhombRecord* r = reg.rhombs.find(static_cast<int>(*ui.drag_data.item));
+        RhombData* r = model.find_rhomb(static_cast<int>(*ui.drag_data.item));
         if (!r) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(r->dict_rhomb_log_x), d.start_log_y.value_or(r->dict_rhomb_log_y), 60, 60);
         editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, nx, ny);
@@ -467,7 +467,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         if (type == "box" && marker_grab) {
             finish_marker_drag(*grabbed_box, was_dragging);
         } else if (type == "rhomb") {
-            if (RhombRecord* r = reg.rhombs.find(static_cast<int>(item))) {
+            if (RhombData* r = model.find_rhomb(static_cast<int>(item))) {
                 editor.snap_to_grid({ElementKind::Rhomb, r->dict_rhomb_id});
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
                 _refresh_search_after_geometry_update();
@@ -571,7 +571,7 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
             } catch (...) {
             }
         }
-        if (id && reg.rhombs.contains(*id)) {
+        if (id && model.contains(ElementKind::Rhomb, *id)) {
             if (has("rhomb_label")) _edit_rhomb_label(*id, sx, sy);
             else _edit_rhomb_symbol(*id, sx, sy);
             _ensure_layering_order();

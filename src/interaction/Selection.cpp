@@ -166,7 +166,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     std::vector<ItemId> picked;
     for (BoxId id : reg.boxes.key_order())
         if (ItemId rect = views.box(id)->rect; inside(rect)) picked.push_back(rect);
-    for (int id : reg.rhombs.key_order())
+    for (int id : ids_of(model.rhombs))
         if (ItemId poly = views.rhomb(id)->poly; inside(poly)) picked.push_back(poly);
     for (int id : ids_of(model.frames))
         if (ItemId rect = views.frame(id)->rect; inside(rect)) picked.push_back(rect);
@@ -289,7 +289,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         if (!b->is_marker_fixated) bound(b->log_x, b->log_y, 20, 20);
     }
     for (int id : rhombs) {
-        const RhombRecord* r = reg.rhombs.find(id);
+        const RhombData* r = model.find_rhomb(id);
         bound(r->dict_rhomb_log_x, r->dict_rhomb_log_y, 60, 60);
     }
     for (ConnectorId line : lines) {

@@ -281,10 +281,7 @@ Document ValueStreamTool::document() const {
         }
         d.boxes.push_back(std::move(o));
     }
-    d.rhombs.reserve(reg.rhombs.size());
-    for (const auto& [id, r] : reg.rhombs)
-        d.rhombs.push_back({r.dict_rhomb_id, r.dict_rhomb_type, r.dict_rhomb_log_x, r.dict_rhomb_log_y,
-                            r.dict_rhomb_log_size, r.dict_rhomb_symbol_key, r.dict_rhomb_label_text});
+    d.rhombs = model.rhombs;
     d.connectors.reserve(reg.connections.size());
     for (const auto& [line, c] : reg.connections)
         d.connectors.push_back({.id = raw(c.id),

@@ -392,7 +392,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     for (const auto& [k, b] : reg.boxes)
         extend(b.log_x + std::max(b.log_width, b.log_radius_circlebox.value_or(0)),
                b.log_y + std::max(b.log_height, b.log_radius_circlebox.value_or(0)));
-    for (const auto& [k, r] : reg.rhombs) extend(r.dict_rhomb_log_x + r.dict_rhomb_log_size, r.dict_rhomb_log_y + r.dict_rhomb_log_size);
+    for (const RhombData& r : model.rhombs) extend(r.dict_rhomb_log_x + r.dict_rhomb_log_size, r.dict_rhomb_log_y + r.dict_rhomb_log_size);
     for (const auto& [k, c] : reg.connections) extend(std::max(c.log_x1, c.log_x2), std::max(c.log_y1, c.log_y2));
     for (const FrameData& f : model.frames) extend(f.log_x + f.log_width, f.log_y + f.log_height);
     for (const SwimlaneData& s : model.swimlanes) extend(s.dict_swimlane_log_x + s.dict_swimlane_log_width, s.dict_swimlane_log_y + s.dict_swimlane_log_height);

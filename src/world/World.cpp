@@ -82,7 +82,7 @@ void ValueStreamTool::_update_all_element_geometry() {
     auto undrawn = [this](ElementKind kind, int id) { return !deferred.drawn.count(ElementRef{kind, id}); };
     for (BoxId k : reg.boxes.keys())
         if (undrawn(ElementKind::Box, raw(k))) _update_box_canvas_geometry(k);
-    for (int k : reg.rhombs.keys())
+    for (int k : ids_of(model.rhombs))
         if (undrawn(ElementKind::Rhomb, k)) _update_rhomb_canvas_geometry(k);
     for (ConnectorId k : reg.connections.keys())
         if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);

@@ -51,7 +51,7 @@ TEST_F(DocumentModel, ACopyStaysAsTakenWhileTheDiagramChanges) {
     box.log_x += 20;
     MeanderData& meander = tool.model.meanders.front();
     tool.set_shown_text(meander.dict_meander_text, tool.views.meander(meander.dict_meander_id)->text, "12,5");
-    tool.ui._context_rhomb_id = tool.reg.rhombs.key_order().front();
+    tool.ui._context_rhomb_id = ids_of(tool.model.rhombs).front();
     tool._rhomb_delete();
 
     EXPECT_EQ(text_of(taken), text);

@@ -231,11 +231,11 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(mc.log_y, 240);
 
     const int rhomb = tool._create_rhomb("raute_information", 400 * z, 400 * z);
-    tool.reg.rhombs.find(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
-    tool.set_shown_text(tool.reg.rhombs.find(rhomb)->dict_rhomb_label_text, tool.views.rhomb(rhomb)->label, "Lager A");
+    tool.model.find_rhomb(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
+    tool.set_shown_text(tool.model.find_rhomb(rhomb)->dict_rhomb_label_text, tool.views.rhomb(rhomb)->label, "Lager A");
     const auto rc = tool.duplicate_element({ElementKind::Rhomb, rhomb});
     ASSERT_TRUE(rc);
-    const RhombRecord& r = *tool.reg.rhombs.find(static_cast<int>(rc->key));
+    const RhombData& r = *tool.model.find_rhomb(static_cast<int>(rc->key));
     EXPECT_EQ(r.dict_rhomb_type, "raute_information");
     EXPECT_EQ(std::make_pair(r.dict_rhomb_log_x, r.dict_rhomb_log_y), std::make_pair(420.0, 420.0));
     EXPECT_EQ(r.dict_rhomb_symbol_key, "unklar_blau");
@@ -610,7 +610,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     EXPECT_TRUE(tool.reg.boxes.empty());
     EXPECT_TRUE(tool.model.frames.empty());
     EXPECT_TRUE(tool.reg.connections.empty());
-    EXPECT_TRUE(tool.reg.rhombs.empty());
+    EXPECT_TRUE(tool.model.rhombs.empty());
     EXPECT_TRUE(tool.model.swimlanes.empty());
     EXPECT_TRUE(tool.model.meanders.empty());
     EXPECT_TRUE(tool.model.meander_sums.empty());
@@ -630,7 +630,7 @@ TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
     tool._set_selection({test::rect_of(tool, marker), test::rect_of(tool, prod), tool.views.rhomb(rhomb)->poly});
     tool.delete_selection();
     EXPECT_EQ(tool.reg.boxes.key_order(), std::vector<BoxId>{kept});
-    EXPECT_TRUE(tool.reg.rhombs.empty());
+    EXPECT_TRUE(tool.model.rhombs.empty());
     EXPECT_TRUE(tool.ui.selected_items.empty());
     tool.delete_selection();  // nothing selected: nothing happens
     EXPECT_EQ(tool.reg.boxes.size(), 1u);
@@ -641,7 +641,7 @@ TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextEleme
     const int rhomb = tool._create_rhomb("raute_material", 800, 800);
     tool._set_context_element({ElementKind::Rhomb, rhomb});
     tool.duplicate_context_or_selection();
-    ASSERT_EQ(tool.reg.rhombs.size(), 2u);
+    ASSERT_EQ(tool.model.rhombs.size(), 2u);
     EXPECT_EQ(tool.context_element(), (RegistryRef{ElementKind::Rhomb, rhomb}));
 
     // With a selection, the selection wins; its copies become the selection,
@@ -654,5 +654,5 @@ TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextEleme
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.reg.boxes.size(), 3u);
     EXPECT_EQ(b(tool.reg.boxes.key_order().back()).log_x, 140);
-    EXPECT_EQ(tool.reg.rhombs.size(), 2u);
+    EXPECT_EQ(tool.model.rhombs.size(), 2u);
 }

@@ -93,7 +93,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const ItemId frame = ids_of(tool.model.frames).back();
     const int lane = tool._create_swimlane(40, 1200);
     const int meander = tool._create_meander("meander_up", 800, 900);
-    const RhombRecord& r = *tool.reg.rhombs.find(rhomb);
+    const RhombData& r = *tool.model.find_rhomb(rhomb);
     const ConnectionRecord& c = *tool.reg.connections.find(push);
 
     struct Case {
@@ -451,10 +451,10 @@ TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
     const int rhomb = tool._create_rhomb("raute_material", 900, 300);
     symbol_answer.reset();  // closed by its frame
     tool._edit_rhomb_symbol(rhomb, 0, 0);
-    EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_symbol_key, "unklar_blau");
+    EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_symbol_key, "unklar_blau");
     symbol_answer = "rhomb_material_01";
     tool._edit_rhomb_symbol(rhomb, 0, 0);
-    EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_symbol_key, "rhomb_material_01");
+    EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_symbol_key, "rhomb_material_01");
 }
 
 TEST_F(Dialogs, SymbolsWithoutAMasterImageAreNotOfferedAndNoneLeftOpensNothing) {

@@ -34,12 +34,12 @@ TEST_F(RoundElements, BoxesAndCircleboxesShareTheCounterRhombsHaveTheirOwn) {
     EXPECT_EQ(raw(tool.reg.boxes.find(*circle)->id), 2);
     EXPECT_EQ(raw(tool.reg.boxes.find(tool.reg.boxes.key_order().back())->id), 3);
     EXPECT_EQ(rhomb, 1);
-    EXPECT_TRUE(tool.reg.rhombs.contains(1));
+    EXPECT_TRUE(tool.model.contains(ElementKind::Rhomb, 1));
 }
 
 TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
     int id = tool._create_rhomb("raute_material", 110, 230);
-    const RhombRecord& r = *tool.reg.rhombs.find(id);
+    const RhombData& r = *tool.model.find_rhomb(id);
     EXPECT_EQ(r.dict_rhomb_log_x, 120);
     EXPECT_EQ(r.dict_rhomb_log_y, 240);
     EXPECT_EQ(r.dict_rhomb_symbol_key, "unklar_blau");
@@ -59,7 +59,7 @@ TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
     EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[2]), std::make_pair(80.0, 120.0));
 
     int info = tool._create_rhomb("raute_information", 300, 300);
-    EXPECT_EQ(tool.reg.rhombs.find(info)->dict_rhomb_symbol_key, "unklar_gelb");
+    EXPECT_EQ(tool.model.find_rhomb(info)->dict_rhomb_symbol_key, "unklar_gelb");
 }
 
 TEST_F(RoundElements, CircleboxLookAndZoom) {

@@ -152,10 +152,10 @@ TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
     const int rhomb = tool._create_rhomb("raute_material", 140, 1400);
     tool._set_selection({shape(c), shape(d), tool.views.rhomb(rhomb)->poly});
     tool._move_selection_by_grid(-1, 0);
-    EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_log_x, 120);
+    EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_log_x, 120);
     EXPECT_EQ(box(c).log_x, 880);
     tool._move_selection_by_grid(-5, 0);
-    EXPECT_EQ(tool.reg.rhombs.find(rhomb)->dict_rhomb_log_x, 60);
+    EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_log_x, 60);
     EXPECT_EQ(box(c).log_x, 820);
 }
 

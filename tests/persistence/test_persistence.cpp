@@ -264,7 +264,7 @@ TEST_F(Files, AChainOfFlowsDockedOnFlowsSettlesWhole) {
 
 TEST_F(Files, OlderFilesAndOddValues) {
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/version2_with_rhombs.quom")));
-    EXPECT_TRUE(tool.reg.rhombs.empty());
+    EXPECT_TRUE(tool.model.rhombs.empty());
     ASSERT_NE(box_by_id(4), nullptr);
     EXPECT_EQ(*box_by_id(4)->field_values.get("prozessname_logistik"), "Wareneingang");
     EXPECT_EQ(tool.reg.next_box_id, 5);
@@ -376,7 +376,7 @@ TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
     const ConnectionRecord& c = *tool.reg.connections.find(tool.reg.connections.key_order().front());
     ASSERT_TRUE(tool.views.connector(c.id)->symbol);
     EXPECT_TRUE(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.isNull());
-    const RhombRecord& r = tool.reg.rhombs.begin()->second;
+    const RhombData& r = tool.model.rhombs.front();
     EXPECT_TRUE(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.isNull());
     // Zooming redraws both without bringing a symbol back.
     tool._zoom_via_button(0.5);

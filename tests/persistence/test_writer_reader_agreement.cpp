@@ -68,8 +68,8 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place(b.log_x, to_x);
         place(b.log_y, to_y);
     }
-    for (int k : tool.reg.rhombs.key_order()) {
-        RhombRecord& r = *tool.reg.rhombs.find(k);
+    for (int k : ids_of(tool.model.rhombs)) {
+        RhombData& r = *tool.model.find_rhomb(k);
         place(r.dict_rhomb_log_x, to_x);
         place(r.dict_rhomb_log_y, to_y);
     }
