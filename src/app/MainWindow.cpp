@@ -284,10 +284,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Darstellung als PDF speichern", [this] { tool_->_export_to_pdf(); });
     add("Darstellung als SVG speichern", [this] { tool_->_export_to_svg(); });
     add("Drucken …", [this] { print_diagram(*tool_, this); });
-    add("Darstellung schließen (neu beginnen)", [this] {
-        if (recovery_) recovery_->new_diagram();
-        else tool_->_new_valuestream();
-    });
+    add("Darstellung schließen (neu beginnen)", [this] { new_diagram(); });
     menu_->addSeparator();
     add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });
     add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
@@ -371,7 +368,10 @@ void MainWindow::_install_keys() {
         tool_->_save_state_as();
     });
     key("Ctrl+O", file_command(&ValueStreamTool::_open_file));
-    key("Ctrl+N", file_command(&ValueStreamTool::_new_valuestream));
+    key("Ctrl+N", [this] {
+        tool_->_reset_armed_element_insert();
+        new_diagram();
+    });
     key("Ctrl+F", [this] {
         tool_->_reset_armed_element_insert();
         search_entry_->setFocus(Qt::ShortcutFocusReason);
@@ -480,11 +480,24 @@ void MainWindow::refresh_scrollbars() {
     canvas_widget_->update();
 }
 
+void MainWindow::new_diagram() {
+    // Through the recovery, which then knows the new diagram is not unsaved.
+    if (recovery_) recovery_->new_diagram();
+    else tool_->_new_valuestream();
+}
+
 void MainWindow::start_recovery() {
     constexpr int poll_ms = 1000;
     recovery_ = std::make_unique<Recovery>(*tool_, default_recovery_folder(), new_instance_id(),
                                            autosave_seconds_from_environment(), poll_ms);
     recovery_->offer_at_start();
+    // The prompts of close, open and new ask exactly while the mark shows.
+    tool_->hooks.has_unsaved_changes = [this] {
+        if (!recovery_) return true;
+        recovery_->tick(recovery_clock_.isValid() ? recovery_clock_.elapsed() : 0);
+        refresh_labels();
+        return unsaved_mark();
+    };
     refresh_labels();
     recovery_timer_ = new QTimer(this);
     recovery_clock_.start();
@@ -504,9 +517,12 @@ void MainWindow::refresh_history() {
     refresh_labels();
 }
 
+bool MainWindow::unsaved_mark() const {
+    return recovery_ && recovery_->unsaved() && !tool_->shell.label_file.empty();
+}
+
 void MainWindow::refresh_labels() {
-    const bool unsaved = recovery_ && recovery_->unsaved() && !tool_->shell.label_file.empty();
-    label_file_->setText(QString::fromStdString(tool_->shell.label_file) + (unsaved ? QStringLiteral(" *") : QString()));
+    label_file_->setText(QString::fromStdString(tool_->shell.label_file) + (unsaved_mark() ? QStringLiteral(" *") : QString()));
     zoom_label_->setText(QString::fromStdString(tool_->shell.zoom_label));
     recovery_off_label_->setVisible(recovery_ && recovery_->off());
 }

@@ -60,6 +60,9 @@ private:
     // Window-wide keys, shown beside their entries in the main menu.
     void _install_keys();
     void refresh_labels();
+    // The " *" beside the file name: changes that no file holds.
+    bool unsaved_mark() const;
+    void new_diagram();
     // The undo and redo entries name the next step; the unsaved mark follows.
     void refresh_history();
     void refresh_scrollbars();

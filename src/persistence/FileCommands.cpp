@@ -3,6 +3,7 @@
 #include "fields/FieldValues.h"
 #include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
+#include "persistence/SavePrompt.h"
 #include "platform/DurableFile.h"
 #include "platform/ReadFile.h"
 #include "world/ValueStreamTool.h"
@@ -111,21 +112,7 @@ bool ValueStreamTool::_save_state_as() {
 // here: the load replaces the diagram once a file was chosen, read and
 // accepted, and every way out before that keeps it.
 static bool prompt_before_open(ValueStreamTool& tool) {
-    static const char* element_tags[] = {"box", "frame", "rhomb", "meander", "swimlane", "connection", "meander_sum"};
-    bool has_elements = false;
-    for (const char* t : element_tags) has_elements = has_elements || !tool.canvas.find_withtag(t).empty();
-    if (has_elements) {
-        switch (tool.platform.ask_save_before_open()) {
-        case Answer::Cancel:
-            return false;
-        case Answer::Yes:
-            if (!tool._save_state_as()) return false;
-            break;
-        case Answer::No:
-            break;
-        }
-    }
-    return true;
+    return prompt_to_keep_unsaved_work(tool, SavePromptFor::Open);
 }
 
 void ValueStreamTool::_open_file() {
@@ -192,16 +179,7 @@ void ValueStreamTool::clear_diagram() {
 }
 
 void ValueStreamTool::_new_valuestream() {
-    switch (platform.ask_yes_no_cancel("Ein Wertstrom soll neu aufgebaut werden. Soll der aktuelle",
-                                       "Wertstrom vor dem Schließen gespeichert werden?")) {
-    case Answer::Cancel:
-        return;
-    case Answer::Yes:
-        if (!_save_state_as()) return;  // unsaved work is never thrown away
-        break;
-    case Answer::No:
-        break;
-    }
+    if (!prompt_to_keep_unsaved_work(*this, SavePromptFor::New)) return;
     clear_diagram();
     world.canvas_width_log = WorldState{}.canvas_width_log;  // a new diagram starts in the usual world
     world.canvas_height_log = WorldState{}.canvas_height_log;

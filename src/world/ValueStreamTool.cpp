@@ -1,4 +1,5 @@
 #include "world/ValueStreamTool.h"
+#include "persistence/SavePrompt.h"
 
 #include "fields/FieldMerge.h"
 #include "fields/UserDataFile.h"
@@ -58,15 +59,7 @@ void ValueStreamTool::_open_terms_of_use() {
 }
 
 bool ValueStreamTool::_on_close() {
-    switch (platform.ask_save_before_close()) {
-    case Answer::Cancel:
-        return false;
-    case Answer::No:
-        break;
-    case Answer::Yes:
-        if (!_save_state_as()) return false;
-        break;
-    }
+    if (!prompt_to_keep_unsaved_work(*this, SavePromptFor::Close)) return false;
     if (hooks.destroy_window) hooks.destroy_window();
     return true;
 }

@@ -89,6 +89,9 @@ struct ShellHooks {
     std::function<void(const std::string& path)> file_used;
     // A step was recorded, undone or redone, or the history was emptied.
     std::function<void()> history_changed;
+    // The header's unsaved mark: the prompts of close, open and new ask only
+    // while it shows (see persistence/SavePrompt.h).
+    std::function<bool()> has_unsaved_changes;
 };
 
 struct ShellState {

@@ -1,5 +1,7 @@
 // Every way through the prompts of open, new and close: the diagram, its file
 // name and the header label go away only when nothing unsaved is lost.
+#include "persistence/Recovery.h"
+#include "persistence/SavePrompt.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
@@ -78,7 +80,9 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
         bool closed = false;
         tool.hooks.destroy_window = [&] { closed = true; };
         const BoxId box = test::add_box(tool, "produktion", 100, 100);
-        const std::string before = appdata.file("vorher.quom");
+        // Untitled, so that "Ja" asks for a name (a named diagram is saved
+        // in place: NamedDiagramIsSavedInPlace...).
+        const std::string before = "unbenannt.quom";
         tool._set_current_filename(before);
         const std::string saved = appdata.file("gesichert.quom");
 
@@ -132,4 +136,73 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
         const std::string label = expected_name.substr(expected_name.find_last_of('/') + 1);
         EXPECT_EQ(tool.shell.label_file, label);
     }
+}
+
+// With the unsaved mark known: no question while it is off, and "Ja" on a
+// diagram with a file name writes that file without the save dialog.
+TEST(FilePrompts, AskOnlyWithTheUnsavedMarkAndSaveANamedDiagramInPlace) {
+    using enum Command;
+    for (Command command : {Open, New, Close})
+        for (bool unsaved : {false, true}) {
+            SCOPED_TRACE(std::string(command_name(command)) + (unsaved ? " unsaved" : " saved"));
+            test::TempAppData appdata;
+            ScriptedPlatform platform;
+            ValueStreamTool tool(platform);
+            tool.canvas.set_viewport_size(1600, 1000);
+            bool closed = false;
+            tool.hooks.destroy_window = [&] { closed = true; };
+            tool.hooks.has_unsaved_changes = [&] { return unsaved; };
+            test::add_box(tool, "produktion", 100, 100);
+            const std::string named = appdata.file("werk.quom");
+            tool._set_current_filename(named);
+            platform.answers = {Answer::Yes};
+            platform.file_answers = {""};  // the open dialog, cancelled
+
+            switch (command) {
+            case Open: tool._open_file(); break;
+            case New: tool._new_valuestream(); break;
+            case Close: tool._on_close(); break;
+            }
+            const int asked = platform.count("close") + platform.count("open_prompt") + platform.count("question");
+            EXPECT_EQ(asked, unsaved ? 1 : 0);
+            EXPECT_EQ(platform.answers.empty(), unsaved);
+            EXPECT_EQ(platform.count("save"), 0);  // never "Speichern unter"
+            EXPECT_EQ(QFile::exists(QString::fromStdString(named)), unsaved);
+            // The command went on either way.
+            EXPECT_EQ(platform.count("open"), command == Open ? 1 : 0);
+            EXPECT_EQ(closed, command == Close);
+            EXPECT_EQ(tool.reg.boxes.empty(), command == New);
+        }
+}
+
+// The real mark: a change sets it, a save takes it away, and the prompt follows.
+TEST(FilePrompts, TheRecoveryMarkDecidesWhetherCloseAsks) {
+    test::TempAppData appdata;
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    tool.canvas.set_viewport_size(1600, 1000);
+    Recovery recovery(tool, appdata.file("Wiederherstellung"), "ich", 30);
+    std::int64_t now = 0;
+    tool.hooks.has_unsaved_changes = [&] {
+        recovery.tick(now += 1000);
+        return recovery.unsaved();
+    };
+    int closes = 0;
+    tool.hooks.destroy_window = [&] { ++closes; };
+
+    EXPECT_TRUE(tool._on_close());  // nothing drawn yet: nothing to lose
+    EXPECT_EQ(platform.count("close"), 0);
+
+    test::add_box(tool, "produktion", 100, 100);
+    platform.answers = {Answer::Cancel};
+    EXPECT_FALSE(tool._on_close());
+    EXPECT_EQ(platform.count("close"), 1);
+
+    const std::string named = appdata.file("werk.quom");
+    platform.file_answers = {named};
+    tool._save_state();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(named)));
+    EXPECT_TRUE(tool._on_close());  // right after a save: no question
+    EXPECT_EQ(platform.count("close"), 1);
+    EXPECT_EQ(closes, 2);
 }
