@@ -18,7 +18,7 @@
 namespace quom {
 
 QMenu* add_recent_files_menu(QMenu& menu, ValueStreamTool& tool) {
-    QMenu* recent = menu.addMenu(QStringLiteral("Zuletzt geöffnet"));
+    QMenu* recent = menu.addMenu(QStringLiteral("&Zuletzt geöffnet"));
     recent->setObjectName("recent_files_menu");
     QObject::connect(recent, &QMenu::aboutToShow, recent, [recent, &tool] {
         recent->clear();

@@ -4,8 +4,10 @@
 #include "app/DialogPlacement.h"
 #include "app/QtPlatform.h"
 #include "app/TextFieldSetupDialog.h"
+#include "world/SymbolCatalog.h"
 #include "world/ValueStreamTool.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCursor>
@@ -18,8 +20,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <type_traits>
 
 namespace quom {
 
@@ -31,7 +40,9 @@ int char_width(const QWidget* w) { return QFontMetrics(w->font()).horizontalAdva
 
 template <class Dialog>
 void show_at(Dialog& dialog, const DialogPosition& position) {
-    dialog.adjustSize();
+    dialog.move(position.x, position.y);  // the screen it fits is the one it opens on
+    if constexpr (std::is_base_of_v<EntryDialog, Dialog>) dialog.fit_to_screen();
+    else dialog.adjustSize();
     place_dialog(dialog, position.x, position.y, QtPlatform());
 }
 
@@ -52,6 +63,19 @@ private:
 
 }  // namespace
 
+QString symbol_display_name(const std::string& key) {
+    const SymbolEntry* entry = find_symbol(key);
+    if (!entry) return qs(key);
+    // The catalogue spells umlauts out for its file names; the user reads them.
+    QString name = qs(entry->name);
+    static const std::pair<const char*, const char*> umlauts[] = {
+        {"Haenge", "Hänge"}, {"Foerder", "Förder"}, {"Buendel", "Bündel"}, {"Hubstabler", "Hubstapler"}};
+    for (auto [from, to] : umlauts) name.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    if (name == QStringLiteral("GLEICH")) name = QStringLiteral("Gleichheitszeichen");
+    if (name == QStringLiteral("UNKLAR")) name = QStringLiteral("Unklar");
+    return name;
+}
+
 void on_key_press(QWidget* widget, int key, std::function<void()> action) {
     widget->installEventFilter(new KeyPressAction(widget, key, std::move(action)));
 }
@@ -63,16 +87,40 @@ EntryDialog::EntryDialog(QWidget* parent, const std::string& title, const std::v
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 4, 0, 8);
     outer->setSpacing(0);
+    // The entries scroll when there are more than the screen holds; what
+    // follows them (the choices, "OK", "Abbrechen") stays below, always seen.
     auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("entries"));
     grid_ = new QGridLayout(body);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(0);
     grid_->setVerticalSpacing(0);
-    outer->addWidget(body);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("entries_scroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(body);
+    scroll_->verticalScrollBar()->setAccessibleName(QStringLiteral("Textfelder blättern"));
+    outer->addWidget(scroll_, 1);
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("footer"));
+    footer_ = new QGridLayout(footer);
+    footer_->setContentsMargins(0, 0, 0, 0);
+    footer_->setHorizontalSpacing(0);
+    footer_->setVerticalSpacing(0);
+    outer->addWidget(footer);
+    // Tab through the entries brings each one into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now, 8, 8);
+    });
     for (const DialogRow& row : rows) {
         auto* label = new QLabel(qs(row.label));
         label->setContentsMargins(8, 4, 8, 4);
         auto* entry = new_entry(qs(row.text));
+        // Assistive tools read the field's label as its name.
+        label->setBuddy(entry);
+        entry->setAccessibleName(qs(row.label).trimmed().remove(QRegularExpression(QStringLiteral(":$"))));
         entry->setMinimumWidth(char_width(entry) * 40 + 8);
         auto* cell = new QWidget;
         auto* cell_layout = new QHBoxLayout(cell);
@@ -116,8 +164,29 @@ void EntryDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void EntryDialog::fit_to_screen() {
+    QWidget* body = scroll_->widget();
+    body->adjustSize();
+    const int body_height = body->sizeHint().height();
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    int room = body_height;
+    if (screen) {
+        // The title bar and the frame take some of the screen as well.
+        constexpr int frame_allowance = 48;
+        const int footer_height = footer_->parentWidget()->sizeHint().height();
+        room = std::min(body_height, screen->availableGeometry().height() - footer_height - frame_allowance - 12);
+        room = std::max(room, 80);
+    }
+    const bool scrolls = room < body_height;
+    scroll_->setMinimumWidth(body->sizeHint().width() +
+                             (scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0));
+    scroll_->setFixedHeight(room);
+    adjustSize();
+}
+
 void EntryDialog::add_centered_buttons() {
-    grid_->addWidget(make_button_row(), next_grid_row_++, 0, 1, 2, Qt::AlignHCenter);
+    footer_->addWidget(make_button_row(), footer_row_++, 0, 1, 2, Qt::AlignHCenter);
 }
 
 std::vector<std::string> EntryDialog::texts() const {
@@ -147,7 +216,7 @@ BoxFieldsDialog::BoxFieldsDialog(QWidget* parent, const BoxFieldsDialogRequest& 
     auto* sep_layout = new QVBoxLayout(sep_cell);
     sep_layout->setContentsMargins(8, 10, 8, 6);
     sep_layout->addWidget(separator);
-    grid_->addWidget(sep_cell, next_grid_row_++, 0, 1, 2);
+    footer_->addWidget(sep_cell, footer_row_++, 0, 1, 2);
 
     auto* caption = new QLabel(QStringLiteral("Sichtbarkeit für diesen Kästchen-Typ:"));
     caption->setContentsMargins(8, 4, 4, 4);
@@ -178,8 +247,10 @@ BoxFieldsDialog::BoxFieldsDialog(QWidget* parent, const BoxFieldsDialogRequest& 
     connect(bulk_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
         chosen_ = b->property("visibility").toString().toStdString();
     });
-    grid_->addWidget(caption, next_grid_row_, 0);
-    grid_->addWidget(radios, next_grid_row_++, 1);
+    footer_->addWidget(caption, footer_row_, 0);
+    footer_->addWidget(radios, footer_row_++, 1);
+    footer_->setColumnMinimumWidth(0, 220);
+    caption->setBuddy(bulk_->buttons().front());
 
     add_centered_buttons();
 }
@@ -204,7 +275,7 @@ ConnectionLabelsDialog::ConnectionLabelsDialog(QWidget* parent, const Connection
     clear_ = new QCheckBox(QStringLiteral("Textfeld-Inhalte löschen"));
     layout->addWidget(clear_);
     layout->addStretch(1);
-    grid_->addWidget(row, next_grid_row_++, 0, 1, 2);
+    footer_->addWidget(row, footer_row_++, 0, 1, 2);
 }
 
 ConnectionLabelsAnswer ConnectionLabelsDialog::answer() const { return {texts(), clear_->isChecked()}; }
@@ -221,7 +292,9 @@ SymbolPickerDialog::SymbolPickerDialog(QWidget* parent, const SymbolPickerReques
         b->setObjectName(qs(choice.key));
         b->setIcon(QIcon(QPixmap::fromImage(choice.preview)));
         b->setIconSize(choice.preview.size());
-        b->setToolTip(qs(choice.key));
+        const QString name = symbol_display_name(choice.key);
+        b->setToolTip(name);
+        b->setAccessibleName(name);
         auto* cell = new QWidget;
         auto* cell_layout = new QHBoxLayout(cell);
         cell_layout->setContentsMargins(4, 4, 4, 4);

@@ -14,6 +14,7 @@ class QCheckBox;
 class QGridLayout;
 class QLineEdit;
 class QRadioButton;
+class QScrollArea;
 
 namespace quom {
 
@@ -33,12 +34,19 @@ public:
     void focus_first_entry();
     // The centred "OK" / "Abbrechen" row below the entries.
     void add_centered_buttons();
+    // The entries' area as tall as they are, or as the screen under the
+    // dialog leaves room for (then it scrolls); the rest always shows.
+    void fit_to_screen();
+    QScrollArea* entries_area() const { return scroll_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    QGridLayout* grid_ = nullptr;
+    QGridLayout* grid_ = nullptr;    // the entries, in the scrolling area
+    QGridLayout* footer_ = nullptr;  // below it, never scrolled away
+    QScrollArea* scroll_ = nullptr;
     std::vector<QLineEdit*> entries_;
     int next_grid_row_ = 0;
+    int footer_row_ = 0;
     // "OK" and "Abbrechen", each 14 characters wide, 5 pixels apart.
     QWidget* make_button_row(int spacing_after_ok = 5);
 };

@@ -2,6 +2,7 @@
 #include "app/Entries.h"
 #include "app/MainWindow.h"
 
+#include "app/AboutDialog.h"
 #include "app/CanvasWidget.h"
 #include "app/ContextMenus.h"
 #include "app/DesktopIntegration.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -155,20 +157,55 @@ void MainWindow::_load_header_icons() {
         const std::string path = resource_path(platform_, std::string("Icons/") + file);
         QPixmap pm(QString::fromStdString(path));
         if (pm.isNull()) qCWarning(lcResources).noquote() << "Kopfleisten-Bild fehlt:" << qs(path);
-        header_icons_[key] = QIcon(pm);
+        header_images_[key] = pm;
     }
+    tint_header_icons();
 }
 
-QToolButton* MainWindow::image_button(const std::string& icon, const QString& fallback) {
+void MainWindow::tint_header_icons() {
+    // The images are one dark colour on transparent ground: drawn in the
+    // palette's text colour they stay legible on dark desktops as well.
+    const QColor ink = QWidget::palette().color(QPalette::ButtonText);
+    for (const auto& [key, pm] : header_images_) {
+        if (pm.isNull()) {
+            header_icons_[key] = QIcon();
+            continue;
+        }
+        QPixmap tinted(pm.size());
+        tinted.setDevicePixelRatio(pm.devicePixelRatio());
+        tinted.fill(Qt::transparent);
+        QPainter p(&tinted);
+        p.drawPixmap(0, 0, pm);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), ink);
+        p.end();
+        header_icons_[key] = QIcon(tinted);
+    }
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        const QString key = b->property("header_icon").toString();
+        if (!key.isEmpty() && !header_icons_[key.toStdString()].isNull()) b->setIcon(header_icons_[key.toStdString()]);
+    }
+    if (search_toggle_button_) tool_->_update_search_ui_state();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !header_images_.empty()) tint_header_icons();
+}
+
+QToolButton* MainWindow::image_button(const std::string& icon, const QString& fallback, const QString& keys) {
     auto* b = new QToolButton;
     b->setObjectName(QString::fromStdString(icon) + "_button");
+    b->setProperty("header_icon", QString::fromStdString(icon));
     const QIcon& i = header_icons_[icon];
     if (i.isNull()) b->setText(fallback);
     else {
         b->setIcon(i);
         b->setIconSize(QSize(20, 20));
     }
-    b->setToolTip(fallback);
+    // An image alone says nothing to assistive tools: the name is the tooltip's text.
+    b->setAccessibleName(fallback);
+    b->setToolTip(keys.isEmpty() ? fallback : fallback + QStringLiteral(" (") + keys + QStringLiteral(")"));
     b->setAutoRaise(true);
     b->setMinimumWidth(QFontMetrics(header_font()).horizontalAdvance(QLatin1Char('0')) * 3 + 8);
     return b;
@@ -202,6 +239,8 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     row->addSpacing(5);
     search_entry_ = new_entry();
     search_entry_->setObjectName("search_entry");
+    search_entry_->setAccessibleName(QStringLiteral("Suche"));
+    search_label->setBuddy(search_entry_);
     search_entry_->setFont(header_font());
     search_entry_->setMaximumWidth(ch * 24 + 8);
     search_entry_->setMinimumWidth(ch * 6);
@@ -210,7 +249,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     constexpr int GROWS_FIRST = 1000;
     row->addWidget(search_entry_, GROWS_FIRST);
     row->addSpacing(8);
-    search_toggle_button_ = image_button("play", QStringLiteral("Suche starten"));
+    search_toggle_button_ = image_button("play", QStringLiteral("Suche starten"), QStringLiteral("Eingabetaste"));
     row->addWidget(search_toggle_button_);
     row->addSpacing(20 + 15);
     auto* file_caption = new QLabel(QStringLiteral("Datei: "));
@@ -238,19 +277,19 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     row->addStretch(1);
 
     row->addSpacing(40);
-    menu_button_ = image_button("menu", QStringLiteral("Menü"));
+    menu_button_ = image_button("menu", QStringLiteral("Menü"), QStringLiteral("F10"));
     row->addWidget(menu_button_);
     row->addSpacing(5 + 25);
-    auto* save = image_button("save", QStringLiteral("Speichern"));
+    auto* save = image_button("save", QStringLiteral("Speichern"), QStringLiteral("Strg+S"));
     row->addWidget(save);
     row->addSpacing(5 + 25);
     auto* align = image_button("align_top", QStringLiteral("Oben ausrichten"));
     row->addWidget(align);
     row->addSpacing(25 + 5);
-    auto* zoom_out = image_button("zoom_out", QStringLiteral("Verkleinern"));
+    auto* zoom_out = image_button("zoom_out", QStringLiteral("Verkleinern"), QStringLiteral("Strg+-"));
     row->addWidget(zoom_out);
     row->addSpacing(5 + 5);
-    auto* zoom_in = image_button("zoom_in", QStringLiteral("Vergrößern"));
+    auto* zoom_in = image_button("zoom_in", QStringLiteral("Vergrößern"), QStringLiteral("Strg++"));
     row->addWidget(zoom_in);
     row->addSpacing(5 + 5);
     zoom_label_ = new QLabel;
@@ -264,41 +303,52 @@ void MainWindow::_build_header(QVBoxLayout* root) {
 
     menu_ = new QMenu(this);
     menu_->setObjectName("main_menu");
-    auto add = [this](const char* text, auto fn) {
-        menu_->addAction(QString::fromUtf8(text), this, fn);
-    };
-    undo_action_ = menu_->addAction(QStringLiteral("Rückgängig"), this, [this] {
+    menu_->setAccessibleName(QStringLiteral("Hauptmenü"));
+    // Each entry has a mnemonic (the letter after "&"), unique in the menu.
+    auto add = [this](const char* text, auto fn) { return menu_->addAction(QString::fromUtf8(text), this, fn); };
+    undo_action_ = menu_->addAction(QStringLiteral("&Rückgängig"), this, [this] {
         tool_->_reset_armed_element_insert();
         tool_->undo();
     });
-    redo_action_ = menu_->addAction(QStringLiteral("Wiederholen"), this, [this] {
+    redo_action_ = menu_->addAction(QStringLiteral("&Wiederholen"), this, [this] {
         tool_->_reset_armed_element_insert();
         tool_->redo();
     });
     menu_->addSeparator();
-    add("Datei öffnen", [this] { tool_->_open_file(); });
+    add("&Duplizieren", [this] { tool_->duplicate_context_or_selection(); });
+    add("&Löschen", [this] { tool_->delete_selection(); });
+    add("&Alles auswählen", [this] { tool_->select_all(); });
+    add("Su&chen …", [this] { focus_search(); });
+    menu_->addSeparator();
+    add("Datei ö&ffnen", [this] { tool_->_open_file(); });
     add_recent_files_menu(*menu_, *tool_);
-    add("Darstellung speichern", [this] { tool_->_save_state(); });
-    add("Darstellung speichern unter", [this] { tool_->_save_state_as(); });
-    add("Darstellung als PNG speichern", [this] { tool_->_export_to_png(); });
-    add("Darstellung als PDF speichern", [this] { tool_->_export_to_pdf(); });
-    add("Darstellung als SVG speichern", [this] { tool_->_export_to_svg(); });
-    add("Drucken …", [this] { print_diagram(*tool_, this); });
-    add("Darstellung schließen (neu beginnen)", [this] { new_diagram(); });
+    add("Darstellung &speichern", [this] { tool_->_save_state(); });
+    add("Darstellung speichern &unter", [this] { tool_->_save_state_as(); });
+    add("Darstellung als P&NG speichern", [this] { tool_->_export_to_png(); });
+    add("Darstellung als &PDF speichern", [this] { tool_->_export_to_pdf(); });
+    add("Darstellung als S&VG speichern", [this] { tool_->_export_to_svg(); });
+    add("Druc&ken …", [this] { print_diagram(*tool_, this); });
+    add("Darstellung schlie&ßen (neu beginnen)", [this] { new_diagram(); });
     menu_->addSeparator();
-    add("Bereich nach links erweitern", [this] { tool_->_expand_world_left(); });
-    add("Bereich nach rechts erweitern", [this] { tool_->_expand_world_right(); });
-    add("Bereich nach oben erweitern", [this] { tool_->_expand_world_top(); });
-    add("Bereich nach unten erweitern", [this] { tool_->_expand_world_bottom(); });
-    add("Ganze Darstellung anzeigen", [this] { tool_->zoom_to_fit(); });
+    add("Bereich nach l&inks erweitern", [this] { tool_->_expand_world_left(); });
+    add("Bereich nach rec&hts erweitern", [this] { tool_->_expand_world_right(); });
+    add("Bereich nach &oben erweitern", [this] { tool_->_expand_world_top(); });
+    add("Bereich nach un&ten erweitern", [this] { tool_->_expand_world_bottom(); });
+    add("Originalgröße (&100 %)", [this] { tool_->zoom_to(1.0); });
+    add("&Ganze Darstellung anzeigen", [this] { tool_->zoom_to_fit(); });
     menu_->addSeparator();
-    add("Kästchen-Textfelder (neu) einrichten", [this] { tool_->_open_textfields_dialog(); });
-    add("Kästchen-Textfelder-Tabellen anzeigen", [this] { tool_->_show_textfields_in_window(); });
-    add("Kästchen-Textfelder in EXCEL exportieren", [this] { tool_->_export_textfields_to_excel(); });
+    add("K&ästchen-Textfelder (neu) einrichten", [this] { tool_->_open_textfields_dialog(); });
+    add("Kästchen-Textfelder-Tabellen anzeig&en", [this] { tool_->_show_textfields_in_window(); });
+    add("Kästchen-Textfelder in E&XCEL exportieren", [this] { tool_->_export_textfields_to_excel(); });
     menu_->addSeparator();
-    add("Bedienungshinweise-PDF öffnen", [this] { tool_->_open_instructions(); });
-    add("Warum-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });
-    add("Nutzung/Datenschutz-PDF öffnen", [this] { tool_->_open_terms_of_use(); });
+    add("Bedienungshinweise-PDF &öffnen", [this] { tool_->_open_instructions(); });
+    add("Waru&m-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });
+    add("Nut&zung/Datenschutz-PDF öffnen", [this] { tool_->_open_terms_of_use(); });
+    add("Über &QUOM-Wertstrom-Tool", [this] {
+        show_about_dialog(this, QString::fromStdString(tool_->shell.software_version));
+    });
+    menu_->addSeparator();
+    add("&Beenden", [this] { close(); });
 
     connect(menu_button_, &QToolButton::clicked, this, [this] {
         tool_->_reset_armed_element_insert();
@@ -331,11 +381,19 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         tool_->_stop_text_search();
     });
     tool_->hooks.search_ui_changed = [this](bool active) {
+        const QString name = active ? QStringLiteral("Suche anhalten") : QStringLiteral("Suche starten");
         const QIcon& icon = header_icons_[active ? "pause" : "play"];
-        if (icon.isNull()) search_toggle_button_->setText(active ? QStringLiteral("Suche anhalten") : QStringLiteral("Suche starten"));
+        search_toggle_button_->setProperty("header_icon", QString::fromLatin1(active ? "pause" : "play"));
+        if (icon.isNull()) search_toggle_button_->setText(name);
         else search_toggle_button_->setIcon(icon);
+        search_toggle_button_->setAccessibleName(name);
+        search_toggle_button_->setToolTip(name);
+        // The field's own text colour from the desktop palette; while the
+        // search runs, red with enough contrast on a light or a dark field.
         QPalette palette = search_entry_->palette();
-        palette.setColor(QPalette::Text, QColor(active ? "#FF0000" : "#000000"));
+        const QColor base = palette.color(QPalette::Base);
+        const QColor red = base.lightness() < 128 ? QColor("#FF7070") : QColor("#FF0000");
+        palette.setColor(QPalette::Text, active ? red : QApplication::palette(search_entry_).color(QPalette::Text));
         search_entry_->setPalette(palette);
     };
     tool_->_update_search_ui_state();
@@ -372,10 +430,21 @@ void MainWindow::_install_keys() {
         tool_->_reset_armed_element_insert();
         new_diagram();
     });
-    key("Ctrl+F", [this] {
+    key("Ctrl+F", [this] { focus_search(); });
+    key("Ctrl+P", [this] {
         tool_->_reset_armed_element_insert();
-        search_entry_->setFocus(Qt::ShortcutFocusReason);
-        search_entry_->selectAll();
+        print_diagram(*tool_, this);
+    });
+    key("F1", [this] { tool_->_open_instructions(); });
+    // F10 opens the main menu with its first entry chosen, as a menu bar would.
+    key("F10", [this] {
+        tool_->_reset_armed_element_insert();
+        _show_main_menu_popup();
+        for (QAction* a : menu_->actions())
+            if (a->isEnabled() && !a->isSeparator()) {
+                menu_->setActiveAction(a);
+                break;
+            }
     });
     key("Ctrl+A", [this] { tool_->select_all(); });
     auto history_key = [this](void (ValueStreamTool::*op)()) {
@@ -395,13 +464,22 @@ void MainWindow::_install_keys() {
         tool_->zoom_to_fit();
         canvas_widget_->setFocus(Qt::ShortcutFocusReason);
     });
-    // The menu shows the keys beside its entries; the shortcuts above act.
+    // The menu shows the keys beside its entries; the shortcuts above (and
+    // the drawing area's own keys: Entf, Ctrl+D) act.
     const std::pair<const char*, const char*> shown[] = {
+        {"Duplizieren", "Ctrl+D"},
+        {"Löschen", "Del"},
+        {"Alles auswählen", "Ctrl+A"},
+        {"Suchen …", "Ctrl+F"},
         {"Datei öffnen", "Ctrl+O"},
         {"Darstellung speichern", "Ctrl+S"},
         {"Darstellung speichern unter", "Ctrl+Shift+S"},
+        {"Drucken …", "Ctrl+P"},
         {"Darstellung schließen (neu beginnen)", "Ctrl+N"},
-        {"Ganze Darstellung anzeigen", FIT_KEY}};
+        {"Originalgröße (100 %)", "Ctrl+0"},
+        {"Ganze Darstellung anzeigen", FIT_KEY},
+        {"Bedienungshinweise-PDF öffnen", "F1"},
+        {"Beenden", "Ctrl+Q"}};
     for (auto [action, sequence] : {std::pair{undo_action_, "Ctrl+Z"}, std::pair{redo_action_, "Ctrl+Y"}}) {
         action->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
         action->setShortcutContext(Qt::WidgetShortcut);
@@ -409,10 +487,25 @@ void MainWindow::_install_keys() {
     refresh_history();
     for (QAction* a : menu_->actions())
         for (auto [text, sequence] : shown)
-            if (a->text() == QString::fromUtf8(text)) {
+            if (menu_entry_text(a) == QString::fromUtf8(text)) {
                 a->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
                 a->setShortcutContext(Qt::WidgetShortcut);
             }
+}
+
+QString menu_entry_text(const QAction* action) {
+    QString text = action->text();
+    // "&&" stands for a shown "&"; a single "&" marks the mnemonic.
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+void MainWindow::focus_search() {
+    tool_->_reset_armed_element_insert();
+    search_entry_->setFocus(Qt::ShortcutFocusReason);
+    search_entry_->selectAll();
 }
 
 void MainWindow::_show_main_menu_popup() {
@@ -508,9 +601,10 @@ void MainWindow::start_recovery() {
 }
 
 void MainWindow::refresh_history() {
-    undo_action_->setText(QString::fromStdString(tool_->undo_menu_text()));
+    // The mnemonics stay when the entries name their step.
+    undo_action_->setText(QStringLiteral("&") + QString::fromStdString(tool_->undo_menu_text()));
     undo_action_->setEnabled(tool_->history.can_undo());
-    redo_action_->setText(QString::fromStdString(tool_->redo_menu_text()));
+    redo_action_->setText(QStringLiteral("&") + QString::fromStdString(tool_->redo_menu_text()));
     redo_action_->setEnabled(tool_->history.can_redo());
     // Undoing back to the saved diagram takes the mark away at once.
     if (recovery_ && recovery_clock_.isValid()) recovery_->tick(recovery_clock_.elapsed());

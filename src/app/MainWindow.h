@@ -20,6 +20,9 @@ class QVBoxLayout;
 
 namespace quom {
 
+// An entry's text as shown, without its mnemonic mark.
+QString menu_entry_text(const QAction* action);
+
 class CanvasWidget;
 class Recovery;
 class ElementPalette;
@@ -49,6 +52,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -63,13 +67,19 @@ private:
     // The " *" beside the file name: changes that no file holds.
     bool unsaved_mark() const;
     void new_diagram();
+    void focus_search();
     // The undo and redo entries name the next step; the unsaved mark follows.
     void refresh_history();
     void refresh_scrollbars();
-    QToolButton* image_button(const std::string& icon, const QString& fallback);
+    // `fallback`: the text without the image, its tooltip and accessible
+    // name; `keys` the key shown in the tooltip.
+    QToolButton* image_button(const std::string& icon, const QString& fallback, const QString& keys = {});
+    // The header images drawn in the palette's text colour.
+    void tint_header_icons();
 
     QtPlatform platform_;
     std::unique_ptr<ValueStreamTool> tool_;
+    std::map<std::string, QPixmap> header_images_;  // as read
     std::map<std::string, QIcon> header_icons_;
     QMenu* menu_ = nullptr;
     QAction* undo_action_ = nullptr;

@@ -5,6 +5,7 @@
 #include "persistence/FileFormat.h"
 #include "persistence/SavePrompt.h"
 #include "platform/DurableFile.h"
+#include "platform/FileMessages.h"
 #include "platform/ReadFile.h"
 #include "world/ValueStreamTool.h"
 
@@ -141,8 +142,12 @@ bool ValueStreamTool::open_path(const std::string& path) {
         state = parse_diagram_text(text);
     } catch (const JsonNestingTooDeep&) {
         return fail("Die Datei ist zu tief verschachtelt.");
+    } catch (const JsonTextInvalid& e) {
+        qCWarning(lcFiles).noquote() << "JSON-Leser:" << e.what();
+        return fail(json_failure_text(classify_json_failure(text, e.byte)));
     } catch (const std::exception& e) {
-        return fail(std::string("Kein gültiges JSON: ") + e.what());
+        qCWarning(lcFiles).noquote() << "JSON-Leser:" << e.what();
+        return fail("Die Datei ist beschädigt.");
     }
     // A fixation that points at nothing would be counted and written as fixed.
     if (const std::size_t freed = free_dangling_markers(state))

@@ -42,6 +42,16 @@ struct JsonNestingTooDeep : std::runtime_error {
     JsonNestingTooDeep() : std::runtime_error("zu tief verschachtelt") {}
 };
 
+// Thrown by parse_diagram_text for text that is no JSON: the reader's own
+// message, and the 1-based byte it stopped at (one past the end when the
+// text ends early), from which the user's sentence is made
+// (platform/FileMessages.h).
+struct JsonTextInvalid : std::runtime_error {
+    JsonTextInvalid(const std::string& message, std::size_t byte_position)
+        : std::runtime_error(message), byte(byte_position) {}
+    std::size_t byte;
+};
+
 // The value of a file's JSON text, as ordered_json::parse gives it, in time
 // linear in the text however many members an object has. Throws on invalid
 // JSON, and JsonNestingTooDeep (checked while reading, so no pass before it).

@@ -43,8 +43,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        throw std::runtime_error(ex.what());
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+        throw JsonTextInvalid(ex.what(), position);
     }
 
 private:
@@ -196,7 +196,7 @@ bool has_negative_integer_zero(const std::string& text) {
 ordered_json parse_with_nlohmann(const std::string& text, int max_depth) {
     ordered_json root;
     OrderedBuilder builder(root, max_depth);
-    if (!ordered_json::sax_parse(text, &builder)) throw std::runtime_error("unvollständiger JSON-Text");
+    if (!ordered_json::sax_parse(text, &builder)) throw JsonTextInvalid("unvollständiger JSON-Text", text.size() + 1);
     return root;
 }
 

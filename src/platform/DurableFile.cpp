@@ -1,5 +1,7 @@
 #include "platform/DurableFile.h"
 
+#include "platform/FileMessages.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -20,21 +22,7 @@
 
 namespace quom {
 
-std::string write_error_text(int error_number) {
-    switch (error_number) {
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return "Auf dem Datenträger ist nicht genügend Speicherplatz frei.";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return "Keine Schreibberechtigung für diesen Ordner.";
-    default:
-        return QString::fromLocal8Bit(std::strerror(error_number)).toStdString();
-    }
-}
+std::string write_error_text(int error_number) { return system_error_text(error_number, FileAccess::Write); }
 
 bool is_our_temp_file_name(const std::string& name) {
     // "." + the saved file's name + TEMP_FILE_MARK + six letters or digits.

@@ -1,5 +1,7 @@
 #include "platform/ReadFile.h"
 
+#include "platform/FileMessages.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -22,17 +24,7 @@ std::string too_large(std::size_t max_bytes) {
     return "Die Datei ist zu groß (mehr als " + std::to_string(max_bytes / (1024 * 1024)) + " MB).";
 }
 
-std::string read_error_text(int error_number) {
-    switch (error_number) {
-    case ENOENT:
-        return "Die Datei ist nicht vorhanden.";
-    case EACCES:
-    case EPERM:
-        return "Keine Leseberechtigung für diese Datei.";
-    default:
-        return QString::fromLocal8Bit(std::strerror(error_number)).toStdString();
-    }
-}
+std::string read_error_text(int error_number) { return system_error_text(error_number, FileAccess::Read); }
 
 #ifndef _WIN32
 std::optional<std::string> kind_sentence(mode_t mode) {

@@ -46,7 +46,7 @@ void drop_on(MainWindow& w, const std::vector<std::string>& paths) {
 QMenu* recent_menu(MainWindow& w) {
     const QList<QAction*> actions = w.main_menu()->actions();
     for (int i = 0; i + 1 < actions.size(); ++i)
-        if (actions[i]->text() == "Datei öffnen") return actions[i + 1]->menu();
+        if (menu_entry_text(actions[i]) == "Datei öffnen") return actions[i + 1]->menu();
     return nullptr;
 }
 
@@ -66,7 +66,7 @@ TEST(DesktopWindow, DroppedDiagramOpensAndJoinsRecentFilesOtherFilesGetAMessage)
     w.show();
     QMenu* recent = recent_menu(w);
     ASSERT_NE(recent, nullptr);
-    EXPECT_EQ(recent->title(), "Zuletzt geöffnet");
+    EXPECT_EQ(recent->title().remove(QLatin1Char('&')), "Zuletzt geöffnet");
     EXPECT_EQ(entries(*recent), QStringList{"(keine)"});
 
     drop_on(w, {file});

@@ -62,12 +62,31 @@ struct Keys : ::testing::Test {
 
 TEST_F(Keys, MenuShowsTheKeysBesideItsEntries) {
     std::map<QString, QKeySequence> shown;
-    for (QAction* a : w.main_menu()->actions()) shown[a->text()] = a->shortcut();
+    for (QAction* a : w.main_menu()->actions()) shown[menu_entry_text(a)] = a->shortcut();
     EXPECT_EQ(shown["Datei öffnen"], QKeySequence("Ctrl+O"));
     EXPECT_EQ(shown["Darstellung speichern"], QKeySequence("Ctrl+S"));
     EXPECT_EQ(shown["Darstellung speichern unter"], QKeySequence("Ctrl+Shift+S"));
     EXPECT_EQ(shown["Darstellung schließen (neu beginnen)"], QKeySequence("Ctrl+N"));
     EXPECT_EQ(shown["Ganze Darstellung anzeigen"], QKeySequence(MainWindow::FIT_KEY));
+    EXPECT_EQ(shown["Duplizieren"], QKeySequence("Ctrl+D"));
+    EXPECT_EQ(shown["Löschen"], QKeySequence("Del"));
+    EXPECT_EQ(shown["Alles auswählen"], QKeySequence("Ctrl+A"));
+    EXPECT_EQ(shown["Suchen …"], QKeySequence("Ctrl+F"));
+    EXPECT_EQ(shown["Drucken …"], QKeySequence("Ctrl+P"));
+    EXPECT_EQ(shown["Originalgröße (100 %)"], QKeySequence("Ctrl+0"));
+    EXPECT_EQ(shown["Bedienungshinweise-PDF öffnen"], QKeySequence("F1"));
+    EXPECT_EQ(shown["Beenden"], QKeySequence("Ctrl+Q"));
+    EXPECT_TRUE(shown.count("Über QUOM-Wertstrom-Tool"));
+    // Every entry has a mnemonic; only "Zuletzt geöffnet" and the terms of
+    // use share theirs.
+    std::map<QChar, int> letters;
+    for (QAction* a : w.main_menu()->actions()) {
+        if (a->isSeparator()) continue;
+        const qsizetype at = a->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << a->text().toStdString();
+        ++letters[a->text().at(at + 1).toLower()];
+    }
+    for (auto [letter, count] : letters) EXPECT_EQ(count, letter == QChar('z') ? 2 : 1) << QString(letter).toStdString();
 }
 
 TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
@@ -151,7 +170,7 @@ TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
     QAction* undo = w.main_menu()->actions().at(0);
     QAction* redo = w.main_menu()->actions().at(1);
     EXPECT_TRUE(w.main_menu()->actions().at(2)->isSeparator());
-    EXPECT_EQ(undo->text(), "Rückgängig");
+    EXPECT_EQ(menu_entry_text(undo), "Rückgängig");
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
     EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
@@ -162,15 +181,15 @@ TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Right);  // presses in a row are one step
     EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
-    EXPECT_EQ(undo->text(), "Rückgängig: Verschieben");
+    EXPECT_EQ(menu_entry_text(undo), "Rückgängig: Verschieben");
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_TRUE(label.text().endsWith(" *")) << label.text().toStdString();
 
     shortcut(w, "Ctrl+Z");
     EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x);
     EXPECT_FALSE(label.text().endsWith(" *")) << label.text().toStdString();
-    EXPECT_EQ(undo->text(), "Rückgängig");
-    EXPECT_EQ(redo->text(), "Wiederholen: Verschieben");
+    EXPECT_EQ(menu_entry_text(undo), "Rückgängig");
+    EXPECT_EQ(menu_entry_text(redo), "Wiederholen: Verschieben");
     shortcut(w, "Ctrl+Y");
     EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
     shortcut(w, "Ctrl+Z");

@@ -47,7 +47,7 @@ TEST(MainWindow, ShowsTitleLabelsPaletteColumnAndMenu) {
     EXPECT_EQ(w.palette_column()->width(), 240);
     QStringList entries;
     for (QAction* a : w.main_menu()->actions())
-        if (!a->isSeparator()) entries << a->text();
+        if (!a->isSeparator()) entries << menu_entry_text(a);
     EXPECT_TRUE(entries.contains("Bereich nach links erweitern"));
     EXPECT_TRUE(entries.contains("Nutzung/Datenschutz-PDF öffnen"));
     // The drawing's other exports and print, right after the PNG export.

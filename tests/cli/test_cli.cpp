@@ -98,7 +98,7 @@ TEST_F(Cli, CheckSummarizesAFileOrReportsItsRefusalInOneLine) {
     };
     const Case refused[] = {
         {QString::fromStdString(quom::test::fixture_path("persistence/version_99.quom")), "Unbekannte JSON-Speicher-Version"},
-        {write_file("kaputt.quom", "{\"version\": 4, \"boxes\": ["), "Kein gültiges JSON"},
+        {write_file("kaputt.quom", "{\"version\": 4, \"boxes\": ["), "Die Datei ist unvollständig: sie bricht in Zeile 1, Spalte 26 ab."},
         {QString::fromStdString(quom::test::fixture_path("persistence/fuzz/deep_nesting.quom")), "zu tief verschachtelt"},
         {file("gibt-es-nicht.quom"), "konnte nicht geöffnet werden"},
     };

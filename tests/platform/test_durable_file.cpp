@@ -1,6 +1,7 @@
 // The durable write behind every save: what it leaves on the disk, and what
 // it tells the user when it cannot write.
 #include "platform/DurableFile.h"
+#include "platform/FileMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,8 +86,8 @@ TEST(DurableFile, TheCausesAUserCanActOnAreNamedInGerman) {
     EXPECT_EQ(write_error_text(EDQUOT), full);
     EXPECT_EQ(write_error_text(EACCES), denied);
     EXPECT_EQ(write_error_text(EPERM), denied);
-    EXPECT_EQ(write_error_text(EROFS), denied);
-    EXPECT_EQ(write_error_text(ENOENT), std::strerror(ENOENT));  // the system's own words otherwise
+    EXPECT_EQ(write_error_text(EROFS), "Der Datenträger ist schreibgeschützt.");
+    EXPECT_EQ(write_error_text(ENOENT), "Der Ordner ist nicht vorhanden.");  // never the system's English
 }
 
 TEST(DurableFile, ReplacesTheTargetKeepingItsPermissionsAndLeavesNothingElse) {
@@ -106,7 +107,7 @@ TEST(DurableFile, ReplacesTheTargetKeepingItsPermissionsAndLeavesNothingElse) {
     QDir(dir.path()).mkdir("ordner.quom");
     const auto failed = write_file_durably(dir.filePath("ordner.quom").toStdString(), "neu");
     ASSERT_TRUE(failed);
-    EXPECT_EQ(*failed, std::strerror(EISDIR));
+    EXPECT_EQ(*failed, "Das ist ein Ordner, keine Datei.");
     EXPECT_FALSE(write_file_durably(dir.filePath("fehlt/karte.quom").toStdString(), "x") == std::nullopt);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"karte.quom"});
 }
@@ -133,7 +134,7 @@ TEST(DurableFile, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
     const QString a = files.dir.filePath("a.quom"), b = files.dir.filePath("b.quom");
     ASSERT_EQ(::symlink("b.quom", a.toLocal8Bit().constData()), 0);
     ASSERT_EQ(::symlink("a.quom", b.toLocal8Bit().constData()), 0);
-    EXPECT_EQ(write_file_durably(a.toStdString(), "x"), std::optional<std::string>(std::strerror(ELOOP)));
+    EXPECT_EQ(write_file_durably(a.toStdString(), "x"), std::optional<std::string>(system_error_text(ELOOP, FileAccess::Write)));
     EXPECT_TRUE(QFileInfo(a).isSymLink());
     EXPECT_TRUE(QFileInfo(b).isSymLink());
 }
