@@ -1,9 +1,11 @@
 #include "app/CanvasWidget.h"
 
+#include "app/CanvasAccessible.h"
 #include "canvas/CanvasRenderer.h"
 #include "interaction/Keyboard.h"
 #include "world/ValueStreamTool.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -14,7 +16,13 @@
 namespace quom {
 
 CanvasWidget::CanvasWidget(ValueStreamTool& tool, QWidget* parent) : QWidget(parent), tool_(tool) {
+    install_canvas_accessibility();
+    setAccessibleName(QStringLiteral("Zeichenfläche"));
+    setAccessibleDescription(QStringLiteral(
+        "Tabulatortaste: nächstes Element, Eingabetaste: Dialog, Menütaste: Kontextmenü, Pfeiltasten: verschieben"));
     setFocusPolicy(Qt::StrongFocus);
+    // Assistive tools follow the element the keys select.
+    connect(this, &CanvasWidget::element_focus_changed, this, &CanvasWidget::tell_accessibility);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button tell us when a gesture's release went elsewhere.
     setMouseTracking(true);
@@ -71,6 +79,21 @@ bool CanvasWidget::event(QEvent* event) {
         }
     }
     return QWidget::event(event);
+}
+
+void CanvasWidget::tell_accessibility() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* focused = self ? self->focusChild() : nullptr;
+    if (focused) {
+        QAccessibleEvent focus(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+        QAccessibleEvent selection(focused, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+    } else {
+        QAccessibleEvent cleared(this, QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&cleared);
+    }
 }
 
 QPoint CanvasWidget::element_screen_point(const RegistryRef& element, bool centre) const {
@@ -211,6 +234,11 @@ void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+void CanvasWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (keyboard_element(tool_)) tell_accessibility();
 }
 
 void CanvasWidget::focusOutEvent(QFocusEvent* event) {

@@ -26,6 +26,9 @@ public:
     QPoint element_screen_point(const RegistryRef& element, bool centre) const;
     ValueStreamTool& tool() const { return tool_; }
 
+    // Tells assistive tools which element the keys selected.
+    void tell_accessibility();
+
 signals:
     // The keys changed which element is selected (assistive tools follow it).
     void element_focus_changed();
@@ -41,6 +44,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

@@ -526,6 +526,8 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     element_frame_outer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     row->addWidget(element_frame_outer_);
     palette_ = _build_element_column(element_frame_outer_, *tool_);
+    palette_->setAccessibleName(QStringLiteral("Elemente-Palette"));
+    element_frame_outer_->verticalScrollBar()->setAccessibleName(QStringLiteral("Palette blättern"));
 
     auto* area = new QWidget;
     auto* grid = new QGridLayout(area);
@@ -535,8 +537,10 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     canvas_widget_->setObjectName("canvas");
     grid->addWidget(canvas_widget_, 0, 0);
     vbar_ = new QScrollBar(Qt::Vertical);
+    vbar_->setAccessibleName(QStringLiteral("Zeichenfläche senkrecht blättern"));
     grid->addWidget(vbar_, 0, 1, 2, 1);
     hbar_ = new QScrollBar(Qt::Horizontal);
+    hbar_->setAccessibleName(QStringLiteral("Zeichenfläche waagerecht blättern"));
     grid->addWidget(hbar_, 1, 0);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
