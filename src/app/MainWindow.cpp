@@ -595,6 +595,11 @@ void MainWindow::start_recovery() {
         refresh_labels();
         return unsaved_mark();
     };
+    // A save or an open takes the mark away at once, not at the next poll.
+    tool_->hooks.file_used = [this, used = tool_->hooks.file_used](const std::string& path) {
+        if (used) used(path);
+        refresh_labels();
+    };
     refresh_labels();
     recovery_timer_ = new QTimer(this);
     recovery_clock_.start();
