@@ -71,10 +71,23 @@ std::optional<double> parse_lead_time(const std::string& text) {
 std::string format_auto_sum(double value) { return comma(to_fixed1(value)); }
 
 std::string format_total(double value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    // Six significant digits as before, but never an exponent, and with the
+    // decimal comma the sums beside it use; no trailing zeros.
+    if (!std::isfinite(value)) return {};
+    const double magnitude = std::fabs(value);
+    int before_point = 1;
+    for (double m = 10; m <= magnitude && before_point < 308; m *= 10) ++before_point;
+    const int decimals = std::max(0, 6 - before_point);
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (ec != std::errc()) return {};
-    return std::string(buf, end);
+    std::string s(buf, end);
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return comma(s);
 }
 
 std::string format_share(double percent) { return comma(to_fixed1(percent)) + "%"; }

@@ -38,11 +38,15 @@ TEST(LeadTimeNumbers, FormatsAreFixedByTheirRulesNotByTheLocale) {
     EXPECT_EQ(format_auto_sum(7.25), "7,2");  // exactly halfway: to the even digit
     EXPECT_EQ(format_auto_sum(0.05), "0,1");  // stored slightly above the half
     EXPECT_EQ(format_total(12), "12");
-    EXPECT_EQ(format_total(5.5), "5.5");
-    EXPECT_EQ(format_total(7.5), "7.5");
-    EXPECT_EQ(format_total(1234567), "1.23457e+06");
+    EXPECT_EQ(format_total(5.5), "5,5");  // the comma of the sums beside it
+    EXPECT_EQ(format_total(7.5), "7,5");
+    EXPECT_EQ(format_total(5.4), "5,4");
+    EXPECT_EQ(format_total(0.125), "0,125");
+    EXPECT_EQ(format_total(1234567), "1234567");  // never an exponent
+    EXPECT_EQ(format_total(12345678.9), "12345679");
     EXPECT_EQ(format_total(999999.4), "999999");
-    EXPECT_EQ(format_total(0.00005), "5e-05");
+    EXPECT_EQ(format_total(-0.0000001), "0");
+    EXPECT_EQ(format_total(0.00005), "0,00005");
     EXPECT_EQ(format_share(61.111), "61,1%");
     EXPECT_EQ(format_share(12.5), "12,5%");
     std::setlocale(LC_NUMERIC, old.c_str());
@@ -127,7 +131,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_EQ(popup().target, "auto_bottom");
     EXPECT_FALSE(red(a));
     click_meander(c);
-    EXPECT_EQ(fields(), (std::vector<std::string>{"5,5", "2,0", "7.5", "73,3%", "26,7%"}));
+    EXPECT_EQ(fields(), (std::vector<std::string>{"5,5", "2,0", "7,5", "73,3%", "26,7%"}));
     EXPECT_TRUE(red(c));
     // A second click removes the meander again.
     click_meander(c);
@@ -139,7 +143,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
                                  .display_top_mode = "auto", .display_bottom_mode = "manual"});
     EXPECT_EQ(popup().closed, 1);
     EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(sum)->title), "DLZ gesamt");
-    EXPECT_EQ(fields(), (std::vector<std::string>{"5,5", "3", "8.5", "64,7%", "35,3%"}));
+    EXPECT_EQ(fields(), (std::vector<std::string>{"5,5", "3", "8,5", "64,7%", "35,3%"}));
     EXPECT_FALSE(tool.sums.active_meander_sum_id || tool.sums.active_meander_sum_popup);
     EXPECT_FALSE(red(a) || red(b));
     // Without the window, a press on a meander grabs it as usual.
@@ -157,7 +161,7 @@ TEST_F(MeanderSums, DerivedFieldsAreUnclearWithoutTwoNumbersOrAPositiveTotal) {
         {"-5", "2", {"-5", "2", "unklar", "unklar", "unklar"}},
         {"12 h", "3", {"12 h", "3", "unklar", "unklar", "unklar"}},
         {"1e999", "3", {"1e999", "3", "unklar", "unklar", "unklar"}},
-        {"1234560", "7", {"1234560", "7", "1.23457e+06", "100,0%", "0,0%"}},
+        {"1234560", "7", {"1234560", "7", "1234567", "100,0%", "0,0%"}},
     };
     open();
     for (const Case& c : cases) {
