@@ -435,9 +435,15 @@ void MainWindow::_install_keys() {
         tool_->_reset_armed_element_insert();
         print_diagram(*tool_, this);
     });
-    key("F1", [this] { tool_->_open_instructions(); });
+    // F1 and F10 act in text entries too: they type nothing there.
+    auto any_focus_key = [this](const char* sequence, std::function<void()> fn) {
+        auto* sc = new QShortcut(QKeySequence(QString::fromLatin1(sequence)), this);
+        sc->setObjectName(QString::fromLatin1(sequence));
+        connect(sc, &QShortcut::activated, this, fn);
+    };
+    any_focus_key("F1", [this] { tool_->_open_instructions(); });
     // F10 opens the main menu with its first entry chosen, as a menu bar would.
-    key("F10", [this] {
+    any_focus_key("F10", [this] {
         tool_->_reset_armed_element_insert();
         _show_main_menu_popup();
         for (QAction* a : menu_->actions())

@@ -209,3 +209,22 @@ TEST(Accessibility, HeaderAndSearchStayLegibleUnderADarkPalette) {
     }
     QApplication::setPalette(before);
 }
+
+// The symbol picker names each symbol by what it shows, in German.
+TEST(Accessibility, SymbolPickerTooltipsAndNamesAreTheGermanNames) {
+    QWidget owner;
+    SymbolPickerRequest request;
+    request.title = "Symbol wählen";
+    QImage preview(64, 64, QImage::Format_ARGB32);
+    preview.fill(Qt::white);
+    for (const char* key : {"push_material_04", "push_material_10", "unklar_blau"}) request.choices.push_back({key, preview});
+    SymbolPickerDialog dialog(&owner, request);
+    std::map<QString, QString> shown;
+    for (QToolButton* b : dialog.findChildren<QToolButton*>()) {
+        shown[b->objectName()] = b->toolTip();
+        EXPECT_EQ(b->accessibleName(), b->toolTip());
+    }
+    EXPECT_EQ(shown["push_material_04"], "LKW");
+    EXPECT_EQ(shown["push_material_10"], "Hängebahn");
+    EXPECT_EQ(shown["unklar_blau"], "Unklar");
+}

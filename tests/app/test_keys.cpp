@@ -292,3 +292,31 @@ TEST(RecoveryMark, TheHeaderShowsThatRecoveryIsOff) {
     EXPECT_TRUE(told[0].startsWith("Warnung: Die Wiederherstellung ist ausgeschaltet")) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(folder)) << told[0].toStdString();
 }
+
+// Tab goes through the header, then the palette (one stop), then the
+// drawing area, in the order they stand on the screen.
+TEST_F(Keys, TabOrderRunsHeaderPaletteDrawingArea) {
+    QStringList order;
+    search.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.hasFocus(); }));
+    for (int i = 0; i < 12 && order.size() < 10; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        order << now->objectName();
+        if (now == &canvas) break;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(now, &tab);
+    }
+    EXPECT_EQ(order, (QStringList{"search_entry", "play_button", "menu_button", "save_button", "align_top_button",
+                                  "zoom_out_button", "zoom_in_button", "palette_button_0", "canvas"}));
+}
+
+TEST_F(Keys, F10OpensTheMainMenuWithItsFirstEntryChosen) {
+    canvas.setFocus();
+    shortcut(w, "F10");
+    QMenu* menu = w.main_menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_TRUE(menu->activeAction()->isEnabled());
+    menu->hide();
+}
