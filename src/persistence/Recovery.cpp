@@ -162,7 +162,6 @@ void Recovery::tell_about_off() {
 }
 
 bool Recovery::tick(std::int64_t now_ms) {
-    const bool was_unsaved = unsaved_;
     if (write_.valid() && write_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         take_write_result(write_.get());
     Document now = tool_.document();
@@ -186,7 +185,11 @@ bool Recovery::tick(std::int64_t now_ms) {
     tell_about_off();
     const bool off_changed = off_ != shown_off_;
     shown_off_ = off_;
-    return unsaved_ != was_unsaved || off_changed;
+    // A save or an open settles the mark outside a poll: the next poll
+    // reports that too, so the header follows.
+    const bool mark_changed = unsaved_ != reported_unsaved_;
+    reported_unsaved_ = unsaved_;
+    return mark_changed || off_changed;
 }
 
 void Recovery::update_flags() { unsaved_ = !baseline_ || !seen_->same_content(*baseline_); }

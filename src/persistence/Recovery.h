@@ -91,6 +91,7 @@ private:
     std::optional<Document> written_;
     std::optional<std::int64_t> pending_since_;
     bool unsaved_ = false;
+    bool reported_unsaved_ = false;  // as the last poll told the shell
     bool off_ = false;
     bool shown_off_ = false;  // as the last tick reported it
     // Told once per run that it is off, and once that it works again.

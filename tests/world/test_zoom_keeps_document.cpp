@@ -136,9 +136,11 @@ struct UnsavedMark : ::testing::Test {
         QFile::copy(QUOM_EXAMPLE_FILE, QString::fromStdString(other));
         recovery = std::make_unique<Recovery>(tool, appdata.file("Wiederherstellung"), "ich", 30);
     }
+    bool shown = false;  // the header's mark, refreshed when a poll reports a change, as the window does
     bool marked() {
-        recovery->tick(now += 1000);
-        return recovery->unsaved();
+        if (recovery->tick(now += 1000)) shown = recovery->unsaved();
+        EXPECT_EQ(shown, recovery->unsaved()) << "the header would show a stale mark";
+        return shown;
     }
 };
 
