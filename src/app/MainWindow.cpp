@@ -251,6 +251,10 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     row->addSpacing(8);
     search_toggle_button_ = image_button("play", QStringLiteral("Suche starten"), QStringLiteral("Eingabetaste"));
     row->addWidget(search_toggle_button_);
+    search_count_label_ = new QLabel;
+    search_count_label_->setObjectName("search_count");
+    search_count_label_->setFont(header_font());
+    row->addWidget(search_count_label_);
     row->addSpacing(20 + 15);
     auto* file_caption = new QLabel(QStringLiteral("Datei: "));
     file_caption->setFont(header_font(10, true));
@@ -374,12 +378,23 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     });
     connect(search_entry_, &QLineEdit::returnPressed, this, [this] {
         tool_->_reset_armed_element_insert();
-        tool_->_start_text_search();
+        tool_->_go_to_search_hit(true);
     });
     on_key_press(search_entry_, Qt::Key_Escape, [this] {
         tool_->_reset_armed_element_insert();
-        tool_->_stop_text_search();
+        tool_->_clear_text_search();
+        search_entry_->clear();
     });
+    // F3 and Shift+F3 anywhere in the window, as long as a search text is there.
+    for (const bool forward : {true, false}) {
+        auto* shortcut = new QShortcut(forward ? QKeySequence(Qt::Key_F3) : QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, forward] {
+            if (tool_->search.search_text_var.empty()) return;
+            tool_->_reset_armed_element_insert();
+            tool_->_go_to_search_hit(forward);
+        });
+    }
     tool_->hooks.search_ui_changed = [this](bool active) {
         const QString name = active ? QStringLiteral("Suche anhalten") : QStringLiteral("Suche starten");
         const QIcon& icon = header_icons_[active ? "pause" : "play"];
@@ -395,6 +410,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         const QColor red = base.lightness() < 128 ? QColor("#FF7070") : QColor("#FF0000");
         palette.setColor(QPalette::Text, active ? red : QApplication::palette(search_entry_).color(QPalette::Text));
         search_entry_->setPalette(palette);
+        search_count_label_->setText(QString::fromStdString(tool_->_search_count_text()));
     };
     tool_->_update_search_ui_state();
 }

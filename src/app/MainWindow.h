@@ -90,6 +90,7 @@ private:
     QLabel* zoom_label_ = nullptr;
     QLineEdit* search_entry_ = nullptr;
     QToolButton* search_toggle_button_ = nullptr;
+    QLabel* search_count_label_ = nullptr;  // the number of hits beside the field
     QScrollArea* element_frame_outer_ = nullptr;
     ElementPalette* palette_ = nullptr;
     CanvasWidget* canvas_widget_ = nullptr;

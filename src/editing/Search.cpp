@@ -5,9 +5,12 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
-// Text search only colours texts: nothing is selected, scrolled to or counted.
+// Text search colours every hit and counts them; Enter and F3 go from hit to
+// hit, scrolling to it and selecting its element.
 namespace quom {
 
 namespace {
@@ -15,6 +18,8 @@ namespace {
 // The search goes idle: colours back, toggle shows "start" again.
 void switch_search_off(ValueStreamTool& tool) {
     tool.search.search_highlight_active = false;
+    tool.search.hits.clear();
+    tool.search.current_hit = -1;
     tool._clear_search_highlights();
     tool._update_search_ui_state();
 }
@@ -57,6 +62,11 @@ void ValueStreamTool::_clear_search_highlights() {
 
 void ValueStreamTool::_apply_search_highlights() {
     _clear_search_highlights();
+    const std::optional<ItemId> was = search.current_hit >= 0 && search.current_hit < static_cast<int>(search.hits.size())
+                                          ? std::optional(search.hits[static_cast<std::size_t>(search.current_hit)])
+                                          : std::nullopt;
+    search.hits.clear();
+    search.current_hit = -1;
     const std::string wanted = trim_field_text(search.search_highlight_text);
     if (wanted.empty() || !search.search_highlight_active) {
         _update_search_ui_state();
@@ -68,9 +78,66 @@ void ValueStreamTool::_apply_search_highlights() {
         const ItemOptions* options = canvas.options(id);
         if (!options) continue;
         search.search_highlight_original_fills.try_emplace(id, options->fill);
-        if (QString::fromStdString(options->text).toLower().contains(needle)) canvas.set_fill(id, COLOR_SELECTION);
+        if (QString::fromStdString(options->text).toLower().contains(needle)) {
+            canvas.set_fill(id, COLOR_SELECTION);
+            search.hits.push_back(id);
+        }
     }
+    // Reading order, rows of texts whose tops lie within a few units.
+    std::vector<std::pair<Rect, ItemId>> placed;
+    placed.reserve(search.hits.size());
+    for (ItemId id : search.hits) placed.emplace_back(canvas.bbox(id).value_or(Rect{}), id);
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        if (std::fabs(a.first.y1 - b.first.y1) > 2) return a.first.y1 < b.first.y1;
+        return a.first.x1 < b.first.x1;
+    });
+    for (std::size_t i = 0; i < placed.size(); ++i) search.hits[i] = placed[i].second;
+    // A redraw keeps the place in the list where the hit is still one.
+    if (was)
+        if (auto at = std::find(search.hits.begin(), search.hits.end(), *was); at != search.hits.end())
+            search.current_hit = static_cast<int>(at - search.hits.begin());
     _update_search_ui_state();
+}
+
+void ValueStreamTool::_go_to_search_hit(bool forward) {
+    if (!search.search_highlight_active) _start_text_search();
+    const int n = static_cast<int>(search.hits.size());
+    if (n == 0) return;
+    if (search.current_hit < 0) search.current_hit = forward ? 0 : n - 1;
+    else search.current_hit = (search.current_hit + (forward ? 1 : n - 1)) % n;
+    const ItemId hit = search.hits[static_cast<std::size_t>(search.current_hit)];
+    // Into view: centred where it is not wholly visible already.
+    if (const std::optional<Rect> b = canvas.bbox(hit)) {
+        const double vx = canvas.view_x(), vy = canvas.view_y();
+        const double vw = canvas.viewport_width(), vh = canvas.viewport_height();
+        const Rect& region = canvas.scroll_region();
+        if (b->x1 < vx || b->x2 > vx + vw) {
+            const double left = (b->x1 + b->x2) / 2 - vw / 2;
+            if (region.width() > 0) canvas.xview_moveto((left - region.x1) / region.width());
+            keep_swimlane_labels_in_view();
+        }
+        if (b->y1 < vy || b->y2 > vy + vh) {
+            const double top = (b->y1 + b->y2) / 2 - vh / 2;
+            if (region.height() > 0) canvas.yview_moveto((top - region.y1) / region.height());
+        }
+    }
+    _set_selection(_get_element_core_items(hit));
+    _update_search_ui_state();
+}
+
+std::string ValueStreamTool::_search_count_text() const {
+    if (!search.search_highlight_active || trim_field_text(search.search_text_var).empty()) return {};
+    const std::size_t n = search.hits.size();
+    if (n == 0) return "Kein Treffer";
+    if (search.current_hit >= 0)
+        return std::to_string(search.current_hit + 1) + " von " + std::to_string(n) + (n == 1 ? " Treffer" : " Treffern");
+    return std::to_string(n) + " Treffer";
+}
+
+void ValueStreamTool::_clear_text_search() {
+    search.search_text_var.clear();
+    search.search_highlight_text.clear();
+    switch_search_off(*this);
 }
 
 void ValueStreamTool::_update_search_ui_state() {

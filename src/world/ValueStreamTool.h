@@ -280,6 +280,10 @@ struct SearchState {
     std::string search_highlight_text;
     std::map<ItemId, std::string> search_highlight_original_fills;
     std::string search_text_var;
+    // The texts that contain the search text, in reading order (top to
+    // bottom, then left to right), and the one last gone to (-1: none yet).
+    std::vector<ItemId> hits;
+    int current_hit = -1;
 };
 
 // The owner of all state of the editor. It holds no widgets: the Qt shell
@@ -743,6 +747,14 @@ public:
     void _apply_search_highlights();
     void _clear_search_highlights();
     void _update_search_ui_state();
+    // Enter and F3 (forward), Shift+F3 (backward): the next hit, wrapping
+    // round, scrolled into view and its element selected.
+    void _go_to_search_hit(bool forward);
+    // Escape in the search field: the text is emptied and the search ends.
+    void _clear_text_search();
+    // Beside the search field: "5 Treffer", "2 von 5 Treffern" once one was
+    // gone to, "Kein Treffer"; empty while no search runs.
+    std::string _search_count_text() const;
     TextFieldDialogModel _build_textfield_dialog_model();
     void _apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model);
     // "OK" of the setup dialog with the model taken from its widgets.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace quom;
 
 namespace {
@@ -189,4 +191,62 @@ TEST_F(Search, ClearingSkipsTextsThatAreGone) {
     const auto items = tool._collect_searchable_canvas_text_items();
     EXPECT_EQ(std::count(items.begin(), items.end(), frame_text()), 0);
     EXPECT_EQ(std::count(items.begin(), items.end(), rhomb_label()), 1);
+}
+
+TEST_F(Search, HitsAreCountedAndF3GoesThroughThemInReadingOrderSelectingAndShowingEach) {
+    EXPECT_EQ(tool._search_count_text(), "");
+    type("lager");
+    const std::vector<ItemId> hits = tool.search.hits;
+    ASSERT_EQ(hits.size(), 5u);  // box value, flow label, rhomb, frame, meander; not the swimlane
+    EXPECT_EQ(tool._search_count_text(), "5 Treffer");
+    for (std::size_t i = 1; i < hits.size(); ++i)
+        EXPECT_LE(tool.canvas.bbox(hits[i - 1])->y1, tool.canvas.bbox(hits[i])->y1 + 2) << i;
+    EXPECT_EQ(hits.front(), *value_item(prod, "Teile ins Lager bringen"));
+    EXPECT_EQ(hits.back(), meander_text());
+
+    // A small view, so that most hits lie outside it.
+    tool.canvas.set_viewport_size(300, 200);
+    auto visible = [&](ItemId id) {
+        const Rect b = *tool.canvas.bbox(id);
+        return b.x1 >= tool.canvas.view_x() && b.x2 <= tool.canvas.view_x() + 300 && b.y1 >= tool.canvas.view_y() &&
+               b.y2 <= tool.canvas.view_y() + 200;
+    };
+    std::vector<ItemId> visited;
+    for (std::size_t i = 0; i < hits.size() + 1; ++i) {
+        tool._go_to_search_hit(true);
+        const ItemId hit = tool.search.hits[static_cast<std::size_t>(tool.search.current_hit)];
+        visited.push_back(hit);
+        EXPECT_TRUE(visible(hit)) << i;
+        EXPECT_EQ(tool.ui.selected_items,
+                  (std::set<ItemId>(tool._get_element_core_items(hit).begin(), tool._get_element_core_items(hit).end())))
+            << i;
+    }
+    EXPECT_EQ(std::vector<ItemId>(visited.begin(), visited.end() - 1), hits);
+    EXPECT_EQ(visited.back(), hits.front());  // round again
+    EXPECT_EQ(tool._search_count_text(), "1 von 5 Treffern");
+    tool._go_to_search_hit(false);  // Shift+F3: back over the start
+    EXPECT_EQ(tool.search.hits[static_cast<std::size_t>(tool.search.current_hit)], hits.back());
+    EXPECT_EQ(tool._search_count_text(), "5 von 5 Treffern");
+    // The hits keep their colour; a text no box holds finds nothing.
+    EXPECT_EQ(fill(meander_text()), COLOR_SELECTION);
+    type("kein solcher text");
+    EXPECT_EQ(tool._search_count_text(), "Kein Treffer");
+    tool._go_to_search_hit(true);  // nothing to go to
+    EXPECT_EQ(tool.search.current_hit, -1);
+}
+
+TEST_F(Search, EnterStartsAStoppedSearchAtItsFirstHitAndEscapeClearsIt) {
+    const auto before = fills();
+    type("lager");
+    tool._stop_text_search();
+    tool._go_to_search_hit(true);
+    EXPECT_TRUE(tool.search.search_highlight_active);
+    EXPECT_EQ(tool.search.current_hit, 0);
+    tool._clear_text_search();
+    EXPECT_EQ(tool.search.search_text_var, "");
+    EXPECT_FALSE(tool.search.search_highlight_active);
+    EXPECT_TRUE(tool.search.hits.empty());
+    EXPECT_EQ(tool._search_count_text(), "");
+    tool._clear_selection();
+    EXPECT_EQ(fills(), before);
 }
