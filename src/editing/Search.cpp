@@ -62,9 +62,10 @@ void ValueStreamTool::_clear_search_highlights() {
 
 void ValueStreamTool::_apply_search_highlights() {
     _clear_search_highlights();
-    const std::optional<ItemId> was = search.current_hit >= 0 && search.current_hit < static_cast<int>(search.hits.size())
-                                          ? std::optional(search.hits[static_cast<std::size_t>(search.current_hit)])
-                                          : std::nullopt;
+    // Item ids are positive: 0 is no hit.
+    const ItemId was = search.current_hit >= 0 && search.current_hit < static_cast<int>(search.hits.size())
+                           ? search.hits[static_cast<std::size_t>(search.current_hit)]
+                           : ItemId{0};
     search.hits.clear();
     search.current_hit = -1;
     const std::string wanted = trim_field_text(search.search_highlight_text);
@@ -93,8 +94,8 @@ void ValueStreamTool::_apply_search_highlights() {
     });
     for (std::size_t i = 0; i < placed.size(); ++i) search.hits[i] = placed[i].second;
     // A redraw keeps the place in the list where the hit is still one.
-    if (was)
-        if (auto at = std::find(search.hits.begin(), search.hits.end(), *was); at != search.hits.end())
+    if (was != 0)
+        if (auto at = std::find(search.hits.begin(), search.hits.end(), was); at != search.hits.end())
             search.current_hit = static_cast<int>(at - search.hits.begin());
     _update_search_ui_state();
 }
@@ -122,7 +123,9 @@ void ValueStreamTool::_go_to_search_hit(bool forward) {
         }
     }
     _set_selection(_get_element_core_items(hit));
-    _update_search_ui_state();
+    // The element that left the selection took its normal colours back,
+    // a hit among its texts included.
+    _apply_search_highlights();
 }
 
 std::string ValueStreamTool::_search_count_text() const {

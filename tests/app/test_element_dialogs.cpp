@@ -14,10 +14,12 @@
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -210,14 +212,25 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     QTest::keyClicks(entry, "EINGANG");
     EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
     EXPECT_EQ(entry->palette().color(QPalette::Text), QColor("#FF0000"));
-    key(entry, Qt::Key_Escape);
+    auto* count = w.findChild<QLabel*>("search_count");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), "1 Treffer");
+    key(entry, Qt::Key_Escape);  // empties the field
     EXPECT_EQ(tool.canvas.options(text)->fill, before);
-    EXPECT_EQ(entry->text(), "EINGANG");
+    EXPECT_EQ(entry->text(), "");
+    EXPECT_EQ(count->text(), "");
     EXPECT_EQ(entry->palette().color(QPalette::Text), QColor("#000000"));
-    key(entry, Qt::Key_Return);
-    EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
-    QTest::mouseClick(w.findChild<QToolButton*>("play_button"), Qt::LeftButton);
+    QTest::keyClicks(entry, "eingang");
+    QTest::mouseClick(w.findChild<QToolButton*>("play_button"), Qt::LeftButton);  // pauses
     EXPECT_EQ(tool.canvas.options(text)->fill, before);
+    key(entry, Qt::Key_Return);  // starts again and goes to the hit
+    EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
+    EXPECT_EQ(count->text(), "1 von 1 Treffer");
+    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{tool.views.frame(tool.reg.frames.key_order().back())->rect}));
+    tool._clear_selection();
+    for (QShortcut* f3 : w.findChildren<QShortcut*>())  // the window is not active on this platform
+        if (f3->key() == QKeySequence(Qt::Key_F3)) emit f3->activated();
+    EXPECT_FALSE(tool.ui.selected_items.empty());
 }
 
 // No entry of a dialog cuts what it holds: a megabyte given, pasted or typed
