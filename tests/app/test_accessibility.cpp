@@ -155,8 +155,9 @@ TEST(Accessibility, TheBoxDialogWithManyFieldsScrollsAndNamesEveryField) {
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(dialog.rect().contains(QRect(ok->mapTo(&dialog, QPoint(0, 0)), ok->size())));
     QScrollArea* area = dialog.entries_area();
-    if (dialog.entries_area()->widget()->sizeHint().height() > available)
+    if (dialog.entries_area()->widget()->sizeHint().height() > available) {
         EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    }
     // Tab to the last field brings it into view.
     dialog.entry(25)->setFocus();
     QApplication::processEvents();
