@@ -158,8 +158,9 @@ inline int element_id(const MeanderSumData& e) { return e.id; }
 // Where each element stands in its list, by id: a lookup cache of the
 // document, not part of its content. A slot is checked against the element
 // it names before it is used, and the cache is made anew when a list changed
-// its length or a slot is stale; code that replaces elements of a list by
-// others of the same count calls Document::reindex().
+// its length or a slot is stale. Elements are added and removed only by
+// push_back and Document::erase, so a list never holds other ids at the same
+// length without the cache being dropped.
 class ElementSlots {
 public:
     template <class T>
@@ -248,12 +249,6 @@ struct Document {
     bool contains(ElementKind kind, int id) const;
     // Takes the element out of its list; false when it was not there.
     bool erase(ElementKind kind, int id);
-    // After elements of a list were replaced by others in place.
-    void reindex() const {
-        for (const ElementSlots* s : {&rhomb_slots, &frame_slots, &swimlane_slots, &meander_slots, &meander_sum_slots})
-            s->clear();
-    }
-
     std::size_t element_count() const {
         return boxes.size() + rhombs.size() + connectors.size() + frames.size() + swimlanes.size() + meanders.size() +
                meander_sums.size();

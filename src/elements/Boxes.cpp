@@ -164,19 +164,20 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 
     // The document holds the height the texts need at 100 %; other levels
     // draw the box at that height times the zoom and fit the texts into it.
+    // At 100 % the drawing's own walk gives that height, so it is not walked twice.
     const double z = world.zoom_level;
-    const double needed_at_100 =
-        walk_box_fields(fields, *box, defs, box->log_y, box->log_width, 1.0, normal_text_size(1.0),
-                        small_text_size(1.0), measure_only);
-    editor.set_height(element, needed_at_100);
+    const bool at_100 = z == 1.0;
+    if (!at_100)
+        editor.set_height(element, walk_box_fields(fields, *box, defs, box->log_y, box->log_width, 1.0,
+                                                   normal_text_size(1.0), small_text_size(1.0), measure_only));
 
     const double X = box->log_x * z, Y = box->log_y * z, W = box->log_width * z;
-    const double H = z == 1.0 ? needed_at_100 : box->log_height * z;
+    const double fixed_height = box->log_height * z;  // levels other than 100 %
     // Text sizes are whole points, so at some levels the texts need more than
     // the box: they are set a point smaller until they fit.
     int normal = normal_text_size(z), small = small_text_size(z);
-    while (z != 1.0 && normal > 3 &&
-           walk_box_fields(fields, *box, defs, Y, W, z, normal, small, measure_only) > H + 1e-9) {
+    while (!at_100 && normal > 3 &&
+           walk_box_fields(fields, *box, defs, Y, W, z, normal, small, measure_only) > fixed_height + 1e-9) {
         --normal;
         small = std::max(3, small - 1);
     }
@@ -187,7 +188,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
                                         "field_items"};
     };
     std::string& first_label = box_label_scratch_;
-    walk_box_fields(fields, *box, defs, Y, W, z, normal, small,
+    const double needed = walk_box_fields(fields, *box, defs, Y, W, z, normal, small,
                     [&](const MergedFieldDefinition& def, double label_y, double value_y, bool first,
                         const std::string& value, const Font& label_font, const Font& value_font, double wrap) {
         std::string_view label_text = def.field_name;
@@ -218,6 +219,8 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
         shown->field_items.emplace_back(label_id, value_id);
     });
 
+    if (at_100) editor.set_height(element, needed);
+    const double H = at_100 ? needed : fixed_height;
     release_unused();
     canvas.set_coords(shown->rect, {X, Y, X + W, Y + H});
     auto centres = port_centres(X, Y, W, H, z);
