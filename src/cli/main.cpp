@@ -136,7 +136,8 @@ int xlsx(const Call& c) {
     if (!has_box_rows(tables))
         return fail(c.err, "Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");
     std::string error;
-    if (!write_tables_workbook(tables, c.args[1], error))
+    const std::optional<Metrics> figures = workbook_figures(c.tool);
+    if (!write_tables_workbook(tables, c.args[1], error, nullptr, figures ? &*figures : nullptr))
         return fail(c.err, "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + c.args[1] + "\n" + error);
     c.out << "Die Tabellen wurden erfolgreich in " << c.args[1] << " exportiert.\n";
     return 0;

@@ -10,6 +10,9 @@
 
 #include <xlsxwriter.h>
 
+#include <locale>
+#include <sstream>
+
 namespace quom {
 
 namespace {
@@ -126,9 +129,226 @@ std::string cell_name(std::size_t row, std::size_t col) {
     return letters + std::to_string(row + 1);
 }
 
+// Where the figures sheet puts things, counted from 0.
+constexpr lxw_col_t FIG_NAME = 0, FIG_ID = 1, FIG_CYCLE = 2, FIG_OEE = 3, FIG_EFFECTIVE = 4, FIG_OPERATORS = 5,
+                    FIG_SHARE = 6, FIG_REACH = 7, FIG_TAKT = 8, FIG_NOTE = 9, FIG_COLUMNS = 10;
+constexpr const char* FIGURES_SHEET = "Kennzahlen";
+
+std::string process_label(const ProcessFigures& p) {
+    return p.name.empty() ? "Kästchen-ID " + std::to_string(p.box_id) : p.name;
+}
+
+std::string number_text(double v) {
+    std::ostringstream o;
+    o.imbue(std::locale::classic());
+    o << v;
+    return o.str();
+}
+
+// The sheet "Kennzahlen": the stream's processes, the totals of its critical
+// path, what could not be read, and the processes' cycle times as columns
+// against the takt line.
+lxw_error write_figures_sheet(lxw_workbook* wb, const Metrics& m) {
+    lxw_worksheet* ws = workbook_add_worksheet(wb, FIGURES_SHEET);
+    if (!ws) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    lxw_format* header = header_format(wb, "#D3D3D3");
+    auto data_format = [&](const char* num_format) {
+        lxw_format* f = workbook_add_format(wb);
+        format_set_border(f, LXW_BORDER_THIN);
+        format_set_align(f, LXW_ALIGN_LEFT);
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        format_set_text_wrap(f);
+        if (num_format) format_set_num_format(f, num_format);
+        return f;
+    };
+    lxw_format* text = data_format(nullptr);
+    lxw_format* whole = data_format("0");
+    lxw_format* seconds = data_format("0.0");
+    lxw_format* days = data_format("0.00");
+    lxw_format* percent = data_format("0.0%");
+    lxw_format* fine_percent = data_format("0.000%");
+    lxw_format* fine_days = data_format("0.00000");
+    lxw_format* heading = workbook_add_format(wb);
+    format_set_bold(heading);
+
+    lxw_error failure = LXW_NO_ERROR;
+    auto keep = [&](lxw_error e) {
+        if (e != LXW_NO_ERROR && failure == LXW_NO_ERROR) failure = e;
+    };
+    auto put_text = [&](lxw_row_t r, lxw_col_t c, const std::string& t, lxw_format* f) {
+        keep(worksheet_write_string(ws, r, c, workbook_cell_text(t).c_str(), f));
+    };
+    // A figure that cannot be computed reads "unklar", never 0.
+    auto put = [&](lxw_row_t r, lxw_col_t c, const std::optional<double>& v, lxw_format* f) {
+        if (v) keep(worksheet_write_number(ws, r, c, *v, f));
+        else put_text(r, c, "unklar", text);
+    };
+
+    const char* columns[FIG_COLUMNS] = {"Prozess", "Box-ID", "Zykluszeit [s]", "OEE", "effektive Zykluszeit [s]",
+                                        "Mitarbeiter", "Anteil am Kundentakt", "Reichweite davor [Tage]",
+                                        "Kundentakt [s]", "Bemerkung"};
+    const double widths[FIG_COLUMNS] = {34, 10, 14, 10, 14, 12, 14, 14, 14, 22};
+    for (lxw_col_t c = 0; c < FIG_COLUMNS; ++c) {
+        put_text(0, c, columns[c], header);
+        keep(worksheet_set_column(ws, c, c, widths[c], nullptr));
+    }
+    worksheet_freeze_panes(ws, 1, 1);
+
+    lxw_row_t row = 1;
+    for (const ProcessFigures& p : m.processes) {
+        put_text(row, FIG_NAME, process_label(p), text);
+        keep(worksheet_write_number(ws, row, FIG_ID, p.box_id, whole));
+        // A logistics box has no cycle time: its cells stay empty, not unclear.
+        if (p.logistics) {
+            for (lxw_col_t c : {FIG_CYCLE, FIG_OEE, FIG_EFFECTIVE, FIG_SHARE})
+                keep(worksheet_write_blank(ws, row, c, text));
+        } else {
+            put(row, FIG_CYCLE, p.cycle_time_s, seconds);
+            if (p.oee) keep(worksheet_write_number(ws, row, FIG_OEE, *p.oee, percent));
+            else keep(worksheet_write_blank(ws, row, FIG_OEE, text));
+            put(row, FIG_EFFECTIVE, p.effective_cycle_time_s, seconds);
+            put(row, FIG_SHARE, p.share_of_takt, percent);
+        }
+        if (p.operators) keep(worksheet_write_number(ws, row, FIG_OPERATORS, *p.operators, text));
+        else keep(worksheet_write_blank(ws, row, FIG_OPERATORS, text));
+        if (p.reach_source == StockSource::None) keep(worksheet_write_blank(ws, row, FIG_REACH, text));
+        else put(row, FIG_REACH, p.reach_before_days, days);
+        put(row, FIG_TAKT, m.takt_s, seconds);
+        std::string note;
+        if (p.bottleneck) note = "Engpass";
+        if (p.over_takt) note += std::string(note.empty() ? "" : ", ") + "über Kundentakt";
+        if (!p.on_critical_path && m.branched) note += std::string(note.empty() ? "" : ", ") + "nicht auf dem kritischen Pfad";
+        put_text(row, FIG_NOTE, note, text);
+        ++row;
+    }
+    const lxw_row_t last_process_row = row - 1;
+
+    auto name_of = [&](int box_id) {
+        const ProcessFigures* p = m.process(box_id);
+        return p ? process_label(*p) : "Kästchen-ID " + std::to_string(box_id);
+    };
+    std::string path;
+    for (int id : m.critical_path) path += (path.empty() ? "" : " → ") + name_of(id);
+
+    row += 1;
+    put_text(row, FIG_NAME, "Kennzahl", header);
+    put_text(row, FIG_ID, "Wert", header);
+    put_text(row, FIG_CYCLE, "Einheit", header);
+    ++row;
+    const MetricsBasis* basis = m.basis ? &*m.basis : nullptr;
+    struct Total {
+        const char* label;
+        std::optional<double> value;
+        lxw_format* format;
+        const char* unit;
+    };
+    const Total totals[] = {
+        {"Kundenbedarf", basis ? std::optional(basis->demand_pieces) : std::nullopt, whole, "Stück"},
+        {"Bedarfszeitraum", basis ? std::optional(basis->demand_period_days) : std::nullopt, text, "Arbeitstage"},
+        {"Schichten pro Tag", basis ? std::optional(basis->shifts_per_day) : std::nullopt, text, ""},
+        {"Verfügbare Zeit je Schicht", basis ? std::optional(basis->available_seconds_per_shift) : std::nullopt,
+         whole, "s"},
+        {"Tagesbedarf", m.daily_demand, days, "Stück/Tag"},
+        {"Verfügbare Zeit pro Tag", m.available_seconds_per_day, whole, "s"},
+        {"Kundentakt", m.takt_s, seconds, "s"},
+        {"Prozesszeit", m.processing_time_s, seconds, "s"},
+        {"Wartezeit", m.waiting_time_days, days, "Tage"},
+        {"Reichweite vor dem Kunden", m.reach_after_last_days, days, "Tage"},
+        {"Durchlaufzeit", m.lead_time_days, fine_days, "Tage"},
+        {"Flussgrad (Wertschöpfungsanteil)", m.value_added_share, fine_percent, ""},
+        {"Mitarbeiter gesamt", m.operators_total, text, ""},
+        {"Benötigte Mitarbeiter", m.operators_needed, days, ""},
+    };
+    for (const Total& t : totals) {
+        put_text(row, FIG_NAME, t.label, text);
+        put(row, FIG_ID, t.value, t.format);
+        put_text(row, FIG_CYCLE, t.unit, text);
+        ++row;
+    }
+    put_text(row, FIG_NAME, "Engpass", text);
+    put_text(row, FIG_ID, m.bottleneck_box_id ? name_of(*m.bottleneck_box_id) : "unklar", text);
+    ++row;
+    put_text(row, FIG_NAME, "Kritischer Pfad", text);
+    put_text(row, FIG_ID, path, text);
+    ++row;
+    if (!m.critical_path_reason.empty()) {
+        put_text(row, FIG_NAME, "Warum dieser Pfad", text);
+        put_text(row, FIG_ID, m.critical_path_reason, text);
+        ++row;
+    }
+
+    if (!m.unclear.empty()) {
+        row += 1;
+        put_text(row, FIG_NAME, "Nicht lesbare Angaben", heading);
+        ++row;
+        put_text(row, FIG_NAME, "Feld", header);
+        put_text(row, FIG_ID, "Box-ID", header);
+        put_text(row, FIG_CYCLE, "Text", header);
+        ++row;
+        for (const UnclearInput& u : m.unclear) {
+            const bool box = u.element.kind == ElementKind::Box;
+            put_text(row, FIG_NAME, box ? u.field : "Raute " + std::to_string(u.element.id) + ": " + u.field, text);
+            if (box) keep(worksheet_write_number(ws, row, FIG_ID, u.element.id, whole));
+            else keep(worksheet_write_blank(ws, row, FIG_ID, text));
+            put_text(row, FIG_CYCLE, u.text, text);
+            ++row;
+        }
+    }
+
+    if (!m.processes.empty()) {
+        lxw_chart* chart = workbook_add_chart(wb, LXW_CHART_COLUMN);
+        if (!chart) return LXW_ERROR_MEMORY_MALLOC_FAILED;
+        chart_title_set_name(chart, "Zykluszeiten und Kundentakt");
+        auto series = [&](lxw_col_t col, const char* name) {
+            lxw_chart_series* s = chart_add_series(chart, nullptr, nullptr);
+            chart_series_set_categories(s, FIGURES_SHEET, 1, FIG_NAME, last_process_row, FIG_NAME);
+            chart_series_set_values(s, FIGURES_SHEET, 1, col, last_process_row, col);
+            chart_series_set_name(s, name);
+            return s;
+        };
+        series(FIG_CYCLE, "Zykluszeit");
+        series(FIG_EFFECTIVE, "effektive Zykluszeit");
+        if (m.takt_s) {
+            // The chart writer has no column-and-line combination: the takt is
+            // a series of its own whose columns are not drawn, and its linear
+            // trend (a constant) is the takt line across the whole width.
+            lxw_chart_series* takt = series(FIG_TAKT, "Kundentakt");
+            lxw_chart_fill none{};
+            none.none = LXW_TRUE;
+            lxw_chart_line no_line{};
+            no_line.none = LXW_TRUE;
+            if (m.processes.size() > 1) {
+                chart_series_set_fill(takt, &none);
+                chart_series_set_line(takt, &no_line);
+                chart_series_set_trendline(takt, LXW_CHART_TRENDLINE_TYPE_LINEAR, 0);
+                chart_series_set_trendline_forecast(takt, 0.5, 0.5);
+                chart_series_set_trendline_name(takt, ("Kundentakt " + number_text(*m.takt_s) + " s").c_str());
+                lxw_chart_line red{};
+                red.color = 0xFF0000;
+                red.width = 2.25;
+                chart_series_set_trendline_line(takt, &red);
+                int16_t hidden[] = {2, -1};
+                keep(chart_legend_delete_series(chart, hidden));
+            } else {
+                // One point has no trend: the takt stands as a column beside it.
+                lxw_chart_fill red{};
+                red.color = 0xFF0000;
+                chart_series_set_fill(takt, &red);
+            }
+        }
+        chart_axis_set_name(chart->y_axis, "Sekunden");
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+        lxw_chart_options at{};
+        at.x_scale = 1.4;
+        at.y_scale = 1.3;
+        keep(worksheet_insert_chart_opt(ws, 1, FIG_COLUMNS + 1, chart, &at));
+    }
+    return failure;
+}
+
 // Writes the workbook into `path` (a fresh file); false with a reason on failure.
 bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
-                         std::vector<ShortenedCell>* shortened) {
+                         std::vector<ShortenedCell>* shortened, const Metrics* figures) {
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) {
         error = "Die Arbeitsmappe konnte nicht angelegt werden.";
@@ -209,6 +429,8 @@ bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::s
                                       static_cast<lxw_col_t>(ncols - 1)));
     }
 
+    if (figures && figures->basis) keep(write_figures_sheet(wb, *figures));
+
     const lxw_error closed = workbook_close(wb);
     if (closed != LXW_NO_ERROR) {
         error = describe(closed);
@@ -241,7 +463,7 @@ std::string shortened_cells_note(const std::vector<ShortenedCell>& cells) {
 }
 
 bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
-                           std::vector<ShortenedCell>* shortened) {
+                           std::vector<ShortenedCell>* shortened, const Metrics* figures) {
     // The workbook is built in a scratch directory and then replaces the
     // target in one step, so a failed export never leaves half a file.
     QTemporaryDir scratch;
@@ -250,7 +472,7 @@ bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std:
         return false;
     }
     const QString built = scratch.filePath(QStringLiteral("workbook.xlsx"));
-    if (!write_workbook_file(tables, built.toStdString(), error, shortened)) return false;
+    if (!write_workbook_file(tables, built.toStdString(), error, shortened, figures)) return false;
 
     QFile in(built);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -265,8 +487,14 @@ bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std:
     return true;
 }
 
+std::optional<Metrics> workbook_figures(ValueStreamTool& tool) {
+    if (!tool.metrics_basis) return std::nullopt;
+    return compute_metrics(tool.document());
+}
+
 bool write_textfields_workbook(ValueStreamTool& tool, const std::string& path, std::string& error) {
-    return write_tables_workbook(build_textfield_tables(tool), path, error);
+    const std::optional<Metrics> figures = workbook_figures(tool);
+    return write_tables_workbook(build_textfield_tables(tool), path, error, nullptr, figures ? &*figures : nullptr);
 }
 
 }  // namespace quom

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "document/Metrics.h"
 #include "export/TextfieldTables.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,13 @@ struct ShortenedCell {
 };
 
 // The same for tables built beforehand; `shortened` receives every cell whose
-// text was cut to fit.
+// text was cut to fit. With `figures` measured against a basis, the sheet
+// "Kennzahlen" follows the marker sheet.
 bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
-                           std::vector<ShortenedCell>* shortened = nullptr);
+                           std::vector<ShortenedCell>* shortened = nullptr, const Metrics* figures = nullptr);
+
+// The figures the workbook carries: only a diagram with a basis has them.
+std::optional<Metrics> workbook_figures(ValueStreamTool& tool);
 
 // The line that names the shortened cells for the success message ("Hinweis:
 // … gekürzt."); empty when none was shortened.

@@ -158,7 +158,9 @@ void ValueStreamTool::_export_textfields_to_excel() {
     if (path.empty()) return;
     std::string error;
     std::vector<ShortenedCell> shortened;
-    if (!while_busy(platform, [&] { return write_tables_workbook(tables, path, error, &shortened); })) {
+    const std::optional<Metrics> figures = workbook_figures(*this);
+    const Metrics* with = figures ? &*figures : nullptr;
+    if (!while_busy(platform, [&] { return write_tables_workbook(tables, path, error, &shortened, with); })) {
         platform.show_error("Fehler", "Die EXCEL-Datei konnte nicht geschrieben werden:\n" + path + "\n" + error);
         return;
     }

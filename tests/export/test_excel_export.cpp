@@ -1,6 +1,9 @@
 #include "export/ExportTestSupport.h"
 
 #include "export/ExcelExport.h"
+#include "persistence/DocumentJson.h"
+#include "persistence/FileFormat.h"
+#include "support/MetricsMaps.h"
 
 #include <QDir>
 #include <QFile>
@@ -341,14 +344,149 @@ TEST_F(ExcelExport, MenuCommandDialogAndMessages) {
     EXPECT_EQ(platform.last("info")->text, "Die Tabellen wurden erfolgreich in\n" + path + "\nexportiert.");
 }
 
+namespace {
+
+void write_quom(const Document& d, const std::string& path) {
+    const DocumentMeta meta{.file_name = "karte.quom", .program_title = "T", .user_email = "a@b", .created_at = "x"};
+    const std::string text = diagram_to_text(to_json(d, meta));
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A map opened from its file in the tool and written as a workbook.
+struct FiguresWorkbook : test::ExportFixture {
+    std::string workbook_of(const Document& d, const std::string& name) {
+        write_quom(d, out_file(name + ".quom"));
+        EXPECT_TRUE(tool.open_path(out_file(name + ".quom")));
+        const std::string xlsx = out_file(name + ".xlsx");
+        std::string error;
+        EXPECT_TRUE(write_textfields_workbook(tool, xlsx, error)) << error;
+        return xlsx;
+    }
+    // The last sheet's XML.
+    static std::string last_sheet(const std::string& xlsx) {
+        const auto names = all_matches(part(xlsx, "xl/workbook.xml"), "<sheet name=\"([^\"]+)\"");
+        return part(xlsx, "xl/worksheets/sheet" + std::to_string(names.size()) + ".xml");
+    }
+};
+
+// The shared strings of a workbook in their order.
+std::vector<std::string> shared_strings(const std::string& xlsx) {
+    return all_matches(part(xlsx, "xl/sharedStrings.xml"), "<t[^>]*>([^<]*)</t>");
+}
+
+// A cell's content as a text: a number as written, a shared string by its text.
+std::string cell(const std::string& sheet, const std::vector<std::string>& strings, const std::string& ref) {
+    const std::regex re("<c r=\"" + ref + "\"[^>]*?(t=\"s\")?>(?:<v>([^<]*)</v>)?");
+    std::smatch m;
+    if (!std::regex_search(sheet, m, re)) return "<none>";
+    if (m[1].matched) return strings.at(std::stoul(m[2]));
+    return m[2];
+}
+
+}  // namespace
+
+TEST_F(FiguresWorkbook, TheFiguresSheetAndItsChartComeOnlyWithABasis) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
+    test::WorkedExample ex;
+    const std::string with = workbook_of(ex.b.doc, "mit");
+    ex.b.doc.metrics_basis.reset();
+    const std::string plain = workbook_of(ex.b.doc, "ohne");
+
+    const std::vector<std::string> before = all_matches(part(plain, "xl/workbook.xml"), "<sheet name=\"([^\"]+)\"");
+    std::vector<std::string> after = before;
+    after.push_back("Kennzahlen");
+    EXPECT_EQ(all_matches(part(with, "xl/workbook.xml"), "<sheet name=\"([^\"]+)\""), after);
+    EXPECT_EQ(before.back(), "marker");
+
+    // Without a basis nothing of the figures is there; the sheets before
+    // "Kennzahlen" are the same either way.
+    EXPECT_EQ(part(plain, "xl/charts/chart1.xml"), "");
+    EXPECT_EQ(part(plain, "xl/drawings/drawing1.xml"), "");
+    for (std::size_t n = 1; n <= before.size(); ++n) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+        EXPECT_EQ(part(plain, name), part(with, name)) << name;
+    }
+
+    const std::string figures = last_sheet(with);
+    ASSERT_TRUE(well_formed(figures));
+    const std::vector<std::string> strings = shared_strings(with);
+    struct Case {
+        const char* ref;
+        std::string text;
+    };
+    // Sägen, Fräsen, Montage in stream order; Fräsen is over takt and the bottleneck.
+    const Case cells[] = {
+        {"A1", "Prozess"}, {"A2", "Sägen"}, {"A3", "Fräsen"}, {"A4", "Montage"},
+        {"B3", "3"},       {"C3", "95"},    {"D3", "0.8"},    {"E3", "118.75"},
+        {"H2", "3"},       {"H3", "3"},     {"H4", "1.5"},    {"I2", "105"},
+        {"J3", "Engpass, über Kundentakt"}, {"J2", ""},
+    };
+    for (const Case& c : cells) EXPECT_EQ(cell(figures, strings, c.ref), c.text) << c.ref;
+
+    // The totals below the table, found by their labels.
+    auto total = [&](const std::string& label) {
+        for (int r = 5; r < 40; ++r)
+            if (cell(figures, strings, "A" + std::to_string(r)) == label) return cell(figures, strings, "B" + std::to_string(r));
+        return std::string("<missing>");
+    };
+    EXPECT_EQ(total("Kundentakt"), "105");
+    EXPECT_EQ(total("Prozesszeit"), "205");
+    EXPECT_EQ(total("Wartezeit"), "9.5");
+    EXPECT_NEAR(std::stod(total("Durchlaufzeit")), 9.50407, 5e-6);
+    EXPECT_NEAR(std::stod(total("Flussgrad (Wertschöpfungsanteil)")), 0.000428, 5e-7);
+    EXPECT_EQ(total("Engpass"), "Fräsen");
+    EXPECT_EQ(total("Kritischer Pfad"), "Sägen → Fräsen → Montage");
+
+    // A column chart of the cycle times over the processes, and the takt as a line.
+    const std::string chart = part(with, "xl/charts/chart1.xml");
+    ASSERT_TRUE(well_formed(chart));
+    EXPECT_NE(chart.find("<c:barChart>"), std::string::npos);
+    EXPECT_NE(chart.find("<c:barDir val=\"col\"/>"), std::string::npos);
+    for (const char* range : {"Kennzahlen!$A$2:$A$4", "Kennzahlen!$C$2:$C$4", "Kennzahlen!$E$2:$E$4", "Kennzahlen!$I$2:$I$4"})
+        EXPECT_NE(chart.find(range), std::string::npos) << range;
+    EXPECT_NE(chart.find("<c:trendlineType val=\"linear\"/>"), std::string::npos);
+    EXPECT_NE(chart.find("Kundentakt 105 s"), std::string::npos);
+    EXPECT_NE(part(with, "xl/worksheets/_rels/sheet" + std::to_string(after.size()) + ".xml.rels").find("drawing1.xml"),
+              std::string::npos);
+}
+
+TEST_F(FiguresWorkbook, UnknownFiguresReadUnclearAndTheUnreadableTextIsListed) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
+    const test::WorkedExample ex("schnell");
+    const std::string xlsx = workbook_of(ex.b.doc, "unklar");
+
+    const std::string figures = last_sheet(xlsx);
+    const std::vector<std::string> strings = shared_strings(xlsx);
+    EXPECT_EQ(cell(figures, strings, "C3"), "unklar");  // Fräsen's cycle time
+    EXPECT_EQ(cell(figures, strings, "C2"), "40");
+    bool listed = false;
+    for (int r = 5; r < 60; ++r)
+        listed = listed || (cell(figures, strings, "A" + std::to_string(r)) == "mittlere Zykluszeit" &&
+                            cell(figures, strings, "B" + std::to_string(r)) == std::to_string(ex.fraesen) &&
+                            cell(figures, strings, "C" + std::to_string(r)) == "schnell");
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(ExcelExport, OpensInAnOfficeSuiteWhenOneIsInstalled) {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty()) GTEST_SKIP() << "no office suite installed";
     write_fixture();
-    QProcess p;
-    p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
-                     QStringLiteral("--outdir"), out.path(), QString::fromStdString(xlsx)});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("tabellen.csv"))));
+    // The figures sheet with its chart, too.
+    write_quom(test::WorkedExample().b.doc, out_file("kennzahlen.quom"));
+    ASSERT_TRUE(tool.open_path(out_file("kennzahlen.quom")));
+    std::string error;
+    ASSERT_TRUE(write_textfields_workbook(tool, out_file("kennzahlen.xlsx"), error)) << error;
+    for (const char* name : {"tabellen", "kennzahlen"}) {
+        QProcess p;
+        p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                         QStringLiteral("--outdir"), out.path(), out.filePath(QString::fromLatin1(name) + ".xlsx")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << name;
+        // A workbook the suite has to repair comes out empty or not at all.
+        QFile csv(out.filePath(QString::fromLatin1(name) + ".csv"));
+        EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << name;
+        EXPECT_GT(csv.size(), 0) << name;
+    }
 }
