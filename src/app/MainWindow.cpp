@@ -9,6 +9,7 @@
 #include "app/DialogPlacement.h"
 #include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
+#include "app/MetricsBasisDialog.h"
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
 #include "app/Printing.h"
@@ -344,6 +345,11 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("K&ästchen-Textfelder (neu) einrichten", [this] { tool_->_open_textfields_dialog(); });
     add("Kästchen-Textfelder-Tabellen anzeig&en", [this] { tool_->_show_textfields_in_window(); });
     add("Kästchen-Textfelder in E&XCEL exportieren", [this] { tool_->_export_textfields_to_excel(); });
+    // The figures have a menu of their own: the main menu's letters are all taken.
+    analysis_menu_ = menu_->addMenu(QStringLiteral("Anal&yse"));
+    analysis_menu_->setObjectName("analysis_menu");
+    analysis_menu_->addAction(QStringLiteral("Kennzahlen-&Grundlagen …"), this,
+                              [this] { run_metrics_basis_dialog(this, *tool_); });
     menu_->addSeparator();
     add("Bedienungshinweise-PDF &öffnen", [this] { tool_->_open_instructions(); });
     add("Waru&m-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });

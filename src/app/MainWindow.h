@@ -40,6 +40,7 @@ public:
 
     ValueStreamTool& tool() { return *tool_; }
     QMenu* main_menu() const { return menu_; }
+    QMenu* analysis_menu() const { return analysis_menu_; }
     QLabel* file_label() const { return label_file_; }
     QLabel* recovery_off_label() const { return recovery_off_label_; }
     QLabel* zoom_label() const { return zoom_label_; }
@@ -82,6 +83,7 @@ private:
     std::map<std::string, QPixmap> header_images_;  // as read
     std::map<std::string, QIcon> header_icons_;
     QMenu* menu_ = nullptr;
+    QMenu* analysis_menu_ = nullptr;  // the figures' entries
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;
     QToolButton* menu_button_ = nullptr;

@@ -187,7 +187,7 @@ FieldSetup setup_of(const Document& d) {
 
 }  // namespace
 
-bool ChangeSet::empty() const { return element_count() == 0 && !fields_after && !world_after; }
+bool ChangeSet::empty() const { return element_count() == 0 && !fields_after && !world_after && !basis_changed; }
 
 std::size_t ChangeSet::element_count() const {
     std::size_t n = 0;
@@ -221,6 +221,11 @@ ChangeSet diff(const EditState& a, const EditState& b) {
         c.world_before = a.world;
         c.world_after = b.world;
     }
+    if (a.document.metrics_basis != b.document.metrics_basis) {
+        c.basis_changed = true;
+        c.basis_before = a.document.metrics_basis;
+        c.basis_after = b.document.metrics_basis;
+    }
     return c;
 }
 
@@ -239,6 +244,7 @@ void apply(EditState& state, const ChangeSet& change, bool forward) {
         d.field_visibility_rules = setup->rules;
     }
     if (const auto& world = forward ? change.world_after : change.world_before) state.world = *world;
+    if (change.basis_changed) d.metrics_basis = forward ? change.basis_after : change.basis_before;
     ++d.revision;
 }
 
@@ -251,6 +257,11 @@ void merge_into(ChangeSet& earlier, const ChangeSet& later) {
     if (later.world_after) {
         if (!earlier.world_before) earlier.world_before = later.world_before;
         earlier.world_after = later.world_after;
+    }
+    if (later.basis_changed) {
+        if (!earlier.basis_changed) earlier.basis_before = later.basis_before;
+        earlier.basis_changed = true;
+        earlier.basis_after = later.basis_after;
     }
 }
 
@@ -279,6 +290,7 @@ std::string describe(const ChangeSet& c) {
     if (added > 0) return "Bearbeiten";
     if (c.world_after) return "Bereich erweitern";
     if (c.fields_after) return "Kästchen-Textfelder einrichten";
+    if (c.basis_changed && c.element_count() == 0) return "Kennzahlen-Grundlagen ändern";
 
     bool docked = false, undocked = false;
     for (const auto& e : c.connectors)

@@ -52,6 +52,9 @@ struct ChangeSet {
     std::vector<ElementChange<MeanderSumData>> meander_sums;
     std::optional<FieldSetup> fields_before, fields_after;
     std::optional<WorldSize> world_before, world_after;
+    // The demand and working time the figures use; either side may be none.
+    bool basis_changed = false;
+    std::optional<MetricsBasis> basis_before, basis_after;
     // Consecutive steps with the same non-empty key merge (arrow-key moves of
     // one selection).
     std::string merge_key;

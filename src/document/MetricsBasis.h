@@ -13,4 +13,12 @@ struct MetricsBasis {
     bool operator==(const MetricsBasis&) const = default;
 };
 
+// Each value lies in (0, max]. A period beyond a century of working days or
+// a shift beyond a day is a typing error, not a plan; the bounds also keep
+// every quotient finite. Files and the basis dialog use the same bounds.
+inline constexpr double MAX_DEMAND_PIECES = 1.0e12;
+inline constexpr double MAX_DEMAND_PERIOD_DAYS = 36500;
+inline constexpr double MAX_SHIFTS_PER_DAY = 24;
+inline constexpr double MAX_SECONDS_PER_SHIFT = 86400;
+
 }  // namespace quom

@@ -390,6 +390,7 @@ void ValueStreamTool::step_through_history(bool forward) {
     // The baseline becomes the target in place: a copy of a large diagram
     // would cost more than the step itself.
     apply(*edit_baseline_, change, forward);
+    metrics_basis = edit_baseline_->document.metrics_basis;  // no drawing shows it
     if ((geometry_only(change) && apply_moves(change, forward)) ||
         (boxes_and_docking_only(change) && apply_box_structure(change, forward, edit_baseline_->document))) {
         baseline_revision_ = canvas.revision();

@@ -12,13 +12,11 @@ struct BasisMember {
     double max;  // values lie in (0, max]
 };
 
-// A period beyond a century of working days or a shift beyond a day is a
-// typing error, not a plan; the bounds also keep every quotient finite.
 const BasisMember BASIS_MEMBERS[] = {
-    {"demand_pieces", &MetricsBasis::demand_pieces, 1.0e12},
-    {"demand_period_days", &MetricsBasis::demand_period_days, 36500},
-    {"shifts_per_day", &MetricsBasis::shifts_per_day, 24},
-    {"available_seconds_per_shift", &MetricsBasis::available_seconds_per_shift, 86400},
+    {"demand_pieces", &MetricsBasis::demand_pieces, MAX_DEMAND_PIECES},
+    {"demand_period_days", &MetricsBasis::demand_period_days, MAX_DEMAND_PERIOD_DAYS},
+    {"shifts_per_day", &MetricsBasis::shifts_per_day, MAX_SHIFTS_PER_DAY},
+    {"available_seconds_per_shift", &MetricsBasis::available_seconds_per_shift, MAX_SECONDS_PER_SHIFT},
 };
 
 ordered_json number(double v) {

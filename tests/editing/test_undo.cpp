@@ -1,4 +1,5 @@
 #include "editing/ContextMenus.h"
+#include "editing/MetricsEditing.h"
 #include "editing/TextFieldSetup.h"
 #include "interaction/Palette.h"
 #include "persistence/DocumentJson.h"
@@ -213,6 +214,9 @@ std::vector<UndoCase> undo_cases() {
              t.tool._textfields_dialog_ok(m);
          },
          "Kästchen-Textfelder einrichten"},
+        {"metrics basis set",
+         [](UndoMap& t) { set_metrics_basis(t.tool, MetricsBasis{9600, 20, 2, 25200}); },
+         "Kennzahlen-Grundlagen ändern"},
     };
     for (auto [side, expand] :
          {std::pair{"links", &ValueStreamTool::_expand_world_left}, std::pair{"rechts", &ValueStreamTool::_expand_world_right},
