@@ -10,6 +10,7 @@
 #include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
 #include "app/MetricsBasisDialog.h"
+#include "app/MetricsPanel.h"
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
 #include "app/Printing.h"
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,6 +95,7 @@ MainWindow::MainWindow() {
     tool_->hooks.palette_changed = [this] { palette_->refresh_armed(); };
     tool_->hooks.history_changed = [this] {
         if (undo_action_) refresh_history();
+        if (metrics_panel_) metrics_panel_->schedule_refresh();
     };
     tool_->hooks.open_meander_sum_window = [this](int sum_id, double x, double y) -> MeanderSumPopup* {
         auto* window = new MeanderSumWindow(this, *tool_, sum_id);
@@ -130,6 +133,7 @@ MainWindow::MainWindow() {
     auto* out = new QShortcut(QKeySequence(QStringLiteral("Ctrl+-")), this);
     connect(out, &QShortcut::activated, this, [this] { tool_->_zoom_via_button(-0.1); });
 
+    metrics_panel_action_->setChecked(MetricsPanel::shown_in_settings());
     refresh_labels();
     refresh_scrollbars();
     // The window's keys work from the start, not only after a click into the drawing.
@@ -350,6 +354,12 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     analysis_menu_->setObjectName("analysis_menu");
     analysis_menu_->addAction(QStringLiteral("Kennzahlen-&Grundlagen …"), this,
                               [this] { run_metrics_basis_dialog(this, *tool_); });
+    metrics_panel_action_ = analysis_menu_->addAction(QStringLiteral("&Kennzahlen anzeigen"));
+    metrics_panel_action_->setCheckable(true);
+    connect(metrics_panel_action_, &QAction::toggled, this, [this](bool shown) {
+        metrics_panel_->setVisible(shown);
+        MetricsPanel::keep_shown_in_settings(shown);
+    });
     menu_->addSeparator();
     add("Bedienungshinweise-PDF &öffnen", [this] { tool_->_open_instructions(); });
     add("Waru&m-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });
@@ -572,7 +582,18 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     grid->addWidget(hbar_, 1, 0);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
-    row->addWidget(area, 1);
+    // The figures beside the drawing, the user's width kept while it runs.
+    auto* beside = new QSplitter(Qt::Horizontal);
+    beside->setObjectName("drawing_and_panel");
+    beside->setChildrenCollapsible(false);
+    beside->addWidget(area);
+    metrics_panel_ = new MetricsPanel(*tool_);
+    metrics_panel_->setVisible(false);
+    beside->addWidget(metrics_panel_);
+    beside->setStretchFactor(0, 1);
+    beside->setStretchFactor(1, 0);
+    beside->setSizes({1200, 460});
+    row->addWidget(beside, 1);
     root->addWidget(main, 1);
 
     // Scrollbar values are canvas units; the core speaks in fractions.
@@ -633,6 +654,7 @@ void MainWindow::start_recovery() {
     recovery_clock_.start();
     connect(recovery_timer_, &QTimer::timeout, this, [this] {
         if (recovery_->tick(recovery_clock_.elapsed())) refresh_labels();
+        metrics_panel_->refresh_if_changed();
     });
     recovery_timer_->start(poll_ms);
 }

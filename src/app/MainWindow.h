@@ -24,6 +24,7 @@ namespace quom {
 QString menu_entry_text(const QAction* action);
 
 class CanvasWidget;
+class MetricsPanel;
 class Recovery;
 class ElementPalette;
 
@@ -41,6 +42,8 @@ public:
     ValueStreamTool& tool() { return *tool_; }
     QMenu* main_menu() const { return menu_; }
     QMenu* analysis_menu() const { return analysis_menu_; }
+    MetricsPanel* metrics_panel() const { return metrics_panel_; }
+    QAction* metrics_panel_action() const { return metrics_panel_action_; }
     QLabel* file_label() const { return label_file_; }
     QLabel* recovery_off_label() const { return recovery_off_label_; }
     QLabel* zoom_label() const { return zoom_label_; }
@@ -84,6 +87,8 @@ private:
     std::map<std::string, QIcon> header_icons_;
     QMenu* menu_ = nullptr;
     QMenu* analysis_menu_ = nullptr;  // the figures' entries
+    QAction* metrics_panel_action_ = nullptr;
+    MetricsPanel* metrics_panel_ = nullptr;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;
     QToolButton* menu_button_ = nullptr;

@@ -96,7 +96,8 @@ std::vector<FigureLine> summary_lines(const Metrics& m) {
     if (m.basis) {
         const MetricsBasis& b = *m.basis;
         lines.push_back({"Grundlagen",
-                         pieces(b.demand_pieces) + " in " + days(b.demand_period_days) + ", " +
+                         pieces(b.demand_pieces) + " in " + german_figure(b.demand_period_days, 3) +
+                             (b.demand_period_days == 1 ? " Arbeitstag, " : " Arbeitstagen, ") +
                              plain(b.shifts_per_day) + " × " + seconds(b.available_seconds_per_shift),
                          "Kundenbedarf in Arbeitstagen; Schichten pro Tag × verfügbare Zeit je Schicht", false});
         add("Tagesbedarf", m.daily_demand, FigureUnit::Pieces,
@@ -196,11 +197,29 @@ std::vector<ProcessRow> process_rows(const Metrics& m) {
     return rows;
 }
 
-std::vector<std::string> unclear_lines(const Metrics& m) {
+std::string box_title(const Document& d, const Metrics& m, int box_id) {
+    if (m.process(box_id)) return process_title(m, box_id);
+    for (const BoxData& b : d.boxes)
+        if (b.id == box_id)
+            for (const char* field : {"prozessname_produktion", "prozessname_logistik"})
+                if (const std::string* v = b.field_values.get(field); v && !v->empty() && *v != "???")
+                    return "„" + *v + "“";
+    return "Kästchen " + std::to_string(box_id);
+}
+
+std::string off_stream_line(const Document& d, const Metrics& m) {
+    if (m.off_stream_box_ids.empty()) return {};
+    std::string s = "Nicht im Wertstrom (ohne Materialfluss):";
+    for (std::size_t i = 0; i < m.off_stream_box_ids.size(); ++i)
+        s += (i ? ", " : " ") + box_title(d, m, m.off_stream_box_ids[i]);
+    return s;
+}
+
+std::vector<std::string> unclear_lines(const Document& d, const Metrics& m) {
     std::vector<std::string> lines;
     for (const UnclearInput& u : m.unclear) {
         const std::string where =
-            u.element.kind == ElementKind::Rhomb ? "Raute " + std::to_string(u.element.id) : process_title(m, u.element.id);
+            u.element.kind == ElementKind::Rhomb ? "Raute " + std::to_string(u.element.id) : box_title(d, m, u.element.id);
         lines.push_back(where + ", Feld „" + u.field + "“: „" + u.text + "“ ist unklar.");
     }
     return lines;

@@ -46,9 +46,14 @@ std::vector<ProcessRow> process_rows(const Metrics& m);
 
 // The name a process goes by in texts: „Fräsen“, else "Kästchen 7".
 std::string process_title(const Metrics& m, int box_id);
+// The same for any box of the document (one off the stream too).
+std::string box_title(const Document& d, const Metrics& m, int box_id);
 
 // What cannot be read, one sentence each: „Fräsen“, Feld „mittlere
 // Zykluszeit“: „schnell“ ist unklar.
-std::vector<std::string> unclear_lines(const Metrics& m);
+std::vector<std::string> unclear_lines(const Document& d, const Metrics& m);
+// The production and logistics boxes on no material flow, in one sentence;
+// empty when there are none.
+std::string off_stream_line(const Document& d, const Metrics& m);
 
 }  // namespace quom

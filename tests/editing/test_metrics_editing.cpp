@@ -92,6 +92,7 @@ TEST(FigureTexts, TheWorkedExampleInThePanelsWords) {
     const Metrics m = compute_metrics(ex.b.doc);
     std::map<std::string, FigureLine> lines;
     for (const FigureLine& l : summary_lines(m)) lines[l.label] = l;
+    EXPECT_EQ(lines["Grundlagen"].value, "9.600 Stk in 20 Arbeitstagen, 2 × 25.200 s");
     EXPECT_EQ(lines["Kundentakt"].value, "105 s");
     EXPECT_EQ(lines["Kundentakt"].formula, "verfügbare Zeit je Tag ÷ Tagesbedarf = 50.400 s ÷ 480 Stk");
     EXPECT_EQ(lines["Durchlaufzeit"].value, "9,504 Tage");
@@ -123,7 +124,7 @@ TEST(FigureTexts, TheWorkedExampleInThePanelsWords) {
             EXPECT_EQ(l.value, "unklar") << l.label;
             EXPECT_TRUE(l.unclear);
         }
-    EXPECT_EQ(unclear_lines(u), std::vector<std::string>{"„Fräsen“, Feld „mittlere Zykluszeit“: „schnell“ ist unklar."});
+    EXPECT_EQ(unclear_lines(unreadable.b.doc, u), std::vector<std::string>{"„Fräsen“, Feld „mittlere Zykluszeit“: „schnell“ ist unklar."});
 }
 
 namespace {
