@@ -47,6 +47,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     painter.translate(-c.view_x(), -c.view_y());
     const QRectF r = QRectF(event->rect()).translated(c.view_x(), c.view_y());
     render_canvas(c, painter, Rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    if (paint_overlay) paint_overlay(painter, r);
     painter.end();
     trace_.painted();
 }
@@ -186,8 +187,10 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        const bool gesture = tool_.gesture_in_progress();
         tool_._on_escape();
         emit element_focus_changed();
+        emit escape_pressed(gesture);
         return;
     }
     // Enter opens the selected element's dialog, as a double click would.

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace quom {
 
 class ValueStreamTool;
@@ -28,10 +30,15 @@ public:
 
     // Tells assistive tools which element the keys selected.
     void tell_accessibility();
+    // Painted over the drawing in canvas units (the painter translated by
+    // the view), with the visible part: marks that are no canvas items.
+    std::function<void(QPainter&, const QRectF&)> paint_overlay;
 
 signals:
     // The keys changed which element is selected (assistive tools follow it).
     void element_focus_changed();
+    // Escape was pressed; `ended_gesture`: it cancelled a gesture in progress.
+    void escape_pressed(bool ended_gesture);
 
 protected:
     bool event(QEvent* event) override;

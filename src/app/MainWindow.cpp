@@ -4,6 +4,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/CanvasWidget.h"
+#include "app/ComparisonPanel.h"
 #include "app/ContextMenus.h"
 #include "app/DesktopIntegration.h"
 #include "app/DialogPlacement.h"
@@ -96,6 +97,8 @@ MainWindow::MainWindow() {
     tool_->hooks.history_changed = [this] {
         if (undo_action_) refresh_history();
         if (metrics_panel_) metrics_panel_->schedule_refresh();
+        // Every edit, undo and opened file is compared anew.
+        comparison_panel_->refresh();
     };
     tool_->hooks.open_meander_sum_window = [this](int sum_id, double x, double y) -> MeanderSumPopup* {
         auto* window = new MeanderSumWindow(this, *tool_, sum_id);
@@ -315,7 +318,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     menu_->setAccessibleName(QStringLiteral("Hauptmenü"));
     // Each entry has a mnemonic (the letter after "&"), unique in the menu.
     auto add = [this](const char* text, auto fn) { return menu_->addAction(QString::fromUtf8(text), this, fn); };
-    undo_action_ = menu_->addAction(QStringLiteral("&Rückgängig"), this, [this] {
+    undo_action_ = menu_->addAction(QStringLiteral("R&ückgängig"), this, [this] {
         tool_->_reset_armed_element_insert();
         tool_->undo();
     });
@@ -338,6 +341,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Darstellung als S&VG speichern", [this] { tool_->_export_to_svg(); });
     add("Druc&ken …", [this] { print_diagram(*tool_, this); });
     add("Darstellung schlie&ßen (neu beginnen)", [this] { new_diagram(); });
+    add("Ve&rgleichen mit …", [this] { comparison_panel_->choose_and_start(); });
     menu_->addSeparator();
     add("Bereich nach l&inks erweitern", [this] { tool_->_expand_world_left(); });
     add("Bereich nach rec&hts erweitern", [this] { tool_->_expand_world_right(); });
@@ -590,11 +594,21 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     metrics_panel_ = new MetricsPanel(*tool_);
     metrics_panel_->setVisible(false);
     beside->addWidget(metrics_panel_);
+    // The comparison beside it, shown while one runs.
+    comparison_panel_ = new ComparisonPanel(*tool_);
+    beside->addWidget(comparison_panel_);
     beside->setStretchFactor(0, 1);
     beside->setStretchFactor(1, 0);
-    beside->setSizes({1200, 460});
+    beside->setStretchFactor(2, 0);
+    beside->setSizes({1200, 460, 400});
     row->addWidget(beside, 1);
     root->addWidget(main, 1);
+    // The marks are the panel's, painted over the drawing and never part of it.
+    canvas_widget_->paint_overlay = [this](QPainter& p, const QRectF& visible) { comparison_panel_->paint_marks(p, visible); };
+    connect(comparison_panel_, &ComparisonPanel::marks_changed, canvas_widget_, [this] { canvas_widget_->update(); });
+    connect(canvas_widget_, &CanvasWidget::escape_pressed, this, [this](bool ended_gesture) {
+        if (!ended_gesture) comparison_panel_->end();
+    });
 
     // Scrollbar values are canvas units; the core speaks in fractions.
     connect(vbar_, &QScrollBar::valueChanged, this, [this](int v) {
@@ -661,7 +675,7 @@ void MainWindow::start_recovery() {
 
 void MainWindow::refresh_history() {
     // The mnemonics stay when the entries name their step.
-    undo_action_->setText(QStringLiteral("&") + QString::fromStdString(tool_->undo_menu_text()));
+    undo_action_->setText(QString::fromStdString(tool_->undo_menu_text()).insert(1, QLatin1Char('&')));
     undo_action_->setEnabled(tool_->history.can_undo());
     redo_action_->setText(QStringLiteral("&") + QString::fromStdString(tool_->redo_menu_text()));
     redo_action_->setEnabled(tool_->history.can_redo());

@@ -27,6 +27,7 @@ class CanvasWidget;
 class MetricsPanel;
 class Recovery;
 class ElementPalette;
+class ComparisonPanel;
 
 // The main window: header bar, palette column, drawing area with scrollbars.
 // All decisions are the core's; this class only wires widgets to it.
@@ -50,6 +51,8 @@ public:
     CanvasWidget* canvas_widget() const { return canvas_widget_; }
     QScrollArea* palette_column() const { return element_frame_outer_; }
     ElementPalette* palette() const { return palette_; }
+    // "Vergleichen mit …": the panel beside the drawing area, hidden until used.
+    ComparisonPanel* comparison_panel() const { return comparison_panel_; }
     // Starts the recovery snapshots of this run (the program, not tests) and
     // offers those of runs that ended without closing.
     void start_recovery();
@@ -101,6 +104,7 @@ private:
     QScrollArea* element_frame_outer_ = nullptr;
     ElementPalette* palette_ = nullptr;
     CanvasWidget* canvas_widget_ = nullptr;
+    ComparisonPanel* comparison_panel_ = nullptr;
     QScrollBar* hbar_ = nullptr;
     QScrollBar* vbar_ = nullptr;
     bool updating_bars_ = false;

@@ -1,5 +1,5 @@
-#include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
+#include "support/ChangedExample.h"
 #include "support/TestSupport.h"
 #include "world/MapComparison.h"
 #include "world/ValueStreamTool.h"
@@ -18,8 +18,7 @@ const BoxData& box_in(const Document& d, int id) {
     return *it;
 }
 
-// The example as the other file, and the open map a copy of it with box 6
-// moved, box 7's cycle time retexted, box 1 deleted and box 12 added.
+// The example as the other file, and its changed copy as the open map.
 struct MapComparisonTest : ::testing::Test {
     test::TempAppData appdata;
     ScriptedPlatform platform;
@@ -29,26 +28,7 @@ struct MapComparisonTest : ::testing::Test {
 
     MapComparisonTest() {
         tool.canvas.set_viewport_size(1200, 800);
-        EXPECT_TRUE(tool.open_path(example));
-        Document d = tool.document();
-        for (BoxData& b : d.boxes) {
-            if (b.id == 6) b.log_x += 40;
-            if (b.id == 7) {
-                b.field_values.insert_or_assign("mittlere_zykluszeit", "45 s");
-                b.data.insert_or_assign("mittlere Zykluszeit", "45 s");
-            }
-        }
-        BoxData added = box_in(d, 5);
-        added.id = 12;
-        added.log_y = 1100;
-        added.field_values.insert_or_assign("prozessname_produktion", "Lackieren");
-        added.data.insert_or_assign("Prozessname Produktion", "Lackieren");
-        d.boxes.push_back(added);
-        d.boxes.erase(d.boxes.begin());  // box 1, the heading
-        const std::string copy = appdata.file("Kopie.quom");
-        EXPECT_FALSE(save_document(d, tool.document_meta(), copy));
-        EXPECT_TRUE(tool.open_path(copy));
-        tool.reset_history();
+        EXPECT_TRUE(test::open_changed_example_copy(tool, example, appdata.file("Kopie.quom")));
     }
 
     const ComparisonEntry* entry(ComparisonEntry::What what, ElementRef ref) const {
