@@ -318,7 +318,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     menu_->setAccessibleName(QStringLiteral("Hauptmenü"));
     // Each entry has a mnemonic (the letter after "&"), unique in the menu.
     auto add = [this](const char* text, auto fn) { return menu_->addAction(QString::fromUtf8(text), this, fn); };
-    undo_action_ = menu_->addAction(QStringLiteral("R&ückgängig"), this, [this] {
+    undo_action_ = menu_->addAction(QStringLiteral("&Rückgängig"), this, [this] {
         tool_->_reset_armed_element_insert();
         tool_->undo();
     });
@@ -341,7 +341,6 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("Darstellung als S&VG speichern", [this] { tool_->_export_to_svg(); });
     add("Druc&ken …", [this] { print_diagram(*tool_, this); });
     add("Darstellung schlie&ßen (neu beginnen)", [this] { new_diagram(); });
-    add("Ve&rgleichen mit …", [this] { comparison_panel_->choose_and_start(); });
     menu_->addSeparator();
     add("Bereich nach l&inks erweitern", [this] { tool_->_expand_world_left(); });
     add("Bereich nach rec&hts erweitern", [this] { tool_->_expand_world_right(); });
@@ -364,6 +363,13 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         metrics_panel_->setVisible(shown);
         MetricsPanel::keep_shown_in_settings(shown);
     });
+    // Comparing the open map with another file (its former state, a colleague's copy).
+    analysis_menu_->addSeparator();
+    analysis_menu_->addAction(QStringLiteral("&Vergleichen mit …"), this, [this] { comparison_panel_->choose_and_start(); });
+    QAction* end_comparison =
+        analysis_menu_->addAction(QStringLiteral("Vergleich &beenden"), this, [this] { comparison_panel_->end(); });
+    connect(analysis_menu_, &QMenu::aboutToShow, this,
+            [this, end_comparison] { end_comparison->setEnabled(comparison_panel_->active()); });
     menu_->addSeparator();
     add("Bedienungshinweise-PDF &öffnen", [this] { tool_->_open_instructions(); });
     add("Waru&m-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });
@@ -675,7 +681,7 @@ void MainWindow::start_recovery() {
 
 void MainWindow::refresh_history() {
     // The mnemonics stay when the entries name their step.
-    undo_action_->setText(QString::fromStdString(tool_->undo_menu_text()).insert(1, QLatin1Char('&')));
+    undo_action_->setText(QStringLiteral("&") + QString::fromStdString(tool_->undo_menu_text()));
     undo_action_->setEnabled(tool_->history.can_undo());
     redo_action_->setText(QStringLiteral("&") + QString::fromStdString(tool_->redo_menu_text()));
     redo_action_->setEnabled(tool_->history.can_redo());

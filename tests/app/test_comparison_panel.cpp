@@ -46,9 +46,10 @@ struct ComparisonWindow : ::testing::Test {
 bool greenish(const QColor& c) { return c.green() > 120 && c.red() < 90 && c.blue() < 110; }
 
 TEST_F(ComparisonWindow, TheListShowsAnElementOnClickAndItsMarkIsPaintedOverTheDrawingUntilTheEnd) {
-    bool in_menu = false;
-    for (QAction* a : w.main_menu()->actions()) in_menu |= menu_entry_text(a) == "Vergleichen mit …";
-    EXPECT_TRUE(in_menu);
+    QStringList entries;
+    for (QAction* a : w.analysis_menu()->actions()) entries << menu_entry_text(a);
+    EXPECT_TRUE(entries.contains("Vergleichen mit …"));
+    EXPECT_TRUE(entries.contains("Vergleich beenden"));
     EXPECT_TRUE(panel.isHidden());
 
     const Document before = tool.document();
