@@ -12,6 +12,7 @@
 #include "app/MeanderSumWindow.h"
 #include "app/MetricsBasisDialog.h"
 #include "app/MetricsPanel.h"
+#include "app/LineBalanceWindow.h"
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
 #include "app/Printing.h"
@@ -99,6 +100,7 @@ MainWindow::MainWindow() {
         if (metrics_panel_) metrics_panel_->schedule_refresh();
         // Every edit, undo and opened file is compared anew.
         comparison_panel_->refresh();
+        if (line_balance_) line_balance_->schedule_refresh();
     };
     tool_->hooks.open_meander_sum_window = [this](int sum_id, double x, double y) -> MeanderSumPopup* {
         auto* window = new MeanderSumWindow(this, *tool_, sum_id);
@@ -363,6 +365,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         metrics_panel_->setVisible(shown);
         MetricsPanel::keep_shown_in_settings(shown);
     });
+    analysis_menu_->addAction(QStringLiteral("&Taktabstimmung …"), this, [this] { show_line_balance(); });
     // Comparing the open map with another file (its former state, a colleague's copy).
     analysis_menu_->addSeparator();
     analysis_menu_->addAction(QStringLiteral("&Vergleichen mit …"), this, [this] { comparison_panel_->choose_and_start(); });
@@ -644,6 +647,17 @@ void MainWindow::refresh_scrollbars() {
     vbar_->setValue(int(std::lround(c.view_y())));
     updating_bars_ = false;
     canvas_widget_->update();
+}
+
+void MainWindow::show_line_balance() {
+    if (!line_balance_) {
+        line_balance_ = new LineBalanceWindow(*tool_, this);
+        const QPoint corner = frameGeometry().topLeft() + QPoint(60, 60);
+        place_dialog(*line_balance_, corner.x(), corner.y(), platform_);
+    }
+    line_balance_->show();
+    line_balance_->raise();
+    line_balance_->activateWindow();
 }
 
 void MainWindow::new_diagram() {

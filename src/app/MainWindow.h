@@ -25,6 +25,7 @@ QString menu_entry_text(const QAction* action);
 
 class CanvasWidget;
 class MetricsPanel;
+class LineBalanceWindow;
 class Recovery;
 class ElementPalette;
 class ComparisonPanel;
@@ -45,6 +46,9 @@ public:
     QMenu* analysis_menu() const { return analysis_menu_; }
     MetricsPanel* metrics_panel() const { return metrics_panel_; }
     QAction* metrics_panel_action() const { return metrics_panel_action_; }
+    // "Taktabstimmung": the chart window, made at its first opening.
+    void show_line_balance();
+    LineBalanceWindow* line_balance_window() const { return line_balance_; }
     QLabel* file_label() const { return label_file_; }
     QLabel* recovery_off_label() const { return recovery_off_label_; }
     QLabel* zoom_label() const { return zoom_label_; }
@@ -92,6 +96,7 @@ private:
     QMenu* analysis_menu_ = nullptr;  // the figures' entries
     QAction* metrics_panel_action_ = nullptr;
     MetricsPanel* metrics_panel_ = nullptr;
+    LineBalanceWindow* line_balance_ = nullptr;
     QAction* undo_action_ = nullptr;
     QAction* redo_action_ = nullptr;
     QToolButton* menu_button_ = nullptr;

@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/MetricsBasisDialog.h"
 #include "app/MetricsPanel.h"
+#include "app/LineBalanceWindow.h"
+#include "export/LineBalanceChart.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
@@ -199,4 +201,29 @@ TEST_F(ExampleInWindow, UnreadableInputsAreNamedAndTheShownStateIsKept) {
     w.metrics_panel_action()->setChecked(true);
     MainWindow again;
     EXPECT_TRUE(again.metrics_panel_action()->isChecked());
+}
+
+TEST_F(ExampleInWindow, ChartWindowFollowsEditsAndUndo) {
+    w.show_line_balance();
+    LineBalanceWindow* chart = w.line_balance_window();
+    ASSERT_TRUE(chart && chart->isVisible());
+    EXPECT_EQ(chart->windowTitle(), "Taktabstimmung");
+    auto over_takt = [&] { return chart->chart().find_withtag(CHART_OVER_TAKT_TAG).size(); };
+    EXPECT_EQ(over_takt(), 1u);
+    EXPECT_EQ(chart->metrics().bottleneck_box_id, ex.fraesen);
+
+    set_cycle_time(ex.fraesen, "50 s");
+    EXPECT_EQ(over_takt(), 0u);
+    EXPECT_EQ(chart->metrics().bottleneck_box_id, ex.montage);
+    tool.undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(over_takt(), 1u);
+
+    // Opened again: the same window, raised.
+    w.show_line_balance();
+    EXPECT_EQ(w.line_balance_window(), chart);
+    QStringList entries;
+    for (QAction* a : w.analysis_menu()->actions()) entries << menu_entry_text(a);
+    EXPECT_TRUE(entries.contains("Taktabstimmung …") && entries.contains("Kennzahlen anzeigen"))
+        << entries.join(" | ").toStdString();
 }
