@@ -2,6 +2,7 @@
 
 #include "world/ValueStreamTool.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -95,13 +97,14 @@ ComparisonPanel::ComparisonPanel(ValueStreamTool& tool, QWidget* parent) : QWidg
     figures_ = new QTableWidget(0, 4);
     figures_->setObjectName("comparison_figures");
     figures_->setAccessibleName(QStringLiteral("Kennzahlen im Vergleich"));
-    figures_->setHorizontalHeaderLabels(
-        {QStringLiteral("Kennzahl"), QStringLiteral("Vergleichsdatei"), QStringLiteral("Diese Darstellung"),
-         QStringLiteral("Änderung")});
+    // Headings on two lines, so the four columns fit the panel's width.
+    figures_->setHorizontalHeaderLabels({QStringLiteral("Kennzahl"), QStringLiteral("Vergleichs-\ndatei"),
+                                         QStringLiteral("Diese\nDarstellung"), QStringLiteral("Änderung")});
     figures_->verticalHeader()->hide();
     figures_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     figures_->setSelectionMode(QAbstractItemView::NoSelection);
     figures_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    figures_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     column->addWidget(figures_);
 
     end_button_ = new QPushButton(QStringLiteral("Vergleich beenden"));
@@ -140,7 +143,10 @@ void ComparisonPanel::end() {
     list_->clear();
     figures_->setRowCount(0);
     filling_ = false;
+    // A hidden panel keeps no focus: it goes back to the drawing.
+    const bool had_focus = isAncestorOf(QApplication::focusWidget());
     hide();
+    if (had_focus && tool_.hooks.focus_canvas) tool_.hooks.focus_canvas();
     emit marks_changed();
 }
 
@@ -201,9 +207,14 @@ void ComparisonPanel::fill() {
     figures_->setVisible(!rows.empty());
     figures_note_->setVisible(rows.empty());
     if (!rows.empty()) {
+        // Every row shown: the table is as high as its rows, the list takes the rest.
         figures_->resizeColumnsToContents();
-        figures_->setFixedHeight(figures_->horizontalHeader()->height() + figures_->rowHeight(0) * figures_->rowCount() +
-                                 2 * figures_->frameWidth());
+        figures_->resizeRowsToContents();
+        int height = figures_->horizontalHeader()->sizeHint().height() + 2 * figures_->frameWidth();
+        for (int r = 0; r < figures_->rowCount(); ++r) height += figures_->rowHeight(r);
+        if (figures_->horizontalHeader()->length() > figures_->viewport()->width())
+            height += figures_->horizontalScrollBar()->sizeHint().height();
+        figures_->setFixedHeight(height);
     }
     show();
     emit marks_changed();

@@ -165,7 +165,7 @@ std::vector<FigureComparison> compare_figures(const Metrics& before, const Metri
         {"Prozesszeit", before.processing_time_s, after.processing_time_s, 1, " s", " s"},
         {"Wartezeit", before.waiting_time_days, after.waiting_time_days, 2, " Tage", " Tage"},
         {"Wertschöpfungsanteil", percent(before.value_added_share), percent(after.value_added_share), 3, " %",
-         " Prozentpunkte"},
+         " %-Pkt."},
         {"Mitarbeiter", before.operators_total, after.operators_total, 1, "", ""},
         {"Gesamtbestand", total_stock_pieces(before), total_stock_pieces(after), 0, " Stk", " Stk"},
     };
@@ -186,7 +186,9 @@ std::vector<FigureComparison> compare_figures(const Metrics& before, const Metri
         } else {
             const double d = *r.b - *r.a;
             const std::string size = german_number(std::fabs(d), r.decimals);
-            if (size == "0") f.change = "unverändert";
+            // A change smaller than the places shown is still told.
+            if (size == "0" && std::fabs(d) <= 1e-9 * std::max(1.0, std::fabs(*r.a))) f.change = "unverändert";
+            else if (size == "0") f.change = d > 0 ? "geringfügig mehr" : "geringfügig weniger";
             else f.change = (d > 0 ? "+" : "−") + with_unit(std::fabs(d), r.decimals, r.change_unit);
         }
         out.push_back(std::move(f));

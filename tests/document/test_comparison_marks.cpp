@@ -83,9 +83,11 @@ TEST(ComparisonMarks, FiguresOfBothMapsSideBySideWithTheirChange) {
     EXPECT_EQ((std::array{processing.before, processing.after, processing.change}),
               (std::array<std::string, 3>{"205 s", "170 s", "−35 s"}));
     EXPECT_EQ(row("Durchlaufzeit").before, "9,5 Tage");
+    // 35 s less in a lead time of 9.5 days: too little for the places shown, but told.
+    EXPECT_EQ(row("Durchlaufzeit").change, "geringfügig weniger");
     EXPECT_EQ(row("Wartezeit").change, "unverändert");
     EXPECT_EQ(row("Wertschöpfungsanteil").before, "0,043 %");
-    EXPECT_EQ(row("Wertschöpfungsanteil").change, "−0,007 Prozentpunkte");
+    EXPECT_EQ(row("Wertschöpfungsanteil").change, "−0,007 %-Pkt.");
     EXPECT_EQ(row("Mitarbeiter").after, "4");
     // 3 + 3 + 1.5 + 2 days of stock at 480 pieces a day.
     EXPECT_EQ(row("Gesamtbestand").before, "4.560 Stk");
