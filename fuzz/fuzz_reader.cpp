@@ -51,8 +51,8 @@ struct Harness {
         bool operator==(const Shape&) const = default;
     };
     Shape shape() const {
-        return {tool->reg.boxes.size(), tool->reg.connections.size(), tool->reg.rhombs.size(),
-                tool->reg.frames.size(), tool->canvas.size()};
+        const auto& d = tool->document();
+        return {d.boxes.size(), d.connectors.size(), d.rhombs.size(), d.frames.size(), tool->canvas.size()};
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <map>
+#include <mutex>
 #include <set>
 
 namespace quom {
@@ -149,10 +150,9 @@ QAccessibleInterface* canvas_factory(const QString& class_name, QObject* object)
 }  // namespace
 
 void install_canvas_accessibility() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    QAccessible::installFactory(canvas_factory);
+    // The factory list is the application's: one entry however many windows.
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(canvas_factory); });
 }
 
 }  // namespace quom

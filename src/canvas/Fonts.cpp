@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -21,17 +22,27 @@ namespace quom {
 
 namespace {
 
+// The caches below are per thread: an export may paint on a thread of its
+// own beside the window, and Qt's font objects may be used by one thread at
+// a time only. Each thread measures a text once; what it measures is the
+// same on every thread.
+
 // Without "Segoe UI": Roboto, the open font whose widths come closest (the
 // palette labels and the header title fit as designed), then DejaVu Sans,
-// which is always installed.
-std::vector<QString>& fallback_families() {
+// which is always installed. One list for the process, set at start.
+std::mutex fallback_mutex;
+std::vector<QString>& fallback_families_locked() {
     static std::vector<QString> families{QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")};
     return families;
 }
+std::vector<QString> fallback_families() {
+    const std::lock_guard lock(fallback_mutex);
+    return fallback_families_locked();
+}
 
 // Metrics objects are costly to build and a drawing uses few fonts, so one
-// per font is kept for the whole run (everything runs on the GUI thread).
-// Each gets a number, under which the widths measured with it are kept.
+// per font is kept for the whole run of a thread. Each gets a number, under
+// which the widths measured with it are kept.
 struct MeasuredFont {
     QFontMetricsF fm;
     int id;
@@ -39,7 +50,7 @@ struct MeasuredFont {
 
 const MeasuredFont& measured_font(const Font& font) {
     using Key = std::tuple<std::string, int, bool, bool>;
-    static std::map<Key, std::unique_ptr<MeasuredFont>> cache;
+    thread_local std::map<Key, std::unique_ptr<MeasuredFont>> cache;
     Key key{font.family, font.size, font.bold, font.italic};
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -67,18 +78,18 @@ struct AdvanceKeyHash {
 };
 
 std::size_t& advance_lookups() {
-    static std::size_t n = 0;
+    thread_local std::size_t n = 0;
     return n;
 }
 std::size_t& advance_shapings() {
-    static std::size_t n = 0;
+    thread_local std::size_t n = 0;
     return n;
 }
 
 double advance(const MeasuredFont& font, const QString& text) {
     // About 100 bytes a line: the cap keeps it under 30 MB; like the layout
     // cache it starts afresh when full.
-    static std::unordered_map<AdvanceKey, double, AdvanceKeyHash> cache;
+    thread_local std::unordered_map<AdvanceKey, double, AdvanceKeyHash> cache;
     constexpr std::size_t kMaxWidths = 250000;
     ++advance_lookups();
     AdvanceKey key{font.id, text};
@@ -229,13 +240,13 @@ std::string elide_long_words(const std::string& text, const QFontMetricsF& fm, d
 std::string shown_text(const ItemOptions& options) { return elided_text(options.text, options.font, options.elide_width); }
 
 QString resolved_family(const std::string& family) {
-    static std::unordered_map<std::string, QString> cache;
+    thread_local std::unordered_map<std::string, QString> cache;
     auto it = cache.find(family);
     if (it != cache.end()) return it->second;
     QString name = QString::fromStdString(family);
     QString resolved = name;
     if (!QFontDatabase::hasFamily(name)) {
-        const std::vector<QString>& fallbacks = fallback_families();
+        const std::vector<QString> fallbacks = fallback_families();
         const auto installed = std::find_if(fallbacks.begin(), fallbacks.end(),
                                             [](const QString& f) { return QFontDatabase::hasFamily(f); });
         resolved = installed != fallbacks.end() ? *installed : fallbacks.back();
@@ -245,13 +256,15 @@ QString resolved_family(const std::string& family) {
 }
 
 void set_fallback_families(std::vector<QString> families) {
-    if (!families.empty()) fallback_families() = std::move(families);
+    if (families.empty()) return;
+    const std::lock_guard lock(fallback_mutex);
+    fallback_families_locked() = std::move(families);
 }
 
 void use_segoe_ui_or_fallback() {
     const QString segoe = QStringLiteral("Segoe UI");
     if (!QFontDatabase::hasFamily(segoe)) {
-        const std::vector<QString>& fallbacks = fallback_families();
+        const std::vector<QString> fallbacks = fallback_families();
         QFont::insertSubstitutions(segoe, QStringList(fallbacks.begin(), fallbacks.end()));
     }
     // The desktop's own default font would make dialogs and the palette wider
@@ -378,7 +391,7 @@ std::string elided_text(const std::string& text, const Font& font, double max_wi
     // every zoom step (once for its new font, once for its new width) and
     // painted: without a cache it was a third of a zoom step on a large map.
     // Like the layout, the result depends on text, font and width only.
-    static TextCache<std::string> cache;
+    thread_local TextCache<std::string> cache;
     constexpr std::size_t kMaxElidedTexts = 20000;
     const TextKeyView key(text, text_hash(text), font, max_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
@@ -406,7 +419,7 @@ const TextLayout& layout_text(const std::string& text, std::size_t hash, const F
     // step and repaint. The layout is a pure function of text, font and wrap
     // width within a run (families and metrics are fixed once resolved), so
     // it is kept; the cache is simply emptied when it grows large.
-    static TextCache<TextLayout> cache;
+    thread_local TextCache<TextLayout> cache;
     constexpr std::size_t kMaxCachedLayouts = 100000;
     const TextKeyView key(text, hash, font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
@@ -420,7 +433,7 @@ const PreparedText& prepared_text(const std::string& text, const Font& font, dou
     // get here: a view at the smallest zoom shows a few thousand, so the cap
     // holds several views' worth at about 1 KB per text (under 30 MB full);
     // like the layout cache it starts afresh when full.
-    static TextCache<PreparedText> cache;
+    thread_local TextCache<PreparedText> cache;
     constexpr std::size_t kMaxPreparedTexts = 20000;
     const TextKeyView key(text, text_hash(text), font, wrap_width);
     if (auto it = cache.find(key); it != cache.end()) return it->second;

@@ -22,7 +22,8 @@ namespace quom {
 QString resolved_family(const std::string& family);
 
 // Replaces the fallbacks; tests pin one font so their metrics never depend on
-// what else a machine has. Call before the first family is resolved.
+// what else a machine has. Call at start, before the first family is resolved
+// (each thread keeps the families it resolved).
 void set_fallback_families(std::vector<QString> families);
 
 // For the program's windows: widgets that ask for "Segoe UI" get the same
@@ -58,15 +59,16 @@ struct TextLayout {
 // Breaks `text` at explicit newlines and, when wrap_width > 0, at word
 // boundaries so that no line is wider than wrap_width (a word that alone is
 // wider breaks between characters). An empty text is one empty line.
-// The result is the cached layout: valid until the next call.
+// The result is the cached layout: valid until the next call on the same
+// thread (each thread keeps its own).
 const TextLayout& layout_text(const std::string& text, const Font& font, double wrap_width);
 // The same with the text's hash from text_hash() known already.
 const TextLayout& layout_text(const std::string& text, std::size_t hash, const Font& font, double wrap_width);
 std::size_t text_hash(std::string_view text);  // never 0
 
-// How many line widths layouts asked for, and how many of them had to be
-// shaped (the others were kept from an earlier layout of any text, box or
-// wrap width in the same font).
+// How many line widths layouts on this thread asked for, and how many of
+// them had to be shaped (the others were kept from an earlier layout of any
+// text, box or wrap width in the same font).
 struct TextMeasureCounts {
     std::size_t lookups = 0;
     std::size_t shapings = 0;
@@ -82,7 +84,8 @@ struct PreparedText {
 };
 
 // The prepared form of a text, kept for the run like the layouts (the cache
-// is bounded). The reference stays valid until the next call.
+// is bounded, one per thread). The reference stays valid until the next call
+// on the same thread.
 const PreparedText& prepared_text(const std::string& text, const Font& font, double wrap_width);
 
 }  // namespace quom

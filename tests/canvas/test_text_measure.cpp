@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quom {
@@ -62,6 +63,42 @@ TEST(TextMeasure, LayoutsFromKeptWidthsEqualMeasuredOnes) {
             }
         }
     }
+}
+
+// Texts measured on two threads at once (an export painting beside the
+// window) come out as on one thread: every thread keeps measurements of its
+// own, so neither sees the other's cache half written or emptied.
+TEST(TextMeasure, TwoThreadsMeasuringAtOnceGetWhatOneThreadGets) {
+    constexpr int kTexts = 11000;
+    auto text_of = [](int t, int i) {
+        return "Station " + std::to_string(i) + " Linie " + std::to_string(t) + " Rüstzeit " +
+               std::to_string(i * 7 % 97) + " min\nBestand " + std::to_string(i % 13);
+    };
+    struct Seen {
+        std::vector<QString> lines;
+        double width = 0;
+        std::size_t runs = 0;
+        std::string elided;
+        bool operator==(const Seen&) const = default;
+    };
+    auto measure = [&](int t, int i) {
+        const std::string text = text_of(t, i);
+        const PreparedText& prepared = prepared_text(text, font(9 + i % 3), 60 + i % 50);
+        Seen seen{prepared.layout.lines, prepared.layout.width, prepared.line_runs.size(), {}};
+        seen.elided = elided_text(text, font(8), 40 + i % 30);
+        return seen;
+    };
+    std::vector<Seen> on_thread[2];
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kTexts; ++i) on_thread[t].push_back(measure(t, i));
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+    for (int t = 0; t < 2; ++t)
+        for (int i = 0; i < kTexts; i += 7) ASSERT_EQ(measure(t, i), on_thread[t][static_cast<std::size_t>(i)]) << t << " " << i;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include <zlib.h>
 
@@ -354,4 +356,35 @@ TEST_F(PngExport, MenuCommandDialogAndMessages) {
     EXPECT_EQ(platform.last("info")->title, "Erfolg");
     EXPECT_EQ(platform.last("info")->text, "PNG erfolgreich gespeichert:\n" + path);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+}
+
+TEST_F(PngExport, TwoExportsInParallelThreadsPaintWhatOneThreadPaints) {
+    // Each thread exports a diagram of its own; text layouts and shaped
+    // texts are measured while painting, so caches shared between the
+    // threads would be written by both at once.
+    open("every_box_type.quom");
+    ScriptedPlatform other_platform;
+    ValueStreamTool other(other_platform);
+    other.canvas.set_viewport_size(1600, 1000);
+    ASSERT_TRUE(other.open_path(test::export_data("every_box_type.quom")));
+    const ValueStreamTool* tools[] = {&tool, &other};
+    QImage painted[2][3];
+    std::string errors[2];
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                const PngExportRegion region = png_export_region(*tools[t]);
+                for (QImage& image : painted[t]) image = render_png_export(*tools[t], region, errors[t]);
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+    std::string error;
+    const QImage expected = render_png_export(tool, png_export_region(tool), error);
+    ASSERT_FALSE(expected.isNull()) << error;
+    for (int t = 0; t < 2; ++t)
+        for (const QImage& image : painted[t]) {
+            ASSERT_FALSE(image.isNull()) << errors[t];
+            EXPECT_TRUE(image == expected) << "thread " << t;
+        }
 }
