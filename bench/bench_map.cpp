@@ -5,12 +5,14 @@
 // view, a point query, the exports, the figures of a value stream. Each map is generated once per process and saved with the
 // program's own writer; every benchmark opens that file, so it works on
 // exactly the state a user gets after opening the map.
+#include "app/MetricsPanel.h"
 #include "canvas/CanvasRenderer.h"
 #include "document/Metrics.h"
 #include "elements/BoxTypes.h"
 #include "export/ExcelExport.h"
 #include "export/PngExport.h"
 #include "export/VectorExport.h"
+#include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
 #include "persistence/Recovery.h"
 #include "platform/ScriptedPlatform.h"
@@ -19,7 +21,8 @@
 #include "world/ValueStreamTool.h"
 
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QTableWidget>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -585,11 +588,37 @@ void BM_Metrics(benchmark::State& state) {
 }
 BENCHMARK(BM_Metrics)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// What the "Kennzahlen" panel does after an edit of the same map, opened in
+// the editor: the document taken from the editor, every figure computed and
+// worded, and the panel's tables given the texts (only changed ones are set).
+void BM_MetricsPanelRefresh(benchmark::State& state) {
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    tool.canvas.set_viewport_size(1600, 1000);
+    if (!tool._load_state(to_json(map_with_stream(static_cast<int>(state.range(0))), {}))) {
+        state.SkipWithError("the map did not open");
+        return;
+    }
+    MetricsPanel panel(tool);
+    panel.resize(460, 900);
+    panel.show();  // shown: a hidden panel computes nothing
+    panel.refresh();
+    for (auto _ : state) panel.refresh();
+    state.counters["rows"] = panel.processes()->rowCount();
+    // The share of taking the document from the editor, which the panel
+    // cannot make cheaper itself.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(tool.document());
+    state.counters["document_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / 20;
+}
+BENCHMARK(BM_MetricsPanelRefresh)->Arg(200)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);  // the figures panel is a widget
     // The user's own field definitions must not leak into the maps.
     QTemporaryDir appdata;
     qputenv("APPDATA", appdata.path().toUtf8());

@@ -1,6 +1,9 @@
 #include "document/MetricsText.h"
 
+#include "document/Quantities.h"
+
 #include <charconv>
+#include <unordered_map>
 #include <cmath>
 
 namespace quom {
@@ -64,17 +67,31 @@ std::string pieces(std::optional<double> v) { return figure_text(v, FigureUnit::
 std::string percent(std::optional<double> v) { return figure_text(v, FigureUnit::Percent); }
 std::string plain(std::optional<double> v) { return figure_text(v, FigureUnit::None); }
 
+// The processes by box id: a stream has hundreds, looked up by id many times.
+std::unordered_map<int, const ProcessFigures*> by_id(const Metrics& m) {
+    std::unordered_map<int, const ProcessFigures*> index;
+    index.reserve(m.processes.size());
+    for (const ProcessFigures& p : m.processes) index.emplace(p.box_id, &p);
+    return index;
+}
+
 // "a + b + c" over the processes of the critical path.
 template <class Fn>
 std::string sum_of(const Metrics& m, Fn term) {
+    // A tooltip of a long stream names its first terms and how many there are.
+    constexpr int SHOWN = 10;
+    const auto index = by_id(m);
     std::string s;
+    int terms = 0;
     for (int id : m.critical_path)
-        if (const ProcessFigures* p = m.process(id)) {
-            const std::string t = term(*p);
+        if (const auto it = index.find(id); it != index.end()) {
+            const std::string t = term(*it->second);
             if (t.empty()) continue;
+            if (++terms > SHOWN) continue;
             if (!s.empty()) s += " + ";
             s += t;
         }
+    if (terms > SHOWN) s += " + … (" + std::to_string(terms) + " Werte)";
     return s.empty() ? "0" : s;
 }
 
@@ -197,29 +214,55 @@ std::vector<ProcessRow> process_rows(const Metrics& m) {
     return rows;
 }
 
+namespace {
+
+// Box names by id for the boxes `ids` names that are off the stream: one
+// walk over the boxes, however many names are asked for.
+std::unordered_map<int, std::string> names_off_stream(const Document& d, const Metrics& m, const std::vector<int>& ids) {
+    const auto index = by_id(m);
+    std::unordered_map<int, std::string> names;
+    for (int id : ids)
+        if (!index.count(id)) names.emplace(id, "Kästchen " + std::to_string(id));
+    if (names.empty()) return names;
+    for (const BoxData& b : d.boxes) {
+        const auto it = names.find(b.id);
+        if (it == names.end()) continue;
+        for (const char* field : {"prozessname_produktion", "prozessname_logistik"})
+            if (const std::string* v = b.field_values.get(field); v && !is_unfilled(*v)) {
+                it->second = "„" + *v + "“";
+                break;
+            }
+    }
+    return names;
+}
+
+}  // namespace
+
 std::string box_title(const Document& d, const Metrics& m, int box_id) {
     if (m.process(box_id)) return process_title(m, box_id);
-    for (const BoxData& b : d.boxes)
-        if (b.id == box_id)
-            for (const char* field : {"prozessname_produktion", "prozessname_logistik"})
-                if (const std::string* v = b.field_values.get(field); v && !v->empty() && *v != "???")
-                    return "„" + *v + "“";
-    return "Kästchen " + std::to_string(box_id);
+    return names_off_stream(d, m, {box_id}).at(box_id);
 }
 
 std::string off_stream_line(const Document& d, const Metrics& m) {
     if (m.off_stream_box_ids.empty()) return {};
+    const auto names = names_off_stream(d, m, m.off_stream_box_ids);
     std::string s = "Nicht im Wertstrom (ohne Materialfluss):";
-    for (std::size_t i = 0; i < m.off_stream_box_ids.size(); ++i)
-        s += (i ? ", " : " ") + box_title(d, m, m.off_stream_box_ids[i]);
+    for (std::size_t i = 0; i < m.off_stream_box_ids.size(); ++i) s += (i ? ", " : " ") + names.at(m.off_stream_box_ids[i]);
     return s;
 }
 
 std::vector<std::string> unclear_lines(const Document& d, const Metrics& m) {
     std::vector<std::string> lines;
+    std::vector<int> boxes;
+    for (const UnclearInput& u : m.unclear)
+        if (u.element.kind == ElementKind::Box) boxes.push_back(u.element.id);
+    const auto off_stream = names_off_stream(d, m, boxes);
     for (const UnclearInput& u : m.unclear) {
-        const std::string where =
-            u.element.kind == ElementKind::Rhomb ? "Raute " + std::to_string(u.element.id) : box_title(d, m, u.element.id);
+        std::string where = "Raute " + std::to_string(u.element.id);
+        if (u.element.kind == ElementKind::Box) {
+            const auto it = off_stream.find(u.element.id);
+            where = it != off_stream.end() ? it->second : process_title(m, u.element.id);
+        }
         lines.push_back(where + ", Feld „" + u.field + "“: „" + u.text + "“ ist unklar.");
     }
     return lines;

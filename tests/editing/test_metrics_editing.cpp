@@ -190,3 +190,26 @@ TEST_F(ExampleTool, ShowingAProcessSelectsItsBoxAloneAndScrollsItIntoView) {
     EXPECT_FALSE(show_box(tool, 999));
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{rect});
 }
+
+TEST(FigureTexts, BoxesOffTheStreamByNameAndLongSumsShortened) {
+    test::WorkedExample ex;
+    ex.b.process("Entgraten", 700, 600, {{"mittlere_zykluszeit", "500 s"}});
+    const int unnamed = ex.b.process("", 900, 600);
+    const Metrics m = compute_metrics(ex.b.doc);
+    EXPECT_EQ(off_stream_line(ex.b.doc, m),
+              "Nicht im Wertstrom (ohne Materialfluss): „Entgraten“, Kästchen " + std::to_string(unnamed));
+
+    test::StreamBuilder b;
+    int previous = b.box("kundelieferant", 0, 0);
+    for (int i = 0; i < 12; ++i) {
+        const int p = b.process("P" + std::to_string(i), 300.0 * (i + 1), 0, {{"mittlere_zykluszeit", "10 s"}});
+        b.flow(test::StreamBuilder::out_of(previous), test::StreamBuilder::into(p));
+        previous = p;
+    }
+    for (const FigureLine& l : summary_lines(compute_metrics(b.doc)))
+        if (l.label == "Prozesszeit") {
+            EXPECT_EQ(l.value, "120 s");
+            EXPECT_EQ(l.formula, "Summe der Zykluszeiten auf dem kritischen Pfad = 10 s + 10 s + 10 s + 10 s + 10 s + 10 s + "
+                                 "10 s + 10 s + 10 s + 10 s + … (12 Werte)");
+        }
+}
