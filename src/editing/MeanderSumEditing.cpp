@@ -1,6 +1,7 @@
 #include "platform/Logging.h"
 #include "editing/MeanderSumEditing.h"
 
+#include "document/Quantities.h"
 #include "elements/BoxTypes.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
@@ -70,6 +71,90 @@ std::optional<double> parse_lead_time(const std::string& text) {
 
 std::string format_auto_sum(double value) { return comma(to_fixed1(value)); }
 
+namespace {
+
+// Seconds or days per unit of the first time word in a text ("min" in "1,5 min").
+double unit_of_text(const std::string& text, double fallback) {
+    // ASCII letters only: the time words are, and the locale must not matter.
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!letter(text[i])) continue;
+        std::size_t j = i;
+        while (j < text.size() && letter(text[j])) ++j;
+        if (auto u = time_unit_of(std::string_view(text).substr(i, j - i))) return u->value;
+        return fallback;
+    }
+    return fallback;
+}
+
+double seconds_per(const LeadTime& t, double seconds_per_day) {
+    return t.kind == LeadTimeKind::Days ? seconds_per_day : 1;
+}
+
+}  // namespace
+
+std::optional<LeadTime> read_lead_time(const std::string& text) {
+    const QuantityReading r = read_quantity(text);
+    switch (r.status) {
+    case ReadStatus::Empty:
+        return std::nullopt;
+    case ReadStatus::Unclear:
+        // Forms the reader leaves to plain numbers (".5", "1e3") count as before.
+        if (auto v = parse_lead_time(text)) return LeadTime{LeadTimeKind::Number, *v, 1};
+        return std::nullopt;
+    case ReadStatus::Read:
+        break;
+    }
+    if (!std::isfinite(r.quantity.value)) return std::nullopt;
+    switch (r.quantity.unit) {
+    case QuantityUnit::None:
+        return LeadTime{LeadTimeKind::Number, r.quantity.value, 1};
+    case QuantityUnit::Seconds:
+        return LeadTime{LeadTimeKind::Seconds, r.quantity.value, unit_of_text(text, 1)};
+    case QuantityUnit::WorkingDays:
+        return LeadTime{LeadTimeKind::Days, r.quantity.value, unit_of_text(text, 1)};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> lead_time_in(const LeadTime& part, const LeadTime& like, std::optional<double> seconds_per_day) {
+    if ((part.kind == LeadTimeKind::Number) != (like.kind == LeadTimeKind::Number)) return std::nullopt;
+    if (part.kind == like.kind) return part.value;
+    if (!seconds_per_day || !(*seconds_per_day > 0)) return std::nullopt;
+    return part.value * seconds_per(part, *seconds_per_day) / seconds_per(like, *seconds_per_day);
+}
+
+std::optional<LeadTime> add_lead_times(const std::vector<LeadTime>& parts, std::optional<double> seconds_per_day) {
+    if (parts.empty()) return std::nullopt;
+    LeadTime sum{parts.front().kind, 0, parts.front().unit};
+    for (const LeadTime& p : parts) {
+        if (p.kind == LeadTimeKind::Days) sum.kind = LeadTimeKind::Days;
+        if (p.unit != sum.unit) sum.unit = 1;
+    }
+    // Days and seconds: the sum is in days, and in a unit both share only by chance.
+    for (const LeadTime& p : parts)
+        if (p.kind != sum.kind) sum.unit = 1;
+    for (const LeadTime& p : parts) {
+        const std::optional<double> v = lead_time_in(p, sum, seconds_per_day);
+        if (!v) return std::nullopt;
+        sum.value += *v;
+    }
+    if (!std::isfinite(sum.value)) return std::nullopt;
+    return sum;
+}
+
+std::string lead_time_unit_word(const LeadTime& t) {
+    if (t.kind == LeadTimeKind::Seconds) return t.unit == 3600 ? "h" : t.unit == 60 ? "min" : "s";
+    if (t.kind == LeadTimeKind::Days) return t.unit == 5 ? "Wochen" : "Tage";
+    return {};
+}
+
+std::string format_lead_time_sum(const LeadTime& t) {
+    if (t.kind == LeadTimeKind::Number) return format_auto_sum(t.value);
+    return format_auto_sum(t.value / t.unit) + " " + lead_time_unit_word(t);
+}
+
 std::string format_total(double value) {
     // Six significant digits as before, but never an exponent, and with the
     // decimal comma the sums beside it use; no trailing zeros.
@@ -104,20 +189,26 @@ std::vector<int>* id_list(MeanderSumData& rec, const std::string& target) {
 
 std::string normalised_mode(const std::string& mode) { return mode == "manual" ? "manual" : "auto"; }
 
-// The automatic value of a list: the sum of the meander texts that are
-// numbers, or empty when none is.
+// What converts days and seconds in the sums: the working seconds of a day
+// of the diagram's basis, when it has one.
+std::optional<double> seconds_per_day(const ValueStreamTool& tool) {
+    if (!tool.metrics_basis) return std::nullopt;
+    const double s = tool.metrics_basis->shifts_per_day * tool.metrics_basis->available_seconds_per_shift;
+    return s > 0 && std::isfinite(s) ? std::optional(s) : std::nullopt;
+}
+
+// The automatic value of a list: the sum of the meander texts that are lead
+// times, or empty when none is; "unklar" when they cannot be added.
 std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& ids) {
-    double sum = 0;
-    bool any = false;
+    std::vector<LeadTime> parts;
     for (int id : ids) {
         const MeanderData* m = tool.model.find_meander(id);
         if (!m) continue;
-        if (auto v = parse_lead_time(m->dict_meander_text)) {
-            sum += *v;
-            any = true;
-        }
+        if (auto v = read_lead_time(m->dict_meander_text)) parts.push_back(*v);
     }
-    return any ? format_auto_sum(sum) : std::string();
+    if (parts.empty()) return {};
+    const std::optional<LeadTime> sum = add_lead_times(parts, seconds_per_day(tool));
+    return sum ? format_lead_time_sum(*sum) : std::string("unklar");
 }
 
 }  // namespace
@@ -135,16 +226,18 @@ void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
 void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
     MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
-    const auto top = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
-    const auto bottom = parse_lead_time(meander_sum_field_text(meander_sum_id, "left_bottom"));
+    const auto top = read_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
+    const auto bottom = read_lead_time(meander_sum_field_text(meander_sum_id, "left_bottom"));
     std::string mid = "unklar", right_top = "unklar", right_bottom = "unklar";
-    if (top && bottom) {
-        const double total = *top + *bottom;
-        if (total > 0 && std::isfinite(total)) {
-            mid = format_total(total);
-            right_top = format_share(*top / total * 100);
-            right_bottom = format_share(*bottom / total * 100);
-        }
+    const std::optional<double> per_day = seconds_per_day(*this);
+    const std::optional<LeadTime> total = top && bottom ? add_lead_times({*top, *bottom}, per_day) : std::nullopt;
+    if (total && total->value > 0) {
+        // The shares in the unit of the total, so days and seconds weigh alike.
+        const double t = *lead_time_in(*top, *total, per_day), b = *lead_time_in(*bottom, *total, per_day);
+        const std::string word = lead_time_unit_word(*total);
+        mid = format_total(total->value / total->unit) + (word.empty() ? "" : " " + word);
+        right_top = format_share(t / total->value * 100);
+        right_bottom = format_share(b / total->value * 100);
     }
     set_meander_sum_field(*rec, "mid", mid);
     set_meander_sum_field(*rec, "right_top", right_top);
@@ -167,6 +260,16 @@ void ValueStreamTool::set_meander_sum_field(MeanderSumData& rec, const std::stri
                 v && i < v->fields.size() ? std::optional<ItemId>(v->fields[i].text) : std::nullopt;
             set_shown_text(rec.fields[i].second, item, text);
         }
+}
+
+void refresh_all_meander_sums(ValueStreamTool& tool) {
+    for (int sum_id : ids_of(tool.model.meander_sums)) {
+        tool._recalculate_meander_sum_auto_value(sum_id, "auto_top");
+        tool._recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
+        tool._refresh_meander_sum_display_fields(sum_id);
+        tool._update_meander_sum_fields(sum_id);
+        if (tool.sums.active_meander_sum_id == sum_id) tool._refresh_active_meander_sum_popup_auto_entries();
+    }
 }
 
 // --- highlight of picked meanders -------------------------------------------

@@ -28,6 +28,28 @@ TEST(LeadTimeNumbers, ParseCommaAndPointAndRejectEverythingElse) {
     for (const Case& c : cases) EXPECT_EQ(parse_lead_time(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(LeadTimeNumbers, TimesAreReadWithTheirUnitAndGroupedDigitsAsThousands) {
+    using K = LeadTimeKind;
+    struct Case {
+        const char* text;
+        std::optional<LeadTime> read;
+    };
+    const Case cases[] = {
+        {"5 Tage", LeadTime{K::Days, 5, 1}},        {"1,5 Tg", LeadTime{K::Days, 1.5, 1}},
+        {"1 Woche", LeadTime{K::Days, 5, 5}},       {"45 Sek.", LeadTime{K::Seconds, 45, 1}},
+        {"1,5 min", LeadTime{K::Seconds, 90, 60}},  {"2 Std.", LeadTime{K::Seconds, 7200, 3600}},
+        {"1.000 s", LeadTime{K::Seconds, 1000, 1}}, {"1.000", LeadTime{K::Number, 1000, 1}},
+        {"1.234,5", LeadTime{K::Number, 1234.5, 1}}, {"3,5", LeadTime{K::Number, 3.5, 1}},
+        {"1.5", LeadTime{K::Number, 1.5, 1}},       {"-2", LeadTime{K::Number, -2, 1}},
+        // Forms only the plain number reading knows still count as numbers.
+        {".5", LeadTime{K::Number, 0.5, 1}},        {"1e3", LeadTime{K::Number, 1000, 1}},
+        {"Durchlaufzeit", std::nullopt},            {"???", std::nullopt},
+        {"", std::nullopt},                         {"5 Stk", std::nullopt},
+        {"1,234,5", std::nullopt},                  {"1e999", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_lead_time(c.text), c.read) << '"' << c.text << '"';
+}
+
 TEST(LeadTimeNumbers, FormatsAreFixedByTheirRulesNotByTheLocale) {
     // A German numeric locale must not change anything (when it is installed).
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
@@ -159,7 +181,8 @@ TEST_F(MeanderSums, DerivedFieldsAreUnclearWithoutTwoNumbersOrAPositiveTotal) {
     const Case cases[] = {
         {"0", "0", {"0", "0", "unklar", "unklar", "unklar"}},
         {"-5", "2", {"-5", "2", "unklar", "unklar", "unklar"}},
-        {"12 h", "3", {"12 h", "3", "unklar", "unklar", "unklar"}},
+        {"12 h", "3", {"12 h", "3", "unklar", "unklar", "unklar"}},  // a time and a bare number
+        {"12 h", "30 min", {"12 h", "30 min", "45000 s", "96,0%", "4,0%"}},
         {"1e999", "3", {"1e999", "3", "unklar", "unklar", "unklar"}},
         {"1234560", "7", {"1234560", "7", "1234567", "100,0%", "0,0%"}},
     };
@@ -249,4 +272,54 @@ TEST_F(MeanderSums, OnlyOneWindowAndItNeverOutlivesItsSumBox) {
     tool._on_canvas_double_click({.x = 700, .y = 640, .x_root = 50, .y_root = 60});
     EXPECT_EQ(tool.sums.active_meander_sum_id, sum);
     EXPECT_EQ(opened_at.back(), std::make_pair(230.0, 60.0));
+}
+
+TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis) {
+    // A value stream's ladder: reaches in days above, process times in seconds below.
+    const int w1 = meander(100, "3 Tage"), w2 = meander(350, "5 Tage"), w3 = meander(600, "1,5 Tg");
+    const int p1 = meander(850, "40 s"), p2 = meander(1100, "95 s"), p3 = meander(1350, "70 Sek.");
+    open();
+    for (int id : {w1, w2, w3}) click_meander(id);
+    tool._set_meander_sum_target_field("auto_bottom");
+    for (int id : {p1, p2, p3}) click_meander(id);
+    EXPECT_EQ(popup().top, "9,5 Tage");  // "5 Tage" is no longer left out
+    EXPECT_EQ(popup().bottom, "205,0 s");
+    // Days and seconds without a basis to convert them are not added.
+    EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "unklar", "unklar", "unklar"}));
+
+    // With the basis a working day has 50,400 s: the total and shares in days.
+    tool.metrics_basis = MetricsBasis{9600, 20, 2, 25200};
+    refresh_all_meander_sums(tool);
+    EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "9,50407 Tage", "100,0%", "0,0%"}));
+    tool.metrics_basis.reset();
+    refresh_all_meander_sums(tool);
+    EXPECT_EQ(field("mid"), "unklar");
+
+    struct Case {
+        std::vector<std::string> texts;
+        std::string sum;
+    };
+    const Case cases[] = {
+        {{"1.000", "500"}, "1500,0"},          // grouped digits are thousands
+        {{"2 min", "1,5 min"}, "3,5 min"},     // one unit stays that unit
+        {{"2 min", "30 s"}, "150,0 s"},        // otherwise seconds
+        {{"1 Woche", "2 Tage"}, "7,0 Tage"},
+        {{"3", "2 Tage"}, "unklar"},           // a bare number has no unit to add it in
+        {{"2 h", "1 Tag"}, "unklar"},          // days with seconds need the basis
+        {{"Durchlaufzeit", "2 Tage"}, "2,0 Tage"},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) ids.push_back(meander(100 + 250 * double(i), c.texts[i]));
+        record().auto_top_meander_ids = ids;
+        tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+        EXPECT_EQ(record().auto_top_value, c.sum) << c.texts[0] << " + " << c.texts[1];
+    }
+    // In one sum too, the basis converts: 1 day + 7,200 s of 50,400 s a day.
+    tool.metrics_basis = MetricsBasis{9600, 20, 2, 25200};
+    refresh_all_meander_sums(tool);
+    EXPECT_EQ(record().auto_top_value, "2,0 Tage");
+    record().auto_top_meander_ids = {meander(100, "2 h"), meander(350, "1 Tag")};
+    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    EXPECT_EQ(record().auto_top_value, "1,1 Tage");
 }
