@@ -2,6 +2,7 @@
 
 #include "document/MetricsText.h"
 #include "document/Quantities.h"
+#include "editing/MeanderSumEditing.h"
 #include "world/ValueStreamTool.h"
 
 #include <cmath>
@@ -68,6 +69,8 @@ bool set_metrics_basis(ValueStreamTool& tool, const std::optional<MetricsBasis>&
     if (tool.metrics_basis == basis) return false;
     EditScope edit(tool, "Kennzahlen-Grundlagen ändern");
     tool.metrics_basis = basis;
+    // Sums that add days and seconds convert them through the basis.
+    refresh_all_meander_sums(tool);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "editing/MeanderSumEditing.h"
+#include "editing/MetricsEditing.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "world/Constants.h"
@@ -288,12 +289,17 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
     EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "unklar", "unklar", "unklar"}));
 
     // With the basis a working day has 50,400 s: the total and shares in days.
-    tool.metrics_basis = MetricsBasis{9600, 20, 2, 25200};
-    refresh_all_meander_sums(tool);
+    tool._meander_sum_window_ok({.title = "DLZ", .auto_top = "9,5 Tage", .auto_bottom = "205,0 s"});
+    ASSERT_TRUE(set_metrics_basis(tool, MetricsBasis{9600, 20, 2, 25200}));
     EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "9,50407 Tage", "100,0%", "0,0%"}));
-    tool.metrics_basis.reset();
-    refresh_all_meander_sums(tool);
+    // Undo takes the basis and the converted sums back in one step.
+    tool.undo();
     EXPECT_EQ(field("mid"), "unklar");
+    tool.redo();
+    EXPECT_EQ(field("mid"), "9,50407 Tage");
+    ASSERT_TRUE(set_metrics_basis(tool, std::nullopt));
+    EXPECT_EQ(field("mid"), "unklar");
+    open();
 
     struct Case {
         std::vector<std::string> texts;
