@@ -10,6 +10,7 @@
 #include "app/DialogPlacement.h"
 #include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
+#include "editing/LeadTimeLadder.h"
 #include "app/MetricsBasisDialog.h"
 #include "app/MetricsPanel.h"
 #include "app/LineBalanceWindow.h"
@@ -366,6 +367,8 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         MetricsPanel::keep_shown_in_settings(shown);
     });
     analysis_menu_->addAction(QStringLiteral("&Taktabstimmung …"), this, [this] { show_line_balance(); });
+    analysis_menu_->addAction(QStringLiteral("&Zeitleiste aus Kästchen erzeugen"), this,
+                              [this] { generate_lead_time_ladder(*tool_); });
     // Comparing the open map with another file (its former state, a colleague's copy).
     analysis_menu_->addSeparator();
     analysis_menu_->addAction(QStringLiteral("&Vergleichen mit …"), this, [this] { comparison_panel_->choose_and_start(); });

@@ -87,6 +87,13 @@ double unit_of_text(const std::string& text, double fallback) {
     return fallback;
 }
 
+bool is_unclear_mark(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && is_blank(text[b])) ++b;
+    while (e > b && is_blank(text[e - 1])) --e;
+    return text.compare(b, e - b, "unklar") == 0;
+}
+
 double seconds_per(const LeadTime& t, double seconds_per_day) {
     return t.kind == LeadTimeKind::Days ? seconds_per_day : 1;
 }
@@ -205,6 +212,9 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
         const MeanderData* m = tool.model.find_meander(id);
         if (!m) continue;
         if (auto v = read_lead_time(m->dict_meander_text)) parts.push_back(*v);
+        // An arc that says its time is unknown makes the sum unknown, rather
+        // than a smaller sum that looks complete.
+        else if (is_unclear_mark(m->dict_meander_text)) return "unklar";
     }
     if (parts.empty()) return {};
     const std::optional<LeadTime> sum = add_lead_times(parts, seconds_per_day(tool));
@@ -235,7 +245,8 @@ void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
         // The shares in the unit of the total, so days and seconds weigh alike.
         const double t = *lead_time_in(*top, *total, per_day), b = *lead_time_in(*bottom, *total, per_day);
         const std::string word = lead_time_unit_word(*total);
-        mid = format_total(total->value / total->unit) + (word.empty() ? "" : " " + word);
+        // The unit on a line of its own: the middle column is a third of the box wide.
+        mid = format_total(total->value / total->unit) + (word.empty() ? "" : "\n" + word);
         right_top = format_share(t / total->value * 100);
         right_bottom = format_share(b / total->value * 100);
     }

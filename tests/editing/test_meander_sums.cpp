@@ -183,7 +183,7 @@ TEST_F(MeanderSums, DerivedFieldsAreUnclearWithoutTwoNumbersOrAPositiveTotal) {
         {"0", "0", {"0", "0", "unklar", "unklar", "unklar"}},
         {"-5", "2", {"-5", "2", "unklar", "unklar", "unklar"}},
         {"12 h", "3", {"12 h", "3", "unklar", "unklar", "unklar"}},  // a time and a bare number
-        {"12 h", "30 min", {"12 h", "30 min", "45000 s", "96,0%", "4,0%"}},
+        {"12 h", "30 min", {"12 h", "30 min", "45000\ns", "96,0%", "4,0%"}},
         {"1e999", "3", {"1e999", "3", "unklar", "unklar", "unklar"}},
         {"1234560", "7", {"1234560", "7", "1234567", "100,0%", "0,0%"}},
     };
@@ -291,12 +291,12 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
     // With the basis a working day has 50,400 s: the total and shares in days.
     tool._meander_sum_window_ok({.title = "DLZ", .auto_top = "9,5 Tage", .auto_bottom = "205,0 s"});
     ASSERT_TRUE(set_metrics_basis(tool, MetricsBasis{9600, 20, 2, 25200}));
-    EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "9,50407 Tage", "100,0%", "0,0%"}));
+    EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "9,50407\nTage", "100,0%", "0,0%"}));
     // Undo takes the basis and the converted sums back in one step.
     tool.undo();
     EXPECT_EQ(field("mid"), "unklar");
     tool.redo();
-    EXPECT_EQ(field("mid"), "9,50407 Tage");
+    EXPECT_EQ(field("mid"), "9,50407\nTage");
     ASSERT_TRUE(set_metrics_basis(tool, std::nullopt));
     EXPECT_EQ(field("mid"), "unklar");
     open();
