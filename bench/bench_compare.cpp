@@ -4,8 +4,10 @@
 // added, and on the merge's two sides a few edits of the same parts.
 #include "document/Compare.h"
 #include "document/Merge.h"
+#include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
+#include "world/MapComparison.h"
 #include "world/ValueStreamTool.h"
 
 #include <QGuiApplication>
@@ -85,6 +87,34 @@ void BM_Merge(benchmark::State& state) {
     state.counters["renumbered"] = static_cast<double>(renumbered);
 }
 BENCHMARK(BM_Merge)->Arg(200)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What "Vergleichen mit …" adds to every step while it runs: the open map's
+// document, its comparison with the other file, the marks, the panel's
+// entries and the figures of both maps.
+void BM_ComparisonRefresh(benchmark::State& state) {
+    ScriptedPlatform platform;
+    ValueStreamTool tool(platform);
+    bench::generate_map(tool, static_cast<int>(state.range(0)), 1);
+    QTemporaryDir dir;
+    const std::string other = (dir.path() + "/vorher.quom").toStdString();
+    if (save_document(edited(tool.document(), 50, 0, "vorher"), tool.document_meta(), other)) {
+        state.SkipWithError("the other file was not written");
+        return;
+    }
+    MapComparison comparison;
+    if (!comparison.start(tool, other)) {
+        state.SkipWithError("the other file was refused");
+        return;
+    }
+    for (auto _ : state) {
+        comparison.refresh(tool);
+        benchmark::DoNotOptimize(comparison.marks().data());
+    }
+    state.counters["elements"] = static_cast<double>(tool.document().element_count());
+    state.counters["entries"] = static_cast<double>(comparison.entries().size());
+    state.counters["marks"] = static_cast<double>(comparison.marks().size());
+}
+BENCHMARK(BM_ComparisonRefresh)->Arg(200)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
