@@ -54,6 +54,9 @@ MetricsBasisDialog::MetricsBasisDialog(QWidget* parent, ValueStreamTool& tool) :
     layout->addWidget(buttons);
 
     set_entries(basis_entries(tool_.metrics_basis));
+    // Typing replaces the first value, as in the element dialogs.
+    demand_->setFocus(Qt::OtherFocusReason);
+    demand_->selectAll();
     setMinimumWidth(460);
 }
 
