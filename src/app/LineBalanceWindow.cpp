@@ -6,40 +6,79 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quom {
 
 namespace {
 
-// Paints the chart fitted into the widget, its proportions kept.
+// Paints the chart at the height of its scroll area (up to one and a half
+// times its size): a long stream scrolls sideways instead of shrinking its
+// bars and names out of sight.
 class ChartView : public QWidget {
 public:
     ChartView(const Canvas& chart, const Rect& area) : chart_(chart), area_(area) {
         setObjectName(QStringLiteral("line_balance_chart"));
         setAccessibleName(QStringLiteral("Taktabstimmung"));
-        setMinimumSize(480, 300);
+    }
+    double scale_for(int available_height) const {
+        return area_.height() > 0 ? std::clamp(available_height / area_.height(), 0.5, 1.5) : 1.0;
+    }
+    // The size at `available_height`, wide enough for the whole chart.
+    void fit(int available_height) {
+        const double scale = scale_for(available_height);
+        setFixedSize(int(std::ceil(area_.width() * scale)), int(std::ceil(area_.height() * scale)));
+        update();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         if (area_.width() <= 0 || area_.height() <= 0) return;
-        const double scale = std::min(width() / area_.width(), height() / area_.height());
-        painter.translate((width() - area_.width() * scale) / 2, (height() - area_.height() * scale) / 2);
+        const double scale = double(height()) / area_.height();
         painter.scale(scale, scale);
         painter.translate(-area_.x1, -area_.y1);
-        render_canvas(chart_, painter, area_);
+        // Only what the scroll area shows.
+        const QRectF shown = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
+        render_canvas(chart_, painter,
+                      {area_.x1 + shown.left() / scale, area_.y1 + shown.top() / scale, area_.x1 + shown.right() / scale,
+                       area_.y1 + shown.bottom() / scale});
     }
 
 private:
     const Canvas& chart_;
     const Rect& area_;
+};
+
+// The scroll area tells the chart its height whenever it changes.
+class ChartScroll : public QScrollArea {
+public:
+    explicit ChartScroll(ChartView* view) : view_(view) {
+        setWidget(view);
+        setAlignment(Qt::AlignCenter);
+        setFrameShape(QFrame::NoFrame);
+        setBackgroundRole(QPalette::Base);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setMinimumSize(480, 300);
+    }
+    void refit() { view_->fit(viewport()->height()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        refit();
+    }
+
+private:
+    ChartView* view_;
 };
 
 }  // namespace
@@ -50,7 +89,8 @@ LineBalanceWindow::LineBalanceWindow(ValueStreamTool& tool, QWidget* parent)
     setWindowTitle(QStringLiteral("Taktabstimmung"));
     auto* layout = new QVBoxLayout(this);
     view_ = new ChartView(chart_, area_);
-    layout->addWidget(view_, 1);
+    scroll_ = new ChartScroll(static_cast<ChartView*>(view_));
+    layout->addWidget(scroll_, 1);
     auto* row = new QHBoxLayout;
     auto button = [&](const char* text, const char* name, auto fn) {
         auto* b = new QPushButton(QString::fromUtf8(text));
@@ -85,7 +125,7 @@ void LineBalanceWindow::refresh() {
     stale_ = false;
     metrics_ = compute_metrics(tool_.document());
     area_ = draw_line_balance(chart_, metrics_);
-    view_->update();
+    static_cast<ChartScroll*>(scroll_)->refit();
 }
 
 }  // namespace quom

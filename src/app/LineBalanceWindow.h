@@ -33,7 +33,8 @@ private:
     Canvas chart_;
     Rect area_;
     Metrics metrics_;
-    QWidget* view_ = nullptr;
+    QWidget* view_ = nullptr;    // the chart, as wide as it needs
+    QWidget* scroll_ = nullptr;  // around it
     bool pending_ = false;
     bool stale_ = true;
 };

@@ -72,7 +72,12 @@ Rect draw_line_balance(Canvas& canvas, const Metrics& m) {
     legend(EFFECTIVE_FILL, EFFECTIVE_FILL, "eff. Zykluszeit (÷ OEE)");
     legend(OVER_FILL, OVER_FILL, "über dem Kundentakt");
     canvas.create_line({lx, ly + 7, lx + 28, ly + 7}, {.fill = TAKT, .width = 2, .dash = {6, 4}}, {"chart", "legend"});
-    canvas.create_text(lx + 34, ly + 7, {.fill = TEXT, .text = "Kundentakt", .font = font(9), .anchor = Anchor::W},
+    // With its value: on a long stream the line's own label may be scrolled away.
+    canvas.create_text(lx + 34, ly + 7,
+                       {.fill = TEXT,
+                        .text = m.takt_s ? "Kundentakt " + figure_text(m.takt_s, FigureUnit::Seconds) : "Kundentakt unklar",
+                        .font = font(9),
+                        .anchor = Anchor::W},
                        {"chart", "legend"});
 
     const double base = TOP + PLOT_HEIGHT;
@@ -183,6 +188,9 @@ bool write_file(const std::string& path, const char* kind, std::string& error, W
 
 bool write_line_balance_png(const Canvas& canvas, const Rect& area, const std::string& path, std::string& error,
                             double scale) {
+    // A stream of hundreds of processes is a very wide chart: its image is
+    // kept below 32,000 pixels a side.
+    scale = std::min(scale, 32000 / std::max({area.width(), area.height(), 1.0}));
     QImage image(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale)), QImage::Format_RGB32);
     if (image.isNull()) {
         error = "Das Bild ist zu groß.";

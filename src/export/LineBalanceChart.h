@@ -27,7 +27,8 @@ std::string chart_box_tag(int box_id);
 // covers (canvas units, a unit a pixel at 96 dpi), its top-left at 0, 0.
 Rect draw_line_balance(Canvas& canvas, const Metrics& m);
 
-// The chart as a PNG image (`scale` pixels a unit, on white) or an SVG
+// The chart as a PNG image (`scale` pixels a unit, less where a side would
+// pass 32,000 pixels; on white) or an SVG
 // document, written through a temporary file that replaces `path` only when
 // complete; false with a German reason otherwise.
 bool write_line_balance_png(const Canvas& canvas, const Rect& area, const std::string& path, std::string& error,

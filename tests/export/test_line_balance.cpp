@@ -143,3 +143,24 @@ TEST(LineBalance, SavingAsksForAFileBesideTheDiagramAndReportsTheOutcome) {
     EXPECT_EQ(platform.count("error"), 1);
     EXPECT_EQ(platform.count("info"), 1);
 }
+
+// A stream of hundreds of processes: the image stays below 32,000 pixels a side.
+TEST(LineBalance, AVeryLongStreamGivesAnImageOfBoundedWidth) {
+    test::StreamBuilder b;
+    int previous = b.box("kundelieferant", 0, 0);
+    for (int i = 0; i < 320; ++i) {
+        const int p = b.process("P" + std::to_string(i), 300.0 * (i + 1), 0, {{"mittlere_zykluszeit", "10 s"}});
+        b.flow(test::StreamBuilder::out_of(previous), test::StreamBuilder::into(p));
+        previous = p;
+    }
+    const Chart c(compute_metrics(b.doc));
+    ASSERT_GT(c.area.width() * 2, 32000);
+    QTemporaryDir dir;
+    const std::string png = dir.filePath("lang.png").toStdString();
+    std::string error;
+    ASSERT_TRUE(write_line_balance_png(c.canvas, c.area, png, error, 2)) << error;
+    const QSize size = QImage(QString::fromStdString(png)).size();
+    EXPECT_LE(size.width(), 32000);
+    EXPECT_GE(size.width(), 31990);
+    EXPECT_NEAR(double(size.height()) / size.width(), c.area.height() / c.area.width(), 0.001);
+}
