@@ -11,6 +11,7 @@
 #include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
 #include "editing/LeadTimeLadder.h"
+#include "editing/TakeOverFigures.h"
 #include "app/MetricsBasisDialog.h"
 #include "app/MetricsPanel.h"
 #include "app/LineBalanceWindow.h"
@@ -369,6 +370,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     analysis_menu_->addAction(QStringLiteral("&Taktabstimmung …"), this, [this] { show_line_balance(); });
     analysis_menu_->addAction(QStringLiteral("&Zeitleiste aus Kästchen erzeugen"), this,
                               [this] { generate_lead_time_ladder(*tool_); });
+    analysis_menu_->addAction(QStringLiteral("&Werte übernehmen"), this, [this] { take_over_figures(*tool_); });
     // Comparing the open map with another file (its former state, a colleague's copy).
     analysis_menu_->addSeparator();
     analysis_menu_->addAction(QStringLiteral("&Vergleichen mit …"), this, [this] { comparison_panel_->choose_and_start(); });

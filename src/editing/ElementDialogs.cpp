@@ -205,6 +205,24 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
     _refresh_search_after_geometry_update();
 }
 
+void ValueStreamTool::set_box_field_texts(BoxId box_id, const std::vector<std::pair<std::string, std::string>>& texts) {
+    BoxRecord* box = reg.boxes.find(box_id);
+    if (!box || texts.empty()) return;
+    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    FieldTextMap values = box->field_values;
+    if (values.empty()) values = _build_field_values_from_legacy_data(fields, box->type, box->data);
+    for (const auto& [field_id, text] : texts) {
+        values.insert_or_assign(field_id, text);
+        for (const auto& def : defs)
+            if (def.field_id == field_id) box->data.insert_or_assign(def.field_name, text);
+    }
+    box->field_values = std::move(values);
+    _update_box_canvas_geometry(box_id);
+    if (const BoxView* view = views.box(box_id)) _update_all_connected_connections(view->ports);
+    _refresh_search_highlights();
+    _refresh_search_after_geometry_update();
+}
+
 void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         RhombData* r = model.find_rhomb(rhomb_id);

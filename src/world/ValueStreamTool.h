@@ -729,6 +729,9 @@ public:
 
     // --- element dialogs (double click), text search, text-field setup ------
     void _edit_box_fields(BoxId box_id, double dlg_x, double dlg_y);
+    // Field texts of a box set as its dialog sets them (by field id, with the
+    // by-name mirror), the box redrawn; for commands that fill fields.
+    void set_box_field_texts(BoxId box_id, const std::vector<std::pair<std::string, std::string>>& texts);
     void _edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
