@@ -23,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFileInfo>
@@ -331,6 +332,13 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         tool_->redo();
     });
     menu_->addSeparator();
+    // From the menu the pointer stands on the menu: a paste goes beside the originals.
+    add("&Kopieren", [this] { tool_->copy_selection(); });
+    add("&Ausschneiden", [this] { tool_->cut_selection(); });
+    add("Einf&ügen", [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->paste_clipboard();
+    });
     add("&Duplizieren", [this] { tool_->duplicate_context_or_selection(); });
     add("&Löschen", [this] { tool_->delete_selection(); });
     add("&Alles auswählen", [this] { tool_->select_all(); });
@@ -503,6 +511,12 @@ void MainWindow::_install_keys() {
             }
     });
     key("Ctrl+A", [this] { tool_->select_all(); });
+    key("Ctrl+C", [this] { tool_->copy_selection(pointer_on_canvas()); });
+    key("Ctrl+X", [this] { tool_->cut_selection(pointer_on_canvas()); });
+    key("Ctrl+V", [this] {
+        tool_->_reset_armed_element_insert();
+        tool_->paste_clipboard(pointer_on_canvas());
+    });
     auto history_key = [this](void (ValueStreamTool::*op)()) {
         return [this, op] {
             tool_->_reset_armed_element_insert();
@@ -523,6 +537,9 @@ void MainWindow::_install_keys() {
     // The menu shows the keys beside its entries; the shortcuts above (and
     // the drawing area's own keys: Entf, Ctrl+D) act.
     const std::pair<const char*, const char*> shown[] = {
+        {"Kopieren", "Ctrl+C"},
+        {"Ausschneiden", "Ctrl+X"},
+        {"Einfügen", "Ctrl+V"},
         {"Duplizieren", "Ctrl+D"},
         {"Löschen", "Del"},
         {"Alles auswählen", "Ctrl+A"},
@@ -547,6 +564,12 @@ void MainWindow::_install_keys() {
                 a->setShortcut(QKeySequence(QString::fromLatin1(sequence)));
                 a->setShortcutContext(Qt::WidgetShortcut);
             }
+}
+
+std::optional<std::pair<double, double>> MainWindow::pointer_on_canvas() const {
+    const QPoint at = canvas_widget_->mapFromGlobal(QCursor::pos());
+    if (!canvas_widget_->rect().contains(at)) return std::nullopt;
+    return std::pair{tool_->canvas.canvasx(at.x()), tool_->canvas.canvasy(at.y())};
 }
 
 QString menu_entry_text(const QAction* action) {

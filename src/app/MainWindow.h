@@ -74,6 +74,9 @@ private:
     void _show_main_menu_popup();
     // Window-wide keys, shown beside their entries in the main menu.
     void _install_keys();
+    // Where the pointer stands on the drawing area, in canvas units; none
+    // when it is elsewhere (keys act there, menus beside the originals).
+    std::optional<std::pair<double, double>> pointer_on_canvas() const;
     void refresh_labels();
     // The " *" beside the file name: changes that no file holds.
     bool unsaved_mark() const;

@@ -4,6 +4,8 @@
 #include "app/DialogPlacement.h"
 
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -218,6 +220,30 @@ std::optional<std::string> QtPlatform::open_document(const std::string& path) {
 }
 
 std::string QtPlatform::resource_dir() const { return default_resource_dir(); }
+
+void QtPlatform::set_clipboard(const ClipboardData& data) {
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : data.formats) {
+        // Plain text goes in as text, so that every text target the desktop
+        // knows (UTF-8 and the older ones) is offered.
+        if (type == "text/plain") mime->setText(QString::fromStdString(bytes));
+        else mime->setData(QString::fromStdString(type), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);  // the clipboard owns it
+}
+
+std::optional<std::string> QtPlatform::clipboard_format(const std::string& mime_type) const {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    const QString type = QString::fromStdString(mime_type);
+    if (!mime || !mime->hasFormat(type)) return std::nullopt;
+    const QByteArray bytes = mime->data(type);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+bool QtPlatform::clipboard_has_content() const {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime && !mime->formats().isEmpty();
+}
 
 std::optional<ScreenRect> QtPlatform::pointer_screen_area() const {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

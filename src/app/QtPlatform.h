@@ -31,6 +31,9 @@ public:
     std::optional<std::string> open_document(const std::string& path) override;
     std::string resource_dir() const override;
     std::optional<ScreenRect> pointer_screen_area() const override;
+    void set_clipboard(const ClipboardData& data) override;
+    std::optional<std::string> clipboard_format(const std::string& mime_type) const override;
+    bool clipboard_has_content() const override;
     void begin_busy() override;
     void end_busy() override;
     bool report_progress(const std::string& text, double done) override;

@@ -161,10 +161,15 @@ std::optional<RegistryRef> ValueStreamTool::context_element() const {
 std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
                                                                   double screen_y) {
     const double r = SNAP_PICK_RADIUS;
+    context_canvas_point = {canvas_x, canvas_y};  // where "Einfügen" places
     const std::vector<ItemId> pick = canvas.find_overlapping(canvas_x - r, canvas_y - r, canvas_x + r, canvas_y + r);
-    if (pick.empty()) return std::nullopt;
-    const std::optional<RegistryRef> element = element_of_item(pick.back());
-    if (!element) return std::nullopt;
+    const std::optional<RegistryRef> element = pick.empty() ? std::nullopt : element_of_item(pick.back());
+    if (!element) {
+        // Empty drawing area: the menu that only pastes.
+        _clear_context_elements();
+        if (hooks.popup_context_menu) hooks.popup_context_menu(CANVAS_MENU_NAME, screen_x, screen_y);
+        return CANVAS_MENU_NAME;
+    }
     _set_context_element(*element);
     std::string menu;
     switch (element->kind) {

@@ -32,6 +32,9 @@ struct ContextMenuDef {
     std::vector<ContextMenuEntry> entries;
 };
 
+// The menu of a right click on empty drawing area: only "Einfügen".
+inline constexpr const char* CANVAS_MENU_NAME = "canvas_menu";
+
 // The eight menus in a fixed order: box, circlebox, rhomb, connector, frame,
 // swimlane, meander, meander sum.
 const std::vector<ContextMenuDef>& context_menus();

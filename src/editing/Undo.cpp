@@ -440,6 +440,21 @@ void ValueStreamTool::restore_edit_state(const EditState& state) {
         qCWarning(lcElements) << "Wiederhergestellter Zustand weicht vom erwarteten ab";
 }
 
+void ValueStreamTool::bring_drawing_to(const EditState& target) {
+    if (!open_edit_) return;
+    const ChangeSet change = diff(edit_state(), target);
+    if (change.empty()) return;
+    if (boxes_and_docking_only(change) && apply_box_structure(change, true, target.document)) return;
+    // Rebuilt as undo rebuilds, but the edit keeps the state it started
+    // from, so that its commit records the whole change.
+    _cancel_active_meander_sum_window();
+    std::optional<EditState> baseline = std::move(edit_baseline_);
+    const std::uint64_t revision = baseline_revision_;
+    restore_edit_state(target);
+    edit_baseline_ = std::move(baseline);
+    baseline_revision_ = revision;
+}
+
 void ValueStreamTool::reset_history() {
     open_edit_.reset();
     pointer_edit_ = false;

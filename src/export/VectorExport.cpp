@@ -260,26 +260,50 @@ bool write_pdf_export(ValueStreamTool& tool, const std::string& path, std::strin
                         });
 }
 
+namespace {
+
+bool write_svg(const ValueStreamTool& tool, ExportView& view, const PngExportRegion& region, QIODevice& out,
+               std::string& reason, bool& stopped, const ExportProgress& progress) {
+    SvgDocument svg(QSizeF(region.area.width(), region.area.height()), UNITS_PER_INCH, title_of(tool));
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        reason = "Das SVG-Dokument konnte nicht begonnen werden.";
+        return false;
+    }
+    SymbolFiles symbols(tool, svg);
+    view.draw_symbols_with([&](QPainter& p, const std::string& key, const QImage& master, const QRectF& target) {
+        symbols.draw(p, key, master, target);
+    });
+    stopped = !paint_view(view, painter, region, progress, region.area);
+    painter.end();
+    if (stopped) return false;
+    return svg.write(out);
+}
+
+}  // namespace
+
 bool write_svg_export(ValueStreamTool& tool, const std::string& path, std::string& error,
                       const ExportProgress& progress, const ExportOptions& options) {
     return write_export(tool, path, "SVG", error, options,
                         [&](ExportView& view, const PngExportRegion& region, QSaveFile& file,
                             std::string& reason, bool& stopped) {
-                            SvgDocument svg(QSizeF(region.area.width(), region.area.height()), UNITS_PER_INCH,
-                                            title_of(tool));
-                            QPainter painter;
-                            if (!painter.begin(&svg)) {
-                                reason = "Das SVG-Dokument konnte nicht begonnen werden.";
-                                return false;
-                            }
-                            SymbolFiles symbols(tool, svg);
-                            view.draw_symbols_with([&](QPainter& p, const std::string& key, const QImage& master,
-                                                       const QRectF& target) { symbols.draw(p, key, master, target); });
-                            stopped = !paint_view(view, painter, region, progress, region.area);
-                            painter.end();
-                            if (stopped) return false;
-                            return svg.write(file);
+                            return write_svg(tool, view, region, file, reason, stopped, progress);
                         });
+}
+
+QByteArray svg_export_bytes(const ValueStreamTool& tool, std::string& error, const ExportOptions& options) {
+    ExportView view(tool, options.as_on_screen);
+    const PngExportRegion region = export_region(tool, view);
+    if (region.status != PngExportRegion::Status::Ok) {
+        error = export_region_refusal(region.status);
+        return {};
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool stopped = false;
+    if (!write_svg(tool, view, region, buffer, error, stopped, {})) return {};
+    return bytes;
 }
 
 }  // namespace quom

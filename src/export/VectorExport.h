@@ -2,6 +2,8 @@
 
 #include "export/PngExport.h"
 
+#include <QByteArray>
+
 #include <functional>
 #include <string>
 
@@ -23,6 +25,10 @@ bool write_pdf_export(ValueStreamTool& tool, const std::string& path, std::strin
                       const ExportProgress& progress = {}, const ExportOptions& options = {});
 bool write_svg_export(ValueStreamTool& tool, const std::string& path, std::string& error,
                       const ExportProgress& progress = {}, const ExportOptions& options = {});
+
+// The SVG document write_svg_export writes, as bytes (for the clipboard);
+// empty, with the reason, when there is none.
+QByteArray svg_export_bytes(const ValueStreamTool& tool, std::string& error, const ExportOptions& options = {});
 
 // The page layout of the paper of `options`, with a margin of 10 mm.
 QPageLayout paper_layout(const ExportOptions& options);

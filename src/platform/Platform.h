@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quom {
@@ -41,6 +42,18 @@ struct ExportOptions {
     bool landscape = true;
     bool fit_to_page = true;
     double overlap_mm = 10;
+};
+
+// What is put on the clipboard: the same content in several formats, each
+// as its MIME type and bytes, in the order they are offered.
+struct ClipboardData {
+    std::vector<std::pair<std::string, std::string>> formats;
+
+    const std::string* get(const std::string& mime_type) const {
+        for (const auto& [type, bytes] : formats)
+            if (type == mime_type) return &bytes;
+        return nullptr;
+    }
 };
 
 // A rectangle on the desktop in screen pixels.
@@ -96,6 +109,13 @@ public:
                                                             const ExportOptions& initial) {
         return initial;
     }
+
+    // The system clipboard: replaced by `data` as a whole; the bytes of one
+    // format it holds (none when it holds no such format); whether it holds
+    // anything at all. Platforms without one keep nothing.
+    virtual void set_clipboard(const ClipboardData& /*data*/) {}
+    virtual std::optional<std::string> clipboard_format(const std::string& /*mime_type*/) const { return std::nullopt; }
+    virtual bool clipboard_has_content() const { return false; }
 
     // Shows that a long operation runs (a wait cursor); calls nest.
     virtual void begin_busy() {}

@@ -41,6 +41,9 @@ public:
     // the initial options.
     std::deque<std::optional<ExportOptions>> export_option_answers;
 
+    // The clipboard as the editor set it, or as a test fills it.
+    ClipboardData clipboard;
+
     explicit ScriptedPlatform(std::string resource_directory = default_resource_dir())
         : resources(std::move(resource_directory)) {}
 
@@ -70,6 +73,13 @@ public:
         export_option_answers.pop_front();
         return answer;
     }
+
+    void set_clipboard(const ClipboardData& data) override { clipboard = data; }
+    std::optional<std::string> clipboard_format(const std::string& mime_type) const override {
+        const std::string* bytes = clipboard.get(mime_type);
+        return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
+    }
+    bool clipboard_has_content() const override { return !clipboard.formats.empty(); }
 
     // Number of shown entries of a kind, for terse assertions.
     int count(const std::string& kind) const;

@@ -367,6 +367,10 @@ public:
     void restore_edit_state(const EditState& state);
     // An empty history that starts at the diagram as it is now (open, new).
     void reset_history();
+    // Inside an open edit: brings the drawing to `target`, which the edit
+    // then records as its step (a paste). Boxes and markers added are drawn
+    // in place, anything else rebuilds the drawing from `target`.
+    void bring_drawing_to(const EditState& target);
     History history;
     // A step that would leave more elements than this is taken back (the
     // reader's bound; lowered by tests).
@@ -697,6 +701,31 @@ public:
     // Ctrl+D: the selected elements (the copies become the selection), else
     // the context element.
     void duplicate_context_or_selection();
+
+    // --- clipboard ------------------------------------------------------------
+    // Ctrl+C, Ctrl+X, Ctrl+V. Copy and cut act on the selection, else on the
+    // element at `pointer` (canvas units, where the pointer stands over the
+    // drawing area); a paste goes to `pointer`, else beside the originals.
+    void copy_selection(std::optional<std::pair<double, double>> pointer = {});
+    void cut_selection(std::optional<std::pair<double, double>> pointer = {});
+    void paste_clipboard(std::optional<std::pair<double, double>> pointer = {});
+    // The context menus' entries: the context element (the whole selection
+    // when it is part of it); a paste at the right click.
+    void _context_copy();
+    void _context_cut();
+    void _context_paste();
+    // Copies these elements with what belongs to them; false when there is nothing.
+    bool copy_elements(const std::vector<ElementRef>& elements);
+    // The elements copy and cut act on.
+    std::vector<ElementRef> clipboard_elements(std::optional<std::pair<double, double>> pointer) const;
+    // Where the last right click on the drawing area was, in canvas units.
+    std::optional<std::pair<double, double>> context_canvas_point;
+    // Pastes of the same clipboard content in a row, each placed one step
+    // further from the originals.
+    struct PasteRepeat {
+        std::string content;
+        int count = 0;
+    } paste_repeat;
 
     // A text of an element and the item that shows it, set together: the
     // record holds the text, the item only shows it.

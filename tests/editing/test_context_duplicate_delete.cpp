@@ -104,8 +104,8 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     struct Case {
         const char* what;
         double x, y;
-        const char* menu;  // null: no menu
-        int field;         // index into context_fields()
+        const char* menu;
+        int field;         // index into context_fields(); -1: none
         long long key;
     };
     const Case cases[] = {
@@ -121,8 +121,9 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
         {"swimlane label", 50, 720, "swimlane_menu", 4, lane},
         {"sum box", 900, 640, "meander_sum_menu", 5, sum},
         {"meander line", 500, 580, "meander_menu", 6, meander},
-        {"inside a frame, nothing beneath", 1110, 170, nullptr, 0, 0},
-        {"grid only", 1210, 1210, nullptr, 0, 0},
+        // Empty drawing area: the menu that only pastes, no context element.
+        {"inside a frame, nothing beneath", 1110, 170, CANVAS_MENU_NAME, -1, 0},
+        {"grid only", 1210, 1210, CANVAS_MENU_NAME, -1, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -130,13 +131,12 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
         popups.clear();
         right_click(k.x, k.y);
         const auto fields = context_fields();
-        if (!k.menu) {
-            EXPECT_TRUE(popups.empty());
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(std::get<0>(popups[0]), k.menu);
+        if (k.field < 0) {
             for (const auto& f : fields) EXPECT_FALSE(f);
             continue;
         }
-        ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(std::get<0>(popups[0]), k.menu);
         EXPECT_EQ(std::get<1>(popups[0]), k.x + 1000);
         EXPECT_EQ(std::get<2>(popups[0]), k.y + 2000);
         for (int i = 0; i < 7; ++i) EXPECT_EQ(fields[i], i == k.field ? std::optional<ItemId>(k.key) : std::nullopt) << i;
