@@ -483,7 +483,6 @@ TEST_F(Clipboard, HostileFragmentsAreRefusedWithoutAChange) {
         t.undo();
         EXPECT_EQ(saved(t), before);
     }
-    std::printf("refused %d of %zu\n", refused, inputs.size());
     EXPECT_GE(refused, 10);
 }
 
