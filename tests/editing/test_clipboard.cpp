@@ -276,7 +276,8 @@ TEST_F(Clipboard, MarkerCopiedWithoutItsTargetComesFree) {
     select({{ElementKind::Box, 4}});
     tool.copy_selection();
     tool.paste_clipboard();
-    const BoxData* copy = find(tool.document().boxes, pasted(ElementKind::Box));
+    const Document now = tool.document();
+    const BoxData* copy = find(now.boxes, pasted(ElementKind::Box));
     ASSERT_TRUE(copy);
     EXPECT_FALSE(copy->is_marker_fixated);
     EXPECT_FALSE(copy->fixated_target_type);
@@ -332,7 +333,8 @@ TEST_F(Clipboard, PastingAgainShiftsFurtherWithNewIds) {
         tool.paste_clipboard();
         const int id = pasted(ElementKind::Box);
         EXPECT_TRUE(ids.insert(id).second) << id;
-        const BoxData* b = find(tool.document().boxes, id);
+        const Document now = tool.document();
+        const BoxData* b = find(now.boxes, id);
         ASSERT_TRUE(b);
         EXPECT_EQ(b->log_x, 100 + 40 * n);
         EXPECT_EQ(b->log_y, 100 + 40 * n);
@@ -355,7 +357,8 @@ TEST_F(Clipboard, PasteAtThePointerPlacesTheTopLeftCornerThere) {
     tool.copy_selection();
     tool.paste_clipboard(std::pair{1007.0, 512.0});
     std::vector<const BoxData*> copies;
-    for (const ElementRef& e : selected()) copies.push_back(find(tool.document().boxes, e.id));
+    const Document now = tool.document();
+    for (const ElementRef& e : selected()) copies.push_back(find(now.boxes, e.id));
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0]->log_x, 1000);
     EXPECT_EQ(copies[0]->log_y, 520);
@@ -548,7 +551,8 @@ TEST_F(Clipboard, PasteAtTheWorldsEdgeGrowsTheWorld) {
     select({{ElementKind::Box, 1}});
     tool.copy_selection();
     tool.paste_clipboard(std::pair{width - 20, height - 20});
-    const BoxData* copy = find(tool.document().boxes, pasted(ElementKind::Box));
+    const Document now = tool.document();
+    const BoxData* copy = find(now.boxes, pasted(ElementKind::Box));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->log_x, width - 20);
     EXPECT_GE(tool.world.canvas_width_log, copy->log_x + copy->log_width);
