@@ -117,15 +117,15 @@ std::optional<LeadTimeLadder> find_lead_time_ladder(const ValueStreamTool& tool)
         LeadTimeLadder ladder{s.id, {}, {}};
         // Only meanders of the kind each list stands for: one the user put in
         // the wrong list stays where it is.
-        auto keep = [&](const std::vector<int>& ids, const char* type, std::vector<int>& out) {
+        auto keep = [&](const std::vector<int>& ids, bool upper, std::vector<int>& out) {
             for (int id : ids)
                 if (const MeanderData* m = tool.model.find_meander(id);
-                    m && (m->dict_meander_type == "meander_up") == (std::string(type) == "meander_up") &&
+                    m && (m->dict_meander_type == "meander_up") == upper &&
                     std::find(out.begin(), out.end(), id) == out.end())
                     out.push_back(id);
         };
-        keep(s.auto_top_meander_ids, "meander_up", ladder.upper_ids);
-        keep(s.auto_bottom_meander_ids, "meander_down", ladder.lower_ids);
+        keep(s.auto_top_meander_ids, true, ladder.upper_ids);
+        keep(s.auto_bottom_meander_ids, false, ladder.lower_ids);
         return ladder;
     }
     return std::nullopt;
@@ -146,13 +146,24 @@ std::optional<LeadTimeLadder> generate_lead_time_ladder(ValueStreamTool& tool) {
     const double y = std::ceil((stream_bottom(m, d, boxes) + BELOW_STREAM) / GRID_SIZE) * GRID_SIZE;
 
     EditScope edit(tool, "Zeitleiste aus Kästchen erzeugen");
+    // The ladder and its sum box stay inside the world: it grows as the
+    // menu's "Bereich erweitern" does, within this same step.
+    const double sum_x = arcs.back().x2 + SUM_GAP, sum_y = y - MEANDER_SUM_DEFAULT_HEIGHT / 2.0;
+    auto grow = [&](double& size, double needed, void (ValueStreamTool::*expand)(double)) {
+        while (size < needed) {
+            const double before = size;
+            (tool.*expand)(400);
+            if (size == before) break;  // at its largest: the user was told
+        }
+    };
+    grow(tool.world.canvas_width_log, sum_x + MEANDER_SUM_DEFAULT_WIDTH + GRID_SIZE, &ValueStreamTool::_expand_world_right);
+    grow(tool.world.canvas_height_log, y + BELOW_STREAM, &ValueStreamTool::_expand_world_bottom);
     std::optional<LeadTimeLadder> ladder = find_lead_time_ladder(tool);
     LeadTimeLadder made;
     made.upper_ids = fit_meanders(tool, ladder ? ladder->upper_ids : std::vector<int>{}, arcs, true, y);
     made.lower_ids = fit_meanders(tool, ladder ? ladder->lower_ids : std::vector<int>{}, arcs, false, y);
 
     const double z = tool.world.zoom_level;
-    const double sum_x = arcs.back().x2 + SUM_GAP, sum_y = y - MEANDER_SUM_DEFAULT_HEIGHT / 2.0;
     made.sum_id = ladder ? ladder->sum_id : tool._create_meander_sum(sum_x * z, sum_y * z);
     MeanderSumData* sum = tool.model.find_meander_sum(made.sum_id);
     if (!sum) return std::nullopt;

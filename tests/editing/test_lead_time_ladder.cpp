@@ -136,3 +136,29 @@ TEST_F(Ladder, WithoutAStreamItSaysSoAndChangesNothing) {
     EXPECT_EQ(tool.history.undo_count(), 0u);
     EXPECT_TRUE(tool.model.meanders.empty());
 }
+
+TEST_F(Ladder, TheWorldGrowsWhereTheLadderWouldLeaveIt) {
+    // The stream at the world's lower edge: no room below it for the ladder.
+    // Box heights follow their texts, so the edge is found from a first load.
+    auto load_shifted = [&](double dy) {
+        test::WorkedExample shifted = ex;
+        for (BoxData& b : shifted.b.doc.boxes) b.log_y += dy;
+        for (RhombData& r : shifted.b.doc.rhombs) r.dict_rhomb_log_y += dy;
+        EXPECT_TRUE(tool._load_state(to_json(shifted.b.doc, {})));
+        tool.reset_history();
+    };
+    const double bottom = box(ex.saegen).log_y + box(ex.saegen).log_height;
+    load_shifted(tool.world.canvas_height_log - 40 - bottom);
+    ASSERT_EQ(box(ex.saegen).log_y + box(ex.saegen).log_height, tool.world.canvas_height_log - 40);
+    const double height = tool.world.canvas_height_log;
+    const LeadTimeLadder made = *generate_lead_time_ladder(tool);
+    const MeanderData& lower = *tool.model.find_meander(made.lower_ids.front());
+    const MeanderSumData& sum = *tool.model.find_meander_sum(made.sum_id);
+    EXPECT_GT(tool.world.canvas_height_log, height);
+    EXPECT_LE(lower.dict_meander_log_y1 + 40, tool.world.canvas_height_log);
+    EXPECT_LE(sum.log_x + sum.log_width, tool.world.canvas_width_log);
+    // One step: undo takes the growth back with the ladder.
+    EXPECT_EQ(tool.history.undo_count(), 1u);
+    tool.undo();
+    EXPECT_EQ(tool.world.canvas_height_log, height);
+}
