@@ -143,6 +143,8 @@ std::vector<ElementRef> ValueStreamTool::clipboard_elements(std::optional<std::p
 
 bool ValueStreamTool::copy_elements(const std::vector<ElementRef>& elements) {
     if (elements.empty()) return false;
+    // A large selection takes a moment to draw as pictures.
+    const BusyScope busy(platform);
     const Document fragment = make_fragment(document(), elements);
     if (fragment.element_count() == 0) return false;
     const std::string json =
@@ -196,7 +198,8 @@ void ValueStreamTool::paste_clipboard(std::optional<std::pair<double, double>> p
         return;
     }
     std::string reason;
-    const std::optional<Document> fragment = read_fragment(platform, *bytes, reason);
+    const std::optional<Document> fragment =
+        while_busy(platform, [&] { return read_fragment(platform, *bytes, reason); });
     if (!fragment) {
         qCWarning(lcFiles).noquote() << "Zwischenablage abgelehnt:" << qs(reason);
         platform.show_error("Fehler", "Die Elemente in der Zwischenablage können nicht eingefügt werden.\n" + reason);
