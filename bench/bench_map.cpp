@@ -35,6 +35,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include <time.h>
 
@@ -315,6 +316,51 @@ void BM_UndoRedoDelete(benchmark::State& state) {
     undo_redo(state, t);
 }
 BENCHMARK(BM_UndoRedoDelete)->Apply(sizes);
+
+// Ctrl+C of 100 boxes and the flows docked on them: the fragment, its PNG
+// and SVG (drawn from a diagram of their own) and its text.
+std::vector<ItemId> boxes_with_their_flows(OpenedMap& map, std::size_t n) {
+    ValueStreamTool& t = *map.tool;
+    std::vector<ItemId> items = map.rect_boxes(n);
+    std::set<int> boxes;
+    for (ItemId item : items)
+        if (auto b = t.box_of_item(item)) boxes.insert(raw(*b));
+    for (const ConnectorData& c : t.document().connectors)
+        for (const ConnectorEnd* end : {&c.start, &c.end})
+            if (end->port && end->port->owner.kind == ElementKind::Box && boxes.count(end->port->owner.id)) {
+                items.push_back(t.connector_view(ConnectorId{c.id})->line);
+                break;
+            }
+    return items;
+}
+
+void BM_Copy100BoxesWithFlows(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection(boxes_with_their_flows(map, 100));
+    for (auto _ : state) t.copy_selection();
+}
+BENCHMARK(BM_Copy100BoxesWithFlows)->Apply(sizes);
+
+// Ctrl+V of that copy beside the originals (the undo between pastes not
+// counted). Added boxes and markers alone are drawn in place; with flows the
+// drawing is rebuilt from the document, as undo rebuilds it.
+void paste_and_undo(benchmark::State& state, bool with_flows) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection(with_flows ? boxes_with_their_flows(map, 100) : map.rect_boxes(100));
+    t.copy_selection();
+    for (auto _ : state) {
+        t.paste_clipboard();
+        state.PauseTiming();
+        t.undo();
+        state.ResumeTiming();
+    }
+}
+void BM_Paste100Boxes(benchmark::State& state) { paste_and_undo(state, false); }
+BENCHMARK(BM_Paste100Boxes)->Apply(sizes);
+void BM_Paste100BoxesWithFlows(benchmark::State& state) { paste_and_undo(state, true); }
+BENCHMARK(BM_Paste100BoxesWithFlows)->Apply(sizes);
 
 // Resident memory in bytes (Linux), 0 elsewhere.
 double resident_bytes() {

@@ -59,8 +59,9 @@ struct Scratch {
     explicit Scratch(const Platform& real) : platform(real.resource_dir()), tool(platform) {}
 };
 
-// The largest clipboard picture; a larger selection gets a smaller scale.
-constexpr double CLIPBOARD_IMAGE_MAX_PIXELS = 40'000'000;
+// The largest clipboard picture (about 32 MB in memory, a quarter of a
+// second to draw and compress); a larger selection gets a smaller scale.
+constexpr double CLIPBOARD_IMAGE_MAX_PIXELS = 8'000'000;
 
 std::string png_of(const ValueStreamTool& tool) {
     const PngExportRegion region = png_export_region(tool);
