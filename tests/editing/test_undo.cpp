@@ -1,4 +1,5 @@
 #include "editing/ContextMenus.h"
+#include "editing/LeadTimeLadder.h"
 #include "editing/MetricsEditing.h"
 #include "editing/TextFieldSetup.h"
 #include "interaction/Palette.h"
@@ -217,6 +218,7 @@ std::vector<UndoCase> undo_cases() {
         {"metrics basis set",
          [](UndoMap& t) { set_metrics_basis(t.tool, MetricsBasis{9600, 20, 2, 25200}); },
          "Kennzahlen-Grundlagen ändern"},
+        {"lead-time ladder", [](UndoMap& t) { generate_lead_time_ladder(t.tool); }, "Zeitleiste aus Kästchen erzeugen"},
     };
     for (auto [side, expand] :
          {std::pair{"links", &ValueStreamTool::_expand_world_left}, std::pair{"rechts", &ValueStreamTool::_expand_world_right},
