@@ -271,6 +271,42 @@ TEST_F(Clipboard, GroupKeepsDockingInsideAndFreesEndsOutside) {
     EXPECT_EQ(now.connectors[1], source.connectors[1]);
 }
 
+// Markers fixed to a rhomb and to a flow follow their targets' copies (a
+// flow is named by its persistent id, a rhomb by its own).
+TEST_F(Clipboard, MarkersOnRhombsAndFlowsFollowTheCopiedTarget) {
+    Document d = every_kind();
+    BoxData on_rhomb = marker(6, "zeitspreizung", 0, 0), on_flow = marker(7, "prioritaet", 0, 0);
+    fix(on_rhomb, "rhomb", 1, "SW");
+    fix(on_flow, "connection", 1, "E");
+    d.boxes.push_back(on_rhomb);
+    d.boxes.push_back(on_flow);
+    open(d);
+    select({{ElementKind::Rhomb, 1}, {ElementKind::Connection, 1}});
+    tool.copy_selection();
+    tool.paste_clipboard();
+    const Document now = tool.document();
+    const int rhomb = pasted(ElementKind::Rhomb), line = pasted(ElementKind::Connection);
+    int found = 0;
+    for (const BoxData& b : now.boxes) {
+        if (b.id <= 7) continue;
+        ++found;
+        ASSERT_TRUE(b.is_marker_fixated) << b.type;
+        if (b.type == "zeitspreizung") {
+            EXPECT_EQ(b.fixated_target_type, "rhomb");
+            EXPECT_EQ(b.fixated_target_id, rhomb);
+            EXPECT_EQ(b.fixpoint_key, "SW");
+        } else {
+            EXPECT_EQ(b.fixated_target_type, "connection");
+            EXPECT_EQ(b.fixated_target_persistent_id, line);
+            EXPECT_EQ(b.fixpoint_key, "E");
+        }
+        const BoxData& original = *find(now.boxes, b.type == "zeitspreizung" ? 6 : 7);
+        EXPECT_EQ(b.log_x, original.log_x + 40);
+        EXPECT_EQ(b.log_y, original.log_y + 40);
+    }
+    EXPECT_EQ(found, 2);
+}
+
 TEST_F(Clipboard, MarkerCopiedWithoutItsTargetComesFree) {
     open(every_kind());
     select({{ElementKind::Box, 4}});

@@ -133,6 +133,23 @@ std::vector<UndoCase> undo_cases() {
                  }
          },
          "Kästchen einfügen"},
+        // A box alone is drawn in place; with a flow the drawing is rebuilt.
+        // (Not the box with the fixed marker: the pasted marker would be
+        // selected, and deselecting outlines a circlebox as a box.)
+        {"paste a box", [](UndoMap& t) {
+             t.tool._set_selection({t.shape(t.single)});
+             t.tool.copy_selection();
+             t.tool.paste_clipboard();
+         }, "Einfügen"},
+        {"paste a box with a flow docked on it at the pointer", [](UndoMap& t) {
+             t.tool._set_selection({t.shape(t.b), t.conn_view(t.docked_flow).line});
+             t.tool.copy_selection();
+             t.tool.paste_clipboard(std::pair{1000.0, 1400.0});
+         }, "Einfügen"},
+        {"cut a box", [](UndoMap& t) {
+             t.tool._set_selection({t.shape(t.a)});
+             t.tool.cut_selection();
+         }, "Ausschneiden"},
         {"box drag", [](UndoMap& t) { t.drag_by(t.centre(t.shape(t.single)), 120, 60); }, "Verschieben"},
         {"group drag",
          [](UndoMap& t) {
