@@ -29,7 +29,7 @@ struct Scene {
         tool = std::make_unique<ValueStreamTool>(platform);
         tool->canvas.set_viewport_size(1600, 1000);
         tool->_create_box("produktion", 1000, 1000);
-        rect = tool->reg.boxes.key_order().back();
+        rect = BoxId{tool->model.boxes.back().id};
     }
 
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
@@ -48,7 +48,7 @@ struct Scene {
     void run(benchmark::State& state) {
         // A point of the box that no connector covers, so the press grabs the box.
         double px = 0, py = 0;
-        const BoxRecord* box = tool->reg.boxes.find(rect);
+        const BoxData* box = tool->model.find_box(rect);
         for (double y = box->log_y + 10; y < box->log_y + box->log_height && px == 0; y += 5)
             for (double x = box->log_x + 10; x < box->log_x + box->log_width && px == 0; x += 5) {
                 bool free = true;
@@ -73,7 +73,7 @@ struct Scene {
             benchmark::DoNotOptimize(tool->canvas.find_overlapping(0, 0, 1600, 1000).size());
         }
         tool->_on_canvas_button_release({.x = px + 40, .y = py});
-        state.counters["connectors"] = static_cast<double>(tool->reg.connections.size());
+        state.counters["connectors"] = static_cast<double>(tool->model.connectors.size());
     }
 };
 

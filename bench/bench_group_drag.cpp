@@ -34,17 +34,17 @@ struct Map {
         const int columns = 40;
         for (int i = 0; i < 1000; ++i) {
             tool->_create_box("steuerung", 100 + (i % columns) * 300, 100 + (i / columns) * 500);
-            boxes.push_back(tool->reg.boxes.key_order().back());
+            boxes.push_back(BoxId{tool->model.boxes.back().id});
         }
         for (int i = 0; i < 1000; ++i) {
-            const BoxRecord& a = *tool->reg.boxes.find(boxes[i]);
-            const BoxRecord& b = *tool->reg.boxes.find(boxes[(i + 1) % boxes.size()]);
+            const BoxData& a = *tool->model.find_box(boxes[i]);
+            const BoxData& b = *tool->model.find_box(boxes[(i + 1) % boxes.size()]);
             const ConnectorId line = tool->_create_connector("pushinfoconnector", 0, 0, 100, 100);
             tool->_connector_reset_state();
             tool->_connector_select_end(line, "start", "dot");
-            tool->_connector_snap_selected_end_to_port(tool->views.box(a.id)->ports[1]);
+            tool->_connector_snap_selected_end_to_port(tool->views.box(BoxId{a.id})->ports[1]);
             tool->_connector_select_end(line, "end", "dot");
-            tool->_connector_snap_selected_end_to_port(tool->views.box(b.id)->ports[3]);
+            tool->_connector_snap_selected_end_to_port(tool->views.box(BoxId{b.id})->ports[3]);
             tool->_connector_reset_state();
         }
         std::vector<ItemId> selection;

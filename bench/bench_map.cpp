@@ -106,8 +106,8 @@ struct OpenedMap {
     // The shapes of the first n rectangular boxes, as a selection holds them.
     std::vector<ItemId> rect_boxes(std::size_t n) const {
         std::vector<ItemId> out;
-        for (BoxId k : tool->reg.boxes.key_order())
-            if (out.size() < n && !is_circlebox_type(tool->reg.boxes.find(k)->type))
+        for (BoxId k : box_ids(tool->model))
+            if (out.size() < n && !is_circlebox_type(tool->model.find_box(k)->type))
                 out.push_back(tool->box_view(k)->rect);
         return out;
     }
@@ -171,7 +171,7 @@ void BM_AutosaveSnapshot(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     const QString folder = scratch().filePath("Wiederherstellung");
     Recovery recovery(*map.tool, folder.toStdString(), "bench", 1);
-    BoxRecord& box = *map.tool->reg.boxes.find(map.tool->reg.boxes.key_order().front());
+    BoxData& box = *map.tool->model.find_box(box_ids(map.tool->model).front());
     std::int64_t now = 0;
     int n = 0;
     for (auto _ : state) {
@@ -214,7 +214,7 @@ void BM_GroupDragStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
     t._set_selection(map.rect_boxes(100));
-    const BoxRecord& first = *t.reg.boxes.find(*t.box_of_item(map.rect_boxes(1)[0]));
+    const BoxData& first = *t.model.find_box(*t.box_of_item(map.rect_boxes(1)[0]));
     const double y = first.log_y + 10;
     double x = first.log_x + 10;
     t._start_group_move(x, y);

@@ -40,7 +40,7 @@ bool print_drag_scenes(quom::ValueStreamTool& tool, const Scenes& s) {
     if (!hub || !block) return false;
     double x1 = 1e9, y1 = 1e9, x2 = -1e9, y2 = -1e9;
     for (quom::BoxId b : s.block) {
-        const quom::BoxRecord& r = *tool.reg.boxes.find(b);
+        const quom::BoxData& r = *tool.model.find_box(b);
         x1 = std::min(x1, r.log_x);
         y1 = std::min(y1, r.log_y);
         x2 = std::max(x2, r.log_x + r.log_width);

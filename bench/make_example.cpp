@@ -21,7 +21,7 @@ using namespace quom::bench;
 namespace {
 
 double bottom(ValueStreamTool& t, BoxId rect) {
-    const BoxRecord& b = *t.reg.boxes.find(rect);
+    const BoxData& b = *t.model.find_box(rect);
     return b.log_y + b.log_height;
 }
 

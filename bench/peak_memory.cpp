@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     const long before = max_rss_kib();
     if (!tool.open_path(argv[1])) return 1;
     const long after = max_rss_kib();
-    std::cout << "elements boxes=" << tool.reg.boxes.size() << " connectors=" << tool.reg.connections.size()
+    std::cout << "elements boxes=" << tool.model.boxes.size() << " connectors=" << tool.model.connectors.size()
               << " canvas_items=" << tool.canvas.size() << "\n"
               << "peak_rss_before_open_mib=" << before / 1024.0 << "\n"
               << "peak_rss_after_open_mib=" << after / 1024.0 << "\n";

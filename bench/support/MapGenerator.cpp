@@ -13,9 +13,9 @@ namespace quom::bench {
 BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y,
                std::initializer_list<std::pair<const char*, std::string>> values) {
     tool._create_box(type, x * tool.world.zoom_level, y * tool.world.zoom_level);
-    const BoxId rect = tool.reg.boxes.key_order().back();
+    const BoxId rect = BoxId{tool.model.boxes.back().id};
     if (values.size() > 0) {
-        BoxRecord& box = *tool.reg.boxes.find(rect);
+        BoxData& box = *tool.model.find_box(rect);
         for (const auto& [id, text] : values) box.field_values[id] = text;
         box.data = _build_legacy_data_from_field_values(tool.fields, type, box.field_values);
         tool._update_box_canvas_geometry(rect);
@@ -36,7 +36,7 @@ ConnectorId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from
     dock_end(tool, line, "start", from_port);
     dock_end(tool, line, "end", to_port);
     if (!symbol_key.empty()) {
-        tool.reg.connections.find(line)->symbol_key = symbol_key;
+        tool.model.find_connector(line)->symbol_key = symbol_key;
         tool._update_connector_canvas_geometry(line);
     }
     return line;
@@ -52,11 +52,11 @@ ConnectorId add_flow_from_point(ValueStreamTool& tool, const std::string& type, 
 
 void set_flow_labels(ValueStreamTool& tool, ConnectorId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit) {
-    ConnectionRecord& c = *tool.reg.connections.find(line);
-    if (tool.views.connector(c.id)->top_label) tool.set_shown_text(c.top_text, tool.views.connector(c.id)->top_label, top);
-    if (tool.views.connector(c.id)->fifo_label) tool.set_shown_text(c.fifo_text, tool.views.connector(c.id)->fifo_label, fifo);
-    if (tool.views.connector(c.id)->menge_label) tool.set_shown_text(c.menge_text, tool.views.connector(c.id)->menge_label, menge);
-    if (tool.views.connector(c.id)->haeufigkeit_label) tool.set_shown_text(c.haeufigkeit_text, tool.views.connector(c.id)->haeufigkeit_label, haeufigkeit);
+    ConnectorData& c = *tool.model.find_connector(line);
+    if (tool.views.connector(ConnectorId{c.id})->top_label) tool.set_shown_text(c.top_text, tool.views.connector(ConnectorId{c.id})->top_label, top);
+    if (tool.views.connector(ConnectorId{c.id})->fifo_label) tool.set_shown_text(c.fifo_text, tool.views.connector(ConnectorId{c.id})->fifo_label, fifo);
+    if (tool.views.connector(ConnectorId{c.id})->menge_label) tool.set_shown_text(c.menge_text, tool.views.connector(ConnectorId{c.id})->menge_label, menge);
+    if (tool.views.connector(ConnectorId{c.id})->haeufigkeit_label) tool.set_shown_text(c.haeufigkeit_text, tool.views.connector(ConnectorId{c.id})->haeufigkeit_label, haeufigkeit);
     tool._update_connector_canvas_geometry(line);
 }
 
@@ -76,15 +76,16 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
     FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
     const double z = tool.world.zoom_level;
     const BoxId m = *tool._create_circlebox(marker_type, p->marker_log_x.value_or(0) * z, p->marker_log_y.value_or(0) * z);
-    BoxRecord& r = *tool.reg.boxes.find(m);
+    BoxData& r = *tool.model.find_box(m);
     r.is_marker_fixated = true;
     r.fixated_target_type = target_type;
     r.fixated_target_id = target_id;
+    if (target_type == "connection") r.fixated_target_persistent_id = static_cast<int>(target_id);
     r.fixpoint_key = key;
     p = tool.fixation.find(FixationKey{target_type, target_id, key});
     tool.fixation.occupy(*p, m);
     tool._update_fixed_markers_for_target(target_type, target_id);
-    if (tool.views.box(r.id)->circle_ring) tool.canvas.set_outline(*tool.views.box(r.id)->circle_ring, COLOR_CIRCLEBOX_RING_FIX);
+    if (tool.views.box(BoxId{r.id})->circle_ring) tool.canvas.set_outline(*tool.views.box(BoxId{r.id})->circle_ring, COLOR_CIRCLEBOX_RING_FIX);
     return m;
 }
 
@@ -140,12 +141,12 @@ int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, 
 
 MapCounts count_elements(const ValueStreamTool& tool) {
     MapCounts c;
-    for (const auto& [key, b] : tool.reg.boxes) {
+    for (const auto& b : tool.model.boxes) {
         if (is_marker_type(b.type)) ++c.markers;
         else ++c.boxes;
     }
     c.rhombs = static_cast<int>(tool.model.rhombs.size());
-    c.connectors = static_cast<int>(tool.reg.connections.size());
+    c.connectors = static_cast<int>(tool.model.connectors.size());
     c.frames = static_cast<int>(tool.model.frames.size());
     c.swimlanes = static_cast<int>(tool.model.swimlanes.size());
     c.meanders = static_cast<int>(tool.model.meanders.size());
@@ -156,7 +157,7 @@ MapCounts count_elements(const ValueStreamTool& tool) {
 
 BoxId add_hub(ValueStreamTool& tool, double x, double y) {
     const BoxId hub = add_box(tool, "produktion", x, y, {{"prozessname_produktion", "Montage"}});
-    const BoxRecord& box = *tool.reg.boxes.find(hub);
+    const BoxData& box = *tool.model.find_box(hub);
     const double cx = box.log_x + box.log_width / 2, cy = box.log_y + box.log_height / 2;
     for (int i = 0; i < 20; ++i) {
         const int side = i % 4;  // top, right, bottom, left
@@ -164,9 +165,9 @@ BoxId add_hub(ValueStreamTool& tool, double x, double y) {
         const double spread = (i / 4 - 2) * 60.0;
         const double fx = cx + dx[side] * 500 + (dy[side] != 0 ? spread : 0);
         const double fy = cy + dy[side] * (box.log_height / 2 + 300) + (dx[side] != 0 ? spread : 0);
-        add_flow_from_point(tool, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy, tool.views.box(box.id)->ports[side]);
+        add_flow_from_point(tool, i % 2 ? "pushmaterialconnector" : "pushinfoconnector", fx, fy, tool.views.box(BoxId{box.id})->ports[side]);
     }
-    for (const char* key : {"NW", "NE", "SW"}) fix_marker(tool, "engpass", "box", raw(box.id), key);
+    for (const char* key : {"NW", "NE", "SW"}) fix_marker(tool, "engpass", "box", box.id, key);
     return hub;
 }
 
@@ -181,7 +182,7 @@ std::vector<BoxId> add_box_block(ValueStreamTool& tool, double x, double y, int 
                                       {"land_ort", "Deutschland, Kassel"}});
             if (step_x == 0) {
                 // Spaced by the first box's size: the boxes of a type are of one size.
-                const BoxRecord& first = *tool.reg.boxes.find(b);
+                const BoxData& first = *tool.model.find_box(b);
                 step_x = first.log_width + 100;
                 step_y = first.log_height + 80;
             }
@@ -193,7 +194,7 @@ std::vector<BoxId> add_box_block(ValueStreamTool& tool, double x, double y, int 
 }
 
 std::optional<std::pair<double, double>> grab_point(const ValueStreamTool& tool, BoxId id) {
-    const BoxRecord& box = *tool.reg.boxes.find(id);
+    const BoxData& box = *tool.model.find_box(id);
     const double z = tool.world.zoom_level;
     for (double y = box.log_y + 10; y < box.log_y + box.log_height; y += 5)
         for (double x = box.log_x + 10; x < box.log_x + box.log_width; x += 5) {
@@ -252,7 +253,7 @@ private:
         return prefix + std::string(n < 10 ? "0" : "") + std::to_string(n);
     }
     double bottom_of(BoxId rect) const {
-        const BoxRecord& b = *t_.reg.boxes.find(rect);
+        const BoxData& b = *t_.model.find_box(rect);
         return b.log_y + b.log_height;
     }
     const std::vector<ItemId>& ports(BoxId rect) const { return t_.box_view(rect)->ports; }

@@ -54,14 +54,14 @@ struct Summary {
 
 Summary summarize(const ValueStreamTool& tool) {
     Summary s;
-    for (const auto& [rect, box] : tool.reg.boxes) {
+    for (const auto& box : tool.model.boxes) {
         if (is_circlebox_type(box.type)) ++s.circleboxes;
         else ++s.boxes;
         if (is_marker_type(box.type) && box.is_marker_fixated) ++s.fixed_markers;
     }
-    for (const auto& [line, c] : tool.reg.connections) s.docked_ends += (c.start_port ? 1 : 0) + (c.end_port ? 1 : 0);
+    for (const auto& c : tool.model.connectors) s.docked_ends += (c.start.port ? 1 : 0) + (c.end.port ? 1 : 0);
     s.rhombs = static_cast<int>(tool.model.rhombs.size());
-    s.connectors = static_cast<int>(tool.reg.connections.size());
+    s.connectors = static_cast<int>(tool.model.connectors.size());
     s.frames = static_cast<int>(tool.model.frames.size());
     s.swimlanes = static_cast<int>(tool.model.swimlanes.size());
     s.meanders = static_cast<int>(tool.model.meanders.size());

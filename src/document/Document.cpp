@@ -17,14 +17,46 @@ bool erase_from(std::vector<T>& list, const ElementSlots& index, int id) {
     const std::size_t i = index.find(list, id);
     if (i == ElementSlots::npos) return false;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    index.clear();
+    index.erased(list, id, i);
     return true;
 }
 
 }  // namespace
 
+std::vector<BoxId> box_ids(const Document& d) {
+    std::vector<BoxId> ids;
+    ids.reserve(d.boxes.size());
+    for (const BoxData& b : d.boxes) ids.push_back(BoxId{b.id});
+    return ids;
+}
+
+std::vector<ConnectorId> connector_ids(const Document& d) {
+    std::vector<ConnectorId> ids;
+    ids.reserve(d.connectors.size());
+    for (const ConnectorData& c : d.connectors) ids.push_back(ConnectorId{c.id});
+    return ids;
+}
+
+void Document::reorder_boxes(const std::vector<BoxId>& order) {
+    std::vector<BoxData> sorted;
+    sorted.reserve(boxes.size());
+    std::vector<bool> taken(boxes.size(), false);
+    for (BoxId id : order) {
+        const std::size_t i = box_slots.find(boxes, raw(id));
+        if (i == ElementSlots::npos || taken[i]) continue;
+        taken[i] = true;
+        sorted.push_back(std::move(boxes[i]));
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (!taken[i]) sorted.push_back(std::move(boxes[i]));
+    boxes = std::move(sorted);
+    box_slots.clear();
+}
+
 bool Document::contains(ElementKind kind, int id) const {
     switch (kind) {
+    case ElementKind::Box: return find_box(BoxId{id}) != nullptr;
+    case ElementKind::Connection: return find_connector(ConnectorId{id}) != nullptr;
     case ElementKind::Rhomb: return find_rhomb(id) != nullptr;
     case ElementKind::Frame: return find_frame(id) != nullptr;
     case ElementKind::Swimlane: return find_swimlane(id) != nullptr;
@@ -36,6 +68,8 @@ bool Document::contains(ElementKind kind, int id) const {
 
 bool Document::erase(ElementKind kind, int id) {
     switch (kind) {
+    case ElementKind::Box: return erase_from(boxes, box_slots, id);
+    case ElementKind::Connection: return erase_from(connectors, connector_slots, id);
     case ElementKind::Rhomb: return erase_from(rhombs, rhomb_slots, id);
     case ElementKind::Frame: return erase_from(frames, frame_slots, id);
     case ElementKind::Swimlane: return erase_from(swimlanes, swimlane_slots, id);

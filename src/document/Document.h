@@ -157,15 +157,18 @@ inline int element_id(const MeanderSumData& e) { return e.id; }
 
 // Where each element stands in its list, by id: a lookup cache of the
 // document, not part of its content. A slot is checked against the element
-// it names before it is used, and the cache is made anew when a list changed
-// its length or a slot is stale. Elements are added and removed only by
-// push_back and Document::erase, so a list never holds other ids at the same
-// length without the cache being dropped.
+// it names before it is used. Elements are added and removed only by
+// push_back and Document::erase: an append is indexed when it is first looked
+// up, and an erase renumbers what stood behind it, so neither scans the list.
 class ElementSlots {
 public:
     template <class T>
     std::size_t find(const std::vector<T>& list, int id) const {
-        if (built_ && list.size() == slots_.size()) {
+        if (built_ && list.size() > count_ && list.size() - count_ <= 64) {
+            for (std::size_t i = count_; i < list.size(); ++i) slots_.insert_or_assign(element_id(list[i]), i);
+            count_ = list.size();
+        }
+        if (built_ && list.size() == count_) {
             const auto it = slots_.find(id);
             if (it == slots_.end()) return npos;
             if (it->second < list.size() && element_id(list[it->second]) == id) return it->second;
@@ -174,9 +177,18 @@ public:
         const auto it = slots_.find(id);
         return it == slots_.end() ? npos : it->second;
     }
+    // The element at `index` has just been taken out of `list`.
+    template <class T>
+    void erased(const std::vector<T>& list, int id, std::size_t index) const {
+        if (!built_ || count_ != list.size() + 1) return clear();
+        slots_.erase(id);
+        for (std::size_t i = index; i < list.size(); ++i) slots_[element_id(list[i])] = i;
+        count_ = list.size();
+    }
     void clear() const {
         slots_.clear();
         built_ = false;
+        count_ = 0;
     }
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -187,8 +199,10 @@ private:
         slots_.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) slots_.emplace(element_id(list[i]), i);
         built_ = true;
+        count_ = list.size();
     }
     mutable std::unordered_map<int, std::size_t> slots_;
+    mutable std::size_t count_ = 0;
     mutable bool built_ = false;
 };
 
@@ -228,13 +242,17 @@ struct Document {
     // Counts every change of the diagram; equal revisions mean equal content.
     std::uint64_t revision = 0;
 
-    ElementSlots rhomb_slots, frame_slots, swimlane_slots, meander_slots, meander_sum_slots;
+    ElementSlots box_slots, rhomb_slots, connector_slots, frame_slots, swimlane_slots, meander_slots, meander_sum_slots;
 
     // Content equality: neither the revision nor the zoom level (a view
     // setting that files keep) is part of it.
     bool same_content(const Document& other) const;
 
     // Elements by persistent id; null when there is none.
+    const BoxData* find_box(BoxId id) const { return find_in(boxes, box_slots, raw(id)); }
+    BoxData* find_box(BoxId id) { return find_in(boxes, box_slots, raw(id)); }
+    const ConnectorData* find_connector(ConnectorId id) const { return find_in(connectors, connector_slots, raw(id)); }
+    ConnectorData* find_connector(ConnectorId id) { return find_in(connectors, connector_slots, raw(id)); }
     const RhombData* find_rhomb(int id) const { return find_in(rhombs, rhomb_slots, id); }
     RhombData* find_rhomb(int id) { return find_in(rhombs, rhomb_slots, id); }
     const FrameData* find_frame(int id) const { return find_in(frames, frame_slots, id); }
@@ -245,10 +263,16 @@ struct Document {
     MeanderData* find_meander(int id) { return find_in(meanders, meander_slots, id); }
     const MeanderSumData* find_meander_sum(int id) const { return find_in(meander_sums, meander_sum_slots, id); }
     MeanderSumData* find_meander_sum(int id) { return find_in(meander_sums, meander_sum_slots, id); }
-    // Whether the element is there, for the kinds looked up above.
+    // Whether the element is there.
     bool contains(ElementKind kind, int id) const;
+    bool contains(BoxId id) const { return find_box(id) != nullptr; }
+    bool contains(ConnectorId id) const { return find_connector(id) != nullptr; }
     // Takes the element out of its list; false when it was not there.
     bool erase(ElementKind kind, int id);
+    bool erase(BoxId id) { return erase(ElementKind::Box, raw(id)); }
+    bool erase(ConnectorId id) { return erase(ElementKind::Connection, raw(id)); }
+    // Puts the boxes in this order; boxes it does not name keep theirs, after it.
+    void reorder_boxes(const std::vector<BoxId>& order);
     std::size_t element_count() const {
         return boxes.size() + rhombs.size() + connectors.size() + frames.size() + swimlanes.size() + meanders.size() +
                meander_sums.size();
@@ -263,6 +287,10 @@ std::vector<int> ids_of(const std::vector<T>& list) {
     for (const T& e : list) ids.push_back(element_id(e));
     return ids;
 }
+
+// The ids of the boxes and of the connectors, in list order.
+std::vector<BoxId> box_ids(const Document& d);
+std::vector<ConnectorId> connector_ids(const Document& d);
 
 // What a file carries beside the diagram itself.
 struct DocumentMeta {

@@ -30,6 +30,17 @@ std::string element_label(const SwimlaneData& x);
 std::string element_label(const MeanderData& x);
 std::string element_label(const MeanderSumData& x);
 
+// The persistent id of the element a marker names as its target: a flow by
+// `fixated_target_persistent_id` (files carry another number in
+// `fixated_target_id` there), any other target by `fixated_target_id`.
+inline std::optional<long long> fixed_target_id(const BoxData& m) {
+    if (m.fixated_target_type == std::string("connection")) {
+        if (!m.fixated_target_persistent_id) return std::nullopt;
+        return *m.fixated_target_persistent_id;
+    }
+    return m.fixated_target_id;
+}
+
 // Position of a kind among the lists of a file (boxes first).
 int file_order(ElementKind kind);
 

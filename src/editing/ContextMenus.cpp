@@ -141,11 +141,11 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
 }
 
 std::optional<RegistryRef> ValueStreamTool::context_element() const {
-    if (ui._context_box && reg.boxes.contains(*ui._context_box))
+    if (ui._context_box && model.contains(*ui._context_box))
         return RegistryRef{ElementKind::Box, raw(*ui._context_box)};
     if (ui._context_rhomb_id && model.contains(ElementKind::Rhomb, *ui._context_rhomb_id))
         return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
-    if (ui._context_connector && reg.connections.contains(*ui._context_connector))
+    if (ui._context_connector && model.contains(*ui._context_connector))
         return RegistryRef{ElementKind::Connection, raw(*ui._context_connector)};
     if (ui._context_frame_id && model.contains(ElementKind::Frame, *ui._context_frame_id))
         return RegistryRef{ElementKind::Frame, *ui._context_frame_id};
@@ -174,7 +174,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
     std::string menu;
     switch (element->kind) {
     case ElementKind::Box:
-        menu = is_circlebox_type(reg.boxes.find(BoxId{static_cast<int>(element->key)})->type) ? "circlebox_menu" : "box_menu";
+        menu = is_circlebox_type(model.find_box(BoxId{static_cast<int>(element->key)})->type) ? "circlebox_menu" : "box_menu";
         break;
     case ElementKind::Rhomb: menu = "rhomb_menu"; break;
     case ElementKind::Connection: menu = "conn_menu"; break;
@@ -192,7 +192,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
 void ValueStreamTool::_box_clear_text() {
     if (!ui._context_box) return;
     const BoxId rect = *ui._context_box;
-    BoxRecord* box = reg.boxes.find(rect);
+    BoxData* box = model.find_box(rect);
     if (!box) return;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
     if (defs.empty()) return;
@@ -203,14 +203,14 @@ void ValueStreamTool::_box_clear_text() {
     // The height follows the fields, so ports, docked ends and fixed markers move.
     _layout_box_fields(rect);
     _update_box_canvas_geometry(rect);
-    if (reg.boxes.contains(rect)) _update_all_connected_connections(views.box(rect)->ports);
+    if (model.contains(rect)) _update_all_connected_connections(views.box(rect)->ports);
     _refresh_search_after_geometry_update();
 }
 
 void ValueStreamTool::_change_push_pull() {
     if (!ui._context_connector) return;
     const ConnectorId line = *ui._context_connector;
-    ConnectionRecord* c = reg.connections.find(line);
+    ConnectorData* c = model.find_connector(line);
     if (!c || !is_flow_type(c->type)) return;
     static const std::pair<const char*, const char*> switches[] = {{"pushmaterialconnector", "pullmaterialconnector"},
                                                                     {"pullmaterialconnector", "pushmaterialconnector"},
@@ -220,8 +220,6 @@ void ValueStreamTool::_change_push_pull() {
     for (auto [from, to] : switches)
         if (c->type == from) next = to;
     c->type = next;
-    if (next.rfind("push", 0) == 0) c->dash = std::make_pair(5.0, 5.0);
-    else c->dash.reset();
     c->symbol_key = switched_symbol_key(c->symbol_key);
 
     const ItemId shape = connector_view(line)->line;
@@ -236,7 +234,7 @@ void ValueStreamTool::_change_push_pull() {
 void ValueStreamTool::_conn_detach_placeholder() {
     if (!ui._context_connector) return;
     const ConnectorId line = *ui._context_connector;
-    if (!reg.connections.contains(line)) return;
+    if (!model.contains(line)) return;
     for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
     // A detached connector is no longer the active one of the state machine.
     if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};

@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "platform/Logging.h"
 #include "editing/ContextMenus.h"
 
@@ -17,9 +18,9 @@ namespace {
 bool element_exists(const ElementRegistries& reg, const Document& model, const RegistryRef& e) {
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
-    case ElementKind::Box: return reg.boxes.contains(BoxId{key});
+    case ElementKind::Box: return model.contains(BoxId{key});
     case ElementKind::Rhomb: return model.contains(ElementKind::Rhomb, key);
-    case ElementKind::Connection: return reg.connections.contains(ConnectorId{key});
+    case ElementKind::Connection: return model.contains(ConnectorId{key});
     case ElementKind::Frame: return model.contains(ElementKind::Frame, key);
     case ElementKind::Swimlane: return model.contains(ElementKind::Swimlane, key);
     case ElementKind::MeanderSum: return model.contains(ElementKind::MeanderSum, key);
@@ -32,18 +33,18 @@ bool element_exists(const ElementRegistries& reg, const Document& model, const R
 
 void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, long long target_id) {
     if (!fixation.targets_with_markers.count(target_id)) return;  // never had a marker: no walk over every box
-    auto fixed_here = [&](const BoxRecord& b) {
-        return b.is_marker_fixated && b.fixated_target_id == target_id && b.fixated_target_type == target_type &&
+    auto fixed_here = [&](const BoxData& b) {
+        return b.is_marker_fixated && fixed_target_id(b) == target_id && b.fixated_target_type == target_type &&
                is_marker_type(b.type);
     };
     std::vector<BoxId> markers;
     if (fixed_markers_by_target_) {
         if (const auto it = fixed_markers_by_target_->find(target_id); it != fixed_markers_by_target_->end())
             for (BoxId rect : it->second)
-                if (const BoxRecord* b = reg.boxes.find(rect); b && fixed_here(*b)) markers.push_back(rect);
+                if (const BoxData* b = model.find_box(rect); b && fixed_here(*b)) markers.push_back(rect);
     } else {
-        for (const auto& [rect, b] : reg.boxes.unordered())
-            if (fixed_here(b)) markers.push_back(rect);
+        for (const BoxData& b : model.boxes)
+            if (fixed_here(b)) markers.push_back(BoxId{b.id});
     }
     // In a fixed order, whatever the hash order.
     std::sort(markers.begin(), markers.end());
@@ -82,7 +83,7 @@ void ValueStreamTool::undock_all_at_port(ItemId port_id) {
 void ValueStreamTool::_box_delete() {
     if (!ui._context_box) return;
     const BoxId rect = *ui._context_box;
-    const BoxRecord* box = reg.boxes.find(rect);
+    const BoxData* box = model.find_box(rect);
     if (!box) return;
     const int id = raw(rect);
     const bool rect_box = !is_circlebox_type(box->type);
@@ -93,7 +94,7 @@ void ValueStreamTool::_box_delete() {
     if (_is_fixatable_marker_circlebox(rect)) release_marker_fixation(rect);
     if (rect_box) _remove_fixation_points_for_target("box", id);
 
-    box = reg.boxes.find(rect);
+    box = model.find_box(rect);
     if (!box) return;
     for (ItemId port : views.box(rect)->ports) {
         undock_all_at_port(port);
@@ -102,7 +103,7 @@ void ValueStreamTool::_box_delete() {
     if (const std::optional<BoxView> shown = views.remove_box(rect))
         for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("box_" + std::to_string(id));
-    reg.boxes.erase(rect);
+    model.erase(rect);
     qCDebug(lcElements) << "Kästchen gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
@@ -131,14 +132,14 @@ void ValueStreamTool::_rhomb_delete() {
 void ValueStreamTool::_conn_delete() {
     if (!ui._context_connector) return;
     const ConnectorId line = *ui._context_connector;
-    if (!reg.connections.contains(line)) return;
+    if (!model.contains(line)) return;
     delete_markers_fixed_to("connection", raw(line));
-    ConnectionRecord* c = reg.connections.find(line);
+    ConnectorData* c = model.find_connector(line);
     if (!c) return;
 
     for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
-    c->start_port.reset();
-    c->end_port.reset();
+    c->start.port.reset();
+    c->end.port.reset();
     // Ends of other connectors docked on this one's own ports (material
     // flows only have them) are set free.
     const ConnectorView* v = views.connector(line);
@@ -157,7 +158,7 @@ void ValueStreamTool::_conn_delete() {
     if (const std::optional<ConnectorView> shown = views.remove_connector(line))
         for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("conn_" + std::to_string(id));
-    reg.connections.erase(line);
+    model.erase(line);
     ui._context_connector.reset();
     qCDebug(lcElements) << "Verbinder gelöscht (ID=" << id << ")";
     forget_deleted_references();
@@ -225,10 +226,10 @@ void ValueStreamTool::forget_deleted_references() {
     auto drop_if = [](auto& field, bool gone) {
         if (field && gone) field.reset();
     };
-    if (ui._context_box) drop_if(ui._context_box, !reg.boxes.contains(*ui._context_box));
+    if (ui._context_box) drop_if(ui._context_box, !model.contains(*ui._context_box));
     if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !model.contains(ElementKind::Rhomb, *ui._context_rhomb_id));
     if (ui._context_connector)
-        drop_if(ui._context_connector, !reg.connections.contains(*ui._context_connector));
+        drop_if(ui._context_connector, !model.contains(*ui._context_connector));
     if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(ElementKind::Frame, *ui._context_frame_id));
     if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !model.contains(ElementKind::Swimlane, *ui._context_swimlane_id));
     if (ui._context_meander_sum_id)
@@ -237,7 +238,7 @@ void ValueStreamTool::forget_deleted_references() {
 
     // The connector state machine must never act on a connector or port that is gone.
     ConnectorUi& s = connector_ui;
-    auto line_gone = [&](ConnectorId line) { return !reg.connections.contains(line); };
+    auto line_gone = [&](ConnectorId line) { return !model.contains(line); };
     if ((s.connection_id && line_gone(*s.connection_id)) || (s.pending_dot_press && line_gone(s.pending_dot_press->connector)) ||
         (s.drag_origin && line_gone(s.drag_origin->connector)) ||
         (s.pending_mid_press && line_gone(s.pending_mid_press->connector)) ||
@@ -259,9 +260,9 @@ void ValueStreamTool::forget_deleted_references() {
         const std::string& type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
         bool gone = false;
-        if (type == "box") gone = !ui.drag_data.extra.box || !reg.boxes.contains(*ui.drag_data.extra.box);
+        if (type == "box") gone = !ui.drag_data.extra.box || !model.contains(*ui.drag_data.extra.box);
         else if (type == "connection")
-            gone = !ui.drag_data.extra.connector || !reg.connections.contains(*ui.drag_data.extra.connector);
+            gone = !ui.drag_data.extra.connector || !model.contains(*ui.drag_data.extra.connector);
         else if (type == "frame" || type == "frame_resize") gone = !model.contains(ElementKind::Frame, item);
         else if (type == "rhomb") gone = !model.contains(ElementKind::Rhomb, item);
         else if (type == "swimlane" || type == "swimlane_resize") gone = !model.contains(ElementKind::Swimlane, item);
@@ -302,7 +303,7 @@ void ValueStreamTool::delete_selection() {
     // selected by its middle circle or an end.
     std::vector<RegistryRef> elements = selected_elements();
     if (connector_ui.mode != "idle" && connector_ui.connection_id &&
-        reg.connections.contains(*connector_ui.connection_id)) {
+        model.contains(*connector_ui.connection_id)) {
         const RegistryRef conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
     }
@@ -315,8 +316,9 @@ void ValueStreamTool::delete_elements(const std::vector<RegistryRef>& elements) 
     const bool outermost = !fixed_markers_by_target_;
     if (outermost && elements.size() > 1) {
         fixed_markers_by_target_.emplace();
-        for (const auto& [rect, b] : reg.boxes.unordered())
-            if (b.is_marker_fixated && b.fixated_target_id) (*fixed_markers_by_target_)[*b.fixated_target_id].push_back(rect);
+        for (const BoxData& b : model.boxes)
+            if (const auto target = fixed_target_id(b); b.is_marker_fixated && target)
+                (*fixed_markers_by_target_)[*target].push_back(BoxId{b.id});
     }
     struct Done {
         std::optional<std::unordered_map<long long, std::vector<BoxId>>>& index;

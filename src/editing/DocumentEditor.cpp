@@ -15,17 +15,17 @@ struct Place {
     double* y2 = nullptr;
 };
 
-Place place_of(ElementRegistries& reg, Document& model, const ElementRef& e) {
+Place place_of(Document& model, const ElementRef& e) {
     switch (e.kind) {
     case ElementKind::Box:
-        if (BoxRecord* b = reg.boxes.find(BoxId{e.id})) return {&b->log_x, &b->log_y};
+        if (BoxData* b = model.find_box(BoxId{e.id})) return {&b->log_x, &b->log_y};
         break;
     case ElementKind::Rhomb:
         if (RhombData* r = model.find_rhomb(e.id)) return {&r->dict_rhomb_log_x, &r->dict_rhomb_log_y};
         break;
     case ElementKind::Connection:
-        if (ConnectionRecord* c = reg.connections.find(ConnectorId{e.id}))
-            return {&c->log_x1, &c->log_y1, &c->log_x2, &c->log_y2};
+        if (ConnectorData* c = model.find_connector(ConnectorId{e.id}))
+            return {&c->start.log_x, &c->start.log_y, &c->end.log_x, &c->end.log_y};
         break;
     case ElementKind::Frame:
         if (FrameData* f = model.find_frame(e.id)) return {&f->log_x, &f->log_y};
@@ -47,7 +47,7 @@ Place place_of(ElementRegistries& reg, Document& model, const ElementRef& e) {
 }  // namespace
 
 void DocumentEditor::translate(const ElementRef& element, double dx, double dy) {
-    const Place a = place_of(reg_, model_, element);
+    const Place a = place_of(model_, element);
     if (!a.x) return;
     *a.x += dx;
     *a.y += dy;
@@ -58,7 +58,7 @@ void DocumentEditor::translate(const ElementRef& element, double dx, double dy) 
 }
 
 void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
-    const Place a = place_of(reg_, model_, element);
+    const Place a = place_of(model_, element);
     if (!a.x) return;
     // Added, not subtracted and set, so that a two-point element keeps its
     // extent to the last bit.
@@ -71,14 +71,14 @@ void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
 }
 
 void DocumentEditor::snap_to_grid(const ElementRef& element) {
-    const Place a = place_of(reg_, model_, element);
+    const Place a = place_of(model_, element);
     if (!a.x) return;
     for (double* v : {a.x, a.y, a.x2, a.y2})
         if (v) *v = snap_logical(*v);
 }
 
 void DocumentEditor::set_points(const ElementRef& element, double x1, double y1, double x2, double y2) {
-    const Place a = place_of(reg_, model_, element);
+    const Place a = place_of(model_, element);
     if (!a.x2) return;  // gone, or not a two-point element
     *a.x = x1;
     *a.y = y1;
@@ -87,14 +87,14 @@ void DocumentEditor::set_points(const ElementRef& element, double x1, double y1,
 }
 
 void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, double x, double y) {
-    ConnectionRecord* c = reg_.connections.find(id);
+    ConnectorData* c = model_.find_connector(id);
     if (!c) return;
     if (side == ConnectorSide::Start) {
-        c->log_x1 = x;
-        c->log_y1 = y;
+        c->start.log_x = x;
+        c->start.log_y = y;
     } else {
-        c->log_x2 = x;
-        c->log_y2 = y;
+        c->end.log_x = x;
+        c->end.log_y = y;
     }
 }
 
@@ -115,7 +115,7 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
     };
     switch (element.kind) {
     case ElementKind::Box:
-        if (BoxRecord* b = reg_.boxes.find(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
+        if (BoxData* b = model_.find_box(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
         break;
     case ElementKind::Frame:
         if (FrameData* f = model_.find_frame(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
@@ -136,7 +136,7 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
 
 void DocumentEditor::set_height(const ElementRef& element, double height) {
     if (element.kind == ElementKind::Box) {
-        if (BoxRecord* b = reg_.boxes.find(BoxId{element.id})) b->log_height = height;
+        if (BoxData* b = model_.find_box(BoxId{element.id})) b->log_height = height;
     } else if (element.kind == ElementKind::Swimlane) {
         if (SwimlaneData* s = model_.find_swimlane(element.id)) s->dict_swimlane_log_height = height;
     }
@@ -146,9 +146,9 @@ void DocumentEditor::shift_everything(double dx, double dy) {
     auto shift = [&](const auto& registry, ElementKind kind, double kind_dx) {
         for (int key : ids_of(registry)) translate({kind, key}, kind_dx, dy);
     };
-    shift(reg_.boxes, ElementKind::Box, dx);
+    shift(model_.boxes, ElementKind::Box, dx);
     shift(model_.rhombs, ElementKind::Rhomb, dx);
-    shift(reg_.connections, ElementKind::Connection, dx);
+    shift(model_.connectors, ElementKind::Connection, dx);
     shift(model_.frames, ElementKind::Frame, dx);
     shift(model_.swimlanes, ElementKind::Swimlane, 0);
     shift(model_.meanders, ElementKind::Meander, dx);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/Document.h"
-#include "elements/Registries.h"
 
 namespace quom {
 
@@ -16,7 +15,7 @@ enum class ConnectorSide { Start, End };
 // file and undo fill records from the document.
 class DocumentEditor {
 public:
-    DocumentEditor(ElementRegistries& reg, Document& model) : reg_(reg), model_(model) {}
+    explicit DocumentEditor(Document& model) : model_(model) {}
 
     // By (dx, dy): a box's or frame's corner, a rhomb's or circlebox's
     // centre, both ends of a connector or a meander, a swimlane's place.
@@ -39,7 +38,6 @@ public:
     void shift_everything(double dx, double dy);
 
 private:
-    ElementRegistries& reg_;
     Document& model_;
 };
 

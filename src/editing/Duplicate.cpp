@@ -14,16 +14,16 @@ namespace quom {
 
 void ValueStreamTool::_box_copy() {
     if (!ui._context_box) return;
-    const BoxRecord* found = reg.boxes.find(*ui._context_box);
+    const BoxData* found = model.find_box(*ui._context_box);
     if (!found || is_circlebox_type(found->type)) return;
-    const BoxRecord source = *found;
+    const BoxData source = *found;
 
     // Placed 20 units down and right without snapping again: the source
     // may sit off the grid after a restore, and so does its copy.
     const BoxId id{reg.next_box_id++};
     const BoxId rect = build_rect_box(id, source.type, source.log_x + 20, source.log_y + 20);
     editor.set_rect(element_ref(rect), source.log_x + 20, source.log_y + 20, source.log_width, source.log_height);
-    BoxRecord& copy = *reg.boxes.find(rect);
+    BoxData& copy = *model.find_box(rect);
     copy.data = source.data;
     // By id as well: two fields that share a name keep their own values.
     copy.field_values = source.field_values;
@@ -36,19 +36,19 @@ void ValueStreamTool::_box_copy() {
 
 void ValueStreamTool::_circlebox_copy() {
     if (!ui._context_box) return;
-    const BoxRecord* source = reg.boxes.find(*ui._context_box);
+    const BoxData* source = model.find_box(*ui._context_box);
     if (!source || !is_circlebox_type(source->type)) return;
     const double z = world.zoom_level;
     const std::string type = source->type;
     const auto rect = _create_circlebox(type, (source->log_x + 20) * z, (source->log_y + 20) * z);
-    if (BoxRecord* copy = rect ? reg.boxes.find(*rect) : nullptr) {
+    if (BoxData* copy = rect ? model.find_box(*rect) : nullptr) {
         copy->is_marker_fixated = false;
         copy->fixated_target_type.reset();
         copy->fixated_target_id.reset();
         copy->fixpoint_key.reset();
         copy->fixated_target_persistent_id.reset();
-        for (int i = 0; i < static_cast<int>(views.box(copy->id)->ports.size()); ++i)
-            if (auto link = reg.port_links.find({element_ref(copy->id), i}); link != reg.port_links.end())
+        for (int i = 0; i < static_cast<int>(views.box(BoxId{copy->id})->ports.size()); ++i)
+            if (auto link = reg.port_links.find({element_ref(BoxId{copy->id}), i}); link != reg.port_links.end())
                 link->second.connections.clear();
         _update_box_canvas_geometry(*rect);
     }
@@ -73,26 +73,26 @@ void ValueStreamTool::_rhomb_copy() {
 
 void ValueStreamTool::_conn_copy() {
     if (!ui._context_connector) return;
-    const ConnectionRecord* found = reg.connections.find(*ui._context_connector);
+    const ConnectorData* found = model.find_connector(*ui._context_connector);
     if (!found) return;
-    const ConnectionRecord source = *found;
+    const ConnectorData source = *found;
     const double z = world.zoom_level;
-    const ConnectorId id = _create_connector(source.type, (source.log_x1 + 20) * z, (source.log_y1 + 20) * z,
-                                     (source.log_x2 + 20) * z, (source.log_y2 + 20) * z);
+    const ConnectorId id = _create_connector(source.type, (source.start.log_x + 20) * z, (source.start.log_y + 20) * z,
+                                     (source.end.log_x + 20) * z, (source.end.log_y + 20) * z);
     // Creating selects the new end for the next click on a port; a copy is
     // not being drawn, so nothing may dock it by surprise.
     _connector_reset_state();
-    ConnectionRecord* copy = reg.connections.find(id);
+    ConnectorData* copy = model.find_connector(id);
     if (!copy) return;
     if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
     // Both have the labels of their type.
-    const ConnectorView& shown = *views.connector(copy->id);
+    const ConnectorView& shown = *views.connector(ConnectorId{copy->id});
     if (shown.top_label) set_shown_text(copy->top_text, shown.top_label, source.top_text);
     if (shown.fifo_label) set_shown_text(copy->fifo_text, shown.fifo_label, source.fifo_text);
     if (shown.menge_label) set_shown_text(copy->menge_text, shown.menge_label, source.menge_text);
     if (shown.haeufigkeit_label) set_shown_text(copy->haeufigkeit_text, shown.haeufigkeit_label, source.haeufigkeit_text);
-    copy->start_port.reset();
-    copy->end_port.reset();
+    copy->start.port.reset();
+    copy->end.port.reset();
     _update_connector_canvas_geometry(id);
     _ensure_layering_order();
 }
@@ -209,12 +209,12 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
     std::optional<long long> made;
     switch (element.kind) {
     case ElementKind::Box: {
-        const BoxRecord* b = reg.boxes.find(BoxId{key});
+        const BoxData* b = model.find_box(BoxId{key});
         if (!b) break;
-        const std::size_t before = reg.boxes.size();
+        const std::size_t before = model.boxes.size();
         if (is_circlebox_type(b->type)) _circlebox_copy();
         else _box_copy();
-        made = newest(reg.boxes, before);
+        made = newest(model.boxes, before);
         break;
     }
     case ElementKind::Rhomb: {
@@ -224,9 +224,9 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
         break;
     }
     case ElementKind::Connection: {
-        const std::size_t before = reg.connections.size();
+        const std::size_t before = model.connectors.size();
         _conn_copy();
-        made = newest(reg.connections, before);
+        made = newest(model.connectors, before);
         break;
     }
     case ElementKind::Frame: {

@@ -143,7 +143,7 @@ std::vector<SymbolChoice> symbol_choices(const SymbolImages& symbols, const std:
 // --- the dialogs of the owner object -----------------------------------------
 
 void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y) {
-    BoxRecord* box = reg.boxes.find(box_id);
+    BoxData* box = model.find_box(box_id);
     if (!box || !hooks.ask_box_fields) return;
     const std::string box_type = box->type;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box_type);
@@ -177,7 +177,7 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
     const std::optional<BoxFieldsDialogAnswer> answer = hooks.ask_box_fields(request);
     if (!answer) return;
     // The dialog ran a nested event loop: the box may be gone by now.
-    box = reg.boxes.find(box_id);
+    box = model.find_box(box_id);
     if (!box) return;
 
     for (std::size_t i = 0; i < listed.size() && i < answer->texts.size(); ++i) {
@@ -191,12 +191,12 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
 
     // The rules belong to the type, so every box of it may change its height.
     std::vector<ItemId> ports;
-    for (BoxId key : reg.boxes.keys()) {
-        const BoxRecord* other = reg.boxes.find(key);
+    for (BoxId key : box_ids(model)) {
+        const BoxData* other = model.find_box(key);
         if (!other || other->type != box_type) continue;
         _update_box_canvas_geometry(key);
-        if ((other = reg.boxes.find(key))) {
-            const std::vector<ItemId>& own = views.box(other->id)->ports;
+        if ((other = model.find_box(key))) {
+            const std::vector<ItemId>& own = views.box(BoxId{other->id})->ports;
             ports.insert(ports.end(), own.begin(), own.end());
         }
     }
@@ -286,13 +286,13 @@ void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double 
 }
 
 void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y) {
-    const ConnectionRecord* c = reg.connections.find(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     if (!c || !hooks.ask_connection_labels) return;
     const std::vector<std::string> captions = connection_label_captions(c->type);
     // The labels the type has, in dialog order: (text, item) of each.
-    auto labels_of = [this](ConnectionRecord& r) {
+    auto labels_of = [this](ConnectorData& r) {
         std::vector<TextPlace> shown;
-        const ConnectorView& v = *views.connector(r.id);
+        const ConnectorView& v = *views.connector(ConnectorId{r.id});
         const std::pair<std::string*, std::optional<ItemId>> places[] = {
             {&r.top_text, v.top_label}, {&r.fifo_text, v.fifo_label}, {&r.menge_text, v.menge_label},
             {&r.haeufigkeit_text, v.haeufigkeit_label}};
@@ -303,14 +303,14 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
     ConnectionLabelsRequest request;
     request.title = "Verbinder-Textfelder bearbeiten";
     request.position = dialog_position(dlg_x, dlg_y);
-    const std::vector<TextPlace> before = labels_of(*reg.connections.find(conn_id));
+    const std::vector<TextPlace> before = labels_of(*model.find_connector(conn_id));
     for (std::size_t i = 0; i < before.size(); ++i)
         if (before[i].first) request.rows.push_back({captions[i], *before[i].first});
     if (request.rows.empty()) return;
 
     const std::optional<ConnectionLabelsAnswer> answer = hooks.ask_connection_labels(request);
     if (!answer) return;
-    ConnectionRecord* after = reg.connections.find(conn_id);
+    ConnectorData* after = model.find_connector(conn_id);
     if (!after) return;
     std::size_t row = 0;
     for (const TextPlace& place : labels_of(*after)) {
@@ -336,13 +336,13 @@ void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_
 }
 
 void ValueStreamTool::_edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y) {
-    const ConnectionRecord* c = reg.connections.find(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     if (!c || !hooks.ask_symbol) return;
     std::vector<SymbolChoice> choices = symbol_choices(symbols, connection_symbol_keys(c->type));
     if (choices.empty()) return;
     const std::optional<std::string> key =
         hooks.ask_symbol({"Verbinder-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
-    ConnectionRecord* conn = reg.connections.find(conn_id);
+    ConnectorData* conn = model.find_connector(conn_id);
     if (!key || !conn) return;
     conn->symbol_key = *key;
     _update_connector_canvas_geometry(conn_id);

@@ -37,15 +37,15 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
     auto add = [&](std::optional<ItemId> id) {
         if (id && is_text_item(canvas, *id) && seen.insert(*id).second) out.push_back(*id);
     };
-    for (const auto& [key, box] : reg.boxes) {
+    for (const BoxData& box : model.boxes) {
         if (is_circlebox_type(box.type)) continue;
-        for (const auto& [label, value] : views.box(box.id)->field_items) {
+        for (const auto& [label, value] : views.box(BoxId{box.id})->field_items) {
             add(label);
             add(value);
         }
     }
-    for (const auto& [key, c] : reg.connections) {
-        const ConnectorView& v = *views.connector(c.id);
+    for (const ConnectorData& c : model.connectors) {
+        const ConnectorView& v = *views.connector(ConnectorId{c.id});
         for (const auto& label : {v.top_label, v.fifo_label, v.menge_label, v.haeufigkeit_label}) add(label);
     }
     for (const RhombData& r : model.rhombs) add(views.rhomb(r.dict_rhomb_id)->label);

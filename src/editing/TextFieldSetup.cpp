@@ -320,18 +320,18 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
     if (is_known_visibility_value(bulk)) apply_bulk_visibility(model, bulk);
 
     _apply_textfield_dialog_model(model);
-    _remove_unchecked_state_fields_from_boxes(fields, reg.boxes, ticked);
-    _synchronize_box_field_data_after_definition_change(fields, reg.boxes, before, allowed);
+    _remove_unchecked_state_fields_from_boxes(fields, this->model.boxes, ticked);
+    _synchronize_box_field_data_after_definition_change(fields, this->model.boxes, before, allowed);
 
-    for (BoxId key : reg.boxes.keys()) _layout_box_fields(key);
+    for (BoxId key : box_ids(this->model)) _layout_box_fields(key);
     _reconnect_all_connections_to_ports();
     std::vector<ItemId> ports;
-    for (BoxId key : reg.boxes.keys()) {
+    for (BoxId key : box_ids(this->model)) {
         if (_is_fixatable_marker_circlebox(key)) continue;
         _update_box_canvas_geometry(key);
     }
-    for (const auto& [key, box] : reg.boxes) {
-        const std::vector<ItemId>& own = views.box(box.id)->ports;
+    for (const auto& box : this->model.boxes) {
+        const std::vector<ItemId>& own = views.box(BoxId{box.id})->ports;
         ports.insert(ports.end(), own.begin(), own.end());
     }
     for (const RhombData& rhomb : this->model.rhombs) {

@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "elements/BoxTypes.h"
 #include "document/DiagramLimits.h"
 #include "document/MergeAtIndexes.h"
@@ -98,7 +99,7 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
         const auto look = circlebox_look(d.type);
         key = build_circlebox(BoxId{d.id}, d.type, d.log_x, d.log_y, d.log_radius_circlebox.value_or(GRID_SIZE), look.fill,
                               look.letter);
-        BoxRecord& r = *reg.boxes.find(key);
+        BoxData& r = *model.find_box(key);
         r.data = d.data;
         r.field_values = d.field_values;
         r.is_marker_fixated = d.is_marker_fixated;
@@ -106,19 +107,12 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
         r.fixated_target_id = d.fixated_target_id;
         r.fixpoint_key = d.fixpoint_key;
         r.fixated_target_persistent_id = d.fixated_target_persistent_id;
-        if (d.fixated_target_type == std::string("connection")) {
-            // Files and documents carry a number here; at run time the marker names the flow by its id.
-            r.fixated_target_number = d.fixated_target_id;
-            r.fixated_target_id.reset();
-            if (d.fixated_target_persistent_id && reg.connections.contains(ConnectorId{*d.fixated_target_persistent_id}))
-                r.fixated_target_id = *d.fixated_target_persistent_id;
-        }
-        if (r.is_marker_fixated && views.box(r.id)->circle_ring)
-            canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+        if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring)
+            canvas.configure(*views.box(BoxId{r.id})->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
     } else {
         key = build_rect_box(BoxId{d.id}, d.type, d.log_x, d.log_y);
         editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
-        BoxRecord& r = *reg.boxes.find(key);
+        BoxData& r = *model.find_box(key);
         r.data = d.data;
         r.field_values = d.field_values;
         _layout_box_fields(key);
@@ -139,7 +133,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     for (const auto& c : change.boxes)
         if (old_side(c)) {
             const BoxId key{old_side(c)->id};
-            if (!reg.boxes.contains(key)) return false;
+            if (!model.contains(key)) return false;
             if (!new_side(c)) removed.push_back({ElementKind::Box, raw(key)});
         }
 
@@ -161,12 +155,12 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
         const ConnectorId line{d.id};
-        if (!reg.connections.contains(line)) return false;
+        if (!model.contains(line)) return false;
         for (const char* end : {"start", "end"}) {
             const bool start = std::string(end) == "start";
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
-            const ConnectionRecord& record = *reg.connections.find(line);
-            if ((start ? record.start_port : record.end_port) == wanted) continue;
+            const ConnectorData& record = *model.find_connector(line);
+            if ((start ? record.start.port : record.end.port) == wanted) continue;
             const std::optional<ItemId> now = _connector_get_end_port(line, end);
             const std::optional<ItemId> port = wanted ? views.port_item(*wanted) : std::nullopt;
             if (wanted && !port) return false;
@@ -179,7 +173,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                 _connector_paint_dot_idle(line, end);
             }
         }
-        ConnectionRecord& r = *reg.connections.find(line);
+        ConnectorData& r = *model.find_connector(line);
         r.start_box_id = d.start_box_id;
         r.start_port_index = d.start_port_index;
         r.end_box_id = d.end_box_id;
@@ -200,9 +194,10 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
 
     // Fixed markers added back sit on their points again.
     for (BoxId key : markers) {
-        const BoxRecord& m = *reg.boxes.find(key);
-        if (!m.is_marker_fixated || !m.fixated_target_type || !m.fixated_target_id || !m.fixpoint_key) continue;
-        if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *m.fixated_target_id, *m.fixpoint_key}))
+        const BoxData& m = *model.find_box(key);
+        const auto target = fixed_target_id(m);
+        if (!m.is_marker_fixated || !m.fixated_target_type || !target || !m.fixpoint_key) continue;
+        if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *target, *m.fixpoint_key}))
             fixation.occupy(*p, key);
     }
     // The order files are written in: the registry's list takes the same
@@ -212,14 +207,14 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     std::unordered_set<BoxId> new_keys;
     for (const auto& [index, key] : added) new_keys.insert(key);
     const std::vector<BoxId> order =
-        merged_at_indexes(std::vector<BoxId>(reg.boxes.key_order()), [&](BoxId key) { return new_keys.count(key) > 0; },
+        merged_at_indexes(std::vector<BoxId>(box_ids(model)), [&](BoxId key) { return new_keys.count(key) > 0; },
                           added, [](BoxId key) { return key; });
     // A list that does not match the document (it never should) falls back
     // to drawing the whole diagram anew.
     if (order.size() != target.boxes.size()) return false;
     for (const auto& [index, key] : added)
         if (index >= target.boxes.size() || target.boxes[index].id != raw(key)) return false;
-    reg.boxes.reorder(order);
+    model.reorder_boxes(order);
     forget_deleted_references();
     _ensure_layering_order();
     return true;
@@ -229,9 +224,9 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     // Everything is looked up first: an element that is not there means the
     // editor is not at the state the step starts from.
     for (const auto& c : change.boxes)
-        if (!reg.boxes.contains(BoxId{side(c, forward).id})) return false;
+        if (!model.contains(BoxId{side(c, forward).id})) return false;
     for (const auto& c : change.connectors)
-        if (!reg.connections.contains(ConnectorId{side(c, forward).id})) return false;
+        if (!model.contains(ConnectorId{side(c, forward).id})) return false;
     for (const auto& c : change.frames)
         if (!model.contains(ElementKind::Frame, side(c, forward).id)) return false;
     for (const auto& c : change.rhombs)
@@ -290,7 +285,7 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     for (const auto& c : change.boxes) {
         const BoxData& d = side(c, forward);
         if (!d.log_radius_circlebox) continue;
-        const BoxRecord& b = *reg.boxes.find(BoxId{d.id});
+        const BoxData& b = *model.find_box(BoxId{d.id});
         if (b.log_x != d.log_x || b.log_y != d.log_y) {
             editor.move_to(element_ref(BoxId{d.id}), d.log_x, d.log_y);
             _update_box_canvas_geometry(BoxId{d.id});

@@ -6,8 +6,8 @@
 namespace quom {
 
 bool ValueStreamTool::_auto_create_boxconnector_for_new_box(BoxId box_id) {
-    const BoxRecord* box = reg.boxes.find(box_id);
-    const BoxView* shown = box ? views.box(box->id) : nullptr;
+    const BoxData* box = model.find_box(box_id);
+    const BoxView* shown = box ? views.box(BoxId{box->id}) : nullptr;
     if (!shown || (box->type != "problem" && box->type != "hinweis") || shown->ports.empty()) return false;
     const double z = world.zoom_level;
     const ItemId top_port = shown->ports.front();

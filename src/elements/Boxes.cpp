@@ -36,8 +36,8 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
     const std::string tag = "box_" + std::to_string(raw(id));
     const std::string type_tag = box_type_tag(box_type);
 
-    BoxRecord box;
-    box.id = id;
+    BoxData box;
+    box.id = raw(id);
     box.type = box_type;
     BoxView v;
     v.rect = canvas.create_rectangle(x, y, x + w, y + h,
@@ -59,7 +59,7 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
     box.log_y = log_y;
     box.log_width = width;
     box.log_height = BOX_DEFAULT_HEIGHT;
-    reg.boxes.insert(id, std::move(box));
+    model.boxes.push_back(std::move(box));
     views.add_box(id, std::move(v));
     return id;
 }
@@ -71,7 +71,7 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
     }
     const BoxId id{reg.next_box_id++};
     const BoxId key = build_rect_box(id, box_type, _snap_to_grid(canvas_x), _snap_to_grid(canvas_y));
-    BoxRecord& box = *reg.boxes.find(key);
+    BoxData& box = *model.find_box(key);
     box.field_values = placeholder_field_values(fields, box_type);
     box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
     qCDebug(lcElements).noquote() << "Box erstellt:" << qs(box_type) << "(ID=" << raw(id) << ")";
@@ -100,7 +100,7 @@ FieldFonts field_fonts(bool heading, int normal, int small) {
 // the drawing at every level come from this one walk, so they cannot drift
 // apart.
 template <class Place>
-double walk_box_fields(const FieldsState& fields, const BoxRecord& box, const MergedFieldDefinitionList& defs,
+double walk_box_fields(const FieldsState& fields, const BoxData& box, const MergedFieldDefinitionList& defs,
                        double Y, double W, double z, int normal, int small, Place&& place) {
     const int pad = static_cast<int>(10 * z);
     const int bottom_pad = static_cast<int>(10 * z);
@@ -134,7 +134,7 @@ double walk_box_fields(const FieldsState& fields, const BoxRecord& box, const Me
 
 void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     const Canvas::Quiet quiet(canvas);  // reads only the texts it places
-    BoxRecord* box = reg.boxes.find(box_id);
+    BoxData* box = model.find_box(box_id);
     BoxView* shown = box ? views.box(box_id) : nullptr;
     if (!shown) return;
     const ElementRef element = element_ref(box_id);
@@ -230,7 +230,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 
 void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
     const DrawingElement drawing(*this, element_ref(box_id));
-    BoxRecord* box = reg.boxes.find(box_id);
+    BoxData* box = model.find_box(box_id);
     if (!box) return;
     if (is_circlebox_type(box->type)) {
         _update_circlebox_canvas_geometry(box_id);
@@ -246,7 +246,7 @@ void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
     _layout_box_fields(box_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(box_id);
-    _update_fixed_markers_for_target("box", raw(box_id), &box->fixation_cache);
+    _update_fixed_markers_for_target("box", raw(box_id), &shown->fixation_cache);
 }
 
 const BoxView* ValueStreamTool::box_view(BoxId id) const { return views.box(id); }
@@ -255,7 +255,7 @@ BoxView* ValueStreamTool::box_view(BoxId id) { return views.box(id); }
 
 std::optional<BoxId> ValueStreamTool::box_of_item(ItemId item) const {
     const std::optional<BoxId> id = views.box_of(item);
-    return id && reg.boxes.contains(*id) ? id : std::nullopt;
+    return id && model.contains(*id) ? id : std::nullopt;
 }
 
 }  // namespace quom

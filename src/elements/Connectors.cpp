@@ -90,15 +90,13 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     const double r = HANDLE_SIZE * z;
     const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
 
-    ConnectionRecord c;
+    ConnectorData c;
     c.type = conn_type;
-    c.log_x1 = lx1;
-    c.log_y1 = ly1;
-    c.log_x2 = lx2;
-    c.log_y2 = ly2;
+    c.start.log_x = lx1;
+    c.start.log_y = ly1;
+    c.end.log_x = lx2;
+    c.end.log_y = ly2;
     c.circle_radius_log = style.circle_radius;
-    c.line_width = style.base_width;
-    if (style.dashed) c.dash = std::make_pair(5.0, 5.0);
     c.symbol_key = style.symbol_key;
 
     std::vector<int> dash;
@@ -142,8 +140,8 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     }
 
     const ConnectorId line{id};
-    c.id = line;
-    reg.connections.insert(line, std::move(c));
+    c.id = id;
+    model.connectors.push_back(std::move(c));
     views.add_connector(line, std::move(v));
     qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
 
@@ -164,7 +162,7 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
 void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     const DrawingElement drawing(*this, element_ref(conn_id));
-    ConnectionRecord* c = reg.connections.find(conn_id);
+    ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
     ConnectorView* v = views.connector(conn_id);
     if (!v) return;
@@ -172,15 +170,16 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     const double z = world.zoom_level;
     const int n = normal_text_size(z);
     const double r = HANDLE_SIZE * z;
-    const double x1 = c->log_x1 * z, y1 = c->log_y1 * z, x2 = c->log_x2 * z, y2 = c->log_y2 * z;
+    const double x1 = c->start.log_x * z, y1 = c->start.log_y * z, x2 = c->end.log_x * z, y2 = c->end.log_y * z;
     const ConnectorStyle style = connector_style(c->type);
 
-    // The width always comes from the type; the record's line_width is for files.
+    // Width and dashes come from the type.
     const double width = std::max(1.0, std::trunc(style.base_width * z));
     std::vector<int> dash;
-    if (c->dash) {
+    if (style.dashed) {
         // Never 0: a zero dash length would not draw at all.
-        dash = {std::max(1, static_cast<int>(c->dash->first * z)), std::max(1, static_cast<int>(c->dash->second * z))};
+        const int d = std::max(1, static_cast<int>(CONNECTOR_DASH * z));
+        dash = {d, d};
     } else if (style.dotted) {
         // Square dots as long as the line is wide, with a little more space.
         const int dot = static_cast<int>(width);
@@ -222,7 +221,7 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     if (v->arrow) _update_arrowhead(conn_id);
     _ensure_layering_order();
     _rebuild_connection_fixation_points(conn_id);
-    _update_fixed_markers_for_target("connection", raw(conn_id), &c->fixation_cache);
+    _update_fixed_markers_for_target("connection", raw(conn_id), &v->fixation_cache);
 }
 
 void ValueStreamTool::_update_arrowhead(ConnectorId conn_id) {
@@ -256,13 +255,13 @@ constexpr double SETTLE_TOLERANCE = 1e-6;  // logical units
 
 }  // namespace
 
-double ValueStreamTool::docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const {
+double ValueStreamTool::docked_end_offset(const ConnectorData& c, const std::string& end, ItemId port) const {
     const double z = world.zoom_level;
     const auto centre = port_centre(port);
     if (!centre || z == 0) return 0;
     const bool start = end == "start";
-    return std::max(std::abs((start ? c.log_x1 : c.log_x2) - centre->first / z),
-                    std::abs((start ? c.log_y1 : c.log_y2) - centre->second / z));
+    return std::max(std::abs((start ? c.start.log_x : c.end.log_x) - centre->first / z),
+                    std::abs((start ? c.start.log_y : c.end.log_y) - centre->second / z));
 }
 
 void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports, bool only_off_ends) {
@@ -281,7 +280,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         if (link == links.end()) continue;
         const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
         for (const auto& [line, end] : docked) {
-            const ConnectionRecord* c = reg.connections.find(line);
+            const ConnectorData* c = model.find_connector(line);
             if (!c || (only_off_ends && docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE)) continue;
             _move_connection_end_to_port(line, end, port);
             const ConnectorView* v = connector_view(line);
@@ -300,7 +299,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
             if (link == links.end()) continue;
             const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
             for (const auto& [line, end] : docked) {
-                const ConnectionRecord* c = reg.connections.find(line);
+                const ConnectorData* c = model.find_connector(line);
                 if (!c || docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE) continue;
                 _move_connection_end_to_port(line, end, port);
                 moved = true;
@@ -313,23 +312,24 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
 namespace {
 
 // The flow a marker is fixed to, if it is.
-std::optional<ConnectorId> flow_of_fixed_marker(const ElementRegistries& reg, BoxId marker_rect) {
-    const BoxRecord* m = reg.boxes.find(marker_rect);
-    if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") || !m->fixated_target_id)
+std::optional<ConnectorId> flow_of_fixed_marker(const Document& model, BoxId marker_rect) {
+    const BoxData* m = model.find_box(marker_rect);
+    if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") ||
+        !m->fixated_target_persistent_id)
         return std::nullopt;
-    return ConnectorId{static_cast<int>(*m->fixated_target_id)};
+    return ConnectorId{*m->fixated_target_persistent_id};
 }
 
 // The connector whose ends carry a port of this element along: the
 // connector itself, or the flow a marker is fixed to.
-std::optional<ConnectorId> flow_moving(const ElementRegistries& reg, const ElementRef& owner) {
+std::optional<ConnectorId> flow_moving(const Document& model, const ElementRef& owner) {
     if (owner.kind == ElementKind::Connection) return ConnectorId{owner.id};
-    if (owner.kind == ElementKind::Box) return flow_of_fixed_marker(reg, BoxId{owner.id});
+    if (owner.kind == ElementKind::Box) return flow_of_fixed_marker(model, BoxId{owner.id});
     return std::nullopt;
 }
 
 // The docked ports, each after the ports its own place depends on.
-std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg) {
+std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg, const Document& model) {
     // A port on a connector (or on a marker fixed to one) moves with that
     // connector's ends, so it is settled after the ports those ends are docked
     // on: a chain of flows docked on flows then settles in one pass, not one
@@ -340,10 +340,10 @@ std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(co
     for (std::size_t i = 0; i < docked.size(); ++i) index.emplace(docked[i].first, i);
     auto depends_on = [&](std::size_t i) {
         std::array<std::size_t, 2> deps{docked.size(), docked.size()};
-        const std::optional<ConnectorId> owner = flow_moving(reg, docked[i].first.owner);
-        if (const ConnectionRecord* c = owner ? reg.connections.find(*owner) : nullptr) {
+        const std::optional<ConnectorId> owner = flow_moving(model, docked[i].first.owner);
+        if (const ConnectorData* c = owner ? model.find_connector(*owner) : nullptr) {
             int n = 0;
-            for (const std::optional<PortRef>& end : {c->start_port, c->end_port})
+            for (const std::optional<PortRef>& end : {c->start.port, c->end.port})
                 if (end)
                     if (auto it = index.find(*end); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
         }
@@ -391,26 +391,26 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             _update_connector_canvas_geometry(*line);
     };
     // A copy: drawing a held connector early may make the list again.
-    const std::vector<std::pair<PortRef, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg);
+    const std::vector<std::pair<PortRef, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg, model);
     for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
         bool moved = false;
         for (const auto& [port, record] : docked_ports) {
             const PortLink& link = *record;
             if (link.connections.empty()) continue;
-            if (held_connectors) draw_if_held(flow_moving(reg, port.owner));
+            if (held_connectors) draw_if_held(flow_moving(model, port.owner));
             const std::optional<ItemId> port_item = views.port_item(port);
             const auto centre = port_item ? port_centre(*port_item) : std::nullopt;
             if (!centre) continue;
             const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
             const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;
             for (const auto& [line, end] : docked) {
-                ConnectionRecord* c = reg.connections.find(line);
+                ConnectorData* c = model.find_connector(line);
                 if (!c) continue;
                 // The first pass redraws every docked connector (the ports moved
                 // with the zoom or world); later ones only those still off.
                 const bool start = end == "start";
-                const bool off = std::max(std::abs((start ? c->log_x1 : c->log_x2) - lx),
-                                          std::abs((start ? c->log_y1 : c->log_y2) - ly)) > SETTLE_TOLERANCE;
+                const bool off = std::max(std::abs((start ? c->start.log_x : c->end.log_x) - lx),
+                                          std::abs((start ? c->start.log_y : c->end.log_y) - ly)) > SETTLE_TOLERANCE;
                 moved = moved || off;
                 if (pass > 0 && !off) continue;
                 // An end already on its port keeps its numbers: a zoom step or

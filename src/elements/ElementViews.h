@@ -64,6 +64,7 @@ struct BoxView {
     std::vector<ItemId> ports;  // top, right, bottom, left
     std::vector<std::pair<ItemId, ItemId>> field_items;  // (label, value) as drawn
     std::optional<ItemId> circle_ring;  // circleboxes only
+    mutable FixationPointCache fixation_cache;  // its fixation points as last set
 
     std::vector<ItemId> items() const;
 };
@@ -90,6 +91,7 @@ struct ConnectorView {
     ItemId start_dot = 0, end_dot = 0;
     std::optional<ItemId> arrow;  // none for box connectors
     bool drawing_held = false;    // waits for the end of a full redraw
+    mutable FixationPointCache fixation_cache;  // its fixation points as last set
 
     std::vector<ItemId> items() const;
 };

@@ -2,14 +2,11 @@
 
 #include "elements/PortLinks.h"
 #include "elements/Records.h"
-#include "elements/Registry.h"
 
 namespace quom {
 
-// The elements not yet held by the document, with the id counters of all.
+// The id counters of every kind and the ends docked on each port.
 struct ElementRegistries {
-    Registry<BoxId, BoxRecord> boxes;
-    Registry<ConnectorId, ConnectionRecord> connections;
     int next_box_id = 1;
     int next_rhomb_id = 1;
     int next_conn_id = 1;

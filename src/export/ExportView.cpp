@@ -36,8 +36,8 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
         if (!as_on_screen) {
             for (const char* tag : EDITING_AID_TAGS)
                 for (ItemId id : tool.canvas.find_withtag(tag)) skip_.insert(id);
-            for (const auto& [id, box] : tool.reg.boxes) {
-                const BoxView* v = tool.views.box(id);
+            for (const auto& box : tool.model.boxes) {
+                const BoxView* v = tool.views.box(BoxId{box.id});
                 if (!v || v->field_items.empty()) continue;
                 const ItemId label = v->field_items.front().first;
                 if (!tool.canvas.exists(label)) continue;
@@ -65,8 +65,8 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
         if (const QImage* master = tool.symbols.master(key); master && !master->isNull())
             symbol_masters_.emplace(item, Symbol{key, master});
     };
-    for (const auto& [line, c] : tool.reg.connections)
-        if (const ConnectorView* v = tool.views.connector(c.id); v && v->symbol && !c.symbol_key.empty())
+    for (const auto& c : tool.model.connectors)
+        if (const ConnectorView* v = tool.views.connector(ConnectorId{c.id}); v && v->symbol && !c.symbol_key.empty())
             symbol(*v->symbol, c.symbol_key);
     for (const RhombData& r : tool.model.rhombs) symbol(tool.views.rhomb(r.dict_rhomb_id)->symbol, r.dict_rhomb_symbol_key);
 }
@@ -164,7 +164,7 @@ void ExportView::revert_selection(ItemId id) {
 void ExportView::revert_active_connector() {
     const ConnectorUi& s = tool_.connector_ui;
     if (!s.connection_id) return;
-    const ConnectionRecord* c = tool_.reg.connections.find(*s.connection_id);
+    const ConnectorData* c = tool_.model.find_connector(*s.connection_id);
     const ConnectorView* v = tool_.connector_view(*s.connection_id);
     if (!c || !v) return;
     if (tool_.canvas.exists(v->mid_circle)) {
@@ -176,7 +176,7 @@ void ExportView::revert_active_connector() {
     const bool start = *s.selected_end == "start";
     const ItemId dot = start ? v->start_dot : v->end_dot;
     if (!tool_.canvas.exists(dot)) return;
-    const char* colour = (start ? c->start_port : c->end_port) ? COLOR_DOTS_GREEN : COLOR_PORTS;
+    const char* colour = (start ? c->start.port : c->end.port) ? COLOR_DOTS_GREEN : COLOR_PORTS;
     ItemOptions& o = look(dot);
     o.fill = colour;
     o.outline = colour;

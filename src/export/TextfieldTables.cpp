@@ -41,7 +41,7 @@ std::string join(const Container& values) {
 
 // Box persistent id of a marker fixed to a box; none for free markers and
 // markers on rhombs or connectors.
-std::optional<long long> fixed_box_id(const BoxRecord& marker) {
+std::optional<long long> fixed_box_id(const BoxData& marker) {
     if (!is_marker_type(marker.type) || !marker.is_marker_fixated) return std::nullopt;
     if (marker.fixated_target_type != std::string("box") || !marker.fixated_target_id) return std::nullopt;
     return marker.fixated_target_id;
@@ -51,7 +51,7 @@ TextfieldTable marker_overview(const ValueStreamTool& tool) {
     TextfieldTable table{MARKER_OVERVIEW_KEY, {"Marker-Typ", "fixierte Kästchen-ID"}, {}};
     for (const MarkerType& m : MARKER_TYPES) {
         std::set<long long> ids;
-        for (const auto& [rect, box] : tool.reg.boxes)
+        for (const auto& box : tool.model.boxes)
             if (box.type == m.key)
                 if (auto id = fixed_box_id(box)) ids.insert(*id);
         table.rows.push_back({std::string(m.key), join(ids)});
@@ -96,14 +96,14 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
     table.columns.push_back("fixierte Marker");
 
     // Lookups built once per table, so a large diagram stays linear.
-    std::unordered_map<int, const BoxRecord*> by_id;
+    std::unordered_map<int, const BoxData*> by_id;
     std::unordered_map<long long, std::set<std::string>> letters_by_box;
-    for (const auto& [rect, box] : tool.reg.boxes) {
-        by_id.emplace(raw(box.id), &box);
+    for (const auto& box : tool.model.boxes) {
+        by_id.emplace(box.id, &box);
         if (auto target = fixed_box_id(box)) letters_by_box[*target].insert(marker_letter(box.type));
     }
 
-    for (const auto& [rect, box] : tool.reg.boxes) {
+    for (const auto& box : tool.model.boxes) {
         if (box.type != box_type) continue;
         std::vector<TableCell> row;
         row.push_back(static_cast<long long>(box.id));
@@ -115,15 +115,15 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
         }
 
         std::set<int> any, problems, hints;
-        for (ItemId port : tool.views.box(box.id)->ports) {
+        for (ItemId port : tool.views.box(BoxId{box.id})->ports) {
             const PortLink* link = tool.docked_at(port);
             if (!link) continue;
             for (const auto& [line, end] : link->connections) {
-                const ConnectionRecord* c = tool.reg.connections.find(line);
+                const ConnectorData* c = tool.model.find_connector(line);
                 if (!c || c->type.find("boxconnector") == std::string::npos) continue;
                 std::optional<int> other;
-                if (c->start_box_id == raw(box.id)) other = c->end_box_id;
-                else if (c->end_box_id == raw(box.id)) other = c->start_box_id;
+                if (c->start_box_id == box.id) other = c->end_box_id;
+                else if (c->end_box_id == box.id) other = c->start_box_id;
                 else continue;
                 if (!other) continue;
                 auto found = by_id.find(*other);
@@ -140,7 +140,7 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
             row.push_back(join(problems));
             row.push_back(join(hints));
         }
-        auto letters = letters_by_box.find(raw(box.id));
+        auto letters = letters_by_box.find(box.id);
         row.push_back(letters == letters_by_box.end() ? std::string() : join(letters->second));
         table.rows.push_back(std::move(row));
     }

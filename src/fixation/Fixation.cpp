@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
 #include "world/Constants.h"
@@ -18,11 +19,6 @@ constexpr double CORNER_OFFSET = 0.7 * GRID_SIZE;  // 14
 // the order their rebuild keeps them.
 constexpr std::array<const char*, 4> CORNER_KEYS{"NW", "NE", "SW", "SE"};
 constexpr std::array<const char*, 2> SIDE_KEYS{"W", "E"};
-
-bool is_flow_type(const std::string& type) {
-    return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
-           type == "pullinfoconnector";
-}
 
 }  // namespace
 
@@ -71,14 +67,16 @@ void ValueStreamTool::_remove_fixation_points_for_target(const std::string& targ
 }
 
 void ValueStreamTool::_rebuild_box_fixation_points(BoxId box_id) {
-    BoxRecord* b = reg.boxes.find(box_id);
+    BoxData* b = model.find_box(box_id);
     if (!b || b->log_width <= 0 || b->log_height <= 0) return;
     const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
-    auto& kept = fixation.kept_entries(b->fixation_cache);
-    _set_fixation_point("box", raw(b->id), "NW", x - o, y - o, &kept[0]);
-    _set_fixation_point("box", raw(b->id), "NE", x + w + o, y - o, &kept[1]);
-    _set_fixation_point("box", raw(b->id), "SW", x - o, y + h + o, &kept[2]);
-    _set_fixation_point("box", raw(b->id), "SE", x + w + o, y + h + o, &kept[3]);
+    const BoxView* v = views.box(box_id);
+    if (!v) return;
+    auto& kept = fixation.kept_entries(v->fixation_cache);
+    _set_fixation_point("box", b->id, "NW", x - o, y - o, &kept[0]);
+    _set_fixation_point("box", b->id, "NE", x + w + o, y - o, &kept[1]);
+    _set_fixation_point("box", b->id, "SW", x - o, y + h + o, &kept[2]);
+    _set_fixation_point("box", b->id, "SE", x + w + o, y + h + o, &kept[3]);
 }
 
 void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
@@ -94,25 +92,27 @@ void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
 }
 
 void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
-    ConnectionRecord* c = reg.connections.find(conn_id);
-    if (!c || !is_flow_type(c->type)) return;
-    const double mx = (c->log_x1 + c->log_x2) / 2, my = (c->log_y1 + c->log_y2) / 2;
-    const double d = c->circle_radius_log.value_or(CONNECTOR_CIRCLE_RADIUS) + GRID_SIZE;
-    auto& kept = fixation.kept_entries(c->fixation_cache);
+    ConnectorData* c = model.find_connector(conn_id);
+    const ConnectorView* v = views.connector(conn_id);
+    if (!c || !v || !is_flow_type(c->type)) return;
+    const double mx = (c->start.log_x + c->end.log_x) / 2, my = (c->start.log_y + c->end.log_y) / 2;
+    const double d = c->circle_radius_log + GRID_SIZE;
+    auto& kept = fixation.kept_entries(v->fixation_cache);
     _set_fixation_point("connection", raw(conn_id), "W", mx - d, my, &kept[0]);
     _set_fixation_point("connection", raw(conn_id), "E", mx + d, my, &kept[1]);
 }
 
 bool ValueStreamTool::_is_fixatable_marker_circlebox(BoxId box_id) const {
-    const BoxRecord* b = reg.boxes.find(box_id);
+    const BoxData* b = model.find_box(box_id);
     return b && is_marker_type(b->type) && b->log_width <= 0 && b->log_height <= 0;
 }
 
 const FixationPoint* ValueStreamTool::_get_fixation_point_for_marker(BoxId box_id) const {
-    const BoxRecord* b = reg.boxes.find(box_id);
+    const BoxData* b = model.find_box(box_id);
     if (!b || !_is_fixatable_marker_circlebox(box_id) || !b->is_marker_fixated) return nullptr;
-    if (!b->fixated_target_type || !b->fixated_target_id || !b->fixpoint_key) return nullptr;
-    return fixation.find(FixationKey{*b->fixated_target_type, *b->fixated_target_id, *b->fixpoint_key});
+    const auto target = fixed_target_id(*b);
+    if (!b->fixated_target_type || !target || !b->fixpoint_key) return nullptr;
+    return fixation.find(FixationKey{*b->fixated_target_type, *target, *b->fixpoint_key});
 }
 
 const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
@@ -147,20 +147,20 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
         if (!p) p = fixation.find(FixationKey{target_type, target_id, key});
         if (!p || !p->occupied_by_marker) continue;
         const BoxId rect = *p->occupied_by_marker;
-        BoxRecord* m = reg.boxes.find(rect);
+        BoxData* m = model.find_box(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated || m->fixated_target_type != target_type ||
-            m->fixated_target_id != target_id || m->fixpoint_key != std::string(key)) {
+            fixed_target_id(*m) != target_id || m->fixpoint_key != std::string(key)) {
             p->is_occupied = false;
             p->occupied_by_marker.reset();
             continue;
         }
         if (!p->marker_log_x || !p->marker_log_y) continue;
-        editor.move_to(element_ref(m->id), *p->marker_log_x, *p->marker_log_y);
+        editor.move_to(element_ref(BoxId{m->id}), *p->marker_log_x, *p->marker_log_y);
         p->is_occupied = true;
-        const std::vector<ItemId> ports = views.box(m->id)->ports;
+        const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
         _update_box_canvas_geometry(rect);
-        if (views.box(m->id)->circle_ring)
-            canvas.configure(*views.box(m->id)->circle_ring, [](ItemOptions& o) {
+        if (views.box(BoxId{m->id})->circle_ring)
+            canvas.configure(*views.box(BoxId{m->id})->circle_ring, [](ItemOptions& o) {
                 o.outline = COLOR_CIRCLEBOX_RING_FIX;
                 o.width = 1;
             });
@@ -170,30 +170,27 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
 
 void ValueStreamTool::_rebuild_all_fixation_points() {
     fixation.clear();
-    for (BoxId rect : reg.boxes.key_order()) _rebuild_box_fixation_points(rect);
+    for (BoxId rect : box_ids(model)) _rebuild_box_fixation_points(rect);
     for (int id : ids_of(model.rhombs)) _rebuild_rhomb_fixation_points(id);
-    for (ConnectorId line : reg.connections.key_order()) _rebuild_connection_fixation_points(line);
-    for (BoxId rect : reg.boxes.keys()) {
-        BoxRecord* m = reg.boxes.find(rect);
+    for (ConnectorId line : connector_ids(model)) _rebuild_connection_fixation_points(line);
+    for (BoxId rect : box_ids(model)) {
+        BoxData* m = model.find_box(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
         if (m->fixated_target_type == std::string("connection")) {
             // Connector targets are found through their persistent id only; a
             // marker whose connector is gone loads free where it was stored.
-            m->fixated_target_id.reset();
-            if (m->fixated_target_persistent_id &&
-                reg.connections.contains(ConnectorId{*m->fixated_target_persistent_id}))
-                m->fixated_target_id = *m->fixated_target_persistent_id;
-            if (!m->fixated_target_id) {
+            if (!m->fixated_target_persistent_id || !model.contains(ConnectorId{*m->fixated_target_persistent_id})) {
                 release_marker_fixation(rect);
                 continue;
             }
         }
-        if (!m->fixated_target_type || !m->fixated_target_id || !m->fixpoint_key) continue;
-        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});
+        const auto target = fixed_target_id(*m);
+        if (!m->fixated_target_type || !target || !m->fixpoint_key) continue;
+        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *target, *m->fixpoint_key});
         if (!p || !p->marker_log_x || !p->marker_log_y) continue;
         editor.move_to(element_ref(rect), *p->marker_log_x, *p->marker_log_y);
         fixation.occupy(*p, rect);
-        const std::vector<ItemId> ports = views.box(m->id)->ports;
+        const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
         _update_box_canvas_geometry(rect);
         _update_all_connected_connections(ports);
     }
@@ -218,10 +215,10 @@ void ValueStreamTool::_hide_fixation_point_debug_overlay() {
 }
 
 void ValueStreamTool::release_marker_fixation(BoxId box_id) {
-    BoxRecord* m = reg.boxes.find(box_id);
+    BoxData* m = model.find_box(box_id);
     if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
-    if (m->fixated_target_type && m->fixated_target_id && m->fixpoint_key) {
-        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *m->fixated_target_id, *m->fixpoint_key});
+    if (const auto target = fixed_target_id(*m); m->fixated_target_type && target && m->fixpoint_key) {
+        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *target, *m->fixpoint_key});
         if (p && p->occupied_by_marker == box_id) {
             p->is_occupied = false;
             p->occupied_by_marker.reset();
@@ -232,16 +229,15 @@ void ValueStreamTool::release_marker_fixation(BoxId box_id) {
     m->fixated_target_id.reset();
     m->fixpoint_key.reset();
     m->fixated_target_persistent_id.reset();
-    m->fixated_target_number.reset();
-    if (views.box(m->id)->circle_ring)
-        canvas.configure(*views.box(m->id)->circle_ring, [](ItemOptions& o) {
+    if (views.box(BoxId{m->id})->circle_ring)
+        canvas.configure(*views.box(BoxId{m->id})->circle_ring, [](ItemOptions& o) {
             o.outline = COLOR_CIRCLEBOX_RING;
             o.width = 1;
         });
 }
 
 void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
-    BoxRecord* m = reg.boxes.find(box_id);
+    BoxData* m = model.find_box(box_id);
     if (m && _is_fixatable_marker_circlebox(box_id)) {
         const std::optional<FixationKey> preview = ui.drag_data.extra.preview_fixation_point;
         FixationPoint* p = preview ? fixation.find(*preview) : nullptr;
@@ -260,7 +256,7 @@ void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
             release_marker_fixation(box_id);
             editor.snap_to_grid(element_ref(box_id));
         }
-        const std::vector<ItemId> ports = views.box(m->id)->ports;
+        const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
         _update_box_canvas_geometry(box_id);
         _refresh_search_after_geometry_update();
         _update_all_connected_connections(ports);

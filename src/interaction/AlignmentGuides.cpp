@@ -17,8 +17,8 @@ void ValueStreamTool::_show_meander_alignment_guides() {
 
     // A set, so that edges that meet give one guide.
     std::set<std::pair<double, double>> starts;
-    for (BoxId rect : reg.boxes.key_order()) {
-        const BoxRecord* b = reg.boxes.find(rect);
+    for (BoxId rect : box_ids(model)) {
+        const BoxData* b = model.find_box(rect);
         if (is_circlebox_type(b->type)) continue;
         const double y = (b->log_y + b->log_height) * z;
         if (y >= bottom) continue;

@@ -29,15 +29,15 @@ std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ConnectorId conn_id
 }
 
 std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ConnectorId conn_id, const std::string& end) const {
-    const ConnectionRecord* c = reg.connections.find(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return std::nullopt;
-    const std::optional<PortRef>& port = end == "start" ? c->start_port : end == "end" ? c->end_port : std::nullopt;
+    const std::optional<PortRef>& port = end == "start" ? c->start.port : end == "end" ? c->end.port : std::nullopt;
     return port ? views.port_item(*port) : std::nullopt;
 }
 
 std::optional<ConnectorId> ValueStreamTool::connector_of_item(ItemId item) const {
     const std::optional<ConnectorId> id = views.connector_of(item);
-    return id && reg.connections.contains(*id) ? id : std::nullopt;
+    return id && model.contains(*id) ? id : std::nullopt;
 }
 
 std::vector<ConnectorId> ValueStreamTool::selected_free_connectors() const {
@@ -46,8 +46,8 @@ std::vector<ConnectorId> ValueStreamTool::selected_free_connectors() const {
     for (ItemId selected : ui.selected_items)
         for (ItemId core : _get_element_core_items(selected)) {
             const std::optional<ConnectorId> id = connector_of_item(core);
-            const ConnectionRecord* c = id ? reg.connections.find(*id) : nullptr;
-            if (c && !c->start_port && !c->end_port && seen.insert(*id).second) lines.push_back(*id);
+            const ConnectorData* c = id ? model.find_connector(*id) : nullptr;
+            if (c && !c->start.port && !c->end.port && seen.insert(*id).second) lines.push_back(*id);
         }
     return lines;
 }
@@ -104,7 +104,7 @@ void ValueStreamTool::_connector_paint_dot_idle(ConnectorId conn_id, const std::
 
 void ValueStreamTool::_connector_reset_state() {
     ConnectorUi& s = connector_ui;
-    if (s.connection_id && reg.connections.contains(*s.connection_id)) {
+    if (s.connection_id && model.contains(*s.connection_id)) {
         _connector_paint_connection_idle(*s.connection_id);
         if (s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
     }
@@ -112,7 +112,7 @@ void ValueStreamTool::_connector_reset_state() {
 }
 
 void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, const std::string& source) {
-    if (!reg.connections.contains(conn_id)) return;
+    if (!model.contains(conn_id)) return;
     ConnectorUi& s = connector_ui;
     if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
     if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
@@ -129,7 +129,7 @@ void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, const 
 
 void ValueStreamTool::_connector_select_end(ConnectorId conn_id, const std::string& end,
                                             const std::optional<std::string>& source) {
-    if (!reg.connections.contains(conn_id) || (end != "start" && end != "end")) return;
+    if (!model.contains(conn_id) || (end != "start" && end != "end")) return;
     ConnectorUi& s = connector_ui;
     if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
     if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
@@ -153,16 +153,16 @@ void ValueStreamTool::_connector_select_end(ConnectorId conn_id, const std::stri
 
 void ValueStreamTool::_connector_begin_pending_dot_press(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
-    if (!s.connection_id || !s.selected_end || !reg.connections.contains(*s.connection_id)) return;
+    if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) return;
     s.pending_dot_press = PendingDotPress{*s.connection_id, *s.selected_end, canvas_x, canvas_y,
                                           _connector_get_end_port(*s.connection_id, *s.selected_end)};
 }
 
 void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id) {
-    const ConnectionRecord* c = reg.connections.find(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
     connector_ui.pending_mid_press =
-        PendingMidPress{conn_id, canvas_x, canvas_y, c->log_x1, c->log_y1, c->log_x2, c->log_y2};
+        PendingMidPress{conn_id, canvas_x, canvas_y, c->start.log_x, c->start.log_y, c->end.log_x, c->end.log_y};
     connector_ui.mid_drag_active = false;
     connector_ui.mid_drag_origin.reset();
 }
@@ -170,9 +170,9 @@ void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double
 bool ValueStreamTool::_connector_begin_mid_drag_from_pending() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_mid_press) return false;
-    const ConnectionRecord* c = reg.connections.find(s.pending_mid_press->connector);
+    const ConnectorData* c = model.find_connector(s.pending_mid_press->connector);
     // A docked connector never moves as a whole.
-    if (!c || c->start_port || c->end_port) {
+    if (!c || c->start.port || c->end.port) {
         s.pending_mid_press.reset();
         return false;
     }
@@ -186,7 +186,7 @@ bool ValueStreamTool::_connector_begin_mid_drag_from_pending() {
 void ValueStreamTool::_connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.dot_drag_active || !s.connection_id || !s.selected_end) return;
-    if (!reg.connections.contains(*s.connection_id)) return;
+    if (!model.contains(*s.connection_id)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     editor.set_connector_end(*s.connection_id, *s.selected_end == "start" ? ConnectorSide::Start : ConnectorSide::End,
                              canvas_x / z, canvas_y / z);
@@ -198,7 +198,7 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     ConnectorUi& s = connector_ui;
     if (!s.mid_drag_active || !s.mid_drag_origin) return;
     const PendingMidPress o = *s.mid_drag_origin;
-    if (!reg.connections.contains(o.connector)) return;
+    if (!model.contains(o.connector)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     const double dx = (canvas_x - o.press_canvas_x) / z, dy = (canvas_y - o.press_canvas_y) / z;
     editor.set_points(element_ref(o.connector), o.start_log_x1 + dx, o.start_log_y1 + dy, o.start_log_x2 + dx,
@@ -217,7 +217,7 @@ void ValueStreamTool::_connector_finalize_pending_dot_click() {
         int alive = 0;
         if (const PortLink* link = docked_at(*p.origin_port_id))
             for (const auto& pair : link->connections)
-                if (reg.connections.contains(pair.first)) ++alive;
+                if (model.contains(pair.first)) ++alive;
         if (alive >= 2) {
             _connector_cycle_port(*p.origin_port_id);
             return;
@@ -289,8 +289,8 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
         _connector_begin_pending_dot_press(canvas_x, canvas_y);
     };
     auto undocked = [&](ConnectorId line) {
-        const ConnectionRecord* c = reg.connections.find(line);
-        return c && !c->start_port && !c->end_port;
+        const ConnectorData* c = model.find_connector(line);
+        return c && !c->start.port && !c->end.port;
     };
 
     if (s.mode == "end_selected" && dot && on_selected) {
@@ -384,7 +384,7 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
     if (s.mid_drag_active) {
         if (s.mid_drag_origin) {
             const ConnectorId line = s.mid_drag_origin->connector;
-            if (reg.connections.contains(line)) {
+            if (model.contains(line)) {
                 editor.snap_to_grid(element_ref(line));
                 _update_connector_canvas_geometry(line);
                 _update_all_connected_connections(connector_view(line)->conn_ports);
@@ -399,7 +399,7 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
     if (s.pending_mid_press) {
         const ConnectorId line = s.pending_mid_press->connector;
         s.pending_mid_press.reset();
-        if (reg.connections.contains(line)) {
+        if (model.contains(line)) {
             _connector_activate_connection(line, "mid_circle");
             return true;
         }

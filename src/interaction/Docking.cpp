@@ -42,9 +42,9 @@ std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, do
 }
 
 bool ValueStreamTool::_connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const {
-    const ConnectionRecord* c = reg.connections.find(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     if (!c || !port_id) return false;
-    const std::vector<ItemId>& own = views.connector(c->id)->conn_ports;
+    const std::vector<ItemId>& own = views.connector(ConnectorId{c->id})->conn_ports;
     if (std::find(own.begin(), own.end(), *port_id) != own.end()) return false;
     if (connector_ui.selected_end) {
         const auto other = _connector_get_end_port(conn_id, other_end(*connector_ui.selected_end));
@@ -80,29 +80,29 @@ ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) con
 }
 
 void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, const std::string& end, ItemId port_id) {
-    ConnectionRecord* c = reg.connections.find(conn_id);
+    ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     if (end == "start") {
-        c->start_port = views.port_of(port_id);
+        c->start.port = views.port_of(port_id);
         c->start_box_id = box_id;
         c->start_port_index = index;
     } else if (end == "end") {
-        c->end_port = views.port_of(port_id);
+        c->end.port = views.port_of(port_id);
         c->end_box_id = box_id;
         c->end_port_index = index;
     }
 }
 
 void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, const std::string& end) {
-    ConnectionRecord* c = reg.connections.find(conn_id);
+    ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
     if (end == "start") {
-        c->start_port.reset();
+        c->start.port.reset();
         c->start_box_id.reset();
         c->start_port_index.reset();
     } else if (end == "end") {
-        c->end_port.reset();
+        c->end.port.reset();
         c->end_box_id.reset();
         c->end_port_index.reset();
     }
@@ -126,7 +126,7 @@ void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
 }
 
 void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
-    ConnectionRecord* c = reg.connections.find(conn_id);
+    ConnectorData* c = model.find_connector(conn_id);
     const double z = world.zoom_level;
     if (!c || z == 0 || (end != "start" && end != "end")) return;
     const auto centre = port_centre(port_id);
@@ -138,13 +138,13 @@ void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const st
     if (end == "start") {
         c->start_box_id = box_id;
         c->start_port_index = index;
-        c->start_port = views.port_of(port_id);
-        dot = views.connector(c->id)->start_dot;
+        c->start.port = views.port_of(port_id);
+        dot = views.connector(ConnectorId{c->id})->start_dot;
     } else {
         c->end_box_id = box_id;
         c->end_port_index = index;
-        c->end_port = views.port_of(port_id);
-        dot = views.connector(c->id)->end_dot;
+        c->end.port = views.port_of(port_id);
+        dot = views.connector(ConnectorId{c->id})->end_dot;
     }
     if (canvas.exists(dot)) {
         const ItemOptions* o = canvas.options(dot);
@@ -161,7 +161,7 @@ void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const st
 
 bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
     ConnectorUi& s = connector_ui;
-    if (!s.connection_id || !s.selected_end || !reg.connections.contains(*s.connection_id)) return false;
+    if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) return false;
     const ConnectorId line = *s.connection_id;
     const std::string end = *s.selected_end;
     if (!_connector_is_valid_drop_port(line, port_id)) return false;
@@ -198,14 +198,14 @@ bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_dot_press) return false;
     const PendingDotPress p = *s.pending_dot_press;
-    const ConnectionRecord* c = reg.connections.find(p.connector);
+    const ConnectorData* c = model.find_connector(p.connector);
     if (!c || (p.end != "start" && p.end != "end")) {
         s.pending_dot_press.reset();
         return false;
     }
     const bool start = p.end == "start";
-    s.drag_origin = DotDragOrigin{p.connector, p.end, p.origin_port_id, start ? c->log_x1 : c->log_x2,
-                                  start ? c->log_y1 : c->log_y2};
+    s.drag_origin = DotDragOrigin{p.connector, p.end, p.origin_port_id, start ? c->start.log_x : c->end.log_x,
+                                  start ? c->start.log_y : c->end.log_y};
     if (const auto port = _connector_get_end_port(p.connector, p.end)) {
         _connector_unregister_end_from_port(p.connector, p.end, port);
         _connector_clear_end_port_fields(p.connector, p.end);
@@ -218,7 +218,7 @@ bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
 bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.dot_drag_active) return false;
-    if (!s.connection_id || !s.selected_end || !reg.connections.contains(*s.connection_id)) {
+    if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) {
         s.dot_drag_active = false;
         s.drag_origin.reset();
         return false;
@@ -257,7 +257,7 @@ void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
     if (!link) return;
     std::vector<std::pair<ConnectorId, std::string>> alive;
     for (const auto& pair : link->connections)
-        if (reg.connections.contains(pair.first)) alive.push_back(pair);
+        if (model.contains(pair.first)) alive.push_back(pair);
     if (alive.empty()) return;
 
     ConnectorUi& s = connector_ui;

@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "world/ValueStreamTool.h"
 
 #include <initializer_list>
@@ -9,14 +10,14 @@ namespace quom {
 // snapshot keeps exactly those, so taking it at every press stays cheap.
 GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
     GestureSnapshot s;
-    for (BoxId rect : reg.boxes.key_order()) {
-        const BoxRecord& b = *reg.boxes.find(rect);
+    for (BoxId rect : box_ids(model)) {
+        const BoxData& b = *model.find_box(rect);
         s.boxes.push_back({rect, b.log_x, b.log_y, b.is_marker_fixated, b.fixated_target_type, b.fixpoint_key,
-                           b.fixated_target_id, b.fixated_target_persistent_id, b.fixated_target_number});
+                           b.fixated_target_id, b.fixated_target_persistent_id});
     }
-    for (ConnectorId line : reg.connections.key_order()) {
-        const ConnectionRecord& c = *reg.connections.find(line);
-        s.connections.push_back({line, c.log_x1, c.log_y1, c.log_x2, c.log_y2, c.start_port, c.end_port,
+    for (ConnectorId line : connector_ids(model)) {
+        const ConnectorData& c = *model.find_connector(line);
+        s.connections.push_back({line, c.start.log_x, c.start.log_y, c.end.log_x, c.end.log_y, c.start.port, c.end.port,
                                  c.start_box_id, c.start_port_index, c.end_box_id, c.end_port_index});
     }
     for (int id : ids_of(model.rhombs)) {
@@ -71,15 +72,15 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     std::vector<BoxId> boxes;
     std::vector<ConnectorId> lines;
     for (const GestureSnapshot::Connection& was : s.connections) {
-        ConnectionRecord* c = reg.connections.find(was.id);
+        ConnectorData* c = model.find_connector(was.id);
         if (!c) continue;
-        bool changed = differs({{c->log_x1, was.x1}, {c->log_y1, was.y1}, {c->log_x2, was.x2}, {c->log_y2, was.y2}});
+        bool changed = differs({{c->start.log_x, was.x1}, {c->start.log_y, was.y1}, {c->end.log_x, was.x2}, {c->end.log_y, was.y2}});
         if (changed) editor.set_points(element_ref(was.id), was.x1, was.y1, was.x2, was.y2);
-        if (c->start_port != was.start_port || c->end_port != was.end_port || c->start_box_id != was.start_box_id ||
+        if (c->start.port != was.start_port || c->end.port != was.end_port || c->start_box_id != was.start_box_id ||
             c->start_port_index != was.start_port_index || c->end_box_id != was.end_box_id ||
             c->end_port_index != was.end_port_index) {
-            c->start_port = was.start_port;
-            c->end_port = was.end_port;
+            c->start.port = was.start_port;
+            c->end.port = was.end_port;
             c->start_box_id = was.start_box_id;
             c->start_port_index = was.start_port_index;
             c->end_box_id = was.end_box_id;
@@ -89,10 +90,11 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         if (changed) lines.push_back(was.id);
     }
     for (const GestureSnapshot::Box& was : s.boxes) {
-        BoxRecord* b = reg.boxes.find(was.id);
+        BoxData* b = model.find_box(was.id);
         if (!b) continue;
         const bool fixation_changed = b->is_marker_fixated != was.fixed || b->fixated_target_type != was.target_type ||
-                                      b->fixated_target_id != was.target_id || b->fixpoint_key != was.fixpoint_key;
+                                      b->fixated_target_id != was.target_id || b->fixpoint_key != was.fixpoint_key ||
+                                      b->fixated_target_persistent_id != was.target_persistent_id;
         if (fixation_changed) {
             release_marker_fixation(was.id);
             b->is_marker_fixated = was.fixed;
@@ -100,9 +102,9 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
             b->fixated_target_id = was.target_id;
             b->fixpoint_key = was.fixpoint_key;
             b->fixated_target_persistent_id = was.target_persistent_id;
-            b->fixated_target_number = was.target_number;
-            if (was.fixed && was.target_type && was.target_id && was.fixpoint_key)
-                if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *was.target_id, *was.fixpoint_key}))
+            const auto target = fixed_target_id(*b);
+            if (was.fixed && was.target_type && target && was.fixpoint_key)
+                if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *target, *was.fixpoint_key}))
                     fixation.occupy(*p, was.id);
         }
         const bool moved = differs({{b->log_x, was.x}, {b->log_y, was.y}});

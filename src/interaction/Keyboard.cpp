@@ -49,13 +49,12 @@ std::string shown(const std::string& text) { return text == "???" ? std::string(
 
 std::vector<RegistryRef> elements_in_file_order(const ValueStreamTool& tool) {
     std::vector<RegistryRef> out;
-    const ElementRegistries& r = tool.reg;
     const Document& d = tool.model;
-    out.reserve(r.boxes.size() + d.rhombs.size() + r.connections.size() + d.frames.size() + d.swimlanes.size() +
+    out.reserve(d.boxes.size() + d.rhombs.size() + d.connectors.size() + d.frames.size() + d.swimlanes.size() +
                 d.meanders.size() + d.meander_sums.size());
-    for (BoxId id : r.boxes.key_order()) out.push_back({ElementKind::Box, raw(id)});
+    for (const BoxData& b : d.boxes) out.push_back({ElementKind::Box, b.id});
     for (int id : ids_of(d.rhombs)) out.push_back({ElementKind::Rhomb, id});
-    for (ConnectorId id : r.connections.key_order()) out.push_back({ElementKind::Connection, raw(id)});
+    for (const ConnectorData& c : d.connectors) out.push_back({ElementKind::Connection, c.id});
     for (int id : ids_of(d.frames)) out.push_back({ElementKind::Frame, id});
     for (int id : ids_of(d.swimlanes)) out.push_back({ElementKind::Swimlane, id});
     for (int id : ids_of(d.meanders)) out.push_back({ElementKind::Meander, id});
@@ -217,7 +216,7 @@ std::optional<std::string> open_context_menu_of_selection(ValueStreamTool& tool,
     std::string menu;
     switch (e->kind) {
     case ElementKind::Box: {
-        const BoxRecord* box = tool.reg.boxes.find(box_key(*e));
+        const BoxData* box = tool.model.find_box(box_key(*e));
         menu = box && is_circlebox_type(box->type) ? "circlebox_menu" : "box_menu";
         break;
     }
@@ -234,10 +233,9 @@ std::optional<std::string> open_context_menu_of_selection(ValueStreamTool& tool,
 
 std::string element_accessible_name(const ValueStreamTool& tool, const RegistryRef& e) {
     std::string kind, text;
-    const ElementRegistries& r = tool.reg;
     switch (e.kind) {
     case ElementKind::Box:
-        if (const BoxRecord* b = r.boxes.find(box_key(e))) {
+        if (const BoxData* b = tool.model.find_box(box_key(e))) {
             kind = box_type_display_name(b->type);
             for (const MergedFieldDefinition& def : _get_box_field_definitions(tool.fields, b->type))
                 if (def.is_primary)
@@ -254,7 +252,7 @@ std::string element_accessible_name(const ValueStreamTool& tool, const RegistryR
         }
         break;
     case ElementKind::Connection:
-        if (const ConnectionRecord* c = r.connections.find(connector_key(e))) {
+        if (const ConnectorData* c = tool.model.find_connector(connector_key(e))) {
             kind = palette_name_of(c->type);
             text = shown(c->top_text);
         }

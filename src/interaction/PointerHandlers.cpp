@@ -91,7 +91,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     };
     if (canvas.has_tag(top, "box")) {
         if (const std::optional<BoxId> id = box_of_item(top)) {
-            BoxRecord& box = *reg.boxes.find(*id);
+            BoxData& box = *model.find_box(*id);
             grab(box_view(*id)->rect, "box");
             ui.drag_data.extra.box = *id;
             ui.drag_data.extra.start_log_x = box.log_x;
@@ -122,9 +122,9 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     if (canvas.has_tag(top, "connection")) {
         // Only a connector with both ends free moves as a whole.
         const auto line = connector_of_item(top);
-        const ConnectionRecord* c = line ? reg.connections.find(*line) : nullptr;
-        if (c && !c->start_port && !c->end_port) {
-            const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
+        const ConnectorData* c = line ? model.find_connector(*line) : nullptr;
+        if (c && !c->start.port && !c->end.port) {
+            const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
             if (connector_ui.mode != "idle") _connector_reset_state();
             grab(connector_view(*line)->line, "connection");
             ui.drag_data.extra.connector = *line;
@@ -274,7 +274,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
 
     const std::string& type = *ui.drag_data.type;
     if (type == "box") {
-        BoxRecord* box = d.box ? reg.boxes.find(*d.box) : nullptr;
+        BoxData* box = d.box ? model.find_box(*d.box) : nullptr;
         if (!box) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(box->log_x), d.start_log_y.value_or(box->log_y), 20, 20);
         const BoxId rect = *d.box;
@@ -301,10 +301,10 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
         _refresh_search_after_geometry_update();
     } else if (type == "connection") {
-        ConnectionRecord* c = d.connector ? reg.connections.find(*d.connector) : nullptr;
+        ConnectorData* c = d.connector ? model.find_connector(*d.connector) : nullptr;
         if (!c) return;
         // The midpoint follows the common rule; both ends keep their offsets.
-        const double mid_x = (c->log_x1 + c->log_x2) / 2, mid_y = (c->log_y1 + c->log_y2) / 2;
+        const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
         auto [nx, ny] = moved(d.start_log_x.value_or(mid_x), d.start_log_y.value_or(mid_y), 20, 20);
         const ConnectorId line = *d.connector;
         editor.translate(element_ref(line), nx - mid_x, ny - mid_y);
@@ -475,16 +475,16 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
             }
         } else if (type == "connection") {
             const std::optional<ConnectorId> line = ui.drag_data.extra.connector;
-            ConnectionRecord* c = line ? reg.connections.find(*line) : nullptr;
-            if (c && !c->start_port && !c->end_port) {
+            ConnectorData* c = line ? model.find_connector(*line) : nullptr;
+            if (c && !c->start.port && !c->end.port) {
                 editor.snap_to_grid(element_ref(*line));
                 _update_connector_canvas_geometry(*line);
                 _update_all_connected_connections(connector_view(*line)->conn_ports);
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "box") {
-            if (BoxRecord* box = grabbed_box ? reg.boxes.find(*grabbed_box) : nullptr) {
-                editor.snap_to_grid(element_ref(box->id));
+            if (BoxData* box = grabbed_box ? model.find_box(*grabbed_box) : nullptr) {
+                editor.snap_to_grid(element_ref(*grabbed_box));
                 const std::vector<ItemId> ports = views.box(*grabbed_box)->ports;
                 _update_box_canvas_geometry(*grabbed_box);
                 _refresh_search_after_geometry_update();

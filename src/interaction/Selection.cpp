@@ -164,7 +164,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
         return bb && covered(*bb);
     };
     std::vector<ItemId> picked;
-    for (BoxId id : reg.boxes.key_order())
+    for (BoxId id : box_ids(model))
         if (ItemId rect = views.box(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : ids_of(model.rhombs))
         if (ItemId poly = views.rhomb(id)->poly; inside(poly)) picked.push_back(poly);
@@ -177,7 +177,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     }
     for (int id : ids_of(model.meander_sums))
         if (ItemId frame = views.meander_sum(id)->frame_rect; inside(frame)) picked.push_back(frame);
-    for (ConnectorId id : reg.connections.key_order())
+    for (ConnectorId id : connector_ids(model))
         if (ItemId line = connector_view(id)->line; inside(line)) picked.push_back(line);
     return picked;
 }
@@ -284,7 +284,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         room_y = std::max(room_y, min_y - y);
     };
     for (BoxId rect : boxes) {
-        const BoxRecord* b = reg.boxes.find(rect);
+        const BoxData* b = model.find_box(rect);
         // A fixed marker stays on its point; it follows its target, not the step.
         if (!b->is_marker_fixated) bound(b->log_x, b->log_y, 20, 20);
     }
@@ -293,8 +293,8 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         bound(r->dict_rhomb_log_x, r->dict_rhomb_log_y, 60, 60);
     }
     for (ConnectorId line : lines) {
-        const ConnectionRecord* c = reg.connections.find(line);
-        bound((c->log_x1 + c->log_x2) / 2, (c->log_y1 + c->log_y2) / 2, 20, 20);
+        const ConnectorData* c = model.find_connector(line);
+        bound((c->start.log_x + c->end.log_x) / 2, (c->start.log_y + c->end.log_y) / 2, 20, 20);
     }
     for (int id : frames) bound(model.find_frame(id)->log_x, model.find_frame(id)->log_y, 20, 20);
     for (int id : meanders) {
@@ -397,13 +397,13 @@ void ValueStreamTool::_align_selected_boxes_top() {
     if (boxes.size() < 2) return;
     std::optional<double> target;
     for (BoxId rect : boxes) {
-        const BoxRecord* b = reg.boxes.find(rect);
+        const BoxData* b = model.find_box(rect);
         if (!is_circlebox_type(b->type) && b->log_width > 0 && b->log_height > 0)
             target = target ? std::min(*target, b->log_y) : b->log_y;
     }
     if (!target) return;
     for (BoxId rect : boxes) {
-        const BoxRecord* b = reg.boxes.find(rect);
+        const BoxData* b = model.find_box(rect);
         if (is_circlebox_type(b->type) || b->log_y == *target) continue;
         editor.move_to(element_ref(rect), b->log_x, *target);
         _update_box_canvas_geometry(rect);

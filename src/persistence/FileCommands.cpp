@@ -56,7 +56,7 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
     }
     // A save takes the boxes' own fields into the kept definitions first, so
     // the setup dialog shows what the file lists.
-    _rebuild_state_box_field_definitions_from_boxes(fields, reg.boxes);
+    _rebuild_state_box_field_definitions_from_boxes(fields, model.boxes);
     _merge_box_field_definitions_from_sources(fields);
     _ensure_box_field_order_by_type(fields);
     const std::string text = diagram_to_text(to_json(document(), document_meta()));

@@ -256,7 +256,7 @@ Document ValueStreamTool::document() const {
     // The diagram's own fields as a save writes them (rebuilt from the
     // boxes), every standard type listed as a file read back has them: a
     // diagram never saved and the same diagram reopened are the same document.
-    const BoxFieldDefinitionsByType rebuilt = state_box_field_definitions_from_boxes(fields, reg.boxes);
+    const BoxFieldDefinitionsByType rebuilt = state_box_field_definitions_from_boxes(fields, model.boxes);
     for (const std::string& type : standard_box_types()) {
         const FieldDefinitionList* list = rebuilt.get(type);
         d.state_box_field_definitions.insert_or_assign(type, list ? *list : FieldDefinitionList{});
@@ -266,38 +266,9 @@ Document ValueStreamTool::document() const {
     d.box_field_order_by_type = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
     d.field_visibility_rules = fields.field_visibility_rules;
 
-    d.boxes.reserve(reg.boxes.size());
-    for (const auto& [key, b] : reg.boxes) {
-        BoxData o{.id = raw(b.id), .type = b.type, .log_x = b.log_x, .log_y = b.log_y, .log_width = b.log_width,
-                  .log_height = b.log_height, .data = b.data, .field_values = b.field_values,
-                  .log_radius_circlebox = b.log_radius_circlebox, .is_marker_fixated = b.is_marker_fixated,
-                  .fixated_target_type = b.fixated_target_type, .fixated_target_id = b.fixated_target_id,
-                  .fixpoint_key = b.fixpoint_key};
-        // A flow target is named by the flow's persistent id as well.
-        if (b.fixated_target_type == std::string("connection") && b.fixated_target_id) {
-            if (reg.connections.contains(ConnectorId{static_cast<int>(*b.fixated_target_id)}))
-                o.fixated_target_persistent_id = static_cast<int>(*b.fixated_target_id);
-            if (b.fixated_target_number) o.fixated_target_id = b.fixated_target_number;
-        }
-        d.boxes.push_back(std::move(o));
-    }
+    d.boxes = model.boxes;
     d.rhombs = model.rhombs;
-    d.connectors.reserve(reg.connections.size());
-    for (const auto& [line, c] : reg.connections)
-        d.connectors.push_back({.id = raw(c.id),
-                                .type = c.type,
-                                .symbol_key = c.symbol_key,
-                                .start = {c.log_x1, c.log_y1, c.start_port},
-                                .end = {c.log_x2, c.log_y2, c.end_port},
-                                .circle_radius_log = c.circle_radius_log.value_or(25),
-                                .top_text = c.top_text,
-                                .fifo_text = c.fifo_text,
-                                .menge_text = c.menge_text,
-                                .haeufigkeit_text = c.haeufigkeit_text,
-                                .start_box_id = c.start_box_id,
-                                .start_port_index = c.start_port_index,
-                                .end_box_id = c.end_box_id,
-                                .end_port_index = c.end_port_index});
+    d.connectors = model.connectors;
     d.frames = model.frames;
     d.swimlanes = model.swimlanes;
     d.meanders = model.meanders;

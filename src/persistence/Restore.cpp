@@ -134,10 +134,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
 
     // Boxes and circleboxes.
     const ordered_json* boxes = list_of(state, "boxes");
-    IdAssigner box_ids("Kästchen", boxes, "id");
+    IdAssigner box_numbers("Kästchen", boxes, "id");
     if (boxes)
         for (const auto& b : *boxes) {
-            const BoxId id{box_ids.assign(int_of(b, "id"))};
+            const BoxId id{box_numbers.assign(int_of(b, "id"))};
             const std::string type = b["type"].get<std::string>();
             const double x = b["log_x"].get<double>(), y = b["log_y"].get<double>();
             const FieldTextMap data = present(b, "data") ? field_text_map_from_json(b["data"]) : FieldTextMap{};
@@ -146,7 +146,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 const auto look = circlebox_look(type);
                 key = build_circlebox(id, type, x, y, num_or(b, "log_radius_circlebox", GRID_SIZE), look.fill,
                                       look.letter);
-                BoxRecord& r = *reg.boxes.find(key);
+                BoxData& r = *model.find_box(key);
                 r.data = data;
                 if (is_marker_type(type)) {
                     if (auto* t = first_of(b, {"fixated_target_type", "fixed_target_type"})) r.fixated_target_type = t->get<std::string>();
@@ -160,16 +160,17 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                     // A connector target is named by its persistent id only: a
                     // drawing item id from another run means nothing.
                     if (r.fixated_target_type == std::string("connection")) {
-                        r.fixated_target_number = r.fixated_target_id;
-                        r.fixated_target_id.reset();
                         if (!r.fixated_target_persistent_id) r.is_marker_fixated = false;
+                    } else {
+                        // Only a flow target is named by it; saves leave it out elsewhere.
+                        r.fixated_target_persistent_id.reset();
                     }
-                    if (r.is_marker_fixated && views.box(r.id)->circle_ring)
-                        canvas.configure(*views.box(r.id)->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+                    if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring)
+                        canvas.configure(*views.box(BoxId{r.id})->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
                 }
             } else {
                 key = build_rect_box(id, type, x, y);
-                BoxRecord& r = *reg.boxes.find(key);
+                BoxData& r = *model.find_box(key);
                 r.log_width = num_or(b, "log_width", BOX_DEFAULT_WIDTH);
                 // The layout below sets the height from the text; the stored
                 // one is only a start, whatever it says.
@@ -330,17 +331,17 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             _create_connector(type, 0, 0, 0, 0, false);
             reg.next_conn_id = next;
             _connector_reset_state();
-            const ConnectorId line = reg.connections.key_order().back();
-            ConnectionRecord& r = *reg.connections.find(line);
+            const ConnectorId line{model.connectors.back().id};
+            ConnectorData& r = *model.find_connector(line);
             if (!is_connector_type(type)) {
                 const ItemId shape = connector_view(line)->line;
                 canvas.remove_tag(shape, type);
                 canvas.add_tag(shape, "unbekannter_typ");
             }
-            r.log_x1 = c["log_x1"].get<double>();
-            r.log_y1 = c["log_y1"].get<double>();
-            r.log_x2 = c["log_x2"].get<double>();
-            r.log_y2 = c["log_y2"].get<double>();
+            r.start.log_x = c["log_x1"].get<double>();
+            r.start.log_y = c["log_y1"].get<double>();
+            r.end.log_x = c["log_x2"].get<double>();
+            r.end.log_y = c["log_y2"].get<double>();
             r.circle_radius_log = num_or(c, "circle_radius_log", CONNECTOR_CIRCLE_RADIUS);
             std::string symbol = text_or(c, "symbol_key", "");
             if (symbol.empty())
@@ -348,12 +349,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                          : type.find("info") != std::string::npos   ? "unklar_gelb"
                                                                     : "verbinder";
             r.symbol_key = symbol;
-            if (present(c, "dash")) r.dash = std::make_pair(c["dash"][0].get<double>(), c["dash"][1].get<double>());
-            if (present(c, "line_width")) r.line_width = c["line_width"].get<double>();
             auto label = [&](std::string& text, std::optional<ItemId> item, const char* key, const char* fallback) {
                 if (item) set_shown_text(text, item, text_or(c, key, fallback));
             };
-            const ConnectorView& shown = *views.connector(r.id);
+            const ConnectorView& shown = *views.connector(ConnectorId{r.id});
             label(r.top_text, shown.top_label, "top_text", "Bedingung");
             label(r.fifo_text, shown.fifo_label, "fifo_text", "mit/ohne FIFO");
             label(r.menge_text, shown.menge_label, "menge_text", "T&B-Mengen");
@@ -389,11 +388,11 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         max_x = std::max(max_x, x);
         max_y = std::max(max_y, y);
     };
-    for (const auto& [k, b] : reg.boxes)
+    for (const auto& b : model.boxes)
         extend(b.log_x + std::max(b.log_width, b.log_radius_circlebox.value_or(0)),
                b.log_y + std::max(b.log_height, b.log_radius_circlebox.value_or(0)));
     for (const RhombData& r : model.rhombs) extend(r.dict_rhomb_log_x + r.dict_rhomb_log_size, r.dict_rhomb_log_y + r.dict_rhomb_log_size);
-    for (const auto& [k, c] : reg.connections) extend(std::max(c.log_x1, c.log_x2), std::max(c.log_y1, c.log_y2));
+    for (const auto& c : model.connectors) extend(std::max(c.start.log_x, c.end.log_x), std::max(c.start.log_y, c.end.log_y));
     for (const FrameData& f : model.frames) extend(f.log_x + f.log_width, f.log_y + f.log_height);
     for (const SwimlaneData& s : model.swimlanes) extend(s.dict_swimlane_log_x + s.dict_swimlane_log_width, s.dict_swimlane_log_y + s.dict_swimlane_log_height);
     for (const MeanderData& m : model.meanders)
@@ -411,12 +410,12 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     const bool grown_y = grow(world.canvas_height_log, std::min(max_y + 2 * GRID_SIZE, MAX_WORLD_SIZE));
     if (grown_x || grown_y) _draw_grid();
 
-    for (BoxId k : reg.boxes.keys()) _update_box_canvas_geometry(k);
+    for (BoxId k : box_ids(model)) _update_box_canvas_geometry(k);
     for (int k : ids_of(model.frames)) _update_frame_canvas_geometry(k);
     for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
     for (int k : ids_of(model.meanders)) _update_meander_canvas_geometry(k);
     for (int k : ids_of(model.meander_sums)) _update_meander_sum_canvas_geometry(k);
-    for (ConnectorId k : reg.connections.keys()) _update_connector_canvas_geometry(k);
+    for (ConnectorId k : connector_ids(model)) _update_connector_canvas_geometry(k);
     // Box heights were recomputed, so side and bottom ports may have moved.
     _reconnect_all_connections_to_ports();
 

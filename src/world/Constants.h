@@ -17,6 +17,7 @@ inline constexpr double MEANDER_SUM_DEFAULT_WIDTH = 200, MEANDER_SUM_DEFAULT_HEI
 inline constexpr double CONNECTOR_DEFAULT_WIDTH = 160, CONNECTOR_DEFAULT_HEIGHT = 40;
 inline constexpr double CONNECTOR_CIRCLE_RADIUS = 25;
 inline constexpr double BOXCONNECTOR_DOT_GAP = 3;  // space between the box connector's dots
+inline constexpr double CONNECTOR_DASH = 5;        // dash and gap of push flows, at 100 %
 inline constexpr double SYMBOL_SIZE_FACTOR = 1.8;
 
 inline constexpr const char* COLOR_TEXT_1 = "#000000";

@@ -141,7 +141,6 @@ struct GestureSnapshot {
         std::optional<std::string> target_type, fixpoint_key;
         std::optional<long long> target_id;
         std::optional<int> target_persistent_id;
-        std::optional<long long> target_number;
     };
     struct Connection {
         ConnectorId id;
@@ -305,7 +304,7 @@ public:
     // The diagram's frames, swimlanes, meanders and sum boxes; the other
     // kinds are still held in `reg` and copied into document().
     Document model;
-    DocumentEditor editor{reg, model};  // every geometry change of an edit goes through it
+    DocumentEditor editor{model};  // every geometry change of an edit goes through it
     ElementViews views;
     InteractionState ui;
     SearchState search;
@@ -500,7 +499,7 @@ public:
     // the settling tolerance) keeps its numbers, as in a full redraw.
     void _update_all_connected_connections(const std::vector<ItemId>& ports, bool only_off_ends = false);
     // How far (in logical units) a docked end lies from its port's centre.
-    double docked_end_offset(const ConnectionRecord& c, const std::string& end, ItemId port) const;
+    double docked_end_offset(const ConnectorData& c, const std::string& end, ItemId port) const;
     // The items of the box under its registry key; null when unknown.
     const BoxView* box_view(BoxId id) const;
     BoxView* box_view(BoxId id);

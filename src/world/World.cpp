@@ -80,11 +80,11 @@ void ValueStreamTool::_expand_world_top(double delta) {
 
 void ValueStreamTool::_update_all_element_geometry() {
     auto undrawn = [this](ElementKind kind, int id) { return !deferred.drawn.count(ElementRef{kind, id}); };
-    for (BoxId k : reg.boxes.keys())
+    for (BoxId k : box_ids(model))
         if (undrawn(ElementKind::Box, raw(k))) _update_box_canvas_geometry(k);
     for (int k : ids_of(model.rhombs))
         if (undrawn(ElementKind::Rhomb, k)) _update_rhomb_canvas_geometry(k);
-    for (ConnectorId k : reg.connections.keys())
+    for (ConnectorId k : connector_ids(model))
         if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);
     for (int k : ids_of(model.frames))
         if (undrawn(ElementKind::Frame, k)) _update_frame_canvas_geometry(k);

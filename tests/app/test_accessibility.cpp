@@ -101,7 +101,7 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndTheElementsAreChildren) {
     ASSERT_NE(entry->actionInterface(), nullptr);
     EXPECT_TRUE(entry->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_COMPARE(tool.reg.boxes.size(), 2u);
+    QTRY_COMPARE(tool.model.boxes.size(), 2u);
 
     // The drawing area: its elements in file order, named by kind and text.
     CanvasWidget& canvas = *w.canvas_widget();
@@ -129,7 +129,7 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndTheElementsAreChildren) {
 
     // An element deleted leaves no dangling child.
     QAccessibleInterface* last = area->child(3);
-    tool.delete_element(RegistryRef{ElementKind::Connection, raw(tool.reg.connections.key_order().front())});
+    tool.delete_element(RegistryRef{ElementKind::Connection, raw(connector_ids(tool.model).front())});
     EXPECT_EQ(area->childCount(), 3);
     EXPECT_FALSE(last->isValid());
 }

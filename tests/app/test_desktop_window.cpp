@@ -71,7 +71,7 @@ TEST(DesktopWindow, DroppedDiagramOpensAndJoinsRecentFilesOtherFilesGetAMessage)
 
     drop_on(w, {file});
     QTRY_COMPARE(w.file_label()->text(), QString("abgelegt.quom"));
-    EXPECT_EQ(w.tool().reg.boxes.size(), 1u);
+    EXPECT_EQ(w.tool().model.boxes.size(), 1u);
     EXPECT_EQ(entries(*recent), QStringList{QString::fromStdString(file)});
 
     // The answer comes after the drop has returned, in a message box.

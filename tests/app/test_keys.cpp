@@ -58,7 +58,7 @@ struct Keys : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
         tool._create_box("produktion", 100, 100);
     }
-    BoxId first_box() { return tool.reg.boxes.key_order().front(); }
+    BoxId first_box() { return box_ids(tool.model).front(); }
 };
 
 }  // namespace
@@ -131,8 +131,8 @@ TEST_F(Keys, CanvasKeysMoveTheSelectionAndEscapeClearsIt) {
     tool._set_selection({test::rect_of(tool, first_box())});
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 120);
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_y, 200);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, 120);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_y, 200);
     key(canvas, Qt::Key_Escape);
     EXPECT_TRUE(tool.ui.selected_items.empty());
 }
@@ -142,14 +142,14 @@ TEST_F(Keys, RightPressDuringADragDoesNothingAndLosingTheFocusCancels) {
     tool.hooks.popup_context_menu = [&](const std::string&, double, double) { ++menus; };
     mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
     mouse(canvas, QEvent::MouseMove, {250, 220}, Qt::NoButton, Qt::LeftButton);
-    ASSERT_EQ(tool.reg.boxes.find(first_box())->log_x, 200);
+    ASSERT_EQ(tool.model.find_box(first_box())->log_x, 200);
     mouse(canvas, QEvent::MouseButtonPress, {250, 220}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
     EXPECT_EQ(menus, 0);
     EXPECT_TRUE(tool.gesture_in_progress());
 
     QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(&canvas, &out);
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 100);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, 100);
     EXPECT_FALSE(tool.gesture_in_progress());
 
     // A release that went elsewhere: the next move without a button cancels,
@@ -157,12 +157,12 @@ TEST_F(Keys, RightPressDuringADragDoesNothingAndLosingTheFocusCancels) {
     mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
     mouse(canvas, QEvent::MouseMove, {250, 220}, Qt::NoButton, Qt::LeftButton);
     mouse(canvas, QEvent::MouseMove, {260, 230}, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 100);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, 100);
     EXPECT_FALSE(tool.gesture_in_progress());
     mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
     mouse(canvas, QEvent::MouseMove, {250, 220}, Qt::NoButton, Qt::LeftButton);
     mouse(canvas, QEvent::MouseButtonPress, {1000, 800}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, 100);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, 100);
     mouse(canvas, QEvent::MouseButtonRelease, {1000, 800}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(tool.gesture_in_progress());
     mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::RightButton, Qt::RightButton);
@@ -184,31 +184,31 @@ TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
     EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
     EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
 
-    const double x = tool.reg.boxes.find(first_box())->log_x;
+    const double x = tool.model.find_box(first_box())->log_x;
     tool._set_selection({test::rect_of(tool, first_box())});
     canvas.setFocus();
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Right);  // presses in a row are one step
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, x + 40);
     EXPECT_EQ(menu_entry_text(undo), "Rückgängig: Verschieben");
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_TRUE(label.text().endsWith(" *")) << label.text().toStdString();
 
     shortcut(w, "Ctrl+Z");
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, x);
     EXPECT_FALSE(label.text().endsWith(" *")) << label.text().toStdString();
     EXPECT_EQ(menu_entry_text(undo), "Rückgängig");
     EXPECT_EQ(menu_entry_text(redo), "Wiederholen: Verschieben");
     shortcut(w, "Ctrl+Y");
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, x + 40);
     shortcut(w, "Ctrl+Z");
     shortcut(w, "Ctrl+Shift+Z");
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, x + 40);
 
     search.setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return search.hasFocus(); }));
     shortcut(w, "Ctrl+Z");
-    EXPECT_EQ(tool.reg.boxes.find(first_box())->log_x, x + 40);
+    EXPECT_EQ(tool.model.find_box(first_box())->log_x, x + 40);
 }
 
 // The keyboard alone: a palette entry places its element and the drawing
@@ -235,8 +235,8 @@ TEST_F(Keys, PaletteEnterTabEnterAndMenuKeysWorkWithoutAPointer) {
     EXPECT_EQ(palette.button(0)->focusPolicy(), Qt::NoFocus);
 
     key(*palette.button(2), Qt::Key_Return);  // "Produktion"
-    ASSERT_EQ(tool.reg.boxes.size(), 2u);
-    const BoxId placed = tool.reg.boxes.key_order().back();
+    ASSERT_EQ(tool.model.boxes.size(), 2u);
+    const BoxId placed = BoxId{tool.model.boxes.back().id};
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, placed)});
     EXPECT_TRUE(canvas.hasFocus());
 

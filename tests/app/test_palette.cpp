@@ -53,9 +53,9 @@ TEST(Palette, DragFromAButtonOntoTheDrawingAreaCreatesABoxAndClearsTheRedBorder)
     EXPECT_FALSE(w.tool().ui.element_preview_ids.empty());
     send_mouse(produktion, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
 
-    auto& boxes = w.tool().reg.boxes;
+    auto& boxes = w.tool().model.boxes;
     ASSERT_EQ(boxes.size(), 1u);
-    const BoxRecord& box = *boxes.find(boxes.key_order().front());
+    const BoxData& box = boxes.front();
     EXPECT_EQ(box.type, "produktion");
     EXPECT_DOUBLE_EQ(box.log_x, 120);
     EXPECT_DOUBLE_EQ(box.log_y, 20);
@@ -91,12 +91,12 @@ TEST(Palette, ClickArmsTheButtonAndAClickIntoTheDrawingAreaPlacesTheElement) {
     send_mouse(logistik, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     send_mouse(logistik, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(palette->border_color(3), QColor("#FF0000"));
-    EXPECT_EQ(w.tool().reg.boxes.size(), 0u);
+    EXPECT_EQ(w.tool().model.boxes.size(), 0u);
 
     QTest::mouseClick(w.canvas_widget(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 150));
-    auto& boxes = w.tool().reg.boxes;
+    auto& boxes = w.tool().model.boxes;
     ASSERT_EQ(boxes.size(), 1u);
-    const BoxRecord& box = *boxes.find(boxes.key_order().front());
+    const BoxData& box = boxes.front();
     EXPECT_EQ(box.type, "logistik");
     EXPECT_DOUBLE_EQ(box.log_x, 240);  // 12.5 grid steps round to the even 12
     EXPECT_DOUBLE_EQ(box.log_y, 160);  // 7.5 round to 8

@@ -62,7 +62,7 @@ TEST(RecoveryProcess, KilledProgramLeavesTheFileAloneAndTheNextStartRecoversTheE
     recovery.offer_at_start();
     ASSERT_EQ(platform.count("yesno"), 1);
     EXPECT_TRUE(platform.last("yesno")->text.starts_with("Der Wertstrom »Linie3.quom« vom "));
-    EXPECT_EQ(tool.reg.boxes.size(), 2u);
+    EXPECT_EQ(tool.model.boxes.size(), 2u);
     EXPECT_EQ(tool.shell.current_filename, user_file.toStdString());
     EXPECT_TRUE(recovery.unsaved());
     EXPECT_EQ(folder.entryList({"*.quom"}, QDir::Files), QStringList{"neu.quom"});

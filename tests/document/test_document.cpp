@@ -47,7 +47,7 @@ TEST_F(DocumentModel, ACopyStaysAsTakenWhileTheDiagramChanges) {
     const std::string text = text_of(taken);
     EXPECT_TRUE(tool.document().same_content(taken));
 
-    BoxRecord& box = tool.reg.boxes.begin()->second;
+    BoxData& box = tool.model.boxes.front();
     box.log_x += 20;
     MeanderData& meander = tool.model.meanders.front();
     tool.set_shown_text(meander.dict_meander_text, tool.views.meander(meander.dict_meander_id)->text, "12,5");

@@ -46,9 +46,9 @@ struct ContextDuplicateDelete : ::testing::Test {
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    BoxRecord& b(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    BoxData& b(BoxId rect) { return *tool.model.find_box(rect); }
     const BoxView& bv(BoxId rect) { return *tool.box_view(rect); }
-    ConnectionRecord& c(ConnectorId line) { return *tool.reg.connections.find(line); }
+    ConnectorData& c(ConnectorId line) { return *tool.model.find_connector(line); }
     const ConnectorView& cv(ConnectorId line) { return *tool.connector_view(line); }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
         tool._connector_select_end(line, end, "dot");
@@ -159,9 +159,9 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
             tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
             (tool.*entry.operation)();
             EXPECT_EQ(tool.canvas.size(), items);
-            EXPECT_EQ(tool.reg.boxes.size(), 1u);
+            EXPECT_EQ(tool.model.boxes.size(), 1u);
         }
-    EXPECT_TRUE(tool.reg.boxes.contains(prod));
+    EXPECT_TRUE(tool.model.contains(prod));
 }
 
 // --- duplicate ------------------------------------------------------------------
@@ -183,12 +183,12 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     const ConnectorId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
     dock(flow, "end", bv(src).ports[3]);
     const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
-    fix(marker, "box", raw(b(src).id), "NE");
+    fix(marker, "box", b(src).id, "NE");
 
     for (int round = 0; round < 2; ++round) {
         tool._set_context_element({ElementKind::Box, raw(src)});
         tool._box_copy();
-        const BoxRecord& copy = b(tool.reg.boxes.key_order().back());
+        const BoxData& copy = b(BoxId{tool.model.boxes.back().id});
         SCOPED_TRACE(round);
         EXPECT_NE(copy.id, b(src).id);
         EXPECT_EQ(copy.type, "produktion");
@@ -197,22 +197,22 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
         EXPECT_EQ(copy.log_width, b(src).log_width);
         EXPECT_EQ(copy.log_height, b(src).log_height);
         EXPECT_EQ(copy.field_values, b(src).field_values);
-        ASSERT_EQ(tool.views.box(copy.id)->field_items.size(), 2u);
-        EXPECT_EQ(tool.canvas.text(tool.views.box(copy.id)->field_items[0].second), "Drehen");
-        EXPECT_EQ(tool.canvas.text(tool.views.box(copy.id)->field_items[1].second), "Fräsen");
-        for (ItemId port : tool.views.box(copy.id)->ports)
+        ASSERT_EQ(tool.views.box(BoxId{copy.id})->field_items.size(), 2u);
+        EXPECT_EQ(tool.canvas.text(tool.views.box(BoxId{copy.id})->field_items[0].second), "Drehen");
+        EXPECT_EQ(tool.canvas.text(tool.views.box(BoxId{copy.id})->field_items[1].second), "Fräsen");
+        for (ItemId port : tool.views.box(BoxId{copy.id})->ports)
             EXPECT_TRUE(!tool.docked_at(port) || tool.docked_at(port)->connections.empty());
     }
     // Neither the marker nor the flow came along.
-    EXPECT_EQ(tool.reg.boxes.size(), 4u);
-    EXPECT_EQ(tool.reg.connections.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 4u);
+    EXPECT_EQ(tool.model.connectors.size(), 1u);
 
     // A problem box gets its box connector only when placed from the palette.
     const BoxId problem = box("problem", 800, 100);
-    const std::size_t connections = tool.reg.connections.size();
+    const std::size_t connections = tool.model.connectors.size();
     tool._set_context_element({ElementKind::Box, raw(problem)});
     tool._box_copy();
-    EXPECT_EQ(tool.reg.connections.size(), connections);
+    EXPECT_EQ(tool.model.connectors.size(), connections);
 }
 
 TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeItsLooks) {
@@ -220,11 +220,11 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     // A fixed marker gives a free copy.
     const BoxId prod = box("produktion", 100, 100);
     const BoxId marker = *tool._create_circlebox("wartezeit", 600, 600);
-    fix(marker, "box", raw(b(prod).id), "SE");
+    fix(marker, "box", b(prod).id, "SE");
     ASSERT_EQ(b(marker).log_x, 314);
     const auto marker_copy = tool.duplicate_element({ElementKind::Box, raw(marker)});
     ASSERT_TRUE(marker_copy);
-    const BoxRecord& mc = b(BoxId{static_cast<int>(marker_copy->key)});
+    const BoxData& mc = b(BoxId{static_cast<int>(marker_copy->key)});
     EXPECT_EQ(mc.type, "wartezeit");
     EXPECT_FALSE(mc.is_marker_fixated);
     EXPECT_EQ(mc.log_x, 340);  // 334 snapped
@@ -248,15 +248,15 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     dock(flow, "start", bv(prod).ports[1]);
     const auto fc = tool.duplicate_element({ElementKind::Connection, raw(flow)});
     ASSERT_TRUE(fc);
-    const ConnectionRecord& f = c(ConnectorId{static_cast<int>(fc->key)});
+    const ConnectorData& f = c(ConnectorId{static_cast<int>(fc->key)});
     EXPECT_EQ(f.type, "pullinfoconnector");
-    EXPECT_EQ(std::vector<double>({f.log_x1, f.log_y1, f.log_x2, f.log_y2}),
-              std::vector<double>({c(flow).log_x1 + 20, c(flow).log_y1 + 20, 1220, 320}));
-    EXPECT_FALSE(f.start_port);
-    EXPECT_FALSE(f.end_port);
-    EXPECT_EQ(fill(tool.views.connector(f.id)->start_dot), COLOR_DOTS_BLACK);
+    EXPECT_EQ(std::vector<double>({f.start.log_x, f.start.log_y, f.end.log_x, f.end.log_y}),
+              std::vector<double>({c(flow).start.log_x + 20, c(flow).start.log_y + 20, 1220, 320}));
+    EXPECT_FALSE(f.start.port);
+    EXPECT_FALSE(f.end.port);
+    EXPECT_EQ(fill(tool.views.connector(ConnectorId{f.id})->start_dot), COLOR_DOTS_BLACK);
     EXPECT_EQ(f.symbol_key, "pull_info_02");
-    EXPECT_EQ(tool.canvas.text(*tool.views.connector(f.id)->top_label), "Kanban");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{f.id})->top_label), "Kanban");
     EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
 
     tool._create_frame(2000, 1000);
@@ -360,7 +360,7 @@ TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithIts
         EXPECT_EQ(*b(prod).data.get(def.field_name), "???");
     }
     EXPECT_EQ(b(prod).log_height, 100);
-    EXPECT_EQ(c(flow).log_y1, 200);  // the bottom port moved up with the box
+    EXPECT_EQ(c(flow).start.log_y, 200);  // the bottom port moved up with the box
 }
 
 TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestores) {
@@ -382,21 +382,20 @@ TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestore
         SCOPED_TRACE(k.type);
         const ConnectorId line = connector(k.type, 100, 100, 300, 100);
         c(line).symbol_key = k.symbol;
-        const bool dashed_before = c(line).dash.has_value();
+        const bool dashed_before = !tool.canvas.options(cv(line).line)->dash.empty();
         tool._set_context_element({ElementKind::Connection, raw(line)});
         tool._change_push_pull();
         EXPECT_EQ(c(line).type, k.switched_type);
         EXPECT_EQ(c(line).symbol_key, k.switched_symbol);
         if (std::string(k.type) != k.switched_type) {
-            EXPECT_EQ(c(line).dash.has_value(), k.dashed_after);
             EXPECT_EQ(tool.canvas.options(cv(line).line)->dash.empty(), !k.dashed_after);
-            EXPECT_EQ(tool.canvas.tags(cv(line).line), (std::vector<std::string>{"connection", "conn_" + std::to_string(raw(c(line).id)),
+            EXPECT_EQ(tool.canvas.tags(cv(line).line), (std::vector<std::string>{"connection", "conn_" + std::to_string(c(line).id),
                                                                         "connection_line", k.switched_type}));
         }
         tool._change_push_pull();
         EXPECT_EQ(c(line).type, k.type);
         EXPECT_EQ(c(line).symbol_key, k.symbol);
-        EXPECT_EQ(c(line).dash.has_value(), dashed_before);
+        EXPECT_EQ(!tool.canvas.options(cv(line).line)->dash.empty(), dashed_before);
     }
 }
 
@@ -406,13 +405,13 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     const ConnectorId flow = connector("pushmaterialconnector", 300, 500, 500, 500);
     dock(flow, "start", bv(left).ports[1]);
     dock(flow, "end", bv(right).ports[3]);
-    const ConnectionRecord before = c(flow);
+    const ConnectorData before = c(flow);
     tool._set_context_element({ElementKind::Connection, raw(flow)});
     tool._conn_detach_placeholder();
 
-    EXPECT_EQ(std::vector<double>({c(flow).log_x1, c(flow).log_y1, c(flow).log_x2, c(flow).log_y2}),
-              std::vector<double>({before.log_x1, before.log_y1, before.log_x2, before.log_y2}));
-    for (const auto& f : {c(flow).start_port, c(flow).end_port}) EXPECT_FALSE(f);
+    EXPECT_EQ(std::vector<double>({c(flow).start.log_x, c(flow).start.log_y, c(flow).end.log_x, c(flow).end.log_y}),
+              std::vector<double>({before.start.log_x, before.start.log_y, before.end.log_x, before.end.log_y}));
+    for (const auto& f : {c(flow).start.port, c(flow).end.port}) EXPECT_FALSE(f);
     for (const auto& f : {c(flow).start_box_id, c(flow).start_port_index, c(flow).end_box_id, c(flow).end_port_index})
         EXPECT_FALSE(f);
     EXPECT_EQ(fill(cv(flow).start_dot), COLOR_DOTS_BLACK);
@@ -424,7 +423,7 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     b(left).log_y = 300;
     tool._update_box_canvas_geometry(left);
     tool._update_all_connected_connections(bv(left).ports);
-    EXPECT_EQ(c(flow).log_y1, before.log_y1);
+    EXPECT_EQ(c(flow).start.log_y, before.start.log_y);
     EXPECT_FALSE(tool._get_state()["connections"][0]["start_box_id"].is_number());
 }
 
@@ -432,7 +431,7 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
 
 TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFlowsUndocked) {
     const BoxId prod = box("produktion", 100, 100);
-    const int prod_id = raw(b(prod).id);
+    const int prod_id = b(prod).id;
     const BoxId ne = *tool._create_circlebox("engpass", 600, 600);
     const BoxId se = *tool._create_circlebox("prioritaet", 700, 600);
     const BoxId loose = *tool._create_circlebox("wartezeit", 340, 100);
@@ -442,37 +441,37 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     const ConnectorId out = connector("pushinfoconnector", 500, 700, 600, 700);
     dock(in, "end", bv(prod).ports[3]);
     dock(out, "start", bv(prod).ports[1]);
-    const ConnectionRecord in_before = c(in);
+    const ConnectorData in_before = c(in);
 
     tool._set_context_element({ElementKind::Box, raw(prod)});
     tool._box_delete();
 
-    EXPECT_FALSE(tool.reg.boxes.contains(prod));
-    EXPECT_FALSE(tool.reg.boxes.contains(ne));
-    EXPECT_FALSE(tool.reg.boxes.contains(se));
-    EXPECT_TRUE(tool.reg.boxes.contains(loose));
+    EXPECT_FALSE(tool.model.contains(prod));
+    EXPECT_FALSE(tool.model.contains(ne));
+    EXPECT_FALSE(tool.model.contains(se));
+    EXPECT_TRUE(tool.model.contains(loose));
     EXPECT_TRUE(tool.canvas.find_withtag("box_" + std::to_string(prod_id)).empty());
     EXPECT_FALSE(has_port_links(element_ref(prod)));
     for (const char* key : {"NW", "NE", "SW", "SE"}) EXPECT_FALSE(tool.fixation.find({"box", prod_id, key})) << key;
     for (ConnectorId line : {in, out}) {
-        EXPECT_FALSE(c(line).start_port);
-        EXPECT_FALSE(c(line).end_port);
+        EXPECT_FALSE(c(line).start.port);
+        EXPECT_FALSE(c(line).end.port);
         EXPECT_EQ(fill(cv(line).start_dot), COLOR_DOTS_BLACK);
         EXPECT_EQ(fill(cv(line).end_dot), COLOR_DOTS_BLACK);
     }
-    EXPECT_EQ(c(in).log_x2, in_before.log_x2);
-    EXPECT_EQ(c(in).log_y2, in_before.log_y2);
+    EXPECT_EQ(c(in).end.log_x, in_before.end.log_x);
+    EXPECT_EQ(c(in).end.log_y, in_before.end.log_y);
 
     // A new box with the next id does not pick the flow up again through the file.
     const auto state = tool._get_state();
     EXPECT_FALSE(state["connections"][0]["end_box_id"].is_number());
     box("produktion", 1000, 1000);
-    EXPECT_NE(raw(b(tool.reg.boxes.key_order().back()).id), prod_id);
+    EXPECT_NE(b(BoxId{tool.model.boxes.back().id}).id, prod_id);
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAFixedMarkerFreesItsPointAndANodeTouchesNoPoints) {
     const BoxId prod = box("produktion", 100, 100);
-    const int prod_id = raw(b(prod).id);
+    const int prod_id = b(prod).id;
     const BoxId first = *tool._create_circlebox("engpass", 600, 600);
     fix(first, "box", prod_id, "NW");
     tool._set_context_element({ElementKind::Box, raw(first)});
@@ -491,7 +490,7 @@ TEST_F(ContextDuplicateDelete, DeletingAFixedMarkerFreesItsPointAndANodeTouchesN
     tool._set_context_element({ElementKind::Box, raw(node)});
     tool._box_delete();
     EXPECT_EQ(tool.fixation.fixation_points.size(), points);
-    EXPECT_TRUE(tool.reg.boxes.contains(second));
+    EXPECT_TRUE(tool.model.contains(second));
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOwnPorts) {
@@ -506,21 +505,21 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
 
     tool._set_context_element({ElementKind::Connection, raw(material)});
     tool._conn_delete();
-    EXPECT_FALSE(tool.reg.connections.contains(material));
+    EXPECT_FALSE(tool.model.contains(material));
     EXPECT_FALSE(has_port_links(element_ref(material)));
-    EXPECT_FALSE(c(note).end_port);
+    EXPECT_FALSE(c(note).end.port);
     EXPECT_EQ(fill(cv(note).end_dot), COLOR_DOTS_BLACK);
     // The rhomb port keeps the other connector and stays marked as used.
     EXPECT_EQ(tool.docked_at(rhomb_port)->connections,
               (std::vector<std::pair<ConnectorId, std::string>>{{other, "start"}}));
     EXPECT_EQ(fill(rhomb_port), COLOR_DOTS_GREEN);
 
-    const ConnectionRecord note_before = c(note);
+    const ConnectorData note_before = c(note);
     tool._set_context_element({ElementKind::Connection, raw(info)});
     tool._conn_delete();
-    EXPECT_FALSE(tool.reg.connections.contains(info));
-    EXPECT_EQ(c(note).log_x1, note_before.log_x1);
-    EXPECT_EQ(test::docked_port(tool, c(other).start_port), rhomb_port);
+    EXPECT_FALSE(tool.model.contains(info));
+    EXPECT_EQ(c(note).start.log_x, note_before.start.log_x);
+    EXPECT_EQ(test::docked_port(tool, c(other).start.port), rhomb_port);
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
@@ -575,7 +574,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     };
     const Case cases[] = {
         {{ElementKind::Frame, frame}, "frame_1", tool.views.frame(frame)->rect},
-        {{ElementKind::Connection, raw(line)}, "conn_" + std::to_string(raw(c(line).id)), cv(line).line},
+        {{ElementKind::Connection, raw(line)}, "conn_" + std::to_string(c(line).id), cv(line).line},
         {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.views.rhomb(rhomb)->poly},
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
          tool.views.swimlane(lane)->rect},
@@ -607,9 +606,9 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         EXPECT_FALSE(tool.connector_ui.connection_id);
         EXPECT_FALSE(tool.connector_ui.pending_dot_press);
     }
-    EXPECT_TRUE(tool.reg.boxes.empty());
+    EXPECT_TRUE(tool.model.boxes.empty());
     EXPECT_TRUE(tool.model.frames.empty());
-    EXPECT_TRUE(tool.reg.connections.empty());
+    EXPECT_TRUE(tool.model.connectors.empty());
     EXPECT_TRUE(tool.model.rhombs.empty());
     EXPECT_TRUE(tool.model.swimlanes.empty());
     EXPECT_TRUE(tool.model.meanders.empty());
@@ -623,17 +622,17 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
 TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
     const BoxId prod = box("produktion", 100, 100);
     const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
-    fix(marker, "box", raw(b(prod).id), "NE");
+    fix(marker, "box", b(prod).id, "NE");
     const int rhomb = tool._create_rhomb("raute_material", 800, 800);
     const BoxId kept = box("logistik", 1200, 100);
     // The marker is selected too: deleting the box takes it first.
     tool._set_selection({test::rect_of(tool, marker), test::rect_of(tool, prod), tool.views.rhomb(rhomb)->poly});
     tool.delete_selection();
-    EXPECT_EQ(tool.reg.boxes.key_order(), std::vector<BoxId>{kept});
+    EXPECT_EQ(box_ids(tool.model), std::vector<BoxId>{kept});
     EXPECT_TRUE(tool.model.rhombs.empty());
     EXPECT_TRUE(tool.ui.selected_items.empty());
     tool.delete_selection();  // nothing selected: nothing happens
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
 }
 
 TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextElement) {
@@ -648,11 +647,11 @@ TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextEleme
     // so a second press copies further on.
     tool._set_selection({test::rect_of(tool, prod)});
     tool.duplicate_context_or_selection();
-    ASSERT_EQ(tool.reg.boxes.size(), 2u);
-    const BoxId first_copy = tool.reg.boxes.key_order().back();
+    ASSERT_EQ(tool.model.boxes.size(), 2u);
+    const BoxId first_copy = BoxId{tool.model.boxes.back().id};
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, first_copy)});
     tool.duplicate_context_or_selection();
-    ASSERT_EQ(tool.reg.boxes.size(), 3u);
-    EXPECT_EQ(b(tool.reg.boxes.key_order().back()).log_x, 140);
+    ASSERT_EQ(tool.model.boxes.size(), 3u);
+    EXPECT_EQ(b(BoxId{tool.model.boxes.back().id}).log_x, 140);
     EXPECT_EQ(tool.model.rhombs.size(), 2u);
 }

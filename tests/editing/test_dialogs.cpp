@@ -94,7 +94,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const int lane = tool._create_swimlane(40, 1200);
     const int meander = tool._create_meander("meander_up", 800, 900);
     const RhombData& r = *tool.model.find_rhomb(rhomb);
-    const ConnectionRecord& c = *tool.reg.connections.find(push);
+    const ConnectorData& c = *tool.model.find_connector(push);
 
     struct Case {
         const char* what;
@@ -107,9 +107,9 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
          "Kästchen-Textfelder bearbeiten – Produktion"},
         {"rhomb label", tool.views.rhomb(r.dict_rhomb_id)->label, "Rauten-Textfeld bearbeiten"},
         {"rhomb symbol", tool.views.rhomb(r.dict_rhomb_id)->symbol, "Rauten-Symbol auswählen"},
-        {"connector symbol", *tool.views.connector(c.id)->symbol, "Verbinder-Symbol auswählen"},
-        {"connector label", *tool.views.connector(c.id)->fifo_label, "Verbinder-Textfelder bearbeiten"},
-        {"connector end dot", tool.views.connector(c.id)->start_dot, nullptr},
+        {"connector symbol", *tool.views.connector(ConnectorId{c.id})->symbol, "Verbinder-Symbol auswählen"},
+        {"connector label", *tool.views.connector(ConnectorId{c.id})->fifo_label, "Verbinder-Textfelder bearbeiten"},
+        {"connector end dot", tool.views.connector(ConnectorId{c.id})->start_dot, nullptr},
         {"frame text", tool.views.frame(frame)->text, "Rahmen-Beschriftung bearbeiten"},
         {"swimlane", tool.views.swimlane(lane)->rect, "Swimlane-Beschriftung bearbeiten"},
         {"meander text", tool.views.meander(meander)->text,
@@ -145,7 +145,7 @@ TEST_F(Dialogs, BoxDialogListsTheFieldsNotHiddenForSetupWithTheirValues) {
     const BoxId rect = box("produktion", 100, 100);
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[3].field_id] = "einrichten";
-    tool.reg.boxes.find(rect)->field_values.insert_or_assign(defs[1].field_id, "Montage");
+    tool.model.find_box(rect)->field_values.insert_or_assign(defs[1].field_id, "Montage");
     tool._edit_box_fields(rect, 10, 10);
 
     ASSERT_TRUE(box_request);
@@ -215,7 +215,7 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
 
     tool._edit_box_fields(first, 0, 0);  // "Abbrechen", whatever was chosen in the dialog
     EXPECT_EQ(tool.fields.field_visibility_rules, rules_before);
-    EXPECT_EQ(*tool.reg.boxes.find(first)->field_values.get(defs[0].field_id), "???");
+    EXPECT_EQ(*tool.model.find_box(first)->field_values.get(defs[0].field_id), "???");
 
     std::vector<std::string> texts(defs.size() - 1, "???");
     texts[0] = "Fräsen";
@@ -223,7 +223,7 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     box_answer = BoxFieldsDialogAnswer{texts, "wenn_gefüllt"};
     tool._edit_box_fields(first, 0, 0);
 
-    const BoxRecord& b = *tool.reg.boxes.find(first);
+    const BoxData& b = *tool.model.find_box(first);
     EXPECT_EQ(*b.field_values.get(defs[0].field_id), "Fräsen");
     EXPECT_EQ(*b.field_values.get(defs[1].field_id), "  Teile ");
     EXPECT_EQ(*b.data.get(defs[0].field_name), "Fräsen");
@@ -239,7 +239,7 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     EXPECT_EQ(tool.box_view(second)->field_items.size(), 1u);
     EXPECT_GT(tool.box_view(other)->field_items.size(), 1u);
     // The edited box shows its primary and its filled second field.
-    EXPECT_EQ(tool.views.box(b.id)->field_items.size(), 2u);
+    EXPECT_EQ(tool.views.box(BoxId{b.id})->field_items.size(), 2u);
 }
 
 TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) {
@@ -247,7 +247,7 @@ TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) 
     const auto defs = _get_box_field_definitions(tool.fields, "problem");
     ASSERT_GE(defs.size(), 3u);
     tool.fields.field_visibility_rules["problem"][defs[2].field_id] = "sichtbar_alt";
-    tool.reg.boxes.find(rect)->field_values.insert_or_assign(defs[2].field_id, "alt");
+    tool.model.find_box(rect)->field_values.insert_or_assign(defs[2].field_id, "alt");
 
     box_answer = BoxFieldsDialogAnswer{std::vector<std::string>(defs.size() - 1, "x"), "editieren"};
     tool._edit_box_fields(rect, 0, 0);
@@ -258,8 +258,8 @@ TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) 
     // Neither the bulk choice nor the texts reach the field left out.
     EXPECT_EQ(rule("problem", defs[2].field_id), "sichtbar_alt");
     EXPECT_EQ(rule("problem", defs[1].field_id), "editieren");
-    EXPECT_EQ(*tool.reg.boxes.find(rect)->field_values.get(defs[2].field_id), "alt");
-    EXPECT_EQ(*tool.reg.boxes.find(rect)->field_values.get(defs[3].field_id), "x");
+    EXPECT_EQ(*tool.model.find_box(rect)->field_values.get(defs[2].field_id), "alt");
+    EXPECT_EQ(*tool.model.find_box(rect)->field_values.get(defs[3].field_id), "x");
 }
 
 TEST_F(Dialogs, BoxDialogOpensNotForTypesWithoutListedFields) {
@@ -267,7 +267,7 @@ TEST_F(Dialogs, BoxDialogOpensNotForTypesWithoutListedFields) {
     tool.fields.field_visibility_rules["hinweis"]["hinweis_frage"] = "einrichten";
     tool._edit_box_fields(hint, 0, 0);
     tool._create_circlebox("knotenpunkt", 600, 600);
-    tool._edit_box_fields(tool.reg.boxes.key_order().back(), 0, 0);
+    tool._edit_box_fields(BoxId{tool.model.boxes.back().id}, 0, 0);
     tool._edit_box_fields(BoxId{999999}, 0, 0);
     EXPECT_TRUE(opened.empty());
 }
@@ -303,23 +303,23 @@ TEST_F(Dialogs, ConnectorDialogRowsFollowTheLabelsTheTypeHas) {
 
 TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
     const ConnectorId line = connector("pushmaterialconnector", 100, 300, 600, 300);
-    const ConnectionRecord c = *tool.reg.connections.find(line);
+    const ConnectorData c = *tool.model.find_connector(line);
     labels_answer = ConnectionLabelsAnswer{{"Bedarf", "mit FIFO", " 10 ", ""}, false};
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*tool.views.connector(c.id)->top_label), "Bedarf");
-    EXPECT_EQ(text(*tool.views.connector(c.id)->menge_label), " 10 ");
-    EXPECT_EQ(text(*tool.views.connector(c.id)->haeufigkeit_label), "");
-    EXPECT_EQ(tool.reg.connections.find(line)->fifo_text, "mit FIFO");  // the record, which files save
+    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->top_label), "Bedarf");
+    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->menge_label), " 10 ");
+    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->haeufigkeit_label), "");
+    EXPECT_EQ(tool.model.find_connector(line)->fifo_text, "mit FIFO");  // the record, which files save
 
     labels_answer = ConnectionLabelsAnswer{{"neu", "neu", "neu", "neu"}, true};
     tool._edit_connection_labels(line, 0, 0);
-    for (ItemId id : {*tool.views.connector(c.id)->top_label, *tool.views.connector(c.id)->fifo_label, *tool.views.connector(c.id)->menge_label, *tool.views.connector(c.id)->haeufigkeit_label}) EXPECT_EQ(text(id), "");
+    for (ItemId id : {*tool.views.connector(ConnectorId{c.id})->top_label, *tool.views.connector(ConnectorId{c.id})->fifo_label, *tool.views.connector(ConnectorId{c.id})->menge_label, *tool.views.connector(ConnectorId{c.id})->haeufigkeit_label}) EXPECT_EQ(text(id), "");
 
     labels_answer.reset();
-    ConnectionRecord& live = *tool.reg.connections.find(line);
-    tool.set_shown_text(live.top_text, tool.views.connector(live.id)->top_label, "bleibt");
+    ConnectorData& live = *tool.model.find_connector(line);
+    tool.set_shown_text(live.top_text, tool.views.connector(ConnectorId{live.id})->top_label, "bleibt");
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*tool.views.connector(c.id)->top_label), "bleibt");
+    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->top_label), "bleibt");
 }
 
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
@@ -443,9 +443,9 @@ TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
         EXPECT_EQ(c.preview.width(), 64) << c.key;
         EXPECT_EQ(c.preview.height(), 64) << c.key;
     }
-    const ConnectionRecord& c = *tool.reg.connections.find(line);
+    const ConnectorData& c = *tool.model.find_connector(line);
     EXPECT_EQ(c.symbol_key, "push_material_04");
-    EXPECT_EQ(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.cacheKey(),
+    EXPECT_EQ(tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)->image.cacheKey(),
               tool._get_scaled_symbol_image("push_material_04", CONNECTOR_CIRCLE_RADIUS * SYMBOL_SIZE_FACTOR).cacheKey());
 
     const int rhomb = tool._create_rhomb("raute_material", 900, 300);

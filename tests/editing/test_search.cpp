@@ -28,7 +28,7 @@ struct Search : ::testing::Test {
         tool.canvas.set_viewport_size(1600, 1000);
         tool.hooks.search_ui_changed = [this](bool active) { ui_states.push_back(active); };
         tool._create_box("produktion", 100, 100);
-        prod = tool.reg.boxes.key_order().back();
+        prod = BoxId{tool.model.boxes.back().id};
         set_field(prod, 1, "Teile ins Lager bringen");
         line = tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
         tool._connector_reset_state();
@@ -46,12 +46,12 @@ struct Search : ::testing::Test {
 
     void set_field(BoxId rect, std::size_t index, const std::string& value) {
         const auto defs = _get_box_field_definitions(tool.fields, "produktion");
-        BoxRecord& b = *tool.reg.boxes.find(rect);
+        BoxData& b = *tool.model.find_box(rect);
         b.field_values.insert_or_assign(defs[index].field_id, value);
         b.data.insert_or_assign(defs[index].field_name, value);
         tool._update_box_canvas_geometry(rect);
     }
-    ConnectionRecord& conn() { return *tool.reg.connections.find(line); }
+    ConnectorData& conn() { return *tool.model.find_connector(line); }
     const ConnectorView& conn_view() { return *tool.connector_view(line); }
     ItemId rhomb_label() { return tool.views.rhomb(rhomb)->label; }
     ItemId frame_text() { return tool.views.frame(frame)->text; }
@@ -160,7 +160,7 @@ TEST_F(Search, RelaidOutBoxesAndEditedTextsAreColouredAgain) {
     tool._on_canvas_button_press({.x = 150, .y = 105});
     tool._on_canvas_motion({.x = 250, .y = 205});
     tool._on_canvas_button_release({.x = 250, .y = 205});
-    ASSERT_EQ(tool.reg.boxes.find(prod)->log_x, 200);
+    ASSERT_EQ(tool.model.find_box(prod)->log_x, 200);
     EXPECT_EQ(fill(*value_item(prod, "Teile ins Lager bringen")), COLOR_SELECTION);
 
     // Editing through a dialog refreshes the search on "OK".

@@ -243,7 +243,7 @@ TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsTy
     const BoxId fresh = box("produktion", 500, 100);
     EXPECT_EQ(shown_labels(fresh).back(), "Taktzeit");
     EXPECT_EQ(shown_labels(old_box).back(), "Taktzeit");
-    EXPECT_EQ(*tool.reg.boxes.find(fresh)->field_values.get(id), "???");
+    EXPECT_EQ(*tool.model.find_box(fresh)->field_values.get(id), "???");
     EXPECT_EQ(_get_box_field_definitions(tool.fields, "logistik").size(), 10u);
 
     // A new program start finds it as a user field, not yet in its diagram.
@@ -256,13 +256,13 @@ TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsTy
 TEST_F(TextFieldSetup, RenamingADiagramFieldKeepsItsValues) {
     const BoxId rect = box("logistik", 100, 100);
     const std::string id = add_field("logistik", "Stapler", false);
-    tool.reg.boxes.find(rect)->field_values.insert_or_assign(id, "2 Stück");
+    tool.model.find_box(rect)->field_values.insert_or_assign(id, "2 Stück");
     TextFieldDialogModel m = model();
     find(m, "logistik", id)->field_name = "Gabelstapler";
     tool._textfields_dialog_ok(m);
-    EXPECT_EQ(*tool.reg.boxes.find(rect)->field_values.get(id), "2 Stück");
-    EXPECT_EQ(*tool.reg.boxes.find(rect)->data.get("Gabelstapler"), "2 Stück");
-    EXPECT_FALSE(tool.reg.boxes.find(rect)->data.contains("Stapler"));
+    EXPECT_EQ(*tool.model.find_box(rect)->field_values.get(id), "2 Stück");
+    EXPECT_EQ(*tool.model.find_box(rect)->data.get("Gabelstapler"), "2 Stück");
+    EXPECT_FALSE(tool.model.find_box(rect)->data.contains("Stapler"));
     EXPECT_EQ(shown_labels(rect).back(), "Gabelstapler");
     EXPECT_TRUE(user_file_definitions()["logistik"].empty());
 }
@@ -280,19 +280,19 @@ TEST_F(TextFieldSetup, BulkSetupHidesEveryFieldButThePrimaryOnes) {
     }
     EXPECT_EQ(tool.box_view(prod)->field_items.size(), 1u);
     EXPECT_EQ(tool.box_view(hint)->field_items.size(), 1u);
-    EXPECT_EQ(tool.reg.boxes.find(prod)->log_height, 100);
+    EXPECT_EQ(tool.model.find_box(prod)->log_height, 100);
 }
 
 TEST_F(TextFieldSetup, UntickingTheDiagramTickMakesAUserFieldInactiveAndDropsItsValues) {
     const BoxId rect = box("steuerung", 100, 100);
     const std::string id = add_field("steuerung", "Rückmeldung");
     add_field("steuerung", "anderes Feld");
-    tool.reg.boxes.find(rect)->field_values.insert_or_assign(id, "per Telefon");
+    tool.model.find_box(rect)->field_values.insert_or_assign(id, "per Telefon");
 
     TextFieldDialogModel m = model();
     find(m, "steuerung", id)->source_state = false;
     tool._textfields_dialog_ok(m);
-    EXPECT_FALSE(tool.reg.boxes.find(rect)->field_values.contains(id));
+    EXPECT_FALSE(tool.model.find_box(rect)->field_values.contains(id));
     EXPECT_NE(shown_labels(rect).back(), "Rückmeldung");
     EXPECT_EQ(user_file_definitions()["steuerung"].size(), 2u);
 
@@ -305,7 +305,7 @@ TEST_F(TextFieldSetup, UntickingTheDiagramTickMakesAUserFieldInactiveAndDropsIts
     TextFieldDialogModel again = model();
     find(again, "steuerung", id)->source_state = true;
     tool._textfields_dialog_ok(again);
-    EXPECT_EQ(*tool.reg.boxes.find(rect)->field_values.get(id), "???");
+    EXPECT_EQ(*tool.model.find_box(rect)->field_values.get(id), "???");
 }
 
 TEST_F(TextFieldSetup, AnUnwritableUserFileShowsTheErrorButTheFieldStillApplies) {

@@ -318,7 +318,7 @@ TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
     });
     EXPECT_EQ(docked, 1);
     // Put back in place: the other elements keep their drawn items.
-    EXPECT_TRUE(t.tool.reg.connections.contains(t.docked_flow) && t.tool.reg.boxes.contains(t.b));
+    EXPECT_TRUE(t.tool.model.contains(t.docked_flow) && t.tool.model.contains(t.b));
     EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
 
     // A new action drops the redo step.
@@ -349,7 +349,7 @@ TEST_F(Undo, ViewChangesAndCancelledGesturesLeaveNoStep) {
     ASSERT_TRUE(t.tool.write_diagram_file(path));
     ASSERT_TRUE(t.tool.open_path(path));
     EXPECT_FALSE(t.tool.history.can_undo());
-    t.drag_by(t.centre(t.shape(t.tool.reg.boxes.key_order().front())), 100, 0);
+    t.drag_by(t.centre(t.shape(box_ids(t.tool.model).front())), 100, 0);
     ASSERT_TRUE(t.tool.history.can_undo());
     t.platform.answers.push_back(Answer::No);
     t.tool._new_valuestream();
@@ -442,12 +442,12 @@ TEST_F(Undo, MovesAreUndoneInPlace) {
     ASSERT_TRUE(after != before);
     t.tool.undo();
     EXPECT_EQ(text_difference(t.text(), before), "");
-    EXPECT_TRUE(t.tool.reg.boxes.contains(t.a) && t.tool.reg.connections.contains(t.docked_flow) &&
-                t.tool.reg.boxes.contains(t.fixed_marker));
+    EXPECT_TRUE(t.tool.model.contains(t.a) && t.tool.model.contains(t.docked_flow) &&
+                t.tool.model.contains(t.fixed_marker));
     EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
     t.tool.redo();
     EXPECT_EQ(text_difference(t.text(), after), "");
-    EXPECT_TRUE(t.tool.reg.boxes.contains(t.a));
+    EXPECT_TRUE(t.tool.model.contains(t.a));
 }
 
 // A step that would take the diagram beyond the elements a file may hold is
@@ -480,8 +480,8 @@ TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
     const std::size_t count = t.tool.document().element_count();
     t.tool.max_elements = count - 2;  // already beyond: removing is fine
     // Taking a step back rebuilt the drawing: the box is found by its id.
-    for (const auto& [key, box] : t.tool.reg.boxes)
-        if (box.id == single_id) t.tool._set_selection({t.shape(key)});
+    for (const auto& box : t.tool.model.boxes)
+        if (BoxId{box.id} == single_id) t.tool._set_selection({t.shape(BoxId{box.id})});
     t.tool.delete_selection();
     EXPECT_EQ(t.tool.document().element_count(), count - 1);
     t.tool.undo();

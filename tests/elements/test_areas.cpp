@@ -134,11 +134,11 @@ TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
     tool._create_box("produktion", 20, 280);
     const int id = tool._create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
-    const BoxRecord& box = *tool.reg.boxes.find(tool.reg.boxes.key_order().back());
+    const BoxData& box = *tool.model.find_box(BoxId{tool.model.boxes.back().id});
     auto stack = tool.canvas.find_all();
     auto pos = [&](ItemId i) { return std::find(stack.begin(), stack.end(), i) - stack.begin(); };
-    EXPECT_LT(pos(tool.views.swimlane(sl.dict_swimlane_id)->topline), pos(tool.views.box(box.id)->rect));
-    EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->rect), pos(tool.views.box(box.id)->ports.back()));
+    EXPECT_LT(pos(tool.views.swimlane(sl.dict_swimlane_id)->topline), pos(tool.views.box(BoxId{box.id})->rect));
+    EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->rect), pos(tool.views.box(BoxId{box.id})->ports.back()));
     EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->handle), pos(tool.views.swimlane(sl.dict_swimlane_id)->text_image));
 }
 

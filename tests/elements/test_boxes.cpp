@@ -17,9 +17,9 @@ struct Boxes : ::testing::Test {
 
     BoxId create(const std::string& type, double x, double y) {
         tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
+        return BoxId{tool.model.boxes.back().id};
     }
-    const BoxRecord& box(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxData& box(BoxId rect) { return *tool.model.find_box(rect); }
     const BoxView& shown(BoxId rect) { return *tool.box_view(rect); }
     std::pair<double, double> port_centre(ItemId port) {
         auto c = tool.canvas.coords(port);
@@ -36,17 +36,17 @@ struct Boxes : ::testing::Test {
 
 TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
     BoxId rect = create("produktion", 50, 70);
-    const BoxRecord& b = box(rect);
-    EXPECT_EQ(raw(b.id), 1);
+    const BoxData& b = box(rect);
+    EXPECT_EQ(b.id, 1);
     EXPECT_EQ(b.log_x, 40);
     EXPECT_EQ(b.log_y, 80);
     EXPECT_EQ(b.log_width, 200);
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
-    ASSERT_EQ(tool.views.box(b.id)->field_items.size(), defs.size());
+    ASSERT_EQ(tool.views.box(BoxId{b.id})->field_items.size(), defs.size());
     EXPECT_EQ(label_texts(rect).front(), "Prozessname Produktion  (ID=1)");
-    EXPECT_EQ(tool.canvas.text(tool.views.box(b.id)->field_items.front().second), "???");
+    EXPECT_EQ(tool.canvas.text(tool.views.box(BoxId{b.id})->field_items.front().second), "???");
     EXPECT_GT(b.log_height, 100);  // many fields need more than the default height
-    auto bb = tool.canvas.bbox(tool.views.box(b.id)->field_items.back().second);
+    auto bb = tool.canvas.bbox(tool.views.box(BoxId{b.id})->field_items.back().second);
     ASSERT_TRUE(bb);
     EXPECT_LE(bb->y2, b.log_y + b.log_height);
     // Every item of the box carries the kind and element tags first.
@@ -71,7 +71,7 @@ TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
     EXPECT_EQ(label_texts(rect), std::vector<std::string>{"Prozessname Produktion  (ID=1)"});
     EXPECT_EQ(box(rect).log_height, 100);
 
-    BoxRecord& b = *tool.reg.boxes.find(rect);
+    BoxData& b = *tool.model.find_box(rect);
     *b.field_values.get("ziel_was_wozu") = "  ???  ";  // still empty
     tool._layout_box_fields(rect);
     EXPECT_EQ(shown(rect).field_items.size(), 1u);
@@ -89,16 +89,16 @@ TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
 
 TEST_F(Boxes, SidePortsStay80BelowTheTopWhateverTheHeight) {
     BoxId rect = create("produktion", 200, 200);
-    const BoxRecord& b = box(rect);
+    const BoxData& b = box(rect);
     ASSERT_GT(b.log_height, 100);
-    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[0]), std::make_pair(300.0, 200.0));
-    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[1]), std::make_pair(400.0, 280.0));
-    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[2]), std::make_pair(300.0, 200 + b.log_height));
-    EXPECT_EQ(port_centre(tool.views.box(b.id)->ports[3]), std::make_pair(200.0, 280.0));
+    EXPECT_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[0]), std::make_pair(300.0, 200.0));
+    EXPECT_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[1]), std::make_pair(400.0, 280.0));
+    EXPECT_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[2]), std::make_pair(300.0, 200 + b.log_height));
+    EXPECT_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[3]), std::make_pair(200.0, 280.0));
 
     tool._zoom(-0.5);  // 50 %
-    EXPECT_DOUBLE_EQ(port_centre(tool.views.box(b.id)->ports[1]).second, (200 + 80) * 0.5);
-    EXPECT_DOUBLE_EQ(port_centre(tool.views.box(b.id)->ports[1]).first, 400 * 0.5);
+    EXPECT_DOUBLE_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[1]).second, (200 + 80) * 0.5);
+    EXPECT_DOUBLE_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[1]).first, 400 * 0.5);
 }
 
 TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
@@ -126,8 +126,8 @@ TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
 TEST_F(Boxes, BoxesAndRegistryKeysShareTheCounterAndFieldTextsLeadToTheirBox) {
     BoxId a = create("steuerung", 100, 100);
     BoxId b = create("hinweis", 400, 100);
-    EXPECT_EQ(raw(box(a).id), 1);
-    EXPECT_EQ(raw(box(b).id), 2);
+    EXPECT_EQ(box(a).id, 1);
+    EXPECT_EQ(box(b).id, 2);
     EXPECT_EQ(box(a).log_width, 160);
     for (ItemId item : tool.canvas.find_withtag("box_2"))
         EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{test::rect_of(tool, b)});

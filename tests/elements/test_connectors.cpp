@@ -33,7 +33,7 @@ struct Connectors : ::testing::Test {
         return test::add_connector(tool, type, x1 * z, y1 * z, x2 * z, y2 * z);
     }
     BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
-    ConnectionRecord& rec(ConnectorId line) { return *tool.reg.connections.find(line); }
+    ConnectorData& rec(ConnectorId line) { return *tool.model.find_connector(line); }
     const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
     std::pair<double, double> centre(ItemId item) {
@@ -88,52 +88,50 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.zoom));
         tool.world.zoom_level = c.zoom;
         const ConnectorId line = connector(c.type, 100, 100, 300, 200);
-        const ConnectionRecord& r = rec(line);
+        const ConnectorData& r = rec(line);
         EXPECT_EQ(opt(view(line).line).width, c.width);
         EXPECT_EQ(opt(view(line).line).dash, c.dash);
-        EXPECT_EQ(r.dash.has_value(), std::string(c.type).starts_with("push"));
         EXPECT_EQ(opt(view(line).line).fill, c.line_colour);
         EXPECT_EQ(tool.canvas.coords(view(line).line), (std::vector<double>{100 * c.zoom, 100 * c.zoom, 300 * c.zoom, 200 * c.zoom}));
-        auto circle = tool.canvas.coords(tool.views.connector(r.id)->mid_circle);
+        auto circle = tool.canvas.coords(tool.views.connector(ConnectorId{r.id})->mid_circle);
         EXPECT_DOUBLE_EQ((circle[2] - circle[0]) / 2, c.radius);
-        EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).fill, c.circle_fill);
-        EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).outline, "#969696");
+        EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->mid_circle).fill, c.circle_fill);
+        EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->mid_circle).outline, "#969696");
         EXPECT_EQ(r.symbol_key, c.symbol_key);
-        ASSERT_TRUE(tool.views.connector(r.id)->symbol);
-        EXPECT_EQ(opt(*tool.views.connector(r.id)->symbol).image.width(), c.symbol_px);
+        ASSERT_TRUE(tool.views.connector(ConnectorId{r.id})->symbol);
+        EXPECT_EQ(opt(*tool.views.connector(ConnectorId{r.id})->symbol).image.width(), c.symbol_px);
         int labels = 0;
-        for (auto t : {tool.views.connector(r.id)->top_label, tool.views.connector(r.id)->fifo_label, tool.views.connector(r.id)->menge_label, tool.views.connector(r.id)->haeufigkeit_label}) labels += t.has_value();
+        for (auto t : {tool.views.connector(ConnectorId{r.id})->top_label, tool.views.connector(ConnectorId{r.id})->fifo_label, tool.views.connector(ConnectorId{r.id})->menge_label, tool.views.connector(ConnectorId{r.id})->haeufigkeit_label}) labels += t.has_value();
         EXPECT_EQ(labels, c.labels);
-        EXPECT_EQ(tool.views.connector(r.id)->conn_ports.size(), c.ports);
-        EXPECT_EQ(tool.views.connector(r.id)->arrow.has_value(), c.arrow);
+        EXPECT_EQ(tool.views.connector(ConnectorId{r.id})->conn_ports.size(), c.ports);
+        EXPECT_EQ(tool.views.connector(ConnectorId{r.id})->arrow.has_value(), c.arrow);
         // Tags: kind, element tag, role tags; the line also names its type.
         const auto& tags = tool.canvas.tags(view(line).line);
-        EXPECT_EQ(tags, (std::vector<std::string>{"connection", "conn_" + std::to_string(raw(r.id)), "connection_line", c.type}));
+        EXPECT_EQ(tags, (std::vector<std::string>{"connection", "conn_" + std::to_string(r.id), "connection_line", c.type}));
     }
 }
 
 TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     const ConnectorId line = connector("pushmaterialconnector", 100, 100, 300, 100);
-    const ConnectionRecord& r = rec(line);
-    EXPECT_EQ(raw(r.id), 1);
-    EXPECT_EQ(r.line_width, 5);
-    ASSERT_TRUE(r.dash);
-    EXPECT_EQ(*r.dash, std::make_pair(5.0, 5.0));
-    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->top_label), "Bedingung");
-    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->fifo_label), "mit/ohne FIFO");
-    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->menge_label), "T&B-Mengen");
-    EXPECT_EQ(tool.canvas.text(*tool.views.connector(r.id)->haeufigkeit_label), "Häufigkeit");
-    EXPECT_EQ(opt(*tool.views.connector(r.id)->top_label).fill, "#555555");
+    const ConnectorData& r = rec(line);
+    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(opt(view(line).line).width, 5);
+    EXPECT_EQ(opt(view(line).line).dash, (std::vector<int>{5, 5}));
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->top_label), "Bedingung");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->fifo_label), "mit/ohne FIFO");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->menge_label), "T&B-Mengen");
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->haeufigkeit_label), "Häufigkeit");
+    EXPECT_EQ(opt(*tool.views.connector(ConnectorId{r.id})->top_label).fill, "#555555");
     // Midpoint (200, 100), R 25, N 10: labels at 65, 135, 149, 163.
-    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->top_label), (std::vector<double>{200, 65}));
-    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->fifo_label), (std::vector<double>{200, 135}));
-    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->menge_label), (std::vector<double>{200, 149}));
-    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(r.id)->haeufigkeit_label), (std::vector<double>{200, 163}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->top_label), (std::vector<double>{200, 65}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->fifo_label), (std::vector<double>{200, 135}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->menge_label), (std::vector<double>{200, 149}));
+    EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->haeufigkeit_label), (std::vector<double>{200, 163}));
     // Ports 45 above and 75 below the midpoint, black, known as the connector's.
-    EXPECT_EQ(*tool.port_centre(tool.views.connector(r.id)->conn_ports[0]), std::make_pair(200.0, 55.0));
-    EXPECT_EQ(*tool.port_centre(tool.views.connector(r.id)->conn_ports[1]), std::make_pair(200.0, 175.0));
+    EXPECT_EQ(*tool.port_centre(tool.views.connector(ConnectorId{r.id})->conn_ports[0]), std::make_pair(200.0, 55.0));
+    EXPECT_EQ(*tool.port_centre(tool.views.connector(ConnectorId{r.id})->conn_ports[1]), std::make_pair(200.0, 175.0));
     for (int i = 0; i < 2; ++i) {
-        const ItemId port = tool.views.connector(r.id)->conn_ports[static_cast<std::size_t>(i)];
+        const ItemId port = tool.views.connector(ConnectorId{r.id})->conn_ports[static_cast<std::size_t>(i)];
         EXPECT_EQ(opt(port).fill, "#000000");
         EXPECT_EQ(tool.views.port_of(port), (PortRef{element_ref(line), i}));
     }
@@ -160,8 +158,8 @@ TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
 
     // Diagonal: tip on the end, base 14 back along the line, 14 wide.
     zoom_to(1);
-    rec(line).log_x2 = 400;
-    rec(line).log_y2 = 400;
+    rec(line).end.log_x = 400;
+    rec(line).end.log_y = 400;
     tool._update_connector_canvas_geometry(line);
     auto p = tool.canvas.coords(arrow);
     EXPECT_EQ(p[0], 400);
@@ -171,8 +169,8 @@ TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
     EXPECT_NEAR(std::hypot(p[2] - p[4], p[3] - p[5]), 14, 1e-9);
 
     // Coinciding ends: the arrowhead keeps its last shape.
-    rec(line).log_x1 = rec(line).log_x2;
-    rec(line).log_y1 = rec(line).log_y2;
+    rec(line).start.log_x = rec(line).end.log_x;
+    rec(line).start.log_y = rec(line).end.log_y;
     tool._update_connector_canvas_geometry(line);
     EXPECT_EQ(tool.canvas.coords(arrow), p);
 }
@@ -186,23 +184,23 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     dock(b, "end", view(a).conn_ports[1]);                    // a's bottom port
     dock(c, "start", view(b).conn_ports[0]);                  // b's top port
 
-    BoxRecord& bx = *tool.reg.boxes.find(rect);
+    BoxData& bx = *tool.model.find_box(rect);
     bx.log_x += 40;
     bx.log_y += 20;
     tool._update_box_canvas_geometry(rect);
-    tool._update_all_connected_connections(tool.views.box(bx.id)->ports);
+    tool._update_all_connected_connections(tool.views.box(BoxId{bx.id})->ports);
 
-    EXPECT_EQ(rec(a).log_x1, 340);  // the box's right edge 140 + 200
-    EXPECT_EQ(rec(a).log_y1, 200);  // its top 120 + 80
+    EXPECT_EQ(rec(a).start.log_x, 340);  // the box's right edge 140 + 200
+    EXPECT_EQ(rec(a).start.log_y, 200);  // its top 120 + 80
     const double z = tool.world.zoom_level;
     auto on_port = [&](ItemId port, double x, double y) {
         auto p = *tool.port_centre(port);
         EXPECT_NEAR(p.first / z, x, 1e-9);
         EXPECT_NEAR(p.second / z, y, 1e-9);
     };
-    on_port(*test::docked_port(tool, rec(b).end_port), rec(b).log_x2, rec(b).log_y2);
-    on_port(*test::docked_port(tool, rec(c).start_port), rec(c).log_x1, rec(c).log_y1);
-    EXPECT_EQ(tool.canvas.coords(view(c).line)[0], rec(c).log_x1);  // redrawn, not only recorded
+    on_port(*test::docked_port(tool, rec(b).end.port), rec(b).end.log_x, rec(b).end.log_y);
+    on_port(*test::docked_port(tool, rec(c).start.port), rec(c).start.log_x, rec(c).start.log_y);
+    EXPECT_EQ(tool.canvas.coords(view(c).line)[0], rec(c).start.log_x);  // redrawn, not only recorded
 }
 
 TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
@@ -213,7 +211,7 @@ TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
     dock(e, "end", view(d).conn_ports[0]);
     // Returns; the end moved last sits on its port.
     tool._update_all_connected_connections(view(d).conn_ports);
-    EXPECT_EQ(*tool.port_centre(view(d).conn_ports[0]), std::make_pair(rec(e).log_x2, rec(e).log_y2));
+    EXPECT_EQ(*tool.port_centre(view(d).conn_ports[0]), std::make_pair(rec(e).end.log_x, rec(e).end.log_y));
 }
 
 // c3's end on c4's top port, c4's start on c3's bottom port: each move of
@@ -227,11 +225,11 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
         SCOPED_TRACE(after);
         const double z = tool.world.zoom_level;
         for (auto [line, end] : {std::pair{c3, "end"}, std::pair{c4, "start"}}) {
-            const ConnectionRecord& r = rec(line);
-            const auto port = *tool.port_centre(end == std::string("end") ? *test::docked_port(tool, r.end_port) : *test::docked_port(tool, r.start_port));
+            const ConnectorData& r = rec(line);
+            const auto port = *tool.port_centre(end == std::string("end") ? *test::docked_port(tool, r.end.port) : *test::docked_port(tool, r.start.port));
             const bool start = end == std::string("start");
-            EXPECT_NEAR(start ? r.log_x1 : r.log_x2, port.first / z, 1e-4) << end;
-            EXPECT_NEAR(start ? r.log_y1 : r.log_y2, port.second / z, 1e-4) << end;
+            EXPECT_NEAR(start ? r.start.log_x : r.end.log_x, port.first / z, 1e-4) << end;
+            EXPECT_NEAR(start ? r.start.log_y : r.end.log_y, port.second / z, 1e-4) << end;
             // Drawn there too, not only recorded.
             const auto line_coords = tool.canvas.coords(view(line).line);
             EXPECT_NEAR(line_coords[start ? 0 : 2], port.first, 1e-3) << end;
@@ -239,13 +237,13 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
     };
     expect_settled("docking");
 
-    rec(c3).log_x1 -= 100;  // the free start dragged
-    rec(c3).log_y1 += 60;
+    rec(c3).start.log_x -= 100;  // the free start dragged
+    rec(c3).start.log_y += 60;
     tool._update_connector_canvas_geometry(c3);
     tool._update_all_connected_connections(view(c3).conn_ports);
     expect_settled("a move");
 
-    rec(c4).log_x2 += 80;  // moved without telling anyone, then redrawn as after opening
+    rec(c4).end.log_x += 80;  // moved without telling anyone, then redrawn as after opening
     zoom_to(1.5);
     expect_settled("a zoom");
     zoom_to(1.0);
@@ -262,23 +260,23 @@ TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
     tool._move_connection_end_to_port(c, "end", view(c).conn_ports[1]);
     tool._update_all_connected_connections(view(c).conn_ports);
     zoom_to(1.5);
-    EXPECT_TRUE(std::isfinite(rec(c).log_y1));
-    EXPECT_LT(std::abs(rec(c).log_y1), 1e5);
+    EXPECT_TRUE(std::isfinite(rec(c).start.log_y));
+    EXPECT_LT(std::abs(rec(c).start.log_y), 1e5);
 }
 
 TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
     const BoxId rect = box("produktion", 100, 100);
     const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
     dock(line, "end", tool.box_view(rect)->ports[2]);
-    EXPECT_EQ(rec(line).log_x2, 200);
-    EXPECT_EQ(rec(line).log_y2, 200);
+    EXPECT_EQ(rec(line).end.log_x, 200);
+    EXPECT_EQ(rec(line).end.log_y, 200);
     zoom_to(1.5);
     EXPECT_EQ(tool.canvas.coords(view(line).line)[2], 300);
     EXPECT_EQ(tool.canvas.coords(view(line).line)[3], 300);
     EXPECT_EQ(opt(*view(line).symbol).image.width(), 64);  // 67.5 -> bucket 64
     zoom_to(0.3);
-    EXPECT_NEAR(rec(line).log_x2, 200, 1e-9);
-    EXPECT_NEAR(rec(line).log_y2, 200, 1e-9);
+    EXPECT_NEAR(rec(line).end.log_x, 200, 1e-9);
+    EXPECT_NEAR(rec(line).end.log_y, 200, 1e-9);
 }
 
 // A redraw keeps the list of ports with docked ends; docking, undocking and
@@ -287,65 +285,65 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     const BoxId rect = box("produktion", 100, 100);
     const BoxId other = box("produktion", 1000, 100);
     const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
-    auto move_box = [&](BoxId r, double dx) { tool.reg.boxes.find(r)->log_x += dx; };  // ends not told
+    auto move_box = [&](BoxId r, double dx) { tool.model.find_box(r)->log_x += dx; };  // ends not told
 
     zoom_to(1.5);  // no port has a docked end yet
     dock(line, "end", tool.box_view(rect)->ports[2]);
     move_box(rect, 40);
     zoom_to(1.0);
-    EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);
+    EXPECT_NEAR(rec(line).end.log_x, 240, 1e-9);
 
-    tool._connector_unregister_end_from_port(line, "end", test::docked_port(tool, rec(line).end_port));
-    rec(line).end_port.reset();
+    tool._connector_unregister_end_from_port(line, "end", test::docked_port(tool, rec(line).end.port));
+    rec(line).end.port.reset();
     dock(line, "start", tool.box_view(other)->ports[2]);
     move_box(rect, 40);
     move_box(other, 40);
     zoom_to(1.5);
-    EXPECT_NEAR(rec(line).log_x2, 240, 1e-9);   // free now: stays
-    EXPECT_NEAR(rec(line).log_x1, 1140, 1e-9);  // docked since: follows
+    EXPECT_NEAR(rec(line).end.log_x, 240, 1e-9);   // free now: stays
+    EXPECT_NEAR(rec(line).start.log_x, 1140, 1e-9);  // docked since: follows
 
     tool.delete_element({ElementKind::Box, raw(other)});
     zoom_to(1.0);  // the deleted box's port records are gone from the list
-    EXPECT_NEAR(rec(line).log_x1, 1140, 1e-9);
+    EXPECT_NEAR(rec(line).start.log_x, 1140, 1e-9);
 }
 
 TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     const BoxId rect = box("problem", 200, 300);
-    ASSERT_EQ(tool.reg.connections.size(), 1u);
-    const ConnectorId line = tool.reg.connections.key_order().front();
-    const ConnectionRecord& r = rec(line);
-    const BoxRecord& b = *tool.reg.boxes.find(rect);
+    ASSERT_EQ(tool.model.connectors.size(), 1u);
+    const ConnectorId line = connector_ids(tool.model).front();
+    const ConnectorData& r = rec(line);
+    const BoxData& b = *tool.model.find_box(rect);
     EXPECT_EQ(r.type, "boxconnector");
-    EXPECT_EQ(std::vector<double>({r.log_x1, r.log_y1, r.log_x2, r.log_y2}), (std::vector<double>{200, 220, 280, 300}));
-    EXPECT_EQ(test::docked_port(tool, r.end_port), tool.views.box(b.id)->ports[0]);
-    EXPECT_EQ(r.end_box_id, raw(b.id));
+    EXPECT_EQ(std::vector<double>({r.start.log_x, r.start.log_y, r.end.log_x, r.end.log_y}), (std::vector<double>{200, 220, 280, 300}));
+    EXPECT_EQ(test::docked_port(tool, r.end.port), tool.views.box(BoxId{b.id})->ports[0]);
+    EXPECT_EQ(r.end_box_id, b.id);
     EXPECT_EQ(r.end_port_index, 0);
-    EXPECT_FALSE(r.start_port);
-    EXPECT_EQ(opt(tool.views.box(b.id)->ports[0]).fill, "#00aa00");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->end_dot).fill, "#00aa00");
+    EXPECT_FALSE(r.start.port);
+    EXPECT_EQ(opt(tool.views.box(BoxId{b.id})->ports[0]).fill, "#00aa00");
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->end_dot).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.mode, "end_selected");
     EXPECT_EQ(tool.connector_ui.selected_end, "start");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#FF0000");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).width, 3);
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).width, 3);
 
     box("hinweis", 600, 300);
-    EXPECT_EQ(tool.reg.connections.size(), 2u);
+    EXPECT_EQ(tool.model.connectors.size(), 2u);
     for (const char* other : {"produktion", "steuerung", "info"}) box(other, 900, 300);
-    EXPECT_EQ(tool.reg.connections.size(), 2u);
+    EXPECT_EQ(tool.model.connectors.size(), 2u);
 }
 
 TEST_F(Connectors, AutoConnectorStartStaysOneGridStepInsideTheWorld) {
     const BoxId rect = box("hinweis", 20, 20);
-    const ConnectionRecord& r = rec(tool.reg.connections.key_order().front());
-    EXPECT_EQ(r.log_x1, 20);
-    EXPECT_EQ(r.log_y1, 20);
-    EXPECT_EQ(test::docked_port(tool, r.end_port), tool.box_view(rect)->ports[0]);
+    const ConnectorData& r = rec(connector_ids(tool.model).front());
+    EXPECT_EQ(r.start.log_x, 20);
+    EXPECT_EQ(r.start.log_y, 20);
+    EXPECT_EQ(test::docked_port(tool, r.end.port), tool.box_view(rect)->ports[0]);
 }
 
 TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
     const ConnectorId line = connector("pushmaterialconnector", 100, 100, 300, 100);
-    const ConnectionRecord& r = rec(line);
-    for (ItemId item : {tool.views.connector(r.id)->start_dot, tool.views.connector(r.id)->end_dot, tool.views.connector(r.id)->mid_circle, *tool.views.connector(r.id)->symbol, *tool.views.connector(r.id)->top_label, tool.views.connector(r.id)->conn_ports[1], *tool.views.connector(r.id)->arrow}) {
+    const ConnectorData& r = rec(line);
+    for (ItemId item : {tool.views.connector(ConnectorId{r.id})->start_dot, tool.views.connector(ConnectorId{r.id})->end_dot, tool.views.connector(ConnectorId{r.id})->mid_circle, *tool.views.connector(ConnectorId{r.id})->symbol, *tool.views.connector(ConnectorId{r.id})->top_label, tool.views.connector(ConnectorId{r.id})->conn_ports[1], *tool.views.connector(ConnectorId{r.id})->arrow}) {
         EXPECT_EQ(tool.connector_of_item(item), line) << item;
         EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{view(line).line}) << item;
     }

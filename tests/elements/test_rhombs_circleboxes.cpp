@@ -31,8 +31,8 @@ TEST_F(RoundElements, BoxesAndCircleboxesShareTheCounterRhombsHaveTheirOwn) {
     int rhomb = tool._create_rhomb("raute_material", 700, 700);
     tool._create_box("knotenpunkt", 800, 800);  // handed over to the circlebox creation
     ASSERT_TRUE(circle);
-    EXPECT_EQ(raw(tool.reg.boxes.find(*circle)->id), 2);
-    EXPECT_EQ(raw(tool.reg.boxes.find(tool.reg.boxes.key_order().back())->id), 3);
+    EXPECT_EQ(tool.model.find_box(*circle)->id, 2);
+    EXPECT_EQ(tool.model.find_box(BoxId{tool.model.boxes.back().id})->id, 3);
     EXPECT_EQ(rhomb, 1);
     EXPECT_TRUE(tool.model.contains(ElementKind::Rhomb, 1));
 }
@@ -64,17 +64,17 @@ TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
 
 TEST_F(RoundElements, CircleboxLookAndZoom) {
     BoxId s = *tool._create_circlebox("schrittmacher", 210, 190);
-    const BoxRecord& b = *tool.reg.boxes.find(s);
+    const BoxData& b = *tool.model.find_box(s);
     EXPECT_EQ(b.log_x, 200);  // 10.5 and 9.5 grid steps both go to the even 10
     EXPECT_EQ(b.log_y, 200);
-    EXPECT_EQ(tool.canvas.text(tool.views.box(b.id)->title), "S");
-    EXPECT_TRUE(tool.canvas.options(tool.views.box(b.id)->title)->font.bold);
+    EXPECT_EQ(tool.canvas.text(tool.views.box(s)->title), "S");
+    EXPECT_TRUE(tool.canvas.options(tool.views.box(s)->title)->font.bold);
     EXPECT_EQ(tool.canvas.options(test::rect_of(tool, s))->fill, "#FFFF66");
-    EXPECT_EQ(tool.canvas.options(*tool.views.box(b.id)->circle_ring)->outline, COLOR_CIRCLEBOX_RING);
+    EXPECT_EQ(tool.canvas.options(*tool.views.box(s)->circle_ring)->outline, COLOR_CIRCLEBOX_RING);
     EXPECT_EQ(tool.canvas.text(tool.box_view(*tool._create_circlebox("knotenpunkt", 400, 400))->title), "");
     tool._zoom(-0.7);  // 30 %
-    EXPECT_EQ(tool.canvas.options(tool.views.box(b.id)->title)->font.size, 6);
-    EXPECT_NEAR(centre(tool.views.box(b.id)->ports[0]).first, 200 * 0.3, 1e-9);
-    EXPECT_NEAR(centre(tool.views.box(b.id)->ports[0]).second, (200 - 20) * 0.3, 1e-9);
+    EXPECT_EQ(tool.canvas.options(tool.views.box(s)->title)->font.size, 6);
+    EXPECT_NEAR(centre(tool.views.box(s)->ports[0]).first, 200 * 0.3, 1e-9);
+    EXPECT_NEAR(centre(tool.views.box(s)->ports[0]).second, (200 - 20) * 0.3, 1e-9);
     EXPECT_TRUE(tool._is_fixatable_marker_circlebox(s));
 }

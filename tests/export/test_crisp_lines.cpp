@@ -45,7 +45,7 @@ struct CrispLines : test::ExportFixture {
         render_canvas(tool.canvas, p, Rect{double(vx), double(vy), double(vx + w), double(vy + h)});
         return img;
     }
-    const BoxRecord& rec() { return *tool.reg.boxes.find(box); }
+    const BoxData& rec() { return *tool.model.find_box(box); }
 };
 
 QRgb rgb(const char* hex) { return QColor(hex).rgb(); }

@@ -30,8 +30,8 @@ struct PngExport : test::ExportFixture {
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
         tool._create_box("produktion", 100, 100);
-        box = tool.reg.boxes.key_order().back();
-        ASSERT_EQ(tool.reg.boxes.find(box)->log_height, 100);
+        box = BoxId{tool.model.boxes.back().id};
+        ASSERT_EQ(tool.model.find_box(box)->log_height, 100);
     }
     QImage write(const std::string& name) {
         std::string error;
@@ -102,9 +102,9 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
 
     // Select a box and a connector, activate a flow with a selected end,
     // show the fixation overlay, highlight a search hit.
-    const BoxId prod = tool.reg.boxes.key_order().front();
-    const ConnectorId flow = tool.reg.connections.key_order().back();
-    tool._set_selection({test::rect_of(tool, prod), tool.connector_view(tool.reg.connections.key_order().front())->line});
+    const BoxId prod = box_ids(tool.model).front();
+    const ConnectorId flow = ConnectorId{tool.model.connectors.back().id};
+    tool._set_selection({test::rect_of(tool, prod), tool.connector_view(connector_ids(tool.model).front())->line});
     tool._connector_activate_connection(flow);
     tool._connector_paint_connection_active(flow);
     tool.connector_ui.selected_end = "start";
@@ -142,7 +142,7 @@ TEST_F(PngExport, WhatCountsTowardTheRegion) {
     ValueStreamTool corner(platform);
     corner._create_box("produktion", 0, 0);
     const PngExportRegion c = png_export_region(corner);
-    const Rect rect = *corner.canvas.bbox(test::rect_of(corner, corner.reg.boxes.key_order().front()));
+    const Rect rect = *corner.canvas.bbox(test::rect_of(corner, box_ids(corner.model).front()));
     EXPECT_LT(c.area.x1, 0);
     EXPECT_LE(c.area.x1, rect.x1 - 20);
     EXPECT_LE(c.area.y1, rect.y1 - 20);

@@ -96,8 +96,8 @@ TEST_F(TextfieldTables, ValuesLinkedBoxesAndFixedMarkers) {
 
 TEST_F(TextfieldTables, ValueByNameWhenTheIdIsMissingAndEmptyOtherwise) {
     open("every_box_type.quom");
-    for (auto& [rect, box] : tool.reg.boxes)
-        if (raw(box.id) == 3) {
+    for (auto& box : tool.model.boxes)
+        if (box.id == 3) {
             box.field_values.clear();
             box.data.clear();
             box.data["Land & Ort"] = "Hamburg";

@@ -26,9 +26,9 @@ struct Fixation : ::testing::Test {
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
         tool._create_box("produktion", 100, 100);
-        box = tool.reg.boxes.key_order().back();
+        box = BoxId{tool.model.boxes.back().id};
     }
-    const BoxRecord& rec(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxData& rec(BoxId rect) { return *tool.model.find_box(rect); }
     const BoxView& shown(BoxId rect) { return *tool.box_view(rect); }
     const FixationPoint* point(const std::string& type, long long id, const std::string& key) {
         return tool.fixation.find(FixationKey{type, id, key});
@@ -64,7 +64,7 @@ TEST_F(Fixation, PointsBesideBoxesRhombsAndTheirPositions) {
 // removed, those entries are gone and the redraw must find the new ones.
 TEST_F(Fixation, RedrawsFindPointsAgainAfterTheyWereRebuiltOrRemoved) {
     auto move_to = [&](double x, double y) {
-        BoxRecord& b = *tool.reg.boxes.find(box);
+        BoxData& b = *tool.model.find_box(box);
         b.log_x = x;
         b.log_y = y;
         tool._update_box_canvas_geometry(box);
@@ -165,7 +165,7 @@ TEST_F(Fixation, OverlayShowsEveryPointWhileAMarkerIsHeld) {
 TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._create_connector("pushmaterialconnector", 300, 180, 600, 180);
     tool._connector_reset_state();
-    const ConnectorId line = tool.reg.connections.key_order().back();
+    const ConnectorId line = ConnectorId{tool.model.connectors.back().id};
     tool._connector_select_end(line, "start", "dot");
     ASSERT_TRUE(tool._connector_snap_selected_end_to_port(shown(box).ports[1]));  // right port (300, 180)
     tool._connector_reset_state();
@@ -182,11 +182,11 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._on_canvas_motion({.x = 150, .y = 250});
     tool._on_canvas_button_release({.x = 150, .y = 250});
     ASSERT_EQ(rec(box).log_y, 200);
-    const ConnectionRecord& c = *tool.reg.connections.find(line);
+    const ConnectorData& c = *tool.model.find_connector(line);
     const FixationPoint* moved = point("connection", raw(line), "W");
     EXPECT_EQ(rec(m).log_x, *moved->marker_log_x);
     EXPECT_EQ(rec(m).log_y, *moved->marker_log_y);
-    EXPECT_EQ(rec(m).log_y, (c.log_y1 + c.log_y2) / 2);
+    EXPECT_EQ(rec(m).log_y, (c.start.log_y + c.end.log_y) / 2);
     EXPECT_NE(rec(m).log_y, before_y);
     EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
 }

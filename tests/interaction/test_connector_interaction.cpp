@@ -29,13 +29,13 @@ struct ConnectorGestures : ::testing::Test {
 
     BoxId box(double x, double y) {
         tool._create_box("produktion", x, y);
-        return tool.reg.boxes.key_order().back();
+        return BoxId{tool.model.boxes.back().id};
     }
     ItemId port(int index) { return tool.box_view(rect)->ports[index]; }
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    ConnectionRecord& rec(ConnectorId line) { return *tool.reg.connections.find(line); }
+    ConnectorData& rec(ConnectorId line) { return *tool.model.find_connector(line); }
     const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
 
@@ -56,7 +56,7 @@ struct ConnectorGestures : ::testing::Test {
     // An end is docked exactly when its port field is set, and then its pair
     // is listed at that port and at no other.
     void expect_docking_invariant() {
-        for (ConnectorId line : tool.reg.connections.key_order()) {
+        for (ConnectorId line : connector_ids(tool.model)) {
             for (const char* end : {"start", "end"}) {
                 const auto field = tool._connector_get_end_port(line, end);
                 int listed = 0, listed_at_field = 0;
@@ -79,54 +79,54 @@ struct ConnectorGestures : ::testing::Test {
 TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherEnd) {
     const ConnectorId line = connector("pushmaterialconnector", 400, 300, 560, 340);
     drag({560, 340}, {202, 101});  // released within the top port at (200, 100)
-    const ConnectionRecord& r = rec(line);
-    EXPECT_EQ(test::docked_port(tool, r.end_port), port(0));
+    const ConnectorData& r = rec(line);
+    EXPECT_EQ(test::docked_port(tool, r.end.port), port(0));
     EXPECT_EQ(r.end_box_id, raw(rect));
     EXPECT_EQ(r.end_port_index, 0);
-    EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(200.0, 100.0));
-    EXPECT_EQ(opt(tool.views.connector(r.id)->end_dot).fill, "#00aa00");
+    EXPECT_EQ(std::make_pair(r.end.log_x, r.end.log_y), std::make_pair(200.0, 100.0));
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->end_dot).fill, "#00aa00");
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.mode, "end_selected");
     EXPECT_EQ(tool.connector_ui.selected_end, "start");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#FF0000");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->mid_circle).outline, "#FF0000");
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).fill, "#FF0000");
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->mid_circle).outline, "#FF0000");
     expect_docking_invariant();
 
     // A click on another port docks the selected start too; nothing stays selected.
     click(300, 180);
-    EXPECT_EQ(test::docked_port(tool, r.start_port), port(1));
+    EXPECT_EQ(test::docked_port(tool, r.start.port), port(1));
     EXPECT_EQ(r.start_port_index, 1);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).fill, "#00aa00");
-    EXPECT_EQ(opt(tool.views.connector(r.id)->start_dot).width, 1);
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).fill, "#00aa00");
+    EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).width, 1);
     expect_docking_invariant();
 
     // Moving the box drags both ends along.
     drag({150, 140}, {190, 160});
-    EXPECT_EQ(std::make_pair(r.log_x2, r.log_y2), std::make_pair(240.0, 120.0));
-    EXPECT_EQ(std::make_pair(r.log_x1, r.log_y1), std::make_pair(340.0, 200.0));
+    EXPECT_EQ(std::make_pair(r.end.log_x, r.end.log_y), std::make_pair(240.0, 120.0));
+    EXPECT_EQ(std::make_pair(r.start.log_x, r.start.log_y), std::make_pair(340.0, 200.0));
 }
 
 TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
     const ConnectorId line = connector("pullinfoconnector", 400, 300, 560, 340);
     drag({560, 340}, {200, 100});
     tool._connector_reset_state();
-    ASSERT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
+    ASSERT_EQ(test::docked_port(tool, rec(line).end.port), port(0));
 
     press(200, 100);
     move(203, 104);  // 5 units
-    EXPECT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
+    EXPECT_EQ(test::docked_port(tool, rec(line).end.port), port(0));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
     move(200, 106);  // 6 units
-    EXPECT_FALSE(rec(line).end_port);
+    EXPECT_FALSE(rec(line).end.port);
     EXPECT_EQ(opt(port(0)).fill, "#000000");
-    EXPECT_EQ(rec(line).log_y2, 106);
+    EXPECT_EQ(rec(line).end.log_y, 106);
     expect_docking_invariant();
     // Dropped on empty space: back onto the old port, which turns green again.
     move(700, 700);
     release(700, 700);
-    EXPECT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
-    EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(200.0, 100.0));
+    EXPECT_EQ(test::docked_port(tool, rec(line).end.port), port(0));
+    EXPECT_EQ(std::make_pair(rec(line).end.log_x, rec(line).end.log_y), std::make_pair(200.0, 100.0));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
     EXPECT_EQ(tool.connector_ui.selected_end, "end");
     expect_docking_invariant();
@@ -147,9 +147,9 @@ TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
     for (const auto& [to, what] : drops) {
         SCOPED_TRACE(what);
         drag({560, 300}, to);
-        EXPECT_FALSE(rec(line).end_port);
-        EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(560.0, 300.0));
-        EXPECT_EQ(test::docked_port(tool, rec(line).start_port), port(1));
+        EXPECT_FALSE(rec(line).end.port);
+        EXPECT_EQ(std::make_pair(rec(line).end.log_x, rec(line).end.log_y), std::make_pair(560.0, 300.0));
+        EXPECT_EQ(test::docked_port(tool, rec(line).start.port), port(1));
         tool._connector_reset_state();
         expect_docking_invariant();
     }
@@ -168,7 +168,7 @@ TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
     // A's end: selected through its port, then a click on the bottom port re-docks it.
     tool._connector_select_end(a, "end", "dot");
     click(200, 200);
-    EXPECT_EQ(test::docked_port(tool, rec(a).end_port), port(2));
+    EXPECT_EQ(test::docked_port(tool, rec(a).end.port), port(2));
     EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}}));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");  // b is still there
     expect_docking_invariant();
@@ -209,13 +209,13 @@ TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
     EXPECT_EQ(opt(view(line).mid_circle).outline, "#FF0000");
     EXPECT_EQ(opt(view(line).mid_circle).width, 2);
     move(519, 319);
-    EXPECT_EQ(rec(line).log_x1, 400);
+    EXPECT_EQ(rec(line).start.log_x, 400);
     move(520, 300);
-    EXPECT_EQ(rec(line).log_x1, 420);
+    EXPECT_EQ(rec(line).start.log_x, 420);
     move(533, 311);  // unsnapped while moving
-    EXPECT_EQ(std::make_pair(rec(line).log_x1, rec(line).log_y1), std::make_pair(433.0, 311.0));
+    EXPECT_EQ(std::make_pair(rec(line).start.log_x, rec(line).start.log_y), std::make_pair(433.0, 311.0));
     release(533, 311);
-    EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
+    EXPECT_EQ(std::vector<double>({rec(line).start.log_x, rec(line).start.log_y, rec(line).end.log_x, rec(line).end.log_y}),
               (std::vector<double>{440, 320, 640, 320}));
     EXPECT_EQ(tool.connector_ui.mode, "idle");
     EXPECT_EQ(opt(view(line).mid_circle).outline, "#969696");
@@ -225,12 +225,12 @@ TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
     const ConnectorId line = connector("pullmaterialconnector", 400, 300, 600, 300);
     drag({600, 300}, {300, 180});
     tool._connector_reset_state();
-    const double x1 = rec(line).log_x1;
+    const double x1 = rec(line).start.log_x;
     drag({350, 240}, {400, 300});  // middle circle
-    EXPECT_EQ(rec(line).log_x1, x1);
+    EXPECT_EQ(rec(line).start.log_x, x1);
     tool._connector_reset_state();
     drag({390, 288}, {430, 330});  // line
-    EXPECT_EQ(rec(line).log_x1, x1);
+    EXPECT_EQ(rec(line).start.log_x, x1);
     EXPECT_FALSE(tool.ui.drag_data.type);
 }
 
@@ -264,10 +264,10 @@ TEST_F(ConnectorGestures, WithAConnectorSelectedAPressOnABoxPortChangesNothing) 
     click(500, 300);
     ASSERT_EQ(tool.connector_ui.mode, "connector_selected");
     drag({200, 100}, {260, 160});
-    EXPECT_EQ(tool.reg.boxes.find(rect)->log_x, 100);
+    EXPECT_EQ(tool.model.find_box(rect)->log_x, 100);
     EXPECT_EQ(tool.connector_ui.connection_id, line);
-    EXPECT_FALSE(rec(line).start_port);
-    EXPECT_FALSE(rec(line).end_port);
+    EXPECT_FALSE(rec(line).start.port);
+    EXPECT_FALSE(rec(line).end.port);
 }
 
 TEST_F(ConnectorGestures, AFreeConnectorMovesByItsLineAndSnapsEachEnd) {
@@ -275,25 +275,25 @@ TEST_F(ConnectorGestures, AFreeConnectorMovesByItsLineAndSnapsEachEnd) {
     press(150, 400);
     move(171, 400);
     // Midpoint 210 + 21 snaps to 240: both ends shift by 30.
-    EXPECT_EQ(std::make_pair(rec(line).log_x1, rec(line).log_x2), std::make_pair(130.0, 350.0));
+    EXPECT_EQ(std::make_pair(rec(line).start.log_x, rec(line).end.log_x), std::make_pair(130.0, 350.0));
     release(171, 400);
-    EXPECT_EQ(std::make_pair(rec(line).log_x1, rec(line).log_x2), std::make_pair(120.0, 360.0));
+    EXPECT_EQ(std::make_pair(rec(line).start.log_x, rec(line).end.log_x), std::make_pair(120.0, 360.0));
 }
 
 TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
     tool.ui.armed_element_type = "pushmaterialconnector";
     press(400, 300);
-    ASSERT_EQ(tool.reg.connections.size(), 1u);
-    const ConnectorId line = tool.reg.connections.key_order().front();
-    EXPECT_EQ(std::vector<double>({rec(line).log_x1, rec(line).log_y1, rec(line).log_x2, rec(line).log_y2}),
+    ASSERT_EQ(tool.model.connectors.size(), 1u);
+    const ConnectorId line = connector_ids(tool.model).front();
+    EXPECT_EQ(std::vector<double>({rec(line).start.log_x, rec(line).start.log_y, rec(line).end.log_x, rec(line).end.log_y}),
               (std::vector<double>{400, 300, 560, 340}));
     EXPECT_EQ(tool.connector_ui.selected_end, "end");
     EXPECT_EQ(opt(view(line).end_dot).fill, "#FF0000");
     move(300, 200);
-    EXPECT_EQ(std::make_pair(rec(line).log_x2, rec(line).log_y2), std::make_pair(300.0, 200.0));
+    EXPECT_EQ(std::make_pair(rec(line).end.log_x, rec(line).end.log_y), std::make_pair(300.0, 200.0));
     move(201, 99);
     release(201, 99);
-    EXPECT_EQ(test::docked_port(tool, rec(line).end_port), port(0));
+    EXPECT_EQ(test::docked_port(tool, rec(line).end.port), port(0));
     expect_docking_invariant();
 }
 
@@ -309,10 +309,10 @@ TEST_F(ConnectorGestures, GroupMovesCarryFreeConnectorsAndDockedEndsFollowPorts)
     EXPECT_EQ(opt(view(free_line).line).fill, "#FF0000");
 
     drag({150, 150}, {183, 150});
-    EXPECT_EQ(std::make_pair(rec(free_line).log_x1, rec(free_line).log_x2), std::make_pair(440.0, 640.0));
+    EXPECT_EQ(std::make_pair(rec(free_line).start.log_x, rec(free_line).end.log_x), std::make_pair(440.0, 640.0));
     // The docked connector moved only its docked end, with the box.
-    EXPECT_EQ(rec(docked).log_x1, 340);
-    EXPECT_EQ(rec(docked).log_x2, 700);
+    EXPECT_EQ(rec(docked).start.log_x, 340);
+    EXPECT_EQ(rec(docked).end.log_x, 700);
     EXPECT_TRUE(tool.ui.selected_items.empty());
     EXPECT_EQ(opt(view(free_line).line).fill, "#969696");
 }

@@ -60,7 +60,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
             auto fresh = std::make_unique<Map>();
             Map& t = *fresh;
             ASSERT_TRUE(t.box(t.fixed_marker).is_marker_fixated);
-            ASSERT_TRUE(t.conn(t.docked_flow).start_port && t.conn(t.docked_flow).end_port);
+            ASSERT_TRUE(t.conn(t.docked_flow).start.port && t.conn(t.docked_flow).end.port);
             if (g.group) t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
             const std::string before = t.saved();
             const auto [x, y] = g.press(t);
@@ -97,9 +97,9 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
     const auto [x, y] = centre(conn_view(docked_flow).end_dot);
     tool._on_canvas_button_press({.x = x, .y = y});
     tool._on_canvas_motion({.x = x + 40, .y = y + 230});
-    ASSERT_FALSE(conn(docked_flow).end_port.has_value());
+    ASSERT_FALSE(conn(docked_flow).end.port.has_value());
     tool._on_escape();
-    EXPECT_EQ(test::docked_port(tool, conn(docked_flow).end_port), box_shown(b).ports[3]);
+    EXPECT_EQ(test::docked_port(tool, conn(docked_flow).end.port), box_shown(b).ports[3]);
     EXPECT_EQ(tool.canvas.options(conn_view(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.canvas.options(box_shown(b).ports[3])->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.connector_ui.mode, "idle");
@@ -120,10 +120,10 @@ TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
 
 TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
     tool._set_selection({shape(a)});
-    const double marker_x = box(fixed_marker).log_x, end_x = conn(docked_flow).log_x1;
+    const double marker_x = box(fixed_marker).log_x, end_x = conn(docked_flow).start.log_x;
     tool._move_selection_by_grid(1, 0);
     EXPECT_EQ(box(a).log_x, 120);
-    EXPECT_EQ(conn(docked_flow).log_x1, end_x + 20);
+    EXPECT_EQ(conn(docked_flow).start.log_x, end_x + 20);
     EXPECT_EQ(box(fixed_marker).log_x, marker_x + 20);
     EXPECT_TRUE(box(fixed_marker).is_marker_fixated);
     tool._move_selection_by_grid(0, 5);  // Shift: five steps
@@ -134,7 +134,7 @@ TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
     tool._move_selection_by_grid(-5, -5);
     EXPECT_EQ(box(a).log_x, 20);
     EXPECT_EQ(box(a).log_y, 20);
-    EXPECT_EQ(conn(docked_flow).log_x1, end_x - 80);
+    EXPECT_EQ(conn(docked_flow).start.log_x, end_x - 80);
 }
 
 TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
@@ -145,7 +145,7 @@ TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
     drag({{x, y}, {x - 240, y}, {x - 480, y}});
     EXPECT_EQ(box(a).log_x, 20);
     EXPECT_EQ(box(b).log_x, 20 + gap);
-    EXPECT_EQ(conn(docked_flow).log_x1, centre(box_shown(a).ports[1]).first);
+    EXPECT_EQ(conn(docked_flow).start.log_x, centre(box_shown(a).ports[1]).first);
     EXPECT_TRUE(tool.ui.selected_items.empty());
 
     // A rhomb's centre stays at 60 or more: it stops the boxes with it.
@@ -191,7 +191,7 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
         return r.x1 >= cv.view_x() && r.x2 <= cv.view_x() + cv.viewport_width() && r.y1 >= cv.view_y() &&
                r.y2 <= cv.view_y() + cv.viewport_height();
     };
-    for (BoxId rect : tool.reg.boxes.key_order()) EXPECT_TRUE(visible(shape(rect))) << raw(rect);
+    for (BoxId rect : box_ids(tool.model)) EXPECT_TRUE(visible(shape(rect))) << raw(rect);
     EXPECT_TRUE(visible(tool.views.swimlane(lane)->rect));
 
     // A small drawing far off is shown at 150 %, scrolled to it.
@@ -199,7 +199,7 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
     test::add_box(tool, "produktion", 2000, 2000);
     tool.zoom_to_fit();
     EXPECT_EQ(tool.world.zoom_level, 1.5);
-    EXPECT_TRUE(visible(shape(tool.reg.boxes.key_order().back())));
+    EXPECT_TRUE(visible(shape(BoxId{tool.model.boxes.back().id})));
 }
 
 TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
@@ -224,7 +224,7 @@ TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
     tool._on_canvas_button_release({.x = x, .y = y});
     ASSERT_EQ(tool.connector_ui.connection_id, free_flow);
     tool.delete_selection();
-    EXPECT_FALSE(tool.reg.connections.contains(free_flow));
+    EXPECT_FALSE(tool.model.contains(free_flow));
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }
 

@@ -53,9 +53,9 @@ struct InsertionFixture : ::testing::Test {
         tool._on_global_drag_end(20, 300);
     }
 
-    const BoxRecord& only_box() const {
-        EXPECT_EQ(tool.reg.boxes.size(), 1u);
-        return *tool.reg.boxes.find(tool.reg.boxes.key_order().front());
+    const BoxData& only_box() const {
+        EXPECT_EQ(tool.model.boxes.size(), 1u);
+        return *tool.model.find_box(box_ids(tool.model).front());
     }
 
     bool preview_items_exist() const {
@@ -157,8 +157,8 @@ TEST_F(InsertionFixture, DropSnapsInCanvasUnitsThenOnTheLogicalGrid) {
         const auto [rx, ry] = screen(c.canvas_x, c.canvas_y);
         t._on_global_drag_move(rx, ry);
         t._on_global_drag_end(rx, ry);
-        ASSERT_EQ(t.reg.boxes.size(), 1u) << "zoom " << t.world.zoom_level;
-        const BoxRecord& box = *t.reg.boxes.find(t.reg.boxes.key_order().front());
+        ASSERT_EQ(t.model.boxes.size(), 1u) << "zoom " << t.world.zoom_level;
+        const BoxData& box = *t.model.find_box(box_ids(t.model).front());
         EXPECT_EQ(box.type, "produktion");
         EXPECT_DOUBLE_EQ(box.log_x, c.log_x) << "zoom " << t.world.zoom_level;
         EXPECT_DOUBLE_EQ(box.log_y, c.log_y) << "zoom " << t.world.zoom_level;
@@ -173,7 +173,7 @@ TEST_F(InsertionFixture, ReleaseOnTheEdgeOfAScrolledDrawingAreaCountsAsInside) {
     const double view_y = tool.canvas.view_y();
     ASSERT_GT(view_y, 0);
     drag_and_drop(PRODUKTION, SCREEN_AREA.x2, SCREEN_AREA.y2);
-    const BoxRecord& box = only_box();
+    const BoxData& box = only_box();
     EXPECT_DOUBLE_EQ(box.log_x, 800);
     EXPECT_DOUBLE_EQ(box.log_y, std::nearbyint((600 + view_y) / 20) * 20);
     expect_nothing_armed();
@@ -189,7 +189,7 @@ TEST_F(InsertionFixture, ReleaseOutsideRemovesThePreviewAndKeepsTheButtonArmed) 
     EXPECT_FALSE(preview_items_exist());
     tool._on_global_drag_move(rx, ry);
     tool._on_global_drag_end(SCREEN_AREA.x2 + 1, ry);
-    EXPECT_EQ(tool.reg.boxes.size(), 0u);
+    EXPECT_EQ(tool.model.boxes.size(), 0u);
     EXPECT_FALSE(preview_items_exist());
     EXPECT_FALSE(tool.ui.is_dragging_element);
     EXPECT_EQ(tool.ui.armed_element_type, "produktion");
@@ -197,7 +197,7 @@ TEST_F(InsertionFixture, ReleaseOutsideRemovesThePreviewAndKeepsTheButtonArmed) 
 
     // The armed button still places its element with the next press.
     EXPECT_TRUE(tool._create_armed_element_at_canvas(300, 300));
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
     expect_nothing_armed();
 }
 
@@ -207,7 +207,7 @@ TEST_F(InsertionFixture, ClickArmsAndTheNextPressOnTheDrawingAreaCreates) {
     EXPECT_EQ(tool.ui.armed_element_type, "produktion");
     EXPECT_EQ(tool.ui.armed_element_button, PRODUKTION);
     EXPECT_FALSE(tool.ui.is_dragging_element);
-    EXPECT_EQ(tool.reg.boxes.size(), 0u);
+    EXPECT_EQ(tool.model.boxes.size(), 0u);
     EXPECT_EQ(palette_changes, 1);
 
     // Another button takes the highlight; pressing it again keeps it.
@@ -217,7 +217,7 @@ TEST_F(InsertionFixture, ClickArmsAndTheNextPressOnTheDrawingAreaCreates) {
     EXPECT_EQ(tool.ui.armed_element_button, 3);
 
     EXPECT_TRUE(tool._create_armed_element_at_canvas(311, 289));
-    const BoxRecord& box = only_box();
+    const BoxData& box = only_box();
     EXPECT_EQ(box.type, "logistik");
     EXPECT_DOUBLE_EQ(box.log_x, 320);
     EXPECT_DOUBLE_EQ(box.log_y, 280);
@@ -236,7 +236,7 @@ TEST_F(InsertionFixture, ResetEndsEveryStateSoLaterMotionIsIgnored) {
     tool._on_global_drag_move(rx + 50, ry);
     tool._on_global_drag_end(rx + 50, ry);
     EXPECT_TRUE(tool.ui.element_preview_ids.empty());
-    EXPECT_EQ(tool.reg.boxes.size(), 0u);
+    EXPECT_EQ(tool.model.boxes.size(), 0u);
 
     // A zoom change cancels an armed insertion too.
     click_button(PRODUKTION);

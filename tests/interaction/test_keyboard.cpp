@@ -59,7 +59,7 @@ TEST_F(Keyboard, PaletteEntryPlacesItsElementAtTheViewCentreAsOneStepAndSelectsI
     const auto box = insert("produktion");
     ASSERT_TRUE(box);
     ASSERT_EQ(box->kind, ElementKind::Box);
-    const BoxRecord& rec = *tool.reg.boxes.find(BoxId{static_cast<int>(box->key)});
+    const BoxData& rec = *tool.model.find_box(BoxId{static_cast<int>(box->key)});
     EXPECT_EQ(rec.type, "produktion");
     // As a click there: the top left corner on the grid point nearest the centre.
     EXPECT_DOUBLE_EQ(rec.log_x, std::nearbyint(cx / 20) * 20);
@@ -71,7 +71,7 @@ TEST_F(Keyboard, PaletteEntryPlacesItsElementAtTheViewCentreAsOneStepAndSelectsI
     // One step: undo takes the box away again.
     ASSERT_EQ(tool.history.undo_count(), 1u);
     tool.undo();
-    EXPECT_EQ(tool.reg.boxes.size(), 0u);
+    EXPECT_EQ(tool.model.boxes.size(), 0u);
 }
 
 TEST_F(Keyboard, EveryPaletteKindIsPlacedAndSelectedWithoutAPendingConnectorGesture) {
@@ -93,7 +93,7 @@ TEST_F(Keyboard, EveryPaletteKindIsPlacedAndSelectedWithoutAPendingConnectorGest
         EXPECT_FALSE(tool.connector_ui.pending_dot_press);
     }
     // The problem box came with its box connector; the box is what was selected.
-    EXPECT_EQ(tool.reg.boxes.find(BoxId{static_cast<int>(keyboard_element(tool)->key)})->type, "problem");
+    EXPECT_EQ(tool.model.find_box(BoxId{static_cast<int>(keyboard_element(tool)->key)})->type, "problem");
     EXPECT_FALSE(insert_palette_element_at_view_centre(tool, -1));
     EXPECT_FALSE(insert_palette_element_at_view_centre(tool, static_cast<int>(palette_buttons().size())));
 }

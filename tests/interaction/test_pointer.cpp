@@ -27,9 +27,9 @@ struct Pointer : ::testing::Test {
 
     BoxId create(const std::string& type, double x, double y) {
         tool._create_box(type, x, y);
-        return tool.reg.boxes.key_order().back();
+        return BoxId{tool.model.boxes.back().id};
     }
-    const BoxRecord& box(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxData& box(BoxId rect) { return *tool.model.find_box(rect); }
     ItemId shape(BoxId id) const { return test::rect_of(tool, id); }
 
     // A press at one point, motion through the others, release at the last.

@@ -113,18 +113,18 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
 
         switch (c.diagram) {
         case Diagram::Kept:
-            ASSERT_EQ(tool.reg.boxes.size(), 1u);
-            ASSERT_NE(tool.reg.boxes.find(box), nullptr);
-            EXPECT_EQ(tool.reg.boxes.find(box)->type, "produktion");
+            ASSERT_EQ(tool.model.boxes.size(), 1u);
+            ASSERT_NE(tool.model.find_box(box), nullptr);
+            EXPECT_EQ(tool.model.find_box(box)->type, "produktion");
             EXPECT_TRUE(tool.canvas.exists(test::rect_of(tool, box)));
             break;
         case Diagram::Loaded:
-            ASSERT_FALSE(tool.reg.boxes.empty());
-            EXPECT_EQ(tool.reg.boxes.find(box), nullptr);
+            ASSERT_FALSE(tool.model.boxes.empty());
+            EXPECT_EQ(tool.model.find_box(box), nullptr);
             EXPECT_EQ(tool.reg.next_box_id, 5);  // the fixture's boxes, not the one drawn here
             break;
         case Diagram::Empty:
-            EXPECT_TRUE(tool.reg.boxes.empty());
+            EXPECT_TRUE(tool.model.boxes.empty());
             EXPECT_TRUE(tool.canvas.find_withtag("box").empty());
             break;
         }
@@ -171,7 +171,7 @@ TEST(FilePrompts, AskOnlyWithTheUnsavedMarkAndSaveANamedDiagramInPlace) {
             // The command went on either way.
             EXPECT_EQ(platform.count("open"), command == Open ? 1 : 0);
             EXPECT_EQ(closed, command == Close);
-            EXPECT_EQ(tool.reg.boxes.empty(), command == New);
+            EXPECT_EQ(tool.model.boxes.empty(), command == New);
         }
 }
 

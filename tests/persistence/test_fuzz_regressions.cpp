@@ -28,7 +28,7 @@ TEST(FuzzRegressions, EveryFoundInputIsRestoredOrRefusedWithoutChange) {
 
         if (!tool.open_path(dir.filePath(name).toStdString())) {
             EXPECT_FALSE(platform.shown.empty());
-            EXPECT_EQ(tool.reg.boxes.size(), 1u);
+            EXPECT_EQ(tool.model.boxes.size(), 1u);
             EXPECT_EQ(tool.canvas.size(), items);
             EXPECT_EQ(tool.shell.current_filename, "/tmp/vorher.quom");
             continue;

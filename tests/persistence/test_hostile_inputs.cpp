@@ -135,7 +135,7 @@ TEST_F(Hostile, DevicesPipesSocketsAndFoldersAreRefusedAtOnceNamingWhatTheyAre) 
             ASSERT_NE(platform.last("error"), nullptr) << c.path;
             EXPECT_NE(platform.last("error")->text.find(c.said), std::string::npos) << platform.last("error")->text;
             // The open diagram stays exactly as it was, its search highlight too.
-            EXPECT_EQ(tool.reg.boxes.size(), 1u);
+            EXPECT_EQ(tool.model.boxes.size(), 1u);
             EXPECT_EQ(tool.canvas.size(), items);
             EXPECT_EQ(tool.shell.current_filename, appdata.file("vorher.quom"));
             EXPECT_TRUE(tool.search.search_highlight_active);
@@ -253,8 +253,8 @@ TEST_F(Hostile, AMarkerFixedToNothingOpensFreeAndIsWrittenFree) {
 
     ASSERT_TRUE(tool.open_path(path));
     std::set<int> fixed;
-    for (const auto& [k, b] : tool.reg.boxes)
-        if (is_marker_type(b.type) && b.is_marker_fixated) fixed.insert(raw(b.id));
+    for (const auto& b : tool.model.boxes)
+        if (is_marker_type(b.type) && b.is_marker_fixated) fixed.insert(b.id);
     EXPECT_EQ(fixed, (std::set<int>{10, 16, 20}));
 
     const std::string resaved = appdata.file("wieder.quom");

@@ -41,10 +41,11 @@ struct Files : ::testing::Test {
     ItemId fix_marker(const std::string& type, const std::string& target_type, long long target_id,
                       const std::string& key) {
         BoxId m = *tool._create_circlebox(type, 2000, 2000);
-        BoxRecord& r = *tool.reg.boxes.find(m);
+        BoxData& r = *tool.model.find_box(m);
         r.is_marker_fixated = true;
         r.fixated_target_type = target_type;
         r.fixated_target_id = target_id;
+        if (target_type == "connection") r.fixated_target_persistent_id = static_cast<int>(target_id);
         r.fixpoint_key = key;
         FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
         tool.fixation.occupy(*p, m);
@@ -67,9 +68,9 @@ struct Files : ::testing::Test {
             if (b.value("fixated_target_type", ordered_json()) == "connection") b.erase("fixated_target_id");
         return j;
     }
-    const BoxRecord* box_by_id(int id) {
-        for (const auto& [k, b] : tool.reg.boxes)
-            if (raw(b.id) == id) return &b;
+    const BoxData* box_by_id(int id) {
+        for (const auto& b : tool.model.boxes)
+            if (b.id == id) return &b;
         return nullptr;
     }
 };
@@ -87,7 +88,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     dock(info, "end", tool.connector_view(flow)->conn_ports[1]);
     ConnectorId to_rhomb = connector("pullmaterialconnector", 900, 600, 1100, 600);
     dock(to_rhomb, "start", tool.views.rhomb(rhomb)->ports[1]);
-    fix_marker("engpass", "box", raw(tool.reg.boxes.find(a)->id), "NE");
+    fix_marker("engpass", "box", tool.model.find_box(a)->id, "NE");
     fix_marker("schrittmacher", "rhomb", rhomb, "SW");
     fix_marker("wartezeit", "connection", raw(flow), "W");
     tool._create_frame(1200, 100);
@@ -98,7 +99,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     tool.model.find_meander_sum(sum)->auto_top_meander_ids = {m1};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
     tool.fields.field_visibility_rules["produktion"]["ziel_was_wozu"] = "wenn_gefüllt";
-    BoxRecord& first_box = *tool.reg.boxes.find(a);
+    BoxData& first_box = *tool.model.find_box(a);
     *first_box.field_values.get("prozessname_produktion") = "Montage Größe ä";
     first_box.data = _build_legacy_data_from_field_values(tool.fields, "produktion", first_box.field_values);
     tool._zoom(0.1);
@@ -124,11 +125,11 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     EXPECT_EQ(conns[2]["start_rhomb_id"], rhomb);
     EXPECT_EQ(conns[2]["start_rhomb_port_index"], 1);
     int fixed = 0;
-    for (const auto& [k, bx] : tool.reg.boxes) fixed += bx.is_marker_fixated;
+    for (const auto& bx : tool.model.boxes) fixed += bx.is_marker_fixated;
     EXPECT_EQ(fixed, 3);
-    for (const auto& [k, bx] : tool.reg.boxes) {
+    for (const auto& bx : tool.model.boxes) {
         if (bx.type == "wartezeit") {
-            EXPECT_EQ(bx.fixated_target_id, raw(tool.reg.connections.key_order()[0]));
+            EXPECT_EQ(bx.fixated_target_id, raw(connector_ids(tool.model)[0]));
         }
     }
 }
@@ -155,7 +156,7 @@ TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
         EXPECT_FALSE(tool.open_path(test::fixture_path(std::string("persistence/") + c.fixture))) << c.fixture;
         ASSERT_NE(platform.last(c.kind), nullptr) << c.fixture;
         EXPECT_NE(platform.last(c.kind)->text.find(c.text), std::string::npos) << platform.last(c.kind)->text;
-        EXPECT_EQ(tool.reg.boxes.size(), 1u) << c.fixture;
+        EXPECT_EQ(tool.model.boxes.size(), 1u) << c.fixture;
         EXPECT_EQ(tool.shell.current_filename, "/tmp/vorher.quom");
     }
     platform.shown.clear();
@@ -166,7 +167,7 @@ TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
     f.close();
     EXPECT_FALSE(tool.open_path(broken));
     EXPECT_EQ(platform.last("error")->title, "Fehler");
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
 }
 
 // Bounds a crafted file cannot pass: it is refused at once, naming what it
@@ -227,7 +228,7 @@ TEST_F(Files, FilesBeyondTheDiagramsBoundsAreRefusedAtOnce) {
         EXPECT_FALSE(opened);
         ASSERT_NE(platform.last("error"), nullptr);
         EXPECT_NE(platform.last("error")->text.find(c.refusal), std::string::npos) << platform.last("error")->text;
-        EXPECT_EQ(tool.reg.boxes.size(), 1u);
+        EXPECT_EQ(tool.model.boxes.size(), 1u);
         EXPECT_EQ(tool.shell.current_filename, "/tmp/vorher.quom");
     }
 }
@@ -251,13 +252,13 @@ TEST_F(Files, AChainOfFlowsDockedOnFlowsSettlesWhole) {
     f.close();
     ASSERT_TRUE(tool.open_path(path));
     int docked = 0;
-    for (const auto& [line, c] : tool.reg.connections) {
-        if (!c.end_port) continue;
+    for (const auto& c : tool.model.connectors) {
+        if (!c.end.port) continue;
         ++docked;
-        const auto centre = tool.port_centre(*test::docked_port(tool, c.end_port));
+        const auto centre = tool.port_centre(*test::docked_port(tool, c.end.port));
         ASSERT_TRUE(centre);
-        EXPECT_NEAR(c.log_x2, centre->first / tool.world.zoom_level, 1e-6) << raw(c.id);
-        EXPECT_NEAR(c.log_y2, centre->second / tool.world.zoom_level, 1e-6) << raw(c.id);
+        EXPECT_NEAR(c.end.log_x, centre->first / tool.world.zoom_level, 1e-6) << c.id;
+        EXPECT_NEAR(c.end.log_y, centre->second / tool.world.zoom_level, 1e-6) << c.id;
     }
     EXPECT_EQ(docked, n - 1);
 }
@@ -270,7 +271,7 @@ TEST_F(Files, OlderFilesAndOddValues) {
     EXPECT_EQ(tool.reg.next_box_id, 5);
 
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/older_marker_keys.quom")));
-    const BoxRecord* marker = box_by_id(2);
+    const BoxData* marker = box_by_id(2);
     ASSERT_NE(marker, nullptr);
     EXPECT_TRUE(marker->is_marker_fixated);
     EXPECT_EQ(marker->fixpoint_key, "SE");
@@ -283,18 +284,18 @@ TEST_F(Files, OlderFilesAndOddValues) {
     EXPECT_EQ(*box_by_id(1)->field_values.get("schichtmodell"), "3-Schicht");
 
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/connector_on_later_connector.quom")));
-    const ConnectionRecord& info = *tool.reg.connections.find(tool.reg.connections.key_order()[0]);
-    const ConnectionRecord& material = *tool.reg.connections.find(tool.reg.connections.key_order()[1]);
-    ASSERT_TRUE(info.end_port.has_value());
-    EXPECT_EQ(*test::docked_port(tool, info.end_port), tool.views.connector(material.id)->conn_ports[1]);
-    EXPECT_EQ(tool.canvas.options(tool.views.connector(material.id)->conn_ports[1])->fill, COLOR_DOTS_GREEN);
+    const ConnectorData& info = *tool.model.find_connector(connector_ids(tool.model)[0]);
+    const ConnectorData& material = *tool.model.find_connector(connector_ids(tool.model)[1]);
+    ASSERT_TRUE(info.end.port.has_value());
+    EXPECT_EQ(*test::docked_port(tool, info.end.port), tool.views.connector(ConnectorId{material.id})->conn_ports[1]);
+    EXPECT_EQ(tool.canvas.options(tool.views.connector(ConnectorId{material.id})->conn_ports[1])->fill, COLOR_DOTS_GREEN);
 
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/odd_values.quom")));
     EXPECT_DOUBLE_EQ(tool.world.zoom_level, ZOOM_MIN);
-    EXPECT_EQ(tool.reg.boxes.size(), 2u);
+    EXPECT_EQ(tool.model.boxes.size(), 2u);
     EXPECT_NE(box_by_id(3), nullptr);
     EXPECT_NE(box_by_id(4), nullptr);  // the repeated id got a fresh one
-    EXPECT_FALSE(tool.canvas.has_tag(tool.views.box(box_by_id(3)->id)->rect, "grid"));
+    EXPECT_FALSE(tool.canvas.has_tag(tool.views.box(BoxId{box_by_id(3)->id})->rect, "grid"));
     // The world grew so the far box is reachable.
     EXPECT_GE(tool.world.canvas_width_log, 5200);
     EXPECT_GE(tool.world.canvas_height_log, 3600);
@@ -354,7 +355,7 @@ TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
     tool._zoom(0.2);
     platform.answers = {Answer::No};
     tool._new_valuestream();
-    EXPECT_TRUE(tool.reg.boxes.empty());
+    EXPECT_TRUE(tool.model.boxes.empty());
     EXPECT_EQ(tool.reg.next_box_id, 1);
     EXPECT_EQ(tool.shell.label_file, "unbenannt.quom");
     EXPECT_EQ(tool.shell.zoom_label, "120%");
@@ -373,14 +374,14 @@ TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
         f.write(QByteArray::fromStdString(j.dump(2)));
     }
     ASSERT_TRUE(tool.open_path(path));
-    const ConnectionRecord& c = *tool.reg.connections.find(tool.reg.connections.key_order().front());
-    ASSERT_TRUE(tool.views.connector(c.id)->symbol);
-    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.isNull());
+    const ConnectorData& c = *tool.model.find_connector(connector_ids(tool.model).front());
+    ASSERT_TRUE(tool.views.connector(ConnectorId{c.id})->symbol);
+    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)->image.isNull());
     const RhombData& r = tool.model.rhombs.front();
     EXPECT_TRUE(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.isNull());
     // Zooming redraws both without bringing a symbol back.
     tool._zoom_via_button(0.5);
-    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(c.id)->symbol)->image.isNull());
+    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)->image.isNull());
 
     const ordered_json saved = ordered_json::parse(read_file(save_as("wieder.quom")));
     EXPECT_EQ(saved["connections"][0]["symbol_key"], "push_materiall_01");

@@ -100,13 +100,13 @@ TEST_F(Desktop, ChoosingARecentFileAsksLikeOpenAndAMissingOneIsReportedAndRemove
     EXPECT_NE(platform.last("warning")->text.find(gone), std::string::npos);
     EXPECT_EQ(platform.count("open_prompt"), 0);
     EXPECT_EQ(recent.paths(), std::vector<std::string>{file});
-    EXPECT_EQ(tool.reg.boxes.size(), 2u);
+    EXPECT_EQ(tool.model.boxes.size(), 2u);
 
     // Present: the save prompt of "Datei öffnen"; cancelled, nothing changes.
     platform.answers = {Answer::Cancel};
     EXPECT_FALSE(open_recent_file(tool, recent, file));
     EXPECT_EQ(platform.count("open_prompt"), 1);
-    EXPECT_EQ(tool.reg.boxes.size(), 2u);
+    EXPECT_EQ(tool.model.boxes.size(), 2u);
     EXPECT_EQ(tool.shell.current_filename, "unbenannt.quom");
 
     // "Nein": the file replaces the diagram, with no file dialog.
@@ -114,7 +114,7 @@ TEST_F(Desktop, ChoosingARecentFileAsksLikeOpenAndAMissingOneIsReportedAndRemove
     EXPECT_TRUE(open_recent_file(tool, recent, file));
     EXPECT_EQ(platform.count("open_prompt"), 2);
     EXPECT_EQ(platform.count("open"), 0);
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
     EXPECT_EQ(tool.shell.current_filename, file);
     EXPECT_EQ(tool.shell.label_file, "linie.quom");
 }
@@ -159,7 +159,7 @@ TEST_F(Desktop, ADroppedDiagramOpensAfterTheSavePromptOtherFilesOnlyGetAMessage)
     EXPECT_EQ(platform.count("warning"), 1);
     EXPECT_EQ(platform.last("warning")->title, "Hinweis");
     EXPECT_EQ(platform.count("open_prompt"), 0);
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
 
     platform.answers = {Answer::Cancel};
     EXPECT_FALSE(open_dropped_files(tool, {file}));

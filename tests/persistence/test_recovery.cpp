@@ -199,7 +199,7 @@ TEST_F(RecoveryTest, JaRestoresTheSnapshotUnderItsFileNameUnsavedAndSaveWritesTh
     ASSERT_EQ(platform.count("yesno"), 1);
     EXPECT_EQ(platform.last("yesno")->title, "Wiederherstellung");
     EXPECT_TRUE(platform.last("yesno")->text.starts_with("Der Wertstrom »Linie3.quom« vom ")) << platform.last("yesno")->text;
-    EXPECT_EQ(tool.reg.boxes.size(), 2u);
+    EXPECT_EQ(tool.model.boxes.size(), 2u);
     EXPECT_EQ(tool.shell.current_filename, user_file);
     EXPECT_TRUE(recovery->unsaved());
     // This instance's own snapshot took over before the old one went.
@@ -219,7 +219,7 @@ TEST_F(RecoveryTest, JaForAnUntitledDiagramKeepsTheDefaultName) {
     ASSERT_EQ(platform.count("yesno"), 1);
     EXPECT_TRUE(platform.last("yesno")->text.starts_with("Ein nicht gespeicherter Wertstrom vom "));
     EXPECT_EQ(tool.shell.current_filename, "unbenannt.quom");
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
     EXPECT_TRUE(recovery->unsaved());
 }
 
@@ -229,7 +229,7 @@ TEST_F(RecoveryTest, NeinDeletesTheSnapshotAndLeavesTheDiagram) {
     recovery->offer_at_start();
     EXPECT_EQ(platform.count("yesno"), 1);
     EXPECT_FALSE(exists(gone));
-    EXPECT_EQ(tool.reg.boxes.size(), 1u);
+    EXPECT_EQ(tool.model.boxes.size(), 1u);
     EXPECT_FALSE(recovery->unsaved());
     recovery->offer_at_start();
     EXPECT_EQ(platform.count("yesno"), 1);
@@ -256,7 +256,7 @@ TEST_F(RecoveryTest, DamagedSnapshotIsReportedOnceAndMovedAsideNeverDeleted) {
         EXPECT_NE(platform.last("warning")->text.find(path.toStdString()), std::string::npos);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(bytes_of(path.toStdString() + ".unlesbar"), QByteArray(content));
-        EXPECT_EQ(tool.reg.boxes.size(), 1u);
+        EXPECT_EQ(tool.model.boxes.size(), 1u);
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(RecoveryTest, InstancesRunningSideBySideNeverOfferEachOthersSnapshots) {
     Recovery other_recovery(other, folder, "zweite", 30);
     other_recovery.offer_at_start();
     EXPECT_EQ(other_platform.count("yesno"), 0);
-    EXPECT_TRUE(other.reg.boxes.empty());
+    EXPECT_TRUE(other.model.boxes.empty());
     EXPECT_TRUE(exists(snapshot()));
 
     // Nor its own: an instance never offers the snapshot it writes itself.

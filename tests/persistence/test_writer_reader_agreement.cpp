@@ -38,16 +38,16 @@ std::string comparable(const std::string& text) {
 }
 
 void set_box_text(ValueStreamTool& tool, BoxId key, const std::string& field_id, const std::string& text) {
-    BoxRecord& b = *tool.reg.boxes.find(key);
+    BoxData& b = *tool.model.find_box(key);
     b.field_values.insert_or_assign(field_id, text);
     b.data = _build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
     tool._update_box_canvas_geometry(key);
-    tool._update_all_connected_connections(tool.views.box(b.id)->ports);  // as the box dialog does: docked ends follow
+    tool._update_all_connected_connections(tool.views.box(BoxId{b.id})->ports);  // as the box dialog does: docked ends follow
 }
 
 BoxId first_box_of(ValueStreamTool& tool, const std::string& type) {
-    for (BoxId k : tool.reg.boxes.key_order())
-        if (tool.reg.boxes.find(k)->type == type) return k;
+    for (BoxId k : box_ids(tool.model))
+        if (tool.model.find_box(k)->type == type) return k;
     return BoxId{};
 }
 
@@ -63,8 +63,8 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         b += *to - a;
         a = *to;
     };
-    for (BoxId k : tool.reg.boxes.key_order()) {
-        BoxRecord& b = *tool.reg.boxes.find(k);
+    for (BoxId k : box_ids(tool.model)) {
+        BoxData& b = *tool.model.find_box(k);
         place(b.log_x, to_x);
         place(b.log_y, to_y);
     }
@@ -73,10 +73,10 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place(r.dict_rhomb_log_x, to_x);
         place(r.dict_rhomb_log_y, to_y);
     }
-    for (ConnectorId k : tool.reg.connections.key_order()) {
-        ConnectionRecord& c = *tool.reg.connections.find(k);
-        place_pair(c.log_x1, c.log_x2, to_x);
-        place_pair(c.log_y1, c.log_y2, to_y);
+    for (ConnectorId k : connector_ids(tool.model)) {
+        ConnectorData& c = *tool.model.find_connector(k);
+        place_pair(c.start.log_x, c.end.log_x, to_x);
+        place_pair(c.start.log_y, c.end.log_y, to_y);
     }
     for (ItemId k : ids_of(tool.model.frames)) {
         FrameData& f = *tool.model.find_frame(k);
@@ -120,9 +120,9 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
         {"long labels of every other kind",
          [&](ValueStreamTool& t) {
              const std::string label(50000, 'L');
-             for (ConnectorId k : t.reg.connections.key_order()) {
-                 ConnectionRecord& c = *t.reg.connections.find(k);
-                 if (t.views.connector(c.id)->top_label) t.set_shown_text(c.top_text, t.views.connector(c.id)->top_label, label);
+             for (ConnectorId k : connector_ids(t.model)) {
+                 ConnectorData& c = *t.model.find_connector(k);
+                 if (t.views.connector(ConnectorId{c.id})->top_label) t.set_shown_text(c.top_text, t.views.connector(ConnectorId{c.id})->top_label, label);
              }
              for (ItemId k : ids_of(t.model.frames)) {
                  FrameData& f = *t.model.find_frame(k);
@@ -153,13 +153,13 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              }
              _merge_box_field_definitions_from_sources(t.fields);
              // As the setup dialog does: every box gets the fields, every field a rule.
-             _synchronize_box_field_data_after_definition_change(t.fields, t.reg.boxes, before);
+             _synchronize_box_field_data_after_definition_change(t.fields, t.model.boxes, before);
              for (int i = 0; i < 3000; ++i)
                  t.fields.field_visibility_rules["produktion"].insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                                 FIELD_VISIBILITY_IMMER);
              const BoxId box = first_box_of(t, "produktion");
              for (int i = 0; i < 3000; ++i)
-                 t.reg.boxes.find(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
+                 t.model.find_box(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                       "Wert " + std::to_string(i));
              set_box_text(t, box, "eigenes_feld_0", "Wert 0");
              t._redraw_every_element();

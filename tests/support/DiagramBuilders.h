@@ -15,7 +15,7 @@ inline std::optional<ItemId> docked_port(const ValueStreamTool& tool, const std:
 // A box created at a canvas position; returns its registry key.
 inline BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
     tool._create_box(type, x, y);
-    return tool.reg.boxes.key_order().back();
+    return BoxId{tool.model.boxes.back().id};
 }
 
 // The shape item of a box or circlebox.

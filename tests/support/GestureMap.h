@@ -47,16 +47,16 @@ struct Map {
         lane = tool._create_swimlane(20, 1000);
         meander = tool._create_meander("meander_up", 900, 800);
         tool._create_circlebox("schrittmacher", 400, 300);
-        fixed_marker = tool.reg.boxes.key_order().back();
+        fixed_marker = BoxId{tool.model.boxes.back().id};
         drag({{400, 300}, {320, 90}});  // onto the top right fixation point of a
         tool._create_circlebox("engpass", 1400, 800);
-        free_marker = tool.reg.boxes.key_order().back();
+        free_marker = BoxId{tool.model.boxes.back().id};
     }
 
-    const BoxRecord& box(BoxId rect) { return *tool.reg.boxes.find(rect); }
+    const BoxData& box(BoxId rect) { return *tool.model.find_box(rect); }
     const BoxView& box_shown(BoxId rect) { return *tool.box_view(rect); }
     ItemId shape(BoxId id) { return tool.box_view(id)->rect; }
-    const ConnectionRecord& conn(ConnectorId line) { return *tool.reg.connections.find(line); }
+    const ConnectorData& conn(ConnectorId line) { return *tool.model.find_connector(line); }
     const ConnectorView& conn_view(ConnectorId line) { return *tool.connector_view(line); }
     std::pair<double, double> centre(ItemId item) {
         const Rect r = *tool.canvas.bbox(item);

@@ -32,8 +32,8 @@ void build_map(ValueStreamTool& t) {
     const BoxId b2 = add_box(t, "produktion", 900, y, {{"prozessname_produktion", "Härten, Anlassen und Richten der Wellen im Durchlaufofen mit Abschrecken"}});
     dock_end(t, flow, "start", t.box_view(b2)->ports[2]);  // bottom: moves with the height
     const BoxId b3 = add_box(t, "produktion", 500, y + 250);
-    const ConnectionRecord& f = *t.reg.connections.find(flow);
-    add_flow(t, "pushinfoconnector", t.box_view(b3)->ports[0], t.views.connector(f.id)->conn_ports[1]);
+    const ConnectorData& f = *t.model.find_connector(flow);
+    add_flow(t, "pushinfoconnector", t.box_view(b3)->ports[0], t.views.connector(ConnectorId{f.id})->conn_ports[1]);
     const BoxId marker = fix_marker(t, "engpass", "connection", raw(flow), "E");
     add_flow(t, "pullinfoconnector", t.box_view(marker)->ports[0], t.box_view(b2)->ports[3]);
 }
@@ -102,7 +102,7 @@ TEST(FullRedraw, ZoomDrawsEveryConnectorWhereAnEagerRedrawPutsIt) {
         EXPECT_EQ(a.canvas.find_all(), stack) << "a zoom step keeps the stacking";
     }
     EXPECT_FALSE(a.held_connectors.has_value());
-    for (ConnectorId line : a.reg.connections.keys()) EXPECT_FALSE(a.connector_view(line)->drawing_held);
+    for (ConnectorId line : connector_ids(a.model)) EXPECT_FALSE(a.connector_view(line)->drawing_held);
 }
 
 // A zoom step draws the view at once and the rest of the map when it is read

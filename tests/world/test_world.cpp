@@ -133,7 +133,7 @@ TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
     tool._on_canvas_button_release({.x = 250, .y = 320});
     EXPECT_FALSE(tool.ui.canvas_pan_active);
     EXPECT_EQ(tool.ui.armed_element_type, "produktion");  // the pan never inserted it
-    EXPECT_TRUE(tool.reg.boxes.empty());
+    EXPECT_TRUE(tool.model.boxes.empty());
 
     tool._on_canvas_button_press({.x = 10, .y = 10});
     tool._on_space_release();  // releasing space ends an active pan too
@@ -142,30 +142,30 @@ TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
 }
 
 TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) {
-    tool.reg.boxes.insert(BoxId{1}, BoxRecord{.id = BoxId{1}, .type = "produktion", .log_x = 100, .log_y = 200});
-    tool.reg.connections.insert(ConnectorId{1}, ConnectionRecord{.id = ConnectorId{1}, .log_x1 = 10, .log_y1 = 20, .log_x2 = 30, .log_y2 = 40});
+    tool.model.boxes.push_back(BoxData{.id = 1, .type = "produktion", .log_x = 100, .log_y = 200});
+    tool.model.connectors.push_back(ConnectorData{.id = 1, .start = {10, 20, {}}, .end = {30, 40, {}}});
     tool.model.swimlanes.push_back(SwimlaneData{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
     tool.model.meanders.push_back(MeanderData{.dict_meander_id = 1, .dict_meander_log_x1 = 0, .dict_meander_log_y1 = 50,
                                               .dict_meander_log_x2 = 200, .dict_meander_log_y2 = 50});
 
     tool._expand_world_right();
     tool._expand_world_bottom();
-    EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_x, 100);
+    EXPECT_EQ(tool.model.find_box(BoxId{1})->log_x, 100);
     EXPECT_EQ(tool.world.canvas_width_log, 4800);
     EXPECT_EQ(tool.world.canvas_height_log, 3500);
 
     tool._expand_world_top();
     EXPECT_EQ(tool.world.canvas_height_log, 3900);
-    EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_y, 600);
-    EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_y1, 420);
-    EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_y2, 440);
+    EXPECT_EQ(tool.model.find_box(BoxId{1})->log_y, 600);
+    EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->start.log_y, 420);
+    EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->end.log_y, 440);
     EXPECT_EQ(tool.model.find_swimlane(1)->dict_swimlane_log_y, 700);
     EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_y2, 450);
 
     tool._expand_world_left();
     EXPECT_EQ(tool.world.canvas_width_log, 5200);
-    EXPECT_EQ(tool.reg.boxes.find(BoxId{1})->log_x, 500);
-    EXPECT_EQ(tool.reg.connections.find(ConnectorId{1})->log_x2, 430);
+    EXPECT_EQ(tool.model.find_box(BoxId{1})->log_x, 500);
+    EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->end.log_x, 430);
     EXPECT_EQ(tool.model.find_swimlane(1)->dict_swimlane_log_x, 20);  // swimlanes keep their x
     EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_x1, 400);
     EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 5200, 3900}));
