@@ -15,7 +15,7 @@ namespace quom {
 
 namespace {
 
-bool element_exists(const ElementRegistries& reg, const Document& model, const RegistryRef& e) {
+bool element_exists(const Document& model, const RegistryRef& e) {
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
     case ElementKind::Box: return model.contains(BoxId{key});
@@ -281,7 +281,7 @@ void ValueStreamTool::forget_deleted_references() {
 // --- one element, the selection ---------------------------------------------------
 
 void ValueStreamTool::delete_element(const RegistryRef& element) {
-    if (!element_exists(reg, model, element)) return;
+    if (!element_exists(model, element)) return;
     const auto saved = context_element();
     _set_context_element(element);
     switch (element.kind) {
@@ -293,7 +293,7 @@ void ValueStreamTool::delete_element(const RegistryRef& element) {
     case ElementKind::MeanderSum: _meander_sum_delete(); break;
     case ElementKind::Meander: _meander_delete(); break;
     }
-    if (saved && element_exists(reg, model, *saved)) _set_context_element(*saved);
+    if (saved && element_exists(model, *saved)) _set_context_element(*saved);
     else _clear_context_elements();
 }
 

@@ -483,7 +483,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "box") {
-            if (BoxData* box = grabbed_box ? model.find_box(*grabbed_box) : nullptr) {
+            if (grabbed_box && model.contains(*grabbed_box)) {
                 editor.snap_to_grid(element_ref(*grabbed_box));
                 const std::vector<ItemId> ports = views.box(*grabbed_box)->ports;
                 _update_box_canvas_geometry(*grabbed_box);
