@@ -206,7 +206,7 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
 }
 
 void ValueStreamTool::set_box_field_texts(BoxId box_id, const std::vector<std::pair<std::string, std::string>>& texts) {
-    BoxRecord* box = reg.boxes.find(box_id);
+    BoxData* box = model.find_box(box_id);
     if (!box || texts.empty()) return;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
     FieldTextMap values = box->field_values;
