@@ -164,6 +164,7 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
         w.delta = n > 0 ? 120 : -120;
         w.ctrl = ctrl;
         w.shift = shift;
+        w.at = std::pair{event->position().x(), event->position().y()};
         if (ctrl) tool_._on_ctrl_mousewheel_zoom(w);
         else if (shift || (ny == 0 && nx != 0)) tool_._on_mousewheel_horizontal(w);
         else tool_._on_mousewheel_vertical(w);

@@ -118,6 +118,7 @@ EntryDialog::EntryDialog(QWidget* parent, const std::string& title, const std::v
         auto* label = new QLabel(qs(row.label));
         label->setContentsMargins(8, 4, 8, 4);
         auto* entry = new_entry(qs(row.text));
+        if (!row.hint.empty()) entry->setPlaceholderText(qs(row.hint));
         // Assistive tools read the field's label as its name.
         label->setBuddy(entry);
         entry->setAccessibleName(qs(row.label).trimmed().remove(QRegularExpression(QStringLiteral(":$"))));

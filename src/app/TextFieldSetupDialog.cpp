@@ -4,7 +4,9 @@
 #include "elements/BoxTypes.h"
 #include "world/ValueStreamTool.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -322,6 +324,13 @@ void TextFieldSetupDialog::rebuild_table() {
             swatch->setFixedSize(24, 14);
             swatch->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #888888;").arg(colour));
             place(centred(swatch), 1);
+            if (!first && !group_b) {
+                // Rows that move are dragged by their swatch to another place.
+                rw.grip = swatch;
+                swatch->setCursor(Qt::OpenHandCursor);
+                swatch->setToolTip(QStringLiteral("Zum Verschieben ziehen"));
+                swatch->installEventFilter(this);
+            }
 
             rw.name = new_entry(qs(r.field_name));
             rw.name->setFont(ui_font(10));
@@ -423,6 +432,22 @@ void TextFieldSetupDialog::rebuild_table() {
     scroll_->setWidget(table);
     sync_model_from_widgets();
     scroll_->verticalScrollBar()->setValue(scroll_value);
+    if (focus_moved_) {
+        const Moved moved = *focus_moved_;
+        focus_moved_.reset();
+        for (const RowWidgets& rw : row_widgets_)
+            if (rw.box_type == moved.box_type && rw.index == moved.index) {
+                // The button pressed, or the other one at the end of the group.
+                QToolButton* keep = moved.up ? rw.up : rw.down;
+                if (keep && !keep->isEnabled()) keep = moved.up ? rw.down : rw.up;
+                if (keep) keep->setFocus(Qt::OtherFocusReason);
+                QTimer::singleShot(0, this, [this, name = QPointer<QLineEdit>(rw.name)] {
+                    if (name && scroll_->widget() && scroll_->widget()->isAncestorOf(name))
+                        scroll_->ensureWidgetVisible(name);
+                });
+                break;
+            }
+    }
     if (focus_entry) {
         focus_new_row_ = false;
         focus_entry->setFocus(Qt::OtherFocusReason);
@@ -462,7 +487,68 @@ void TextFieldSetupDialog::show_bulk_value() {
 void TextFieldSetupDialog::move_row(const std::string& box_type, std::size_t index, bool up) {
     sync_model_from_widgets();
     const bool moved = up ? move_dialog_row_up(model_, box_type, index) : move_dialog_row_down(model_, box_type, index);
-    if (moved) rebuild_table();
+    if (!moved) return;
+    focus_moved_ = Moved{box_type, up ? index - 1 : index + 1, up};
+    rebuild_table();
+}
+
+void TextFieldSetupDialog::move_row_to(const std::string& box_type, std::size_t from, std::size_t to) {
+    sync_model_from_widgets();
+    std::size_t at = from;
+    while (at < to && move_dialog_row_down(model_, box_type, at)) ++at;
+    while (at > to && move_dialog_row_up(model_, box_type, at)) --at;
+    if (at == from) return;
+    focus_moved_ = Moved{box_type, at, at < from};
+    rebuild_table();
+}
+
+std::size_t TextFieldSetupDialog::row_at(const std::string& box_type, const QPoint& global) const {
+    std::optional<std::size_t> found;
+    for (const RowWidgets& rw : row_widgets_) {
+        if (rw.box_type != box_type) continue;
+        // Rows are laid out top to bottom: the last whose top lies above the point.
+        const QPoint top = rw.name->mapToGlobal(QPoint(0, 0));
+        if (!found || global.y() >= top.y()) found = rw.index;
+        if (global.y() < top.y() + rw.name->height()) break;
+    }
+    return found.value_or(0);
+}
+
+bool TextFieldSetupDialog::eventFilter(QObject* watched, QEvent* event) {
+    const RowWidgets* grabbed = nullptr;
+    for (const RowWidgets& rw : row_widgets_)
+        if (rw.grip == watched) grabbed = &rw;
+    if (!grabbed) return QDialog::eventFilter(watched, event);
+    auto* grip = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) break;
+        row_drag_ = RowDrag{grabbed->box_type, grabbed->index, e->globalPosition().toPoint()};
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!row_drag_) break;
+        if (!row_drag_->moving &&
+            (e->globalPosition().toPoint() - row_drag_->start).manhattanLength() >= QApplication::startDragDistance()) {
+            row_drag_->moving = true;
+            grip->setCursor(Qt::ClosedHandCursor);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!row_drag_ || e->button() != Qt::LeftButton) break;
+        const RowDrag drag = *row_drag_;
+        row_drag_.reset();
+        grip->setCursor(Qt::OpenHandCursor);
+        if (drag.moving) move_row_to(drag.box_type, drag.index, row_at(drag.box_type, e->globalPosition().toPoint()));
+        return true;
+    }
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TextFieldSetupDialog::add_field(const std::string& box_type) {

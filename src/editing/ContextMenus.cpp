@@ -62,7 +62,8 @@ const std::vector<ContextMenuDef>& context_menus() {
           {"Marker/Knotenpunkt löschen", &Tool::_box_delete}}},
         {"rhomb_menu", {{"Raute duplizieren", &Tool::_rhomb_copy}, {}, {"Raute löschen", &Tool::_rhomb_delete}}},
         {"conn_menu",
-         {{"Verbinder duplizieren", &Tool::_conn_copy},
+         {{"Texte bearbeiten …", &Tool::_conn_edit_texts},
+          {"Verbinder duplizieren", &Tool::_conn_copy},
           {"Push/Pull wechseln", &Tool::_change_push_pull},
           {"Verbinder abdocken", &Tool::_conn_detach_placeholder},
           {},
@@ -171,6 +172,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
         return CANVAS_MENU_NAME;
     }
     _set_context_element(*element);
+    ui._context_screen = {screen_x, screen_y};
     std::string menu;
     switch (element->kind) {
     case ElementKind::Box:
@@ -205,6 +207,13 @@ void ValueStreamTool::_box_clear_text() {
     _update_box_canvas_geometry(rect);
     if (model.contains(rect)) _update_all_connected_connections(views.box(rect)->ports);
     _refresh_search_after_geometry_update();
+}
+
+void ValueStreamTool::_conn_edit_texts() {
+    if (!ui._context_connector || !model.contains(*ui._context_connector)) return;
+    // Beside the menu, as a double click opens it beside the pointer.
+    _edit_connection_labels(*ui._context_connector, ui._context_screen.first + 25, ui._context_screen.second);
+    _ensure_layering_order();
 }
 
 void ValueStreamTool::_change_push_pull() {

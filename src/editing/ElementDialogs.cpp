@@ -1,4 +1,5 @@
 #include "editing/ElementDialogs.h"
+#include "elements/ConnectorLabels.h"
 
 #include "elements/BoxTypes.h"
 #include "fields/FieldMerge.h"
@@ -304,8 +305,14 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
     request.title = "Verbinder-Textfelder bearbeiten";
     request.position = dialog_position(dlg_x, dlg_y);
     const std::vector<TextPlace> before = labels_of(*model.find_connector(conn_id));
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (before[i].first) request.rows.push_back({captions[i], *before[i].first});
+    const auto label_slots = connector_label_slots(*views.connector(conn_id), *c);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!before[i].first) continue;
+        // A label never filled opens empty, its placeholder as the hint.
+        const std::string& text = *before[i].first;
+        const bool unfilled = connector_label_unfilled(text, label_slots[i].placeholder);
+        request.rows.push_back({captions[i], unfilled ? std::string() : text, label_slots[i].placeholder});
+    }
     if (request.rows.empty()) return;
 
     const std::optional<ConnectionLabelsAnswer> answer = hooks.ask_connection_labels(request);
@@ -319,6 +326,8 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
         else if (row < answer->texts.size()) set_shown_text(*place.first, place.second, answer->texts[row]);
         ++row;
     }
+    // Emptied labels show their hints again, so they stay there to be edited.
+    _update_connector_canvas_geometry(conn_id);
     _refresh_search_highlights();
 }
 

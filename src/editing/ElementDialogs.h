@@ -21,6 +21,7 @@ inline constexpr const char* BULK_VISIBILITY_INDIVIDUAL = "individual";
 struct DialogRow {
     std::string label;  // "Name/Menge:"
     std::string text;   // the entry's initial text
+    std::string hint;   // shown grey in the empty entry
 };
 
 // Every dialog opens with its top-left corner at a screen position.

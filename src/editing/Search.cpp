@@ -1,6 +1,7 @@
 #include "elements/BoxTypes.h"
 #include "fields/FieldDefinitions.h"
 #include "world/Constants.h"
+#include "elements/ConnectorLabels.h"
 #include "world/ValueStreamTool.h"
 
 #include <QString>
@@ -45,8 +46,9 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
         }
     }
     for (const ConnectorData& c : model.connectors) {
-        const ConnectorView& v = *views.connector(ConnectorId{c.id});
-        for (const auto& label : {v.top_label, v.fifo_label, v.menge_label, v.haeufigkeit_label}) add(label);
+        // A hint is no text of the diagram.
+        for (const ConnectorLabelSlot& label : connector_label_slots(*views.connector(ConnectorId{c.id}), c))
+            if (!connector_label_unfilled(*label.text, label.placeholder)) add(label.item);
     }
     for (const RhombData& r : model.rhombs) add(views.rhomb(r.dict_rhomb_id)->label);
     for (const auto& f : model.frames) add(views.frame(f.id)->text);

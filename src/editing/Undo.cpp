@@ -107,8 +107,7 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
         r.fixated_target_id = d.fixated_target_id;
         r.fixpoint_key = d.fixpoint_key;
         r.fixated_target_persistent_id = d.fixated_target_persistent_id;
-        if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring)
-            canvas.configure(*views.box(BoxId{r.id})->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+        if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring) paint_marker_ring(BoxId{r.id});
     } else {
         key = build_rect_box(BoxId{d.id}, d.type, d.log_x, d.log_y);
         editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);

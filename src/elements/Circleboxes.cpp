@@ -79,11 +79,7 @@ void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
     canvas.set_coords(v->rect, {cx - R, cy - R, cx + R, cy + R});
     if (v->circle_ring) {
         canvas.set_coords(*v->circle_ring, {cx - R, cy - R, cx + R, cy + R});
-        const char* ring = b->is_marker_fixated ? COLOR_CIRCLEBOX_RING_FIX : COLOR_CIRCLEBOX_RING;
-        canvas.configure(*v->circle_ring, [&](ItemOptions& o) {
-            o.outline = ring;
-            o.width = 1;
-        });
+        paint_marker_ring(box_id);
     }
     canvas.set_coords(v->title, {cx, cy});
     canvas.set_font(v->title, Font{"Segoe UI", letter_size(z), true, false});

@@ -2,8 +2,10 @@
 #include "elements/BoxTypes.h"
 #include "elements/Geometry.h"
 #include "world/Constants.h"
+#include "elements/ConnectorLabels.h"
 #include "world/ValueStreamTool.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -78,6 +80,116 @@ void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vect
 
 }  // namespace
 
+namespace {
+
+// Between the ends spread on one side, and between the middle circles of
+// parallel flows along their lines: a circle's diameter and a label's room.
+constexpr double PARALLEL_END_SPACING = 60;
+constexpr double PARALLEL_CIRCLE_STAGGER = 90;
+// Spread ends keep this far from a box's corners.
+constexpr double PARALLEL_CORNER_MARGIN = 10;
+
+}  // namespace
+
+ConnectorPlacement ValueStreamTool::connector_placement(const ConnectorData& c) const {
+    ConnectorPlacement p{c.start.log_x, c.start.log_y, c.end.log_x, c.end.log_y, 0, 0};
+    std::size_t most = 1, slot = 0;  // the fullest port of the two ends, and this end's place on it
+    auto spread = [&](const std::optional<PortRef>& port, const char* end, double& x, double& y) {
+        if (!port) return;
+        const auto link = reg.port_links.find(*port);
+        if (link == reg.port_links.end() || link->second.connections.size() < 2) return;
+        // In the order of the connectors' ids, so that every redraw, an open
+        // and an undo give each end the same place.
+        std::vector<std::pair<int, bool>> ends;
+        for (const auto& [line, e] : link->second.connections)
+            if (model.contains(line)) ends.emplace_back(raw(line), e == "end");
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, std::string(end) == "end"});
+        if (ends.size() < 2 || at == ends.end()) return;
+        const std::size_t n = ends.size(), k = static_cast<std::size_t>(at - ends.begin());
+        // The side runs across the line from the owner's centre to the port.
+        double cx = x, cy = y;
+        std::optional<std::pair<double, double>> side;  // a box's side, from and to
+        const ElementRef owner = port->owner;
+        if (owner.kind == ElementKind::Box) {
+            if (const BoxData* b = model.find_box(BoxId{owner.id}); b && b->log_width > 0 && b->log_height > 0) {
+                cx = b->log_x + b->log_width / 2;
+                cy = b->log_y + b->log_height / 2;
+                side = std::fabs(y - cy) >= std::fabs(x - cx) ? std::pair{b->log_x, b->log_x + b->log_width}
+                                                              : std::pair{b->log_y, b->log_y + b->log_height};
+            } else if (b) {
+                cx = b->log_x;
+                cy = b->log_y;
+            }
+        } else if (owner.kind == ElementKind::Rhomb) {
+            if (const RhombData* r = model.find_rhomb(owner.id)) {
+                cx = r->dict_rhomb_log_x;
+                cy = r->dict_rhomb_log_y;
+            }
+        } else if (owner.kind == ElementKind::Connection) {
+            if (const ConnectorData* o = model.find_connector(ConnectorId{owner.id})) {
+                cx = (o->start.log_x + o->end.log_x) / 2;
+                cy = (o->start.log_y + o->end.log_y) / 2;
+            }
+        }
+        const bool along_x = std::fabs(y - cy) >= std::fabs(x - cx);  // a top or bottom side
+        double& along = along_x ? x : y;
+        double step = PARALLEL_END_SPACING;
+        double offset = (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * step;
+        if (side) {
+            // All of them on the side, off its corners: closer together on a
+            // short side, and moved in where the port sits near a corner
+            // (side ports stand at a fixed height below the top).
+            const double from = side->first + PARALLEL_CORNER_MARGIN, to = side->second - PARALLEL_CORNER_MARGIN;
+            step = std::min(step, std::max(0.0, to - from) / static_cast<double>(n - 1));
+            const double half = static_cast<double>(n - 1) / 2 * step;
+            const double centre = std::clamp(along, std::min(from + half, (from + to) / 2), std::max(to - half, (from + to) / 2));
+            offset = centre - along + (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * step;
+        }
+        along += offset;
+        if (n > most) {
+            most = n;
+            slot = k;
+        }
+    };
+    spread(c.start.port, "start", p.x1, p.y1);
+    spread(c.end.port, "end", p.x2, p.y2);
+    p.mx = (p.x1 + p.x2) / 2;
+    p.my = (p.y1 + p.y2) / 2;
+    if (most > 1) {
+        // Along the line in one direction whichever way the flow points, so
+        // that flows both ways between two boxes are staggered too.
+        double ux = p.x2 - p.x1, uy = p.y2 - p.y1;
+        const double length = std::hypot(ux, uy);
+        if (length > 0) {
+            ux /= length;
+            uy /= length;
+            if (ux < 0 || (ux == 0 && uy < 0)) {
+                ux = -ux;
+                uy = -uy;
+            }
+            const double radius = c.circle_radius_log;
+            const double room = std::max(0.0, length / 2 - radius - PARALLEL_CORNER_MARGIN);
+            const double shift = std::clamp(
+                (static_cast<double>(slot) - static_cast<double>(most - 1) / 2) * PARALLEL_CIRCLE_STAGGER, -room, room);
+            p.mx += shift * ux;
+            p.my += shift * uy;
+        }
+    }
+    return p;
+}
+
+void ValueStreamTool::redraw_connectors_sharing(const PortRef& port, ConnectorId changed) {
+    const auto link = reg.port_links.find(port);
+    if (link == reg.port_links.end()) return;
+    std::vector<ConnectorId> others;
+    for (const auto& [line, end] : link->second.connections)
+        if (line != changed && std::find(others.begin(), others.end(), line) == others.end()) others.push_back(line);
+    for (ConnectorId line : others)
+        if (const ConnectorView* v = views.connector(line); v && !v->drawing_held) _update_connector_canvas_geometry(line);
+}
+
 ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
                                        double canvas_x2, double canvas_y2, bool place_now) {
     const double z = world.zoom_level;
@@ -115,11 +227,12 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
     v.symbol = canvas.create_image(mx, my, {.anchor = Anchor::Center}, {"connection", tag, "connection_mid", "connection_symbol"});
 
     const int n = normal_text_size(z);
+    // Never filled in yet: the text stays empty and the label shows its hint.
     auto label = [&](std::string& kept, const char* text, const char* role) {
-        kept = text;
+        kept.clear();
         ItemOptions o;
         o.text = text;
-        o.fill = COLOR_TEXT_2;
+        o.fill = COLOR_LABEL_HINT;
         o.font = Font{"Segoe UI", n, false, false};
         o.anchor = Anchor::Center;
         return canvas.create_text(mx, my, std::move(o), {"connection", tag, "connection_label", role});
@@ -170,7 +283,8 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     const double z = world.zoom_level;
     const int n = normal_text_size(z);
     const double r = HANDLE_SIZE * z;
-    const double x1 = c->start.log_x * z, y1 = c->start.log_y * z, x2 = c->end.log_x * z, y2 = c->end.log_y * z;
+    const ConnectorPlacement placed = connector_placement(*c);
+    const double x1 = placed.x1 * z, y1 = placed.y1 * z, x2 = placed.x2 * z, y2 = placed.y2 * z;
     const ConnectorStyle style = connector_style(c->type);
 
     // Width and dashes come from the type.
@@ -190,7 +304,7 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     canvas.set_coords(v->start_dot, circle(x1, y1, r));
     canvas.set_coords(v->end_dot, circle(x2, y2, r));
 
-    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
+    const double mx = placed.mx * z, my = placed.my * z, R = style.circle_radius * z;
     canvas.set_coords(v->mid_circle, circle(mx, my, R));
     if (v->symbol && !c->symbol_key.empty()) {
         canvas.set_coords(*v->symbol, {mx, my});
@@ -202,17 +316,30 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
             canvas.set_image(*v->symbol, image);
     }
 
-    auto place_label = [&](const std::optional<ItemId>& item, double y) {
-        if (!item) return;
-        canvas.set_coords(*item, {mx, y});
-        canvas.set_font_size(*item, n);
+    const auto labels = connector_label_slots(*v, *c);
+    auto place_label = [&](const ConnectorLabelSlot& label, double y) {
+        if (!label.item) return;
+        const ItemId item = *label.item;
+        canvas.set_coords(item, {mx, y});
+        canvas.set_font_size(item, n);
+        // A label never filled shows its hint; a filled one its text, in the
+        // colour it has (a search hit stays red).
+        const ItemOptions* o = canvas.options(item);
+        if (!o) return;
+        if (connector_label_unfilled(*label.text, label.placeholder)) {
+            if (o->text != label.placeholder) canvas.set_text(item, label.placeholder);
+            if (o->fill != COLOR_LABEL_HINT) canvas.set_fill(item, COLOR_LABEL_HINT);
+        } else {
+            if (o->text != *label.text) canvas.set_text(item, *label.text);
+            if (o->fill == COLOR_LABEL_HINT) canvas.set_fill(item, COLOR_TEXT_2);
+        }
     };
     const double gap = 4 * z;
-    place_label(v->top_label, my - (R + n));
-    place_label(v->fifo_label, my + R + n);
-    place_label(v->menge_label, my + R + n + gap + n);
-    if (style.material) place_label(v->haeufigkeit_label, my + R + n + gap + n + gap + n);
-    else if (style.info) place_label(v->haeufigkeit_label, my + R + n);
+    place_label(labels[0], my - (R + n));
+    place_label(labels[1], my + R + n);
+    place_label(labels[2], my + R + n + gap + n);
+    if (style.material) place_label(labels[3], my + R + n + gap + n + gap + n);
+    else if (style.info) place_label(labels[3], my + R + n);
 
     if (style.material && v->conn_ports.size() == 2) {
         canvas.set_coords(v->conn_ports[0], diamond(mx, my - R - 20 * z, r));

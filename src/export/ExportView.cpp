@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasRenderer.h"
 #include "elements/BoxTypes.h"
+#include "elements/ConnectorLabels.h"
 #include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
@@ -33,6 +34,11 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
         for (ItemId id : ui.element_preview_ids) skip_.insert(id);
         for (ItemId id : ui.meander_alignment_guide_ids) skip_.insert(id);
         if (ui.selection_rect_id) skip_.insert(*ui.selection_rect_id);
+        // Hints of labels never filled are for editing only, in every export.
+        for (const ConnectorData& c : tool.model.connectors)
+            if (const ConnectorView* v = tool.views.connector(ConnectorId{c.id}))
+                for (const ConnectorLabelSlot& label : connector_label_slots(*v, c))
+                    if (label.item && connector_label_unfilled(*label.text, label.placeholder)) skip_.insert(*label.item);
         if (!as_on_screen) {
             for (const char* tag : EDITING_AID_TAGS)
                 for (ItemId id : tool.canvas.find_withtag(tag)) skip_.insert(id);
@@ -43,6 +49,14 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
                 if (!tool.canvas.exists(label)) continue;
                 if (auto plain = without_id(tool.canvas.text(label))) plain_titles_.emplace(label, std::move(*plain));
             }
+            // A fixed marker's ring shows its look of the printed map.
+            for (const BoxData& box : tool.model.boxes)
+                if (box.is_marker_fixated)
+                    if (const BoxView* v = tool.views.box(BoxId{box.id}); v && v->circle_ring && tool.canvas.exists(*v->circle_ring)) {
+                        ItemOptions& o = look(*v->circle_ring);
+                        o.outline = COLOR_CIRCLEBOX_RING_FIX;
+                        o.width = 1;
+                    }
             revert_meander_picks();
             for (ItemId id : ui.selected_items) revert_selection(id);
             revert_active_connector();

@@ -95,7 +95,9 @@ void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
     ConnectorData* c = model.find_connector(conn_id);
     const ConnectorView* v = views.connector(conn_id);
     if (!c || !v || !is_flow_type(c->type)) return;
-    const double mx = (c->start.log_x + c->end.log_x) / 2, my = (c->start.log_y + c->end.log_y) / 2;
+    // Beside the circle where it is drawn (parallel flows stagger theirs).
+    const ConnectorPlacement placed = connector_placement(*c);
+    const double mx = placed.mx, my = placed.my;
     const double d = c->circle_radius_log + GRID_SIZE;
     auto& kept = fixation.kept_entries(v->fixation_cache);
     _set_fixation_point("connection", raw(conn_id), "W", mx - d, my, &kept[0]);
@@ -159,11 +161,7 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
         p->is_occupied = true;
         const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
         _update_box_canvas_geometry(rect);
-        if (views.box(BoxId{m->id})->circle_ring)
-            canvas.configure(*views.box(BoxId{m->id})->circle_ring, [](ItemOptions& o) {
-                o.outline = COLOR_CIRCLEBOX_RING_FIX;
-                o.width = 1;
-            });
+        paint_marker_ring(BoxId{m->id});
         _update_all_connected_connections(ports);
     }
 }
@@ -212,6 +210,45 @@ void ValueStreamTool::_show_fixation_point_debug_overlay() {
 void ValueStreamTool::_hide_fixation_point_debug_overlay() {
     for (ItemId id : fixation._fixation_debug_item_ids) canvas.delete_item(id);
     fixation._fixation_debug_item_ids.clear();
+    fixation.snap_highlight.reset();
+}
+
+void ValueStreamTool::show_snap_point(const std::optional<FixationKey>& key) {
+    const FixationPoint* p = key ? fixation.find(*key) : nullptr;
+    if (!p || !p->marker_log_x || !p->marker_log_y) {
+        if (fixation.snap_highlight) {
+            canvas.delete_item(*fixation.snap_highlight);
+            std::erase(fixation._fixation_debug_item_ids, *fixation.snap_highlight);
+            fixation.snap_highlight.reset();
+        }
+        return;
+    }
+    // Around the marker that sits on the point, so that it shows beside it.
+    const double z = world.zoom_level;
+    const double r = std::max(6.0, std::floor(GRID_SIZE * 1.4 * z));
+    const double x = *p->marker_log_x * z, y = *p->marker_log_y * z;
+    if (!fixation.snap_highlight) {
+        fixation.snap_highlight =
+            canvas.create_oval(x - r, y - r, x + r, y + r, {.outline = COLOR_SNAP_POINT, .width = 3}, {});
+        fixation._fixation_debug_item_ids.push_back(*fixation.snap_highlight);
+    } else {
+        canvas.set_coords(*fixation.snap_highlight, {x - r, y - r, x + r, y + r});
+    }
+}
+
+void ValueStreamTool::paint_marker_ring(BoxId marker) {
+    const BoxData* m = model.find_box(marker);
+    const BoxView* v = views.box(marker);
+    if (!m || !v || !v->circle_ring) return;
+    const bool fixed = m->is_marker_fixated;
+    const char* colour = fixed ? COLOR_MARKER_RING_FIXED_ON_SCREEN : COLOR_CIRCLEBOX_RING;
+    const double width = fixed ? MARKER_RING_FIXED_WIDTH : 1;
+    const ItemOptions* o = canvas.options(*v->circle_ring);
+    if (o && o->outline == colour && o->width == width) return;
+    canvas.configure(*v->circle_ring, [&](ItemOptions& opt) {
+        opt.outline = colour;
+        opt.width = width;
+    });
 }
 
 void ValueStreamTool::release_marker_fixation(BoxId box_id) {
@@ -229,11 +266,17 @@ void ValueStreamTool::release_marker_fixation(BoxId box_id) {
     m->fixated_target_id.reset();
     m->fixpoint_key.reset();
     m->fixated_target_persistent_id.reset();
-    if (views.box(BoxId{m->id})->circle_ring)
-        canvas.configure(*views.box(BoxId{m->id})->circle_ring, [](ItemOptions& o) {
-            o.outline = COLOR_CIRCLEBOX_RING;
-            o.width = 1;
-        });
+    paint_marker_ring(BoxId{m->id});
+}
+
+void ValueStreamTool::fix_marker_to_nearest_point(BoxId box_id) {
+    const BoxData* m = model.find_box(box_id);
+    if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
+    const FixationPoint* p = _find_nearest_fixation_point_for_marker(m->log_x, m->log_y, box_id);
+    if (!p) return;
+    ui.drag_data.extra.preview_fixation_point = FixationKey{p->target_type, p->target_id, p->fixpoint_key};
+    finish_marker_drag(box_id, true);
+    ui.drag_data.extra.preview_fixation_point.reset();
 }
 
 void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {

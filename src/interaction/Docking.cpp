@@ -58,8 +58,11 @@ void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const
     if (!port) return;
     PortLink& link = reg.port_links[*port];  // a port without a record gets an empty one
     const std::pair<ConnectorId, std::string> pair{conn_id, end};
-    if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end())
+    if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end()) {
         link.connections.push_back(pair);
+        // The ends already there make room along the side.
+        redraw_connectors_sharing(*port, conn_id);
+    }
 }
 
 void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, const std::string& end,
@@ -68,8 +71,10 @@ void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, c
     if (!port) return;
     const auto link = reg.port_links.find(*port);
     if (link == reg.port_links.end()) return;
+    const std::size_t was = link->second.connections.size();
     std::erase(link->second.connections, std::pair<ConnectorId, std::string>{conn_id, end});
     if (link->second.connections.empty()) _connector_paint_port_idle_if_unused(*port_id);
+    else if (link->second.connections.size() != was) redraw_connectors_sharing(*port, conn_id);
 }
 
 std::pair<std::optional<int>, std::optional<int>>

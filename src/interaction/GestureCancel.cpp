@@ -129,6 +129,8 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         const auto link = std::as_const(reg.port_links).find(port);
         if (link != reg.port_links.end() && !link->second.connections.empty()) _connector_paint_port_used(*item);
         else _connector_paint_port_idle_if_unused(*item);
+        // Ends spread on the port take their places again.
+        redraw_connectors_sharing(port, ConnectorId{0});
     }
     for (const GestureSnapshot::Place& was : s.frames)
         if (FrameData* f = model.find_frame(static_cast<int>(was.key)))

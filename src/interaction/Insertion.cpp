@@ -280,7 +280,9 @@ bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double ca
     // One line per element kind.
     switch (*kind) {
     case PaletteKind::Box: _create_box(type, x, y); break;
-    case PaletteKind::Circlebox: _create_circlebox(type, x, y); break;
+    case PaletteKind::Circlebox:
+        if (const std::optional<BoxId> marker = _create_circlebox(type, x, y)) fix_marker_to_nearest_point(*marker);
+        break;
     case PaletteKind::Rhomb: _create_rhomb(type, x, y); break;
     case PaletteKind::Connector:
         _create_connector(type, x, y, x + CONNECTOR_DEFAULT_WIDTH * world.zoom_level,

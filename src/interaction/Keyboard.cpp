@@ -1,5 +1,7 @@
 #include "interaction/Keyboard.h"
 
+#include "elements/ConnectorLabels.h"
+
 #include "elements/BoxTypes.h"
 #include "fields/FieldMerge.h"
 #include "interaction/Palette.h"
@@ -254,7 +256,8 @@ std::string element_accessible_name(const ValueStreamTool& tool, const RegistryR
     case ElementKind::Connection:
         if (const ConnectorData* c = tool.model.find_connector(connector_key(e))) {
             kind = palette_name_of(c->type);
-            text = shown(c->top_text);
+            // A hint is no text, as "???" is none in a box.
+            if (!connector_label_unfilled(c->top_text, "Bedingung")) text = shown(c->top_text);
         }
         break;
     case ElementKind::Frame:

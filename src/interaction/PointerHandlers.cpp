@@ -50,6 +50,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     ui.drag_data.type.reset();
     ui.drag_data.press_canvas_x = cx;
     ui.drag_data.press_canvas_y = cy;
+    ui.click_selects.reset();
 
     if (pick.empty()) {
         _connector_reset_state();
@@ -73,12 +74,19 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     }
     // A waiting meander sum window takes presses on meanders.
     if (_meander_sum_pick(top)) return;
-    if (ui.selected_items.count(clicked)) {
+    ui.click_selects = views.element_of(top);
+    // A group moves together; an element selected alone is grabbed as any
+    // other (a marker snaps, a meander shows its guides) and stays selected
+    // after a click.
+    if (ui.selected_items.count(clicked) && selected_elements().size() > 1) {
         _start_group_move(cx, cy);
         return;
     }
     if (!ui.selected_items.empty()) _clear_selection();
-    if (_process_connector_interaction_on_press(cx, cy)) return;
+    if (_process_connector_interaction_on_press(cx, cy)) {
+        ui.click_selects.reset();  // the connector keeps its own selection
+        return;
+    }
 
     const double z = world.zoom_level;
     const double log_x = z == 0 ? 0 : cx / z, log_y = z == 0 ? 0 : cy / z;
@@ -286,6 +294,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
                 nx = *p->marker_log_x;
                 ny = *p->marker_log_y;
             }
+            show_snap_point(ui.drag_data.extra.preview_fixation_point);
         }
         editor.move_to(element_ref(rect), nx, ny);
         const std::vector<ItemId> ports = views.box(rect)->ports;
@@ -432,6 +441,11 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
     }
     const bool was_dragging = ui.dragging;
     ui.dragging = false;
+    // A click without motion on an element selects it alone, once the
+    // release has finished with it.
+    std::optional<ElementRef> selects;
+    if (!was_dragging && ui.drag_data.type) selects = ui.click_selects;
+    ui.click_selects.reset();
     auto clear_drag = [&] {
         ui.drag_data.item.reset();
         ui.drag_data.type.reset();
@@ -518,6 +532,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         }
     }
     clear_drag();
+    if (selects) select_element_alone(*selects);
 }
 
 void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
@@ -556,7 +571,8 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
             _edit_connection_symbol(*line, sx, sy);
             _ensure_layering_order();
         }
-    if (has("connection_label"))
+    // The line leads to the labels too: an emptied label is small to hit.
+    if (has("connection_label") || has("connection_line"))
         if (auto line = connector_of_item(top)) {
             _edit_connection_labels(*line, sx, sy);
             _ensure_layering_order();

@@ -182,6 +182,34 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     return picked;
 }
 
+void ValueStreamTool::select_element_alone(const ElementRef& element) {
+    std::vector<ItemId> items;
+    switch (element.kind) {
+    case ElementKind::Box:
+        if (const BoxView* v = views.box(BoxId{element.id})) items.push_back(v->rect);
+        break;
+    case ElementKind::Rhomb:
+        if (model.contains(ElementKind::Rhomb, element.id)) items.push_back(views.rhomb(element.id)->poly);
+        break;
+    case ElementKind::Frame:
+        if (model.contains(ElementKind::Frame, element.id)) items.push_back(views.frame(element.id)->rect);
+        break;
+    case ElementKind::Meander:
+        if (model.contains(ElementKind::Meander, element.id))
+            items = _get_element_core_items(views.meander(element.id)->horizontal_line);
+        break;
+    case ElementKind::MeanderSum:
+        if (model.contains(ElementKind::MeanderSum, element.id))
+            items.push_back(views.meander_sum(element.id)->frame_rect);
+        break;
+    case ElementKind::Connection:
+        if (const ConnectorView* v = connector_view(ConnectorId{element.id})) items.push_back(v->line);
+        break;
+    case ElementKind::Swimlane: break;  // never selected
+    }
+    _set_selection(items);
+}
+
 void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
     auto [sx, sy] = ui.selection_rect_start.value_or(std::make_pair(cx, cy));
     const double xmin = std::min(sx, cx), xmax = std::max(sx, cx);
@@ -382,7 +410,11 @@ void ValueStreamTool::_finish_group_move() {
     ui.group_drag_start.reset();
     ui.group_drag_total_dx = ui.group_drag_total_dy = 0;
     _refresh_search_after_geometry_update();
+    // A moved group is let go; a click on one of its elements picks that one.
+    const bool moved = ui.dragging;
     _clear_selection();
+    if (!moved && ui.click_selects) select_element_alone(*ui.click_selects);
+    ui.click_selects.reset();
     ui.dragging = false;
 }
 

@@ -165,8 +165,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                         // Only a flow target is named by it; saves leave it out elsewhere.
                         r.fixated_target_persistent_id.reset();
                     }
-                    if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring)
-                        canvas.configure(*views.box(BoxId{r.id})->circle_ring, [](ItemOptions& o) { o.outline = COLOR_CIRCLEBOX_RING_FIX; });
+                    if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring) paint_marker_ring(BoxId{r.id});
                 }
             } else {
                 key = build_rect_box(id, type, x, y);

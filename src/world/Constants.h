@@ -59,10 +59,20 @@ inline constexpr const char* COLOR_DOTS_GREEN = "#00aa00";
 inline constexpr const char* COLOR_DOTS_RED = "#FF0000";
 inline constexpr const char* COLOR_SELECTION = "#FF0000";
 
-// Zoom limits and step of the buttons and the wheel.
+// Zoom limits and steps of the buttons and the wheel: tenths up to
+// ZOOM_FINE_MAX, quarters above it.
 inline constexpr double ZOOM_STEP = 0.1;
-inline constexpr double ZOOM_MIN = 0.3;
-inline constexpr double ZOOM_MAX = 1.5;
+inline constexpr double ZOOM_COARSE_STEP = 0.25;
+inline constexpr double ZOOM_MIN = 0.1;
+inline constexpr double ZOOM_FINE_MAX = 1.5;
+inline constexpr double ZOOM_MAX = 4.0;
 inline constexpr double ZOOM_EPSILON = 0.000001;
+
+// On screen a fixed marker's ring is green and thicker, as docked ends are
+// green: exports keep COLOR_CIRCLEBOX_RING_FIX. The point a dragged marker
+// would snap to is ringed in green too.
+inline constexpr const char* COLOR_MARKER_RING_FIXED_ON_SCREEN = "#00aa00";
+inline constexpr double MARKER_RING_FIXED_WIDTH = 2;
+inline constexpr const char* COLOR_SNAP_POINT = "#00aa00";
 
 }  // namespace quom

@@ -52,6 +52,9 @@ struct WheelEvent {
     int num = 0;
     bool shift = false;
     bool ctrl = false;
+    // The pointer in window coordinates, when the event has one: Ctrl+wheel
+    // zooms about it.
+    std::optional<std::pair<double, double>> at;
 };
 
 enum class CursorShape { Normal, Move };
@@ -124,6 +127,16 @@ struct DragExtra {
     std::optional<std::tuple<std::string, long long, std::string>> preview_fixation_point;
 };
 
+// Where a connector is drawn, in logical units. Ends docked on a port that
+// holds other ends as well are spread along the port's side, and the
+// middle circles of such flows are staggered along their lines, so that
+// parallel flows and their labels stand apart. The record keeps the port
+// centres (files and undo are unchanged); this is view data only.
+struct ConnectorPlacement {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the drawn ends
+    double mx = 0, my = 0;                  // the middle circle's centre
+};
+
 struct DragData {
     std::optional<ItemId> item;
     std::optional<std::string> type;
@@ -178,6 +191,9 @@ struct InteractionState {
     std::optional<std::pair<double, double>> selection_rect_start, group_drag_start, group_drag_last;
     bool group_drag_active = false;
     double group_drag_total_dx = 0, group_drag_total_dy = 0;
+    // The element a press grabbed or started a group move on: a release
+    // without motion selects it alone.
+    std::optional<ElementRef> click_selects;
     // Set from a left press on the drawing area until its release: the
     // gesture that Escape, a lost focus or a lost pointer grab cancels.
     std::optional<GestureSnapshot> gesture_snapshot;
@@ -186,6 +202,8 @@ struct InteractionState {
     std::optional<ConnectorId> _context_connector;
     std::optional<BoxId> _context_box;
     std::optional<ItemId> _context_rhomb_id, _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
+    // Where the last context menu opened (screen), for a dialog its entry opens.
+    std::pair<double, double> _context_screen{0, 0};
 };
 
 // Fixation points keyed by (target type, target id, key). A sequence number
@@ -240,6 +258,8 @@ struct FixationState {
         targets_with_markers.insert(point.target_id);
     }
     std::vector<ItemId> _fixation_debug_item_ids;
+    // The point a dragged marker would snap to, ringed; one of the ids above.
+    std::optional<ItemId> snap_highlight;
 
     const FixationPoint* find(const FixationKey& key) const {
         auto it = fixation_points.find(key);
@@ -415,7 +435,12 @@ public:
     void _ensure_layering_order();
 
     // --- zoom, pan, scrolling ---------------------------------------------
-    void _zoom(double delta);
+    // Adds `delta` to the level (within the limits, on the levels' grid);
+    // with `anchor` (window coordinates) the point under it stays there.
+    void _zoom(double delta, std::optional<std::pair<double, double>> anchor = {});
+    // One step of the buttons and the wheel in the direction of `delta`'s
+    // sign: tenths up to 150 %, quarters above.
+    void _zoom_step(double delta, std::optional<std::pair<double, double>> anchor = {});
     void _zoom_via_button(double delta);
     void _on_ctrl_mousewheel_zoom(const WheelEvent& event);
     void _on_mousewheel_vertical(const WheelEvent& event);
@@ -424,9 +449,9 @@ public:
     void _on_canvas_xscroll_units(int n, bool pages);
     void _on_space_press();
     void _on_space_release();
-    // Zoom to a level (rounded to tenths, within the limits); disarms the palette.
+    // Zoom to a level (on the levels' grid, within the limits); disarms the palette.
     void zoom_to(double level);
-    // The largest level on tenths at which every element fits the view,
+    // The largest step level at which every element fits the view,
     // scrolled to them.
     void zoom_to_fit();
     // Swimlane label boxes back at the view's left edge after the view moved.
@@ -465,6 +490,9 @@ public:
     void _update_rubber_band(double canvas_x, double canvas_y);
     void _finish_rubber_band(double canvas_x, double canvas_y);
     void _toggle_selection_of(ItemId top_item);
+    // A plain click: the element alone becomes the selection, as a rubber
+    // band around it would pick it.
+    void select_element_alone(const ElementRef& element);
     // The items a rubber band picks when `covered` holds for their box.
     std::vector<ItemId> rubber_band_items(const std::function<bool(const Rect&)>& covered) const;
     void _start_group_move(double canvas_x, double canvas_y);
@@ -545,6 +573,13 @@ public:
                                                                  std::optional<BoxId> current_marker,
                                                                  double max_distance_log = 60);
     void _show_fixation_point_debug_overlay();
+    // Rings the fixation point a dragged marker would be fixed to (none: no ring).
+    void show_snap_point(const std::optional<FixationKey>& point);
+    // A fixed marker's ring in its on-screen look, a free one's in black.
+    void paint_marker_ring(BoxId marker);
+    // A marker placed from the palette snaps as a dragged one does: fixed to
+    // the nearest free point within reach, if there is one.
+    void fix_marker_to_nearest_point(BoxId marker);
     void _hide_fixation_point_debug_overlay();
     // Press, motion and release steps of a marker drag.
     void release_marker_fixation(BoxId box_id);
@@ -561,6 +596,9 @@ public:
     bool _auto_create_boxconnector_for_new_box(BoxId box_id);
     // Canvas centre of a port (mean of its diamond's vertices); null when gone.
     std::optional<std::pair<double, double>> port_centre(ItemId port_id) const;
+    ConnectorPlacement connector_placement(const ConnectorData& c) const;
+    // The other connectors docked on a port, drawn again after its ends changed.
+    void redraw_connectors_sharing(const PortRef& port, ConnectorId changed);
 
     // Connector state machine; each returns true when it took the event.
     bool _process_connector_interaction_on_press(double canvas_x, double canvas_y);
@@ -680,6 +718,7 @@ public:
     void _box_clear_text();
     void _change_push_pull();
     void _conn_detach_placeholder();
+    void _conn_edit_texts();
     void _box_delete();
     void _rhomb_delete();
     void _conn_delete();

@@ -111,7 +111,7 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndTheElementsAreChildren) {
     ASSERT_EQ(area->childCount(), 4);
     EXPECT_EQ(area->child(0)->text(QAccessible::Name), "Produktion");
     EXPECT_EQ(area->child(2)->text(QAccessible::Name), "Material-Symbol: Name/Menge");
-    EXPECT_EQ(area->child(3)->text(QAccessible::Name), "Pull-Materialfluss: Bedingung");
+    EXPECT_EQ(area->child(3)->text(QAccessible::Name), "Pull-Materialfluss");
     EXPECT_EQ(area->indexOfChild(area->child(3)), 3);
     EXPECT_FALSE(area->child(0)->rect().isEmpty());
 

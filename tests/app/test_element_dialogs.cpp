@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quom;
 
 namespace {
@@ -271,4 +273,68 @@ TEST(DialogEntries, EveryEntryHoldsAMegabyte) {
             EXPECT_EQ(e->text().size(), big.size()) << e->objectName().toStdString();
         }
     }
+}
+
+// Rows are moved by dragging their swatch with real pointer events; ↑ and ↓
+// leave the focus on the moved row's button.
+TEST(TextFieldSetupWindow, RowsMoveByDraggingTheirSwatchAndTheArrowsKeepTheMovedRow) {
+    test::TempAppData appdata;
+    MainWindow w;
+    ValueStreamTool& tool = w.tool();
+    TextFieldSetupDialog dialog(&w, tool, tool._build_textfield_dialog_model());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto order = [&] {
+        std::vector<std::string> ids;
+        for (const TextFieldDialogRow& r : *dialog.model().get("produktion")) ids.push_back(r.field_id);
+        return ids;
+    };
+    auto widgets = [&](std::size_t index) {
+        for (const auto& rw : dialog.rows())
+            if (rw.box_type == "produktion" && rw.index == index) return &rw;
+        return static_cast<const TextFieldSetupDialog::RowWidgets*>(nullptr);
+    };
+    // Press on a row's swatch, move in steps onto another row's entry, release.
+    auto drag = [&](std::size_t from, std::size_t onto, int extra_dy = 0) {
+        QWidget* grip = widgets(from)->grip;
+        ASSERT_NE(grip, nullptr);
+        const QPoint start = grip->rect().center();
+        const QLineEdit* target = widgets(onto)->name;
+        const QPoint end = grip->mapFromGlobal(target->mapToGlobal(target->rect().center())) + QPoint(0, extra_dy);
+        QTest::mousePress(grip, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(grip, start + (end - start) * i / 4);
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, end);
+        QApplication::processEvents();
+    };
+    const std::vector<std::string> before = order();
+    ASSERT_GE(before.size(), 5u);
+
+    drag(4, 1);  // up over two rows
+    std::vector<std::string> want = before;
+    std::rotate(want.begin() + 1, want.begin() + 4, want.begin() + 5);
+    EXPECT_EQ(order(), want);
+    drag(1, 3);  // and down again, not quite as far
+    want = before;
+    std::rotate(want.begin() + 3, want.begin() + 4, want.begin() + 5);
+    EXPECT_EQ(order(), want);
+    // Onto the first row it stops below it: the first row stays first.
+    drag(3, 0, -5);
+    EXPECT_EQ(order()[0], before[0]);
+    EXPECT_EQ(order()[1], want[3]);
+    // A press without motion moves nothing.
+    const std::vector<std::string> still = order();
+    QTest::mouseClick(widgets(2)->grip, Qt::LeftButton);
+    EXPECT_EQ(order(), still);
+
+    QTest::mouseClick(widgets(3)->up, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(order()[2], still[3]);
+    EXPECT_EQ(dialog.focusWidget(), widgets(2)->up);
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Space);  // on with the keyboard
+    QApplication::processEvents();
+    EXPECT_EQ(order()[1], still[3]);
+    // Right below the first row it can only go down: that button has the focus.
+    EXPECT_FALSE(widgets(1)->up->isEnabled());
+    EXPECT_EQ(dialog.focusWidget(), widgets(1)->down);
+    dialog.press_cancel();
 }

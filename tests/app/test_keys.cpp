@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -328,4 +330,51 @@ TEST_F(Keys, F10OpensTheMainMenuWithItsFirstEntryChosen) {
     ASSERT_NE(menu->activeAction(), nullptr);
     EXPECT_TRUE(menu->activeAction()->isEnabled());
     menu->hide();
+}
+
+// The help document is made from its source at build time; what it says of
+// the menu and the keys is checked against the window: every entry of the
+// main menu (and of its "Analyse" menu) and every key shown beside one.
+TEST_F(Keys, TheHelpDocumentNamesEveryMenuEntryAndItsKey) {
+    const QString pdf = QDir(QString::fromStdString(tool.platform.resource_dir()))
+                            .filePath(QStringLiteral(u"Beschreibungen/PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    // Compared without blanks and hyphens: lines of the PDF break at either,
+    // and pdftotext joins words broken at a hyphen. NFKC undoes the "ff"
+    // ligature of the PDF's font.
+    auto squashed = [](QString t) {
+        t = t.normalized(QString::NormalizationForm_KC);
+        t.remove(QLatin1Char('-'));
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        return t;
+    };
+    const QString text = squashed(QString::fromUtf8(p.readAllStandardOutput()));
+    ASSERT_FALSE(text.isEmpty());
+    auto german = [](QString keys) {
+        return keys.replace(QStringLiteral("Ctrl"), QStringLiteral("Strg"))
+            .replace(QStringLiteral("Shift"), QStringLiteral("Umschalt"))
+            .replace(QStringLiteral("Del"), QStringLiteral("Entf"));
+    };
+    std::vector<QMenu*> menus{w.main_menu(), w.analysis_menu()};
+    int checked = 0;
+    for (QMenu* menu : menus)
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const QString entry = menu_entry_text(a);
+            EXPECT_TRUE(text.contains(squashed(entry))) << entry.toStdString();
+            if (!a->shortcut().isEmpty()) {
+                const QString keys = german(a->shortcut().toString(QKeySequence::PortableText));
+                EXPECT_TRUE(text.contains(squashed(entry + QStringLiteral(" (") + keys + QStringLiteral(")"))))
+                    << entry.toStdString() << " " << keys.toStdString();
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, 30);
+    // The program as it is: no outside program for the PNG, and this round's keys.
+    EXPECT_FALSE(text.contains(QStringLiteral("gswin64c")));
+    for (const char* also : {"Umschalt+F3", "Strg+Umschalt+Z", "10 bis 400 Prozent", "Linux", "Wiederherstellung"})
+        EXPECT_TRUE(text.contains(squashed(QString::fromUtf8(also)))) << also;
 }

@@ -3,6 +3,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "world/Constants.h"
+#include "elements/ConnectorLabels.h"
 #include "world/ValueStreamTool.h"
 #include "support/DiagramBuilders.h"
 
@@ -301,25 +302,61 @@ TEST_F(Dialogs, ConnectorDialogRowsFollowTheLabelsTheTypeHas) {
     EXPECT_EQ(connection_label_captions("sonderverbinder")[0], "Text oben:");
 }
 
+// Labels never filled are hints: the dialog opens them empty with the hint
+// shown grey, the drawing shows the hint grey, and an emptied label is a
+// hint again (so there is always something to double-click).
 TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
     const ConnectorId line = connector("pushmaterialconnector", 100, 300, 600, 300);
-    const ConnectorData c = *tool.model.find_connector(line);
+    const ConnectorView& v = *tool.views.connector(line);
+    const ItemId labels[] = {*v.top_label, *v.fifo_label, *v.menge_label, *v.haeufigkeit_label};
+    const char* hints[] = {"Bedingung", "mit/ohne FIFO", "T&B-Mengen", "Häufigkeit"};
+    auto expect_hints = [&](std::initializer_list<int> which) {
+        for (int i : which) {
+            EXPECT_EQ(text(labels[i]), hints[i]) << i;
+            EXPECT_EQ(tool.canvas.options(labels[i])->fill, COLOR_LABEL_HINT) << i;
+        }
+    };
     labels_answer = ConnectionLabelsAnswer{{"Bedarf", "mit FIFO", " 10 ", ""}, false};
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->top_label), "Bedarf");
-    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->menge_label), " 10 ");
-    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->haeufigkeit_label), "");
+    ASSERT_TRUE(labels_request);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(labels_request->rows[i].text, "") << i;
+        EXPECT_EQ(labels_request->rows[i].hint, hints[i]) << i;
+    }
+    EXPECT_EQ(text(labels[0]), "Bedarf");
+    EXPECT_EQ(tool.canvas.options(labels[0])->fill, COLOR_TEXT_2);
+    EXPECT_EQ(text(labels[2]), " 10 ");
+    expect_hints({3});
     EXPECT_EQ(tool.model.find_connector(line)->fifo_text, "mit FIFO");  // the record, which files save
+    EXPECT_EQ(tool.model.find_connector(line)->haeufigkeit_text, "");
 
+    // Opened again: the filled texts, and the hint for the empty one.
     labels_answer = ConnectionLabelsAnswer{{"neu", "neu", "neu", "neu"}, true};
     tool._edit_connection_labels(line, 0, 0);
-    for (ItemId id : {*tool.views.connector(ConnectorId{c.id})->top_label, *tool.views.connector(ConnectorId{c.id})->fifo_label, *tool.views.connector(ConnectorId{c.id})->menge_label, *tool.views.connector(ConnectorId{c.id})->haeufigkeit_label}) EXPECT_EQ(text(id), "");
+    EXPECT_EQ(labels_request->rows[0].text, "Bedarf");
+    EXPECT_EQ(labels_request->rows[3].text, "");
+    expect_hints({0, 1, 2, 3});
+    const ConnectorData& cleared = *tool.model.find_connector(line);
+    for (const std::string* t : {&cleared.top_text, &cleared.fifo_text, &cleared.menge_text, &cleared.haeufigkeit_text})
+        EXPECT_EQ(*t, "");
+
+    // Cleared, the labels still open their dialog from a double click on
+    // a label or on the line.
+    labels_answer = ConnectionLabelsAnswer{{"wieder", "", "", ""}, false};
+    const Rect hint = *tool.canvas.bbox(labels[0]);
+    labels_request.reset();
+    tool._on_canvas_double_click({.x = (hint.x1 + hint.x2) / 2, .y = (hint.y1 + hint.y2) / 2});
+    ASSERT_TRUE(labels_request);
+    EXPECT_EQ(text(labels[0]), "wieder");
+    labels_request.reset();
+    tool._on_canvas_double_click({.x = 150, .y = 300});
+    EXPECT_TRUE(labels_request);
 
     labels_answer.reset();
     ConnectorData& live = *tool.model.find_connector(line);
     tool.set_shown_text(live.top_text, tool.views.connector(ConnectorId{live.id})->top_label, "bleibt");
     tool._edit_connection_labels(line, 0, 0);
-    EXPECT_EQ(text(*tool.views.connector(ConnectorId{c.id})->top_label), "bleibt");
+    EXPECT_EQ(text(*tool.views.connector(ConnectorId{live.id})->top_label), "bleibt");
 }
 
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {

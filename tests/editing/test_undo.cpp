@@ -259,6 +259,10 @@ std::vector<UndoCase> undo_cases() {
                                  else if (name == "meander_menu") ref = {ElementKind::Meander, t.meander};
                                  else ref = {ElementKind::MeanderSum, t.sum};
                                  t.tool._set_context_element(ref);
+                                 if (entry.operation == &ValueStreamTool::_conn_edit_texts)
+                                     t.tool.hooks.ask_connection_labels = [](const ConnectionLabelsRequest&) {
+                                         return std::optional(ConnectionLabelsAnswer{{"Tagesbedarf"}});
+                                     };
                                  t.tool.run_context_entry(entry);
                              },
                              entry.text});

@@ -2,6 +2,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "world/Constants.h"
+#include "elements/ConnectorLabels.h"
 #include "world/ValueStreamTool.h"
 #include "support/DiagramBuilders.h"
 
@@ -121,7 +122,9 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->fifo_label), "mit/ohne FIFO");
     EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->menge_label), "T&B-Mengen");
     EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{r.id})->haeufigkeit_label), "Häufigkeit");
-    EXPECT_EQ(opt(*tool.views.connector(ConnectorId{r.id})->top_label).fill, "#555555");
+    // Never filled: the texts are empty and the labels show their hints.
+    EXPECT_EQ(r.top_text, "");
+    EXPECT_EQ(opt(*tool.views.connector(ConnectorId{r.id})->top_label).fill, COLOR_LABEL_HINT);
     // Midpoint (200, 100), R 25, N 10: labels at 65, 135, 149, 163.
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->top_label), (std::vector<double>{200, 65}));
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->fifo_label), (std::vector<double>{200, 135}));
@@ -348,4 +351,90 @@ TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
         EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{view(line).line}) << item;
     }
     EXPECT_FALSE(tool.connector_of_item(test::rect_of(tool, box("produktion", 500, 500))));
+}
+
+// Flows between the same two boxes share the boxes' ports: they are drawn
+// apart (ends spread along the side, circles staggered along the lines),
+// each with its own room for symbol and labels, and stay so through undo,
+// moves, a save and an open; the file keeps the ports' centres.
+TEST_F(Connectors, ParallelFlowsAreDrawnApartThroughUndoMovesSaveAndOpen) {
+    const BoxId a = box("produktion", 100, 100), b = box("produktion", 700, 100);
+    auto flow = [&](const char* type) {
+        const ConnectorId f = connector(type, 300, 500, 500, 500);
+        dock(f, "start", tool.box_view(a)->ports[1]);
+        dock(f, "end", tool.box_view(b)->ports[3]);
+        return f;
+    };
+    auto overlap = [](const Rect& p, const Rect& q) { return p.x1 < q.x2 && q.x1 < p.x2 && p.y1 < q.y2 && q.y1 < p.y2; };
+    auto check_apart = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        const std::vector<ConnectorId> flows = connector_ids(tool.model);
+        const Rect box_a = *tool.canvas.bbox(tool.box_view(box_ids(tool.model)[0])->rect);
+        const Rect box_b = *tool.canvas.bbox(tool.box_view(box_ids(tool.model)[1])->rect);
+        auto parts = [&](ConnectorId f) {
+            const ConnectorView& v = view(f);
+            std::vector<Rect> out{*tool.canvas.bbox(v.mid_circle)};
+            for (const auto& label : {v.top_label, v.fifo_label, v.menge_label, v.haeufigkeit_label})
+                if (label) out.push_back(*tool.canvas.bbox(*label));
+            return out;
+        };
+        for (std::size_t i = 0; i < flows.size(); ++i) {
+            const std::vector<double> li = tool.canvas.coords(view(flows[i]).line);
+            // Each end on its box's side, off the corners.
+            EXPECT_GT(li[1], box_a.y1);
+            EXPECT_LT(li[1], box_a.y2);
+            EXPECT_GT(li[3], box_b.y1);
+            EXPECT_LT(li[3], box_b.y2);
+            for (std::size_t j = i + 1; j < flows.size(); ++j) {
+                const std::vector<double> lj = tool.canvas.coords(view(flows[j]).line);
+                EXPECT_GE(std::fabs(li[1] - lj[1]), 20) << i << " " << j;
+                EXPECT_GE(std::fabs(li[3] - lj[3]), 20) << i << " " << j;
+                for (const Rect& p : parts(flows[i]))
+                    for (const Rect& q : parts(flows[j])) EXPECT_FALSE(overlap(p, q)) << i << " " << j;
+            }
+        }
+    };
+
+    flow("pushinfoconnector");
+    flow("pullinfoconnector");
+    check_apart("two");
+    {
+        EditScope edit(tool, "Verbinder");
+        flow("pushinfoconnector");
+    }
+    check_apart("three");
+    tool.undo();
+    ASSERT_EQ(tool.model.connectors.size(), 2u);
+    check_apart("three undone");
+    tool.redo();
+    ASSERT_EQ(tool.model.connectors.size(), 3u);
+    check_apart("three redone");
+
+    tool._set_selection({tool.box_view(b)->rect});
+    tool._move_selection_by_grid(0, 3);
+    check_apart("moved");
+
+    // The file holds the ports' centres; opened, it is drawn the same and
+    // saves to the same text.
+    const std::string saved = tool._get_state().dump();
+    for (ConnectorId f : connector_ids(tool.model)) {
+        const auto centre = tool.port_centre(tool.box_view(b)->ports[3]);
+        EXPECT_DOUBLE_EQ(rec(f).end.log_y, centre->second / tool.world.zoom_level);
+    }
+    std::vector<std::vector<double>> drawn;
+    for (ConnectorId f : connector_ids(tool.model)) drawn.push_back(tool.canvas.coords(view(f).mid_circle));
+    ASSERT_TRUE(tool._load_state(nlohmann::ordered_json::parse(saved)));
+    check_apart("opened");
+    std::vector<std::vector<double>> reopened;
+    for (ConnectorId f : connector_ids(tool.model)) reopened.push_back(tool.canvas.coords(view(f).mid_circle));
+    EXPECT_EQ(reopened, drawn);
+    EXPECT_EQ(tool._get_state().dump(), saved);
+
+    // One flow deleted: the others close up as two.
+    tool._set_context_element({ElementKind::Connection, raw(connector_ids(tool.model)[1])});
+    tool._conn_delete();
+    check_apart("one deleted");
+    const std::vector<double> first = tool.canvas.coords(view(connector_ids(tool.model)[0]).line);
+    const std::vector<double> second = tool.canvas.coords(view(connector_ids(tool.model)[1]).line);
+    EXPECT_DOUBLE_EQ(std::fabs(first[1] - second[1]), 60);  // three stood 40 apart on the 100 high side
 }

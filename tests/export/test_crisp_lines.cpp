@@ -85,8 +85,9 @@ TEST_F(CrispLines, AtFullSizeAGridLineAndABoxEdgeAreOnePixelColumnOfTheirColour)
 
 TEST_F(CrispLines, BoxEdgesAndGridAreCrispAtEveryZoomInTheDrawingAreaAndTheExport) {
     const std::set<QRgb> allowed{rgb("#ffffff"), rgb(COLOR_GRID), rgb(COLOR_BOX_FRAME), rgb(COLOR_ELEMENT_PRODUCTION)};
-    for (int step = 0; step <= 12; ++step) {
-        const double z = ZOOM_MIN + step * ZOOM_STEP;
+    // From 20 %: at 10 % a box is 20 × 10 pixels and its smallest text
+    // covers every row the check could use.
+    for (double z : {0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.75, 2.5, 4.0}) {
         SCOPED_TRACE("zoom " + std::to_string(z));
         zoom_to(z);
         const Rect b = *tool.canvas.bbox(test::rect_of(tool, box));

@@ -176,3 +176,41 @@ TEST_F(ExportOptionsTest, PdfOnA3FittedOrAsAnA4PosterOfSeveralPages) {
     // Both pages show the overlap: the text at the seam appears on the page it starts on.
     EXPECT_TRUE(run("pdftotext", poster).contains(QStringLiteral("Zuschnitt")));
 }
+
+// A label never filled is a hint for editing: no export shows it, "as on
+// screen" neither; a filled one is there.
+TEST_F(ExportOptionsTest, FlowLabelHintsAreLeftOutOfEveryExport) {
+    supplier = bench::add_box(tool, "kundelieferant", 100, 100, {{"unternehmensname", "Stahlwerk"}});
+    step = bench::add_box(tool, "produktion", 500, 100, {{"prozessname_produktion", "Zuschnitt"}});
+    const ConnectorId flow = bench::add_flow(tool, "pushmaterialconnector", tool.box_view(supplier)->ports[1],
+                                             tool.box_view(step)->ports[3], "");
+    ConnectorData& c = *tool.model.find_connector(flow);
+    tool.set_shown_text(c.fifo_text, tool.views.connector(flow)->fifo_label, "mit FIFO");
+    tool._update_connector_canvas_geometry(flow);
+    std::string error;
+    for (const ExportOptions& options : {ExportOptions{}, ExportOptions{.as_on_screen = true}}) {
+        SCOPED_TRACE(options.as_on_screen ? "as on screen" : "clean");
+        for (const char* kind : {"svg", "pdf"}) {
+            const std::string path = out_file(std::string("hinweise.") + kind);
+            auto write = kind == std::string("svg") ? write_svg_export : write_pdf_export;
+            ASSERT_TRUE(write(tool, path, error, {}, options)) << error;
+            const QString text = kind == std::string("svg") ? QString::fromUtf8(bytes(path)) : run("pdftotext", path);
+            EXPECT_TRUE(text.contains(QStringLiteral("mit FIFO"))) << kind;
+            for (const char* hint : {"Bedingung", "Mengen", "Häufigkeit"})
+                EXPECT_FALSE(text.contains(QString::fromUtf8(hint))) << kind << " " << hint;
+        }
+        // The PNG: nothing dark where the top hint stands on screen.
+        const PngExportRegion region = png_export_region(tool);
+        const QImage image = render_png_export(tool, region, error, options);
+        ASSERT_FALSE(image.isNull()) << error;
+        const Rect hint = *tool.canvas.bbox(*tool.views.connector(flow)->top_label);
+        EXPECT_GT(darkest(image, region, (hint.x1 + hint.x2) / 2, (hint.y1 + hint.y2) / 2), 200);
+        const Rect filled = *tool.canvas.bbox(*tool.views.connector(flow)->fifo_label);
+        int low = 255;
+        for (double x = filled.x1; x < filled.x2; x += 1)
+            low = std::min(low, darkest(image, region, x, (filled.y1 + filled.y2) / 2));
+        EXPECT_LT(low, 150);
+    }
+    // The drawing keeps its hints.
+    EXPECT_EQ(tool.canvas.text(*tool.views.connector(flow)->top_label), "Bedingung");
+}

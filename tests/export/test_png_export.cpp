@@ -74,14 +74,14 @@ TEST_F(PngExport, EveryZoomLevelWorksAndTheImageGrowsWithTheZoom) {
     one_box();
     tool._zoom(-1);  // down to the smallest level
     int last_width = 0;
-    for (int step = 0; step < 13; ++step) {
+    for (int step = 0; step < 15; ++step) {
         const double z = tool.world.zoom_level;
         const QImage img = write("zoom" + std::to_string(step) + ".png");
         ASSERT_FALSE(img.isNull()) << z;
         EXPECT_GT(img.width(), last_width) << z;
         EXPECT_GT(img.height(), 0) << z;
         last_width = img.width();
-        if (step < 12) tool._zoom(0.1);
+        if (step < 14) tool._zoom(0.1);
     }
     // The same part of the diagram, drawn larger: the box's inside is where
     // its logical position times the zoom puts it.

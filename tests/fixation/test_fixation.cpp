@@ -1,3 +1,4 @@
+#include "export/ExportView.h"
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
@@ -89,7 +90,7 @@ TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
     EXPECT_EQ(rec(m).log_y, 86);
     EXPECT_TRUE(rec(m).is_marker_fixated);
     EXPECT_EQ(rec(m).fixpoint_key, "NW");
-    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
+    EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
     EXPECT_TRUE(point("box", 1, "NW")->is_occupied);
     EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
 
@@ -103,7 +104,7 @@ TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
     tool._zoom(-0.5);
     tool._zoom(0.5);
     EXPECT_EQ(rec(m).log_x, 186);
-    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
+    EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
 
     // A plain click leaves it fixed where it is.
     tool._on_canvas_button_press({.x = 186, .y = 186});
@@ -188,5 +189,74 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     EXPECT_EQ(rec(m).log_y, *moved->marker_log_y);
     EXPECT_EQ(rec(m).log_y, (c.start.log_y + c.end.log_y) / 2);
     EXPECT_NE(rec(m).log_y, before_y);
-    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING_FIX);
+    EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
+}
+
+// While a marker is dragged the point it would be fixed to is ringed in
+// green, up to the snapping distance; beyond it nothing is. A fixed marker
+// shows a thick green ring on screen and its grey one in an export.
+TEST_F(Fixation, TheSnapPointIsRingedWhileDraggingAndAFixedMarkerShowsIt) {
+    const BoxId m = *tool._create_circlebox("engpass", 600, 600);
+    auto ringed = [&]() -> std::optional<std::pair<double, double>> {
+        if (!tool.fixation.snap_highlight) return std::nullopt;
+        const Rect r = *tool.canvas.bbox(*tool.fixation.snap_highlight);
+        EXPECT_EQ(tool.canvas.options(*tool.fixation.snap_highlight)->outline, COLOR_SNAP_POINT);
+        return std::pair{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
+    };
+    tool._on_canvas_button_press({.x = 600, .y = 600});
+    tool._on_canvas_motion({.x = 500, .y = 500});
+    EXPECT_FALSE(ringed());
+    struct Step {
+        double x, y;
+        std::optional<std::pair<double, double>> ring;
+    };
+    const Step steps[] = {
+        {340, 100, std::pair{314.0, 86.0}},  // 29.5 from NE
+        {400, 160, std::nullopt},            // 113 from NE, 101 from SE
+        {360, 120, std::pair{314.0, 86.0}},  // 57.2
+        {60, 240, std::pair{86.0, 214.0}},   // SW
+    };
+    for (const Step& s : steps) {
+        tool._on_canvas_motion({.x = s.x, .y = s.y});
+        EXPECT_EQ(ringed(), s.ring) << s.x << "," << s.y;
+    }
+    // The ring sits around the marker, which stands on the point.
+    EXPECT_EQ(rec(m).log_x, 86);
+    tool._on_canvas_button_release({.x = 60, .y = 240});
+    EXPECT_FALSE(ringed());
+    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    ASSERT_TRUE(rec(m).is_marker_fixated);
+    EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
+    EXPECT_EQ(tool.canvas.options(*shown(m).circle_ring)->width, MARKER_RING_FIXED_WIDTH);
+    {
+        const ExportView exported(tool);
+        const Item& r = exported.resolve(*tool.canvas.item(*shown(m).circle_ring));
+        EXPECT_EQ(r.options.outline, COLOR_CIRCLEBOX_RING_FIX);
+        EXPECT_EQ(r.options.width, 1);
+    }
+    // Dragged off, it is free and thin and black again.
+    drag_marker(m, {{700, 700}, {800, 800}});
+    EXPECT_EQ(ring(m), COLOR_CIRCLEBOX_RING);
+    EXPECT_EQ(tool.canvas.options(*shown(m).circle_ring)->width, 1);
+}
+
+// A marker placed from the palette near a box is fixed as a drag would fix it.
+TEST_F(Fixation, APaletteMarkerPlacedNearAPointIsFixedToIt) {
+    struct Case {
+        double x, y;
+        std::optional<const char*> key;
+    };
+    for (const Case& c : {Case{340, 100, "NE"}, Case{600, 600, std::nullopt}}) {
+        tool.ui.armed_element_type = "wartezeit";
+        tool._on_canvas_button_press({.x = c.x, .y = c.y});
+        tool._on_canvas_button_release({.x = c.x, .y = c.y});
+        const BoxId m = box_ids(tool.model).back();
+        ASSERT_TRUE(tool._is_fixatable_marker_circlebox(m));
+        EXPECT_EQ(rec(m).is_marker_fixated, c.key.has_value()) << c.x;
+        if (c.key) {
+            EXPECT_EQ(rec(m).fixpoint_key, std::string(*c.key));
+            EXPECT_EQ(rec(m).log_x, 314);
+            EXPECT_EQ(rec(m).log_y, 86);
+        }
+    }
 }

@@ -79,7 +79,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
             }
             EXPECT_EQ(t.changed_since(before), "") << what;
             t.expect_idle(what);
-            EXPECT_EQ(t.tool.canvas.options(*t.box_shown(t.fixed_marker).circle_ring)->outline, COLOR_CIRCLEBOX_RING_FIX)
+            EXPECT_EQ(t.tool.canvas.options(*t.box_shown(t.fixed_marker).circle_ring)->outline, COLOR_MARKER_RING_FIXED_ON_SCREEN)
                 << what;
 
             if (g.group) t.tool._set_selection({t.shape(t.c), t.shape(t.d)});

@@ -194,7 +194,7 @@ TEST_F(Keyboard, AccessibleNamesGiveTheKindAndTheMainText) {
     const auto box = insert("kundelieferant");
     EXPECT_EQ(element_accessible_name(tool, *box), "Kunde/Lieferant");  // "???" is no text
     const auto flow = insert("pushmaterialconnector");
-    EXPECT_EQ(element_accessible_name(tool, *flow), "Push-Materialfluss: Bedingung");
+    EXPECT_EQ(element_accessible_name(tool, *flow), "Push-Materialfluss"  /* a hint is no text */);
     const auto arc = insert("meander_down");
     EXPECT_EQ(element_accessible_name(tool, *arc).rfind("DLZ-Meanderbogen unten", 0), 0u);
     const auto frame = insert("rahmen");

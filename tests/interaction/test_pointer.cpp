@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace quom;
 
 namespace {
@@ -104,6 +106,76 @@ TEST_F(Pointer, CtrlClickTogglesAndPortsCountAsTheBox) {
     tool._on_canvas_button_press({.x = 100, .y = 180, .ctrl = true});
     tool._on_canvas_button_release({.x = 100, .y = 180});
     EXPECT_TRUE(tool.ui.selected_items.empty());
+}
+
+// A plain click selects what it hits alone, as in every editor; the keys
+// then act on it.
+TEST_F(Pointer, AClickSelectsTheElementAloneAndTheKeysActOnIt) {
+    BoxId a = create("steuerung", 100, 100);
+    BoxId b = create("steuerung", 400, 100);
+    auto click = [&](double x, double y, bool ctrl = false) { drag({{x, y}, {x + 3, y + 2}}, false, ctrl); };
+
+    click(150, 150);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
+    EXPECT_EQ(tool.canvas.options(shape(a))->outline, COLOR_SELECTION);
+    EXPECT_EQ(box(a).log_x, 100);  // a click moves nothing
+    click(450, 150);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(b)});
+    EXPECT_EQ(tool.canvas.options(shape(a))->outline, COLOR_BOX_FRAME);
+
+    // Ctrl+click adds; a plain click on one of the group picks it alone.
+    click(150, 150, true);
+    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{shape(a), shape(b)}));
+    click(150, 150);
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
+
+    tool._move_selection_by_grid(1, 0);
+    EXPECT_EQ(box(a).log_x, 120);
+    EXPECT_EQ(box(b).log_x, 400);
+    tool.duplicate_context_or_selection();
+    ASSERT_EQ(tool.model.boxes.size(), 3u);
+    const BoxId copy = box_ids(tool.model).back();
+    EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(copy)});
+    click(box(a).log_x + 10, 110);  // beside the copy, which lies 20 lower right
+    tool.delete_selection();
+    EXPECT_FALSE(tool.model.contains(a));
+    EXPECT_TRUE(tool.model.contains(b) && tool.model.contains(copy));
+
+    // A drag moves without selecting; a click on empty space clears.
+    drag({{450, 150}, {500, 150}, {530, 150}});
+    EXPECT_EQ(box(b).log_x, 480);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+    click(450 + 80, 150);
+    EXPECT_FALSE(tool.ui.selected_items.empty());
+    click(1500, 900);
+    EXPECT_TRUE(tool.ui.selected_items.empty());
+}
+
+TEST_F(Pointer, AClickSelectsEachKindByTheItemARubberBandWouldPick) {
+    const int rhomb = tool._create_rhomb("raute_material", 700, 700);
+    tool._create_frame(1000, 100);
+    const int frame = ids_of(tool.model.frames).back();
+    const int meander = tool._create_meander("meander_up", 100, 500);
+    struct Case {
+        const char* kind;
+        std::function<ItemId()> hit;  // an item of the element to click on
+        std::function<std::vector<ItemId>()> picked;
+    };
+    const Case cases[] = {
+        {"rhomb", [&] { return tool.views.rhomb(rhomb)->poly; }, [&] { return std::vector{tool.views.rhomb(rhomb)->poly}; }},
+        {"frame", [&] { return tool.views.frame(frame)->rect; }, [&] { return std::vector{tool.views.frame(frame)->rect}; }},
+        {"meander", [&] { return tool.views.meander(meander)->horizontal_line; },
+         [&] { return tool._get_element_core_items(tool.views.meander(meander)->horizontal_line); }},
+    };
+    for (const Case& c : cases) {
+        const Rect r = *tool.canvas.bbox(c.hit());
+        // A frame is hit along its outline, a line along itself.
+        const double x = c.kind == std::string("frame") ? r.x1 + 1 : (r.x1 + r.x2) / 2;
+        const double y = c.kind == std::string("rhomb") ? (r.y1 + r.y2) / 2 : r.y1 + 1;
+        drag({{x, y}, {x, y}});
+        const std::vector<ItemId> want = c.picked();
+        EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>(want.begin(), want.end())) << c.kind;
+    }
 }
 
 TEST_F(Pointer, TheSelectionMovesTogetherUnsnappedThenSnapsEachAndClears) {

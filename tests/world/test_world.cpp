@@ -1,5 +1,6 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
+#include "world/Constants.h"
 #include "world/ValueStreamTool.h"
 
 #include <QDir>
@@ -81,23 +82,65 @@ TEST_F(ToolFixture, GridStaysBelowEverythingAfterARedraw) {
     EXPECT_EQ(tool.canvas.find_overlapping(150, 150, 160, 160), std::vector<ItemId>{});
 }
 
-TEST_F(ToolFixture, ZoomStepsClampAtBothLimits) {
-    const char* out[] = {"90%", "80%", "70%", "60%", "50%", "40%", "30%", "30%", "30%"};
+TEST_F(ToolFixture, ZoomStepsGoByTenthsToOneHundredFiftyThenByQuartersAndClampAtBothLimits) {
+    const char* out[] = {"90%", "80%", "70%", "60%", "50%", "40%", "30%", "20%", "10%", "10%"};
     for (const char* label : out) {
-        tool._zoom(-0.1);
+        tool._zoom_step(-ZOOM_STEP);
         EXPECT_EQ(tool.shell.zoom_label, label);
     }
-    EXPECT_NEAR(tool.world.zoom_level, 0.3, 1e-9);
+    EXPECT_NEAR(tool.world.zoom_level, 0.1, 1e-9);
     // At the limit nothing is redrawn.
     const auto before = tool.canvas.revision();
-    tool._zoom(-0.1);
+    tool._zoom_step(-ZOOM_STEP);
     EXPECT_EQ(tool.canvas.revision(), before);
 
-    tool.world.zoom_level = 1.0;
-    for (int i = 0; i < 7; ++i) tool._zoom(0.1);
-    EXPECT_EQ(tool.shell.zoom_label, "150%");
-    EXPECT_NEAR(tool.world.zoom_level, 1.5, 1e-9);
-    EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 4400 * 1.5, 3100 * 1.5}));
+    tool.zoom_to(1.0);
+    const char* in[] = {"110%", "120%", "130%", "140%", "150%", "175%", "200%", "225%", "250%",
+                        "275%", "300%", "325%", "350%", "375%", "400%", "400%"};
+    for (const char* label : in) {
+        tool._zoom_step(ZOOM_STEP);
+        EXPECT_EQ(tool.shell.zoom_label, label);
+    }
+    EXPECT_EQ(tool.world.zoom_level, 4.0);
+    EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 4400 * 4.0, 3100 * 4.0}));
+    for (const char* label : {"375%", "350%"}) {
+        tool._zoom_step(-ZOOM_STEP);
+        EXPECT_EQ(tool.shell.zoom_label, label);
+    }
+
+    // A level off the steps (from a file) goes to the next step either way.
+    tool.world.zoom_level = 0.35;
+    tool._zoom_step(ZOOM_STEP);
+    EXPECT_EQ(tool.world.zoom_level, 0.4);
+    tool.world.zoom_level = 1.6;
+    tool._zoom_step(-ZOOM_STEP);
+    EXPECT_EQ(tool.world.zoom_level, 1.5);
+}
+
+// The logical point under the pointer is under it again after each step,
+// across the change from tenths to quarters.
+TEST_F(ToolFixture, CtrlWheelZoomsAboutThePointer) {
+    tool.canvas.set_viewport_size(1000, 600);
+    tool.canvas.xview_moveto(0.2);
+    tool.canvas.yview_moveto(0.2);
+    const std::pair<double, double> pointer{313, 217};
+    auto under_pointer = [&] {
+        const double z = tool.world.zoom_level;
+        return std::pair{tool.canvas.canvasx(pointer.first) / z, tool.canvas.canvasy(pointer.second) / z};
+    };
+    const auto held = under_pointer();
+    // Up to 200 %, down to 30 % (the lowest level whose region still
+    // exceeds the view, so the view can hold the point), one up again.
+    const int deltas[] = {120,  120,  120,  120,  120,  120,  120,  -120, -120, -120, -120,
+                          -120, -120, -120, -120, -120, -120, -120, -120, -120, -120, 120};
+    for (int delta : deltas) {
+        tool._on_ctrl_mousewheel_zoom({.delta = delta, .ctrl = true, .at = pointer});
+        const auto now = under_pointer();
+        const double z = tool.world.zoom_level;
+        EXPECT_NEAR(now.first * z, held.first * z, 1.0) << tool.shell.zoom_label;
+        EXPECT_NEAR(now.second * z, held.second * z, 1.0) << tool.shell.zoom_label;
+    }
+    EXPECT_EQ(tool.shell.zoom_label, "40%");
 }
 
 TEST_F(ToolFixture, CtrlWheelZoomsOneStepPerEventAndPlainWheelScrolls) {
