@@ -171,7 +171,7 @@ void BM_AutosaveSnapshot(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     const QString folder = scratch().filePath("Wiederherstellung");
     Recovery recovery(*map.tool, folder.toStdString(), "bench", 1);
-    BoxData& box = *map.tool->model.find_box(box_ids(map.tool->model).front());
+    BoxData& box = *map.tool->editor.box(box_ids(map.tool->model).front());
     std::int64_t now = 0;
     int n = 0;
     for (auto _ : state) {

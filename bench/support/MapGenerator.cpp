@@ -15,7 +15,7 @@ BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y
     tool._create_box(type, x * tool.world.zoom_level, y * tool.world.zoom_level);
     const BoxId rect = BoxId{tool.model.boxes.back().id};
     if (values.size() > 0) {
-        BoxData& box = *tool.model.find_box(rect);
+        BoxData& box = *tool.editor.box(rect);
         for (const auto& [id, text] : values) box.field_values[id] = text;
         box.data = _build_legacy_data_from_field_values(tool.fields, type, box.field_values);
         tool._update_box_canvas_geometry(rect);
@@ -36,7 +36,7 @@ ConnectorId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from
     dock_end(tool, line, "start", from_port);
     dock_end(tool, line, "end", to_port);
     if (!symbol_key.empty()) {
-        tool.model.find_connector(line)->symbol_key = symbol_key;
+        tool.editor.connector(line)->symbol_key = symbol_key;
         tool._update_connector_canvas_geometry(line);
     }
     return line;
@@ -52,7 +52,7 @@ ConnectorId add_flow_from_point(ValueStreamTool& tool, const std::string& type, 
 
 void set_flow_labels(ValueStreamTool& tool, ConnectorId line, const std::string& top, const std::string& fifo,
                      const std::string& menge, const std::string& haeufigkeit) {
-    ConnectorData& c = *tool.model.find_connector(line);
+    ConnectorData& c = *tool.editor.connector(line);
     if (tool.views.connector(ConnectorId{c.id})->top_label) tool.set_shown_text(c.top_text, tool.views.connector(ConnectorId{c.id})->top_label, top);
     if (tool.views.connector(ConnectorId{c.id})->fifo_label) tool.set_shown_text(c.fifo_text, tool.views.connector(ConnectorId{c.id})->fifo_label, fifo);
     if (tool.views.connector(ConnectorId{c.id})->menge_label) tool.set_shown_text(c.menge_text, tool.views.connector(ConnectorId{c.id})->menge_label, menge);
@@ -64,7 +64,7 @@ int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double 
               const std::string& label) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_rhomb(type, cx * z, cy * z);
-    RhombData& r = *tool.model.find_rhomb(id);
+    RhombData& r = *tool.editor.rhomb(id);
     if (!symbol_key.empty()) r.dict_rhomb_symbol_key = symbol_key;
     tool.set_shown_text(r.dict_rhomb_label_text, tool.views.rhomb(r.dict_rhomb_id)->label, label);
     tool._update_rhomb_canvas_geometry(id);
@@ -76,7 +76,7 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
     FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
     const double z = tool.world.zoom_level;
     const BoxId m = *tool._create_circlebox(marker_type, p->marker_log_x.value_or(0) * z, p->marker_log_y.value_or(0) * z);
-    BoxData& r = *tool.model.find_box(m);
+    BoxData& r = *tool.editor.box(m);
     r.is_marker_fixated = true;
     r.fixated_target_type = target_type;
     r.fixated_target_id = target_id;
@@ -92,7 +92,7 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
 int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, const std::string& text) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_meander(up ? "meander_up" : "meander_down", x1 * z, y * z);
-    MeanderData& m = *tool.model.find_meander(id);
+    MeanderData& m = *tool.editor.meander(id);
     m.dict_meander_log_x2 = x2;
     tool.set_shown_text(m.dict_meander_text, tool.views.meander(m.dict_meander_id)->text, text);
     tool._update_meander_canvas_geometry(id);
@@ -103,7 +103,7 @@ int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector
                     const std::vector<int>& bottom_ids) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_meander_sum(x * z, y * z);
-    MeanderSumData& s = *tool.model.find_meander_sum(id);
+    MeanderSumData& s = *tool.editor.meander_sum(id);
     s.auto_top_meander_ids = top_ids;
     s.auto_bottom_meander_ids = bottom_ids;
     s.display_top_mode = "auto";
@@ -119,7 +119,7 @@ ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, 
     const double z = tool.world.zoom_level;
     tool._create_frame(x * z, y * z);
     const ItemId rect = ids_of(tool.model.frames).back();
-    FrameData& f = *tool.model.find_frame(rect);
+    FrameData& f = *tool.editor.frame(rect);
     f.log_width = w;
     f.log_height = h;
     tool.set_shown_text(f.title, tool.views.frame(f.id)->text, title);
@@ -130,7 +130,7 @@ ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, 
 int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text) {
     const double z = tool.world.zoom_level;
     const int id = tool._create_swimlane(x * z, y * z);
-    SwimlaneData& s = *tool.model.find_swimlane(id);
+    SwimlaneData& s = *tool.editor.swimlane(id);
     s.dict_swimlane_log_x = x;
     s.dict_swimlane_log_width = w;
     s.dict_swimlane_log_height = h;
@@ -295,7 +295,7 @@ private:
                                         {"rolle_kunde_lieferant", "Kunde"},
                                         {"sonstiges", number(200, 4000) + " Stk./Woche"}});
         if (store) {
-            RhombData& r = *t_.model.find_rhomb(*store);
+            RhombData& r = *t_.editor.rhomb(*store);
             const bool info = r.dict_rhomb_type == "raute_information";
             const int k = 1 + pick(info ? 3 : 7);
             r.dict_rhomb_symbol_key = std::string(info ? "rhomb_information_0" : "rhomb_material_0") + std::to_string(k);

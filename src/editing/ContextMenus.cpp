@@ -194,7 +194,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
 void ValueStreamTool::_box_clear_text() {
     if (!ui._context_box) return;
     const BoxId rect = *ui._context_box;
-    BoxData* box = model.find_box(rect);
+    BoxData* box = editor.box(rect);
     if (!box) return;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
     if (defs.empty()) return;
@@ -219,7 +219,7 @@ void ValueStreamTool::_conn_edit_texts() {
 void ValueStreamTool::_change_push_pull() {
     if (!ui._context_connector) return;
     const ConnectorId line = *ui._context_connector;
-    ConnectorData* c = model.find_connector(line);
+    ConnectorData* c = editor.connector(line);
     if (!c || !is_flow_type(c->type)) return;
     static const std::pair<const char*, const char*> switches[] = {{"pushmaterialconnector", "pullmaterialconnector"},
                                                                     {"pullmaterialconnector", "pushmaterialconnector"},

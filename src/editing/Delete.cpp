@@ -103,7 +103,7 @@ void ValueStreamTool::_box_delete() {
     if (const std::optional<BoxView> shown = views.remove_box(rect))
         for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("box_" + std::to_string(id));
-    model.erase(rect);
+    editor.remove(rect);
     qCDebug(lcElements) << "Kästchen gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
@@ -123,7 +123,7 @@ void ValueStreamTool::_rhomb_delete() {
         for (ItemId item : v->items())
             if (item) canvas.delete_item(item);
     canvas.delete_tag("rhomb_" + std::to_string(id));
-    model.erase(ElementKind::Rhomb, id);
+    editor.remove(ElementKind::Rhomb, id);
     ui._context_rhomb_id.reset();
     qCDebug(lcElements) << "Raute gelöscht (ID=" << id << ")";
     forget_deleted_references();
@@ -134,7 +134,7 @@ void ValueStreamTool::_conn_delete() {
     const ConnectorId line = *ui._context_connector;
     if (!model.contains(line)) return;
     delete_markers_fixed_to("connection", raw(line));
-    ConnectorData* c = model.find_connector(line);
+    ConnectorData* c = editor.connector(line);
     if (!c) return;
 
     for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
@@ -158,7 +158,7 @@ void ValueStreamTool::_conn_delete() {
     if (const std::optional<ConnectorView> shown = views.remove_connector(line))
         for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("conn_" + std::to_string(id));
-    model.erase(line);
+    editor.remove(line);
     ui._context_connector.reset();
     qCDebug(lcElements) << "Verbinder gelöscht (ID=" << id << ")";
     forget_deleted_references();
@@ -173,7 +173,7 @@ void ValueStreamTool::_frame_delete() {
         for (ItemId handle : v->handles) canvas.delete_item(handle);
     }
     canvas.delete_tag("frame_" + std::to_string(id));
-    model.erase(ElementKind::Frame, id);
+    editor.remove(ElementKind::Frame, id);
     ui._context_frame_id.reset();
     forget_deleted_references();
 }
@@ -185,7 +185,7 @@ void ValueStreamTool::_swimlane_delete() {
     if (const std::optional<SwimlaneView> v = views.remove_swimlane(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("swimlane_" + std::to_string(id));
-    model.erase(ElementKind::Swimlane, id);
+    editor.remove(ElementKind::Swimlane, id);
     ui._context_swimlane_id.reset();
     forget_deleted_references();
 }
@@ -199,7 +199,7 @@ void ValueStreamTool::_meander_delete() {
     canvas.delete_tag("meander_" + std::to_string(id));
     // The record goes before the sums are recalculated, so no sum can still
     // count the meander's time.
-    model.erase(ElementKind::Meander, id);
+    editor.remove(ElementKind::Meander, id);
     _remove_meander_from_all_meander_sum_references(id);
     ui._context_meander_id.reset();
     forget_deleted_references();
@@ -212,7 +212,7 @@ void ValueStreamTool::_meander_sum_delete() {
     if (const std::optional<MeanderSumView> v = views.remove_meander_sum(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_sum_" + std::to_string(id));
-    model.erase(ElementKind::MeanderSum, id);
+    editor.remove(ElementKind::MeanderSum, id);
     ui._context_meander_sum_id.reset();
     // An open sum window of this box would otherwise write into nothing.
     _on_meander_sum_deleted(id);

@@ -46,9 +46,115 @@ Place place_of(Document& model, const ElementRef& e) {
 
 }  // namespace
 
+void DocumentEditor::touch(const ElementRef&) { ++model_.revision; }
+
+BoxData* DocumentEditor::box(BoxId id) {
+    BoxData* e = model_.find_box(id);
+    if (e) touch(element_ref(id));
+    return e;
+}
+ConnectorData* DocumentEditor::connector(ConnectorId id) {
+    ConnectorData* e = model_.find_connector(id);
+    if (e) touch(element_ref(id));
+    return e;
+}
+RhombData* DocumentEditor::rhomb(int id) {
+    RhombData* e = model_.find_rhomb(id);
+    if (e) touch({ElementKind::Rhomb, id});
+    return e;
+}
+FrameData* DocumentEditor::frame(int id) {
+    FrameData* e = model_.find_frame(id);
+    if (e) touch({ElementKind::Frame, id});
+    return e;
+}
+SwimlaneData* DocumentEditor::swimlane(int id) {
+    SwimlaneData* e = model_.find_swimlane(id);
+    if (e) touch({ElementKind::Swimlane, id});
+    return e;
+}
+MeanderData* DocumentEditor::meander(int id) {
+    MeanderData* e = model_.find_meander(id);
+    if (e) touch({ElementKind::Meander, id});
+    return e;
+}
+MeanderSumData* DocumentEditor::meander_sum(int id) {
+    MeanderSumData* e = model_.find_meander_sum(id);
+    if (e) touch({ElementKind::MeanderSum, id});
+    return e;
+}
+
+namespace {
+template <class T>
+T& append(std::vector<T>& list, T element) {
+    list.push_back(std::move(element));
+    return list.back();
+}
+}  // namespace
+
+BoxData& DocumentEditor::add(BoxData e) {
+    touch({ElementKind::Box, e.id});
+    return append(model_.boxes, std::move(e));
+}
+ConnectorData& DocumentEditor::add(ConnectorData e) {
+    touch({ElementKind::Connection, e.id});
+    return append(model_.connectors, std::move(e));
+}
+RhombData& DocumentEditor::add(RhombData e) {
+    touch({ElementKind::Rhomb, e.dict_rhomb_id});
+    return append(model_.rhombs, std::move(e));
+}
+FrameData& DocumentEditor::add(FrameData e) {
+    touch({ElementKind::Frame, e.id});
+    return append(model_.frames, std::move(e));
+}
+SwimlaneData& DocumentEditor::add(SwimlaneData e) {
+    touch({ElementKind::Swimlane, e.dict_swimlane_id});
+    return append(model_.swimlanes, std::move(e));
+}
+MeanderData& DocumentEditor::add(MeanderData e) {
+    touch({ElementKind::Meander, e.dict_meander_id});
+    return append(model_.meanders, std::move(e));
+}
+MeanderSumData& DocumentEditor::add(MeanderSumData e) {
+    touch({ElementKind::MeanderSum, e.id});
+    return append(model_.meander_sums, std::move(e));
+}
+
+bool DocumentEditor::remove(ElementKind kind, int id) {
+    if (!model_.contains(kind, id)) return false;
+    touch({kind, id});
+    return model_.erase(kind, id);
+}
+
+void DocumentEditor::reorder_boxes(const std::vector<BoxId>& order) {
+    ++model_.revision;
+    model_.reorder_boxes(order);
+}
+
+void DocumentEditor::set_metrics_basis(std::optional<MetricsBasis> basis) {
+    ++model_.revision;
+    model_.metrics_basis = std::move(basis);
+}
+
+void DocumentEditor::set_field_setup(BoxFieldDefinitionsByType definitions, BoxFieldOrderByType order,
+                                     FieldVisibilityRules rules) {
+    ++model_.revision;
+    model_.state_box_field_definitions = std::move(definitions);
+    model_.box_field_order_by_type = std::move(order);
+    model_.field_visibility_rules = std::move(rules);
+}
+
+void DocumentEditor::replace(Document document) {
+    const std::uint64_t revision = model_.revision;
+    model_ = std::move(document);
+    model_.revision = revision + 1;
+}
+
 void DocumentEditor::translate(const ElementRef& element, double dx, double dy) {
     const Place a = place_of(model_, element);
     if (!a.x) return;
+    touch(element);
     *a.x += dx;
     *a.y += dy;
     if (a.x2) {
@@ -60,6 +166,7 @@ void DocumentEditor::translate(const ElementRef& element, double dx, double dy) 
 void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
     const Place a = place_of(model_, element);
     if (!a.x) return;
+    touch(element);
     // Added, not subtracted and set, so that a two-point element keeps its
     // extent to the last bit.
     if (a.x2) {
@@ -73,6 +180,7 @@ void DocumentEditor::move_to(const ElementRef& element, double x, double y) {
 void DocumentEditor::snap_to_grid(const ElementRef& element) {
     const Place a = place_of(model_, element);
     if (!a.x) return;
+    touch(element);
     for (double* v : {a.x, a.y, a.x2, a.y2})
         if (v) *v = snap_logical(*v);
 }
@@ -80,6 +188,7 @@ void DocumentEditor::snap_to_grid(const ElementRef& element) {
 void DocumentEditor::set_points(const ElementRef& element, double x1, double y1, double x2, double y2) {
     const Place a = place_of(model_, element);
     if (!a.x2) return;  // gone, or not a two-point element
+    touch(element);
     *a.x = x1;
     *a.y = y1;
     *a.x2 = x2;
@@ -87,7 +196,7 @@ void DocumentEditor::set_points(const ElementRef& element, double x1, double y1,
 }
 
 void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, double x, double y) {
-    ConnectorData* c = model_.find_connector(id);
+    ConnectorData* c = connector(id);
     if (!c) return;
     if (side == ConnectorSide::Start) {
         c->start.log_x = x;
@@ -99,7 +208,7 @@ void DocumentEditor::set_connector_end(ConnectorId id, ConnectorSide side, doubl
 }
 
 void DocumentEditor::set_rhomb(int id, double x, double y, double size) {
-    RhombData* r = model_.find_rhomb(id);
+    RhombData* r = rhomb(id);
     if (!r) return;
     r->dict_rhomb_log_x = x;
     r->dict_rhomb_log_y = y;
@@ -115,17 +224,17 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
     };
     switch (element.kind) {
     case ElementKind::Box:
-        if (BoxData* b = model_.find_box(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
+        if (BoxData* b = box(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
         break;
     case ElementKind::Frame:
-        if (FrameData* f = model_.find_frame(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
+        if (FrameData* f = frame(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
         break;
     case ElementKind::Swimlane:
-        if (SwimlaneData* s = model_.find_swimlane(element.id))
+        if (SwimlaneData* s = swimlane(element.id))
             put(s->dict_swimlane_log_x, s->dict_swimlane_log_y, s->dict_swimlane_log_width, s->dict_swimlane_log_height);
         break;
     case ElementKind::MeanderSum:
-        if (MeanderSumData* m = model_.find_meander_sum(element.id)) put(m->log_x, m->log_y, m->log_width, m->log_height);
+        if (MeanderSumData* m = meander_sum(element.id)) put(m->log_x, m->log_y, m->log_width, m->log_height);
         break;
     case ElementKind::Rhomb:
     case ElementKind::Connection:
@@ -136,9 +245,12 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
 
 void DocumentEditor::set_height(const ElementRef& element, double height) {
     if (element.kind == ElementKind::Box) {
-        if (BoxData* b = model_.find_box(BoxId{element.id})) b->log_height = height;
+        if (BoxData* b = model_.find_box(BoxId{element.id}); b && b->log_height != height) {
+            touch(element);
+            b->log_height = height;
+        }
     } else if (element.kind == ElementKind::Swimlane) {
-        if (SwimlaneData* s = model_.find_swimlane(element.id)) s->dict_swimlane_log_height = height;
+        if (SwimlaneData* s = swimlane(element.id)) s->dict_swimlane_log_height = height;
     }
 }
 

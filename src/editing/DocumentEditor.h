@@ -17,6 +17,43 @@ class DocumentEditor {
 public:
     explicit DocumentEditor(Document& model) : model_(model) {}
 
+    const Document& document() const { return model_; }
+
+    // An element to change in place, by persistent id; null when there is
+    // none. Every write to the diagram starts from one of these (or from an
+    // operation below), so that the editor sees what a change touches.
+    BoxData* box(BoxId id);
+    ConnectorData* connector(ConnectorId id);
+    RhombData* rhomb(int id);
+    FrameData* frame(int id);
+    SwimlaneData* swimlane(int id);
+    MeanderData* meander(int id);
+    MeanderSumData* meander_sum(int id);
+
+    // A new element at the end of its list.
+    BoxData& add(BoxData element);
+    ConnectorData& add(ConnectorData element);
+    RhombData& add(RhombData element);
+    FrameData& add(FrameData element);
+    SwimlaneData& add(SwimlaneData element);
+    MeanderData& add(MeanderData element);
+    MeanderSumData& add(MeanderSumData element);
+    // Takes an element out; false when it was not there.
+    bool remove(ElementKind kind, int id);
+    bool remove(BoxId id) { return remove(ElementKind::Box, raw(id)); }
+    bool remove(ConnectorId id) { return remove(ElementKind::Connection, raw(id)); }
+    void reorder_boxes(const std::vector<BoxId>& order);
+
+    // The parts of the diagram beside its elements.
+    void set_zoom_level(double zoom) { model_.zoom_level = zoom; }
+    void set_metrics_basis(std::optional<MetricsBasis> basis);
+    // The diagram's field setup (definitions, order, visibility rules).
+    void set_field_setup(BoxFieldDefinitionsByType definitions, BoxFieldOrderByType order,
+                         FieldVisibilityRules rules);
+    // A new diagram as a whole: opening a file, a new diagram, a step
+    // applied by drawing everything anew.
+    void replace(Document document);
+
     // By (dx, dy): a box's or frame's corner, a rhomb's or circlebox's
     // centre, both ends of a connector or a meander, a swimlane's place.
     void translate(const ElementRef& element, double dx, double dy);
@@ -38,6 +75,9 @@ public:
     void shift_everything(double dx, double dy);
 
 private:
+    // Every write passes here first.
+    void touch(const ElementRef& element);
+
     Document& model_;
 };
 

@@ -23,7 +23,7 @@ void ValueStreamTool::_box_copy() {
     const BoxId id{reg.next_box_id++};
     const BoxId rect = build_rect_box(id, source.type, source.log_x + 20, source.log_y + 20);
     editor.set_rect(element_ref(rect), source.log_x + 20, source.log_y + 20, source.log_width, source.log_height);
-    BoxData& copy = *model.find_box(rect);
+    BoxData& copy = *editor.box(rect);
     copy.data = source.data;
     // By id as well: two fields that share a name keep their own values.
     copy.field_values = source.field_values;
@@ -41,7 +41,7 @@ void ValueStreamTool::_circlebox_copy() {
     const double z = world.zoom_level;
     const std::string type = source->type;
     const auto rect = _create_circlebox(type, (source->log_x + 20) * z, (source->log_y + 20) * z);
-    if (BoxData* copy = rect ? model.find_box(*rect) : nullptr) {
+    if (BoxData* copy = rect ? editor.box(*rect) : nullptr) {
         copy->is_marker_fixated = false;
         copy->fixated_target_type.reset();
         copy->fixated_target_id.reset();
@@ -63,7 +63,7 @@ void ValueStreamTool::_rhomb_copy() {
     const double z = world.zoom_level;
     const int id = _create_rhomb(source.dict_rhomb_type, (source.dict_rhomb_log_x + 20) * z,
                                  (source.dict_rhomb_log_y + 20) * z);
-    RhombData* copy = model.find_rhomb(id);
+    RhombData* copy = editor.rhomb(id);
     if (!copy) return;
     if (!source.dict_rhomb_symbol_key.empty()) copy->dict_rhomb_symbol_key = source.dict_rhomb_symbol_key;
     set_shown_text(copy->dict_rhomb_label_text, views.rhomb(id)->label, source.dict_rhomb_label_text);
@@ -82,7 +82,7 @@ void ValueStreamTool::_conn_copy() {
     // Creating selects the new end for the next click on a port; a copy is
     // not being drawn, so nothing may dock it by surprise.
     _connector_reset_state();
-    ConnectorData* copy = model.find_connector(id);
+    ConnectorData* copy = editor.connector(id);
     if (!copy) return;
     if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
     // Both have the labels of their type.
@@ -104,9 +104,10 @@ void ValueStreamTool::_frame_copy() {
     const FrameData source = *found;
     const double z = world.zoom_level;
     _create_frame((source.log_x + 20) * z, (source.log_y + 20) * z);
-    FrameData* copy = nullptr;
-    for (auto& f : model.frames)
-        if (!copy || f.id > copy->id) copy = &f;
+    const FrameData* newest = nullptr;
+    for (const auto& f : model.frames)
+        if (!newest || f.id > newest->id) newest = &f;
+    FrameData* copy = newest ? editor.frame(newest->id) : nullptr;
     if (!copy) return;
     editor.set_rect({ElementKind::Frame, copy->id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
     set_shown_text(copy->title, views.frame(copy->id)->text, source.title);
@@ -122,7 +123,7 @@ void ValueStreamTool::_swimlane_copy() {
     const double height = found->dict_swimlane_log_height;
     const double z = world.zoom_level;
     const int id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
-    SwimlaneData* copy = model.find_swimlane(id);
+    SwimlaneData* copy = editor.swimlane(id);
     SwimlaneView* v = views.swimlane(id);
     if (!copy || !v) return;
     copy->dict_swimlane_text = text;
@@ -152,7 +153,7 @@ void ValueStreamTool::_meander_copy() {
     const double z = world.zoom_level;
     const int id = _create_meander(source.dict_meander_type, (source.dict_meander_log_x1 + 40) * z,
                                    (source.dict_meander_log_y1 + 40) * z);
-    MeanderData* copy = model.find_meander(id);
+    MeanderData* copy = editor.meander(id);
     if (!copy) return;
     // Both base points shift by the same amount, so a slanted source keeps its shape.
     editor.set_points({ElementKind::Meander, id}, source.dict_meander_log_x1 + 40, source.dict_meander_log_y1 + 40,
@@ -175,7 +176,7 @@ void ValueStreamTool::_meander_sum_copy() {
 
     const double z = world.zoom_level;
     const int id = _create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
-    MeanderSumData* copy = model.find_meander_sum(id);
+    MeanderSumData* copy = editor.meander_sum(id);
     if (!copy) return;
     editor.set_rect({ElementKind::MeanderSum, id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
     copy->manual_top_value = source.manual_top_value;

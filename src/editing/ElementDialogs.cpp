@@ -144,7 +144,7 @@ std::vector<SymbolChoice> symbol_choices(const SymbolImages& symbols, const std:
 // --- the dialogs of the owner object -----------------------------------------
 
 void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y) {
-    BoxData* box = model.find_box(box_id);
+    BoxData* box = editor.box(box_id);
     if (!box || !hooks.ask_box_fields) return;
     const std::string box_type = box->type;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box_type);
@@ -178,7 +178,7 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
     const std::optional<BoxFieldsDialogAnswer> answer = hooks.ask_box_fields(request);
     if (!answer) return;
     // The dialog ran a nested event loop: the box may be gone by now.
-    box = model.find_box(box_id);
+    box = editor.box(box_id);
     if (!box) return;
 
     for (std::size_t i = 0; i < listed.size() && i < answer->texts.size(); ++i) {
@@ -207,7 +207,7 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
 }
 
 void ValueStreamTool::set_box_field_texts(BoxId box_id, const std::vector<std::pair<std::string, std::string>>& texts) {
-    BoxData* box = model.find_box(box_id);
+    BoxData* box = editor.box(box_id);
     if (!box || texts.empty()) return;
     const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
     FieldTextMap values = box->field_values;
@@ -226,7 +226,7 @@ void ValueStreamTool::set_box_field_texts(BoxId box_id, const std::vector<std::p
 
 void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        RhombData* r = model.find_rhomb(rhomb_id);
+        RhombData* r = editor.rhomb(rhomb_id);
         return r ? TextPlace{&r->dict_rhomb_label_text, views.rhomb(rhomb_id)->label} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x, dlg_y)) return;
@@ -235,7 +235,7 @@ void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y
 
 void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        FrameData* f = model.find_frame(frame_id);
+        FrameData* f = editor.frame(frame_id);
         const FrameView* v = views.frame(frame_id);
         return f && v ? TextPlace{&f->title, v->text} : TextPlace{};
     };
@@ -245,7 +245,7 @@ void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y)
 
 void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
-        MeanderData* m = model.find_meander(meander_id);
+        MeanderData* m = editor.meander(meander_id);
         const MeanderView* v = views.meander(meander_id);
         return m && v ? TextPlace{&m->dict_meander_text, v->text} : TextPlace{};
     };
@@ -263,7 +263,7 @@ void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double 
     const auto answer = hooks.ask_text_dialog({"Swimlane-Beschriftung bearbeiten",
                                                {{"Text:", opened->dict_swimlane_text}},
                                                dialog_position(dlg_x, dlg_y)});
-    SwimlaneData* sl = model.find_swimlane(swimlane_id);
+    SwimlaneData* sl = editor.swimlane(swimlane_id);
     SwimlaneView* v = views.swimlane(swimlane_id);
     if (!answer || answer->empty() || !sl || !v) return;
 
@@ -304,7 +304,7 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
     ConnectionLabelsRequest request;
     request.title = "Verbinder-Textfelder bearbeiten";
     request.position = dialog_position(dlg_x, dlg_y);
-    const std::vector<TextPlace> before = labels_of(*model.find_connector(conn_id));
+    const std::vector<TextPlace> before = labels_of(*editor.connector(conn_id));
     const auto label_slots = connector_label_slots(*views.connector(conn_id), *c);
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (!before[i].first) continue;
@@ -317,7 +317,7 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
 
     const std::optional<ConnectionLabelsAnswer> answer = hooks.ask_connection_labels(request);
     if (!answer) return;
-    ConnectorData* after = model.find_connector(conn_id);
+    ConnectorData* after = editor.connector(conn_id);
     if (!after) return;
     std::size_t row = 0;
     for (const TextPlace& place : labels_of(*after)) {
@@ -338,7 +338,7 @@ void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_
     if (choices.empty()) return;
     const std::optional<std::string> key =
         hooks.ask_symbol({"Rauten-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
-    RhombData* rhomb = model.find_rhomb(rhomb_id);
+    RhombData* rhomb = editor.rhomb(rhomb_id);
     if (!key || !rhomb) return;
     rhomb->dict_rhomb_symbol_key = *key;
     _update_rhomb_canvas_geometry(rhomb_id);
@@ -351,7 +351,7 @@ void ValueStreamTool::_edit_connection_symbol(ConnectorId conn_id, double dlg_x,
     if (choices.empty()) return;
     const std::optional<std::string> key =
         hooks.ask_symbol({"Verbinder-Symbol auswählen", std::move(choices), dialog_position(dlg_x, dlg_y)});
-    ConnectorData* conn = model.find_connector(conn_id);
+    ConnectorData* conn = editor.connector(conn_id);
     if (!key || !conn) return;
     conn->symbol_key = *key;
     _update_connector_canvas_geometry(conn_id);

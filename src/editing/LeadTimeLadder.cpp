@@ -75,7 +75,7 @@ double stream_bottom(const Metrics& m, const Document& d, const std::unordered_m
 
 void set_meander(ValueStreamTool& tool, int id, const Arc& arc, double y) {
     tool.editor.set_points({ElementKind::Meander, id}, arc.x1, y, arc.x2, y);
-    if (MeanderData* rec = tool.model.find_meander(id)) {
+    if (MeanderData* rec = tool.editor.meander(id)) {
         const MeanderView* v = tool.views.meander(id);
         tool.set_shown_text(rec->dict_meander_text, v ? std::optional<ItemId>(v->text) : std::nullopt, arc.text);
     }
@@ -165,7 +165,7 @@ std::optional<LeadTimeLadder> generate_lead_time_ladder(ValueStreamTool& tool) {
 
     const double z = tool.world.zoom_level;
     made.sum_id = ladder ? ladder->sum_id : tool._create_meander_sum(sum_x * z, sum_y * z);
-    MeanderSumData* sum = tool.model.find_meander_sum(made.sum_id);
+    MeanderSumData* sum = tool.editor.meander_sum(made.sum_id);
     if (!sum) return std::nullopt;
     tool.editor.set_rect({ElementKind::MeanderSum, made.sum_id}, sum_x, sum_y, sum->log_width, sum->log_height);
     if (const MeanderSumView* v = tool.views.meander_sum(made.sum_id))

@@ -224,7 +224,7 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
 }  // namespace
 
 void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
-    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
+    MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     // A missing mode counts as manual.
     set_meander_sum_field(*rec, "left_top",
@@ -234,7 +234,7 @@ void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
 }
 
 void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
-    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
+    MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     const auto top = read_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
     const auto bottom = read_lead_time(meander_sum_field_text(meander_sum_id, "left_bottom"));
@@ -256,7 +256,7 @@ void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
 }
 
 void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
-    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
+    MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     const std::vector<int>* ids = id_list(*rec, target_field);
     if (!ids) return;
@@ -302,7 +302,7 @@ void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
 }
 
 void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_id) {
-    MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
+    MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     _clear_all_meander_sum_selection_highlights();
     const std::vector<int>* ids = id_list(*rec, sums.active_meander_sum_target_field.value_or(""));
@@ -333,7 +333,7 @@ void ValueStreamTool::_refresh_active_meander_sum_popup_auto_entries() {
 
 void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_id) {
     for (int sum_id : ids_of(model.meander_sums)) {
-        MeanderSumData* rec = model.find_meander_sum(sum_id);
+        MeanderSumData* rec = editor.meander_sum(sum_id);
         auto contains = [&](const std::vector<int>& ids) {
             return std::find(ids.begin(), ids.end(), meander_id) != ids.end();
         };
@@ -349,7 +349,7 @@ void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_i
 
 void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meander_id) {
     for (int sum_id : ids_of(model.meander_sums)) {
-        MeanderSumData* rec = model.find_meander_sum(sum_id);
+        MeanderSumData* rec = editor.meander_sum(sum_id);
         auto remove = [&](std::vector<int>& ids) {
             const auto before = ids.size();
             ids.erase(std::remove(ids.begin(), ids.end(), meander_id), ids.end());
@@ -429,7 +429,7 @@ bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
             break;
         }
     const int sum_id = *sums.active_meander_sum_id;
-    MeanderSumData* rec = model.find_meander_sum(sum_id);
+    MeanderSumData* rec = editor.meander_sum(sum_id);
     const std::string target = *sums.active_meander_sum_target_field;
     std::vector<int>* ids = rec ? id_list(*rec, target) : nullptr;
     if (!meander || !ids) return false;
@@ -446,7 +446,7 @@ bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
 
 void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
-    MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id);
+    MeanderSumData* rec = editor.meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     rec->auto_top_value = entries.auto_top;
     rec->auto_bottom_value = entries.auto_bottom;
@@ -460,7 +460,7 @@ void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntrie
 
 void ValueStreamTool::_meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom) {
     if (!sums.active_meander_sum_id) return;
-    MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id);
+    MeanderSumData* rec = editor.meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     rec->manual_top_value = manual_top;
     rec->manual_bottom_value = manual_bottom;
@@ -488,7 +488,7 @@ void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
     // Picks and entries changed the box while the window was open; all of it is one step.
     EditScope edit(*this, "DLZ-Summen bearbeiten");
-    if (MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id)) {
+    if (MeanderSumData* rec = editor.meander_sum(*sums.active_meander_sum_id)) {
         set_shown_text(rec->title, views.meander_sum(rec->id)->title, entries.title);
         _meander_sum_window_display_changed(entries);
     }
@@ -498,7 +498,7 @@ void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
 
 void ValueStreamTool::_meander_sum_window_cancel() {
     if (!sums.active_meander_sum_id && !sums.active_meander_sum_popup) return;
-    if (MeanderSumData* rec = sums.active_meander_sum_id ? model.find_meander_sum(*sums.active_meander_sum_id) : nullptr) {
+    if (MeanderSumData* rec = sums.active_meander_sum_id ? editor.meander_sum(*sums.active_meander_sum_id) : nullptr) {
         const MeanderSumEntries& v = sums.opened_values;
         rec->manual_top_value = v.manual_top;
         rec->manual_bottom_value = v.manual_bottom;

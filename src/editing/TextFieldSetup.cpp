@@ -320,8 +320,11 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
     if (is_known_visibility_value(bulk)) apply_bulk_visibility(model, bulk);
 
     _apply_textfield_dialog_model(model);
-    _remove_unchecked_state_fields_from_boxes(fields, this->model.boxes, ticked);
-    _synchronize_box_field_data_after_definition_change(fields, this->model.boxes, before, allowed);
+    // Any box may lose or gain values.
+    std::vector<BoxData*> boxes;
+    for (BoxId key : box_ids(this->model)) boxes.push_back(editor.box(key));
+    _remove_unchecked_state_fields_from_boxes(fields, boxes, ticked);
+    _synchronize_box_field_data_after_definition_change(fields, boxes, before, allowed);
 
     for (BoxId key : box_ids(this->model)) _layout_box_fields(key);
     _reconnect_all_connections_to_ports();

@@ -99,7 +99,7 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
         const auto look = circlebox_look(d.type);
         key = build_circlebox(BoxId{d.id}, d.type, d.log_x, d.log_y, d.log_radius_circlebox.value_or(GRID_SIZE), look.fill,
                               look.letter);
-        BoxData& r = *model.find_box(key);
+        BoxData& r = *editor.box(key);
         r.data = d.data;
         r.field_values = d.field_values;
         r.is_marker_fixated = d.is_marker_fixated;
@@ -111,7 +111,7 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
     } else {
         key = build_rect_box(BoxId{d.id}, d.type, d.log_x, d.log_y);
         editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
-        BoxData& r = *model.find_box(key);
+        BoxData& r = *editor.box(key);
         r.data = d.data;
         r.field_values = d.field_values;
         _layout_box_fields(key);
@@ -172,7 +172,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
                 _connector_paint_dot_idle(line, end);
             }
         }
-        ConnectorData& r = *model.find_connector(line);
+        ConnectorData& r = *editor.connector(line);
         r.start_box_id = d.start_box_id;
         r.start_port_index = d.start_port_index;
         r.end_box_id = d.end_box_id;
@@ -213,7 +213,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     if (order.size() != target.boxes.size()) return false;
     for (const auto& [index, key] : added)
         if (index >= target.boxes.size() || target.boxes[index].id != raw(key)) return false;
-    model.reorder_boxes(order);
+    editor.reorder_boxes(order);
     forget_deleted_references();
     _ensure_layering_order();
     return true;

@@ -59,7 +59,7 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
     box.log_y = log_y;
     box.log_width = width;
     box.log_height = BOX_DEFAULT_HEIGHT;
-    model.boxes.push_back(std::move(box));
+    editor.add(std::move(box));
     views.add_box(id, std::move(v));
     return id;
 }
@@ -71,7 +71,7 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
     }
     const BoxId id{reg.next_box_id++};
     const BoxId key = build_rect_box(id, box_type, _snap_to_grid(canvas_x), _snap_to_grid(canvas_y));
-    BoxData& box = *model.find_box(key);
+    BoxData& box = *editor.box(key);
     box.field_values = placeholder_field_values(fields, box_type);
     box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
     qCDebug(lcElements).noquote() << "Box erstellt:" << qs(box_type) << "(ID=" << raw(id) << ")";
@@ -134,7 +134,7 @@ double walk_box_fields(const FieldsState& fields, const BoxData& box, const Merg
 
 void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     const Canvas::Quiet quiet(canvas);  // reads only the texts it places
-    BoxData* box = model.find_box(box_id);
+    BoxData* box = editor.box(box_id);
     BoxView* shown = box ? views.box(box_id) : nullptr;
     if (!shown) return;
     const ElementRef element = element_ref(box_id);
@@ -230,7 +230,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 
 void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
     const DrawingElement drawing(*this, element_ref(box_id));
-    BoxData* box = model.find_box(box_id);
+    BoxData* box = editor.box(box_id);
     if (!box) return;
     if (is_circlebox_type(box->type)) {
         _update_circlebox_canvas_geometry(box_id);

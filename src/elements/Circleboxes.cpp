@@ -49,7 +49,7 @@ BoxId ValueStreamTool::build_circlebox(BoxId id, const std::string& type, double
     canvas.raise(*v.circle_ring);
     canvas.raise(v.title);
     for (ItemId p : v.ports) canvas.raise(p);
-    model.boxes.push_back(std::move(b));
+    editor.add(std::move(b));
     views.add_box(id, std::move(v));
     return id;
 }
@@ -66,7 +66,7 @@ std::optional<BoxId> ValueStreamTool::_create_circlebox(const std::string& type,
 
 void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
     const DrawingElement drawing(*this, element_ref(box_id));
-    BoxData* b = model.find_box(box_id);
+    BoxData* b = editor.box(box_id);
     const BoxView* v = b ? views.box(box_id) : nullptr;
     if (!v) return;
     if (_is_fixatable_marker_circlebox(box_id)) {

@@ -254,7 +254,7 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
     const ConnectorId line{id};
     c.id = id;
-    model.connectors.push_back(std::move(c));
+    editor.add(std::move(c));
     views.add_connector(line, std::move(v));
     qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
 
@@ -275,7 +275,7 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
 void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     const DrawingElement drawing(*this, element_ref(conn_id));
-    ConnectorData* c = model.find_connector(conn_id);
+    ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
     ConnectorView* v = views.connector(conn_id);
     if (!v) return;
@@ -531,7 +531,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
             const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;
             for (const auto& [line, end] : docked) {
-                ConnectorData* c = model.find_connector(line);
+                ConnectorData* c = editor.connector(line);
                 if (!c) continue;
                 // The first pass redraws every docked connector (the ports moved
                 // with the zoom or world); later ones only those still off.

@@ -63,7 +63,7 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     f.log_width = FRAME_DEFAULT_WIDTH;
     f.log_height = FRAME_DEFAULT_HEIGHT;
     views.add_frame(id, std::move(v));
-    model.frames.push_back(std::move(f));
+    editor.add(std::move(f));
     qCDebug(lcElements) << "Rahmen erstellt (ID=" << id << ")";
     _ensure_layering_order();
 }

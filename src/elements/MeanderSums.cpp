@@ -91,7 +91,7 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     for (const auto& f : v.fields) canvas.raise(f.text);
     canvas.raise(v.frame_rect);
     views.add_meander_sum(id, std::move(v));
-    model.meander_sums.push_back(std::move(rec));
+    editor.add(std::move(rec));
     qCDebug(lcElements) << "DLZ-Summen-Box erstellt (ID=" << id << ")";
     _refresh_meander_sum_display_fields(id);
     return id;

@@ -98,7 +98,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     canvas.raise(v.handle_start);
     canvas.raise(v.handle_end);
     views.add_meander(id, std::move(v));
-    model.meanders.push_back(std::move(rec));
+    editor.add(std::move(rec));
     qCDebug(lcElements).noquote() << "Meander erstellt:" << qs(meander_type) << "(ID=" << id << ")";
     _ensure_layering_order();
     return id;

@@ -61,7 +61,7 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     canvas.raise(v.symbol);
     canvas.raise(v.label);
     for (ItemId p : v.ports) canvas.raise(p);
-    model.rhombs.push_back(std::move(r));
+    editor.add(std::move(r));
     views.add_rhomb(id, std::move(v));
     _ensure_layering_order();
     _update_rhomb_canvas_geometry(id);
@@ -78,7 +78,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
 
 void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Rhomb, rhomb_id});
-    RhombData* r = model.find_rhomb(rhomb_id);
+    RhombData* r = editor.rhomb(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
     if (!r || !v) return;
     const double z = world.zoom_level, s = r->dict_rhomb_log_size * z;

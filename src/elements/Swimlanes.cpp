@@ -94,7 +94,7 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     sl.dict_swimlane_log_height = SWIMLANE_DEFAULT_HEIGHT;
     for (ItemId item : {v.topline, v.rect, v.text_image, v.handle}) canvas.raise(item);
     views.add_swimlane(id, std::move(v));
-    model.swimlanes.push_back(std::move(sl));
+    editor.add(std::move(sl));
     qCDebug(lcElements) << "Swimlane erstellt (ID=" << id << ")";
     _ensure_layering_order();
     return id;

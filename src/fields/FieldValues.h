@@ -52,11 +52,12 @@ BoxFieldDefinitionsByType rebuilt_state_box_field_definitions(const FieldsState&
 std::string _generate_new_field_id(const std::vector<std::string>& row_field_ids);
 
 namespace detail {
-// Registries are maps (key, record) or plain lists of records; box records
+// Maps (key, record), lists of records or of pointers to them; box records
 // carry `type`, `field_values` and `data`.
 template <class Entry>
 auto& box_record(Entry& entry) {
     if constexpr (requires { entry.second.field_values; }) return entry.second;
+    else if constexpr (requires { entry->field_values; }) return *entry;
     else return entry;
 }
 }  // namespace detail

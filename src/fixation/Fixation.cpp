@@ -67,7 +67,7 @@ void ValueStreamTool::_remove_fixation_points_for_target(const std::string& targ
 }
 
 void ValueStreamTool::_rebuild_box_fixation_points(BoxId box_id) {
-    BoxData* b = model.find_box(box_id);
+    BoxData* b = editor.box(box_id);
     if (!b || b->log_width <= 0 || b->log_height <= 0) return;
     const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
     const BoxView* v = views.box(box_id);
@@ -92,7 +92,7 @@ void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
 }
 
 void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
-    ConnectorData* c = model.find_connector(conn_id);
+    ConnectorData* c = editor.connector(conn_id);
     const ConnectorView* v = views.connector(conn_id);
     if (!c || !v || !is_flow_type(c->type)) return;
     // Beside the circle where it is drawn (parallel flows stagger theirs).
@@ -149,7 +149,7 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
         if (!p) p = fixation.find(FixationKey{target_type, target_id, key});
         if (!p || !p->occupied_by_marker) continue;
         const BoxId rect = *p->occupied_by_marker;
-        BoxData* m = model.find_box(rect);
+        BoxData* m = editor.box(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated || m->fixated_target_type != target_type ||
             fixed_target_id(*m) != target_id || m->fixpoint_key != std::string(key)) {
             p->is_occupied = false;
@@ -172,7 +172,7 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
     for (int id : ids_of(model.rhombs)) _rebuild_rhomb_fixation_points(id);
     for (ConnectorId line : connector_ids(model)) _rebuild_connection_fixation_points(line);
     for (BoxId rect : box_ids(model)) {
-        BoxData* m = model.find_box(rect);
+        BoxData* m = editor.box(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
         if (m->fixated_target_type == std::string("connection")) {
             // Connector targets are found through their persistent id only; a
@@ -252,7 +252,7 @@ void ValueStreamTool::paint_marker_ring(BoxId marker) {
 }
 
 void ValueStreamTool::release_marker_fixation(BoxId box_id) {
-    BoxData* m = model.find_box(box_id);
+    BoxData* m = editor.box(box_id);
     if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
     if (const auto target = fixed_target_id(*m); m->fixated_target_type && target && m->fixpoint_key) {
         FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *target, *m->fixpoint_key});
@@ -280,7 +280,7 @@ void ValueStreamTool::fix_marker_to_nearest_point(BoxId box_id) {
 }
 
 void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
-    BoxData* m = model.find_box(box_id);
+    BoxData* m = editor.box(box_id);
     if (m && _is_fixatable_marker_circlebox(box_id)) {
         const std::optional<FixationKey> preview = ui.drag_data.extra.preview_fixation_point;
         FixationPoint* p = preview ? fixation.find(*preview) : nullptr;

@@ -85,7 +85,7 @@ ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) con
 }
 
 void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, const std::string& end, ItemId port_id) {
-    ConnectorData* c = model.find_connector(conn_id);
+    ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     if (end == "start") {
@@ -100,7 +100,7 @@ void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, const 
 }
 
 void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, const std::string& end) {
-    ConnectorData* c = model.find_connector(conn_id);
+    ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
     if (end == "start") {
         c->start.port.reset();
@@ -131,7 +131,7 @@ void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
 }
 
 void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
-    ConnectorData* c = model.find_connector(conn_id);
+    ConnectorData* c = editor.connector(conn_id);
     const double z = world.zoom_level;
     if (!c || z == 0 || (end != "start" && end != "end")) return;
     const auto centre = port_centre(port_id);

@@ -99,7 +99,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     };
     if (canvas.has_tag(top, "box")) {
         if (const std::optional<BoxId> id = box_of_item(top)) {
-            BoxData& box = *model.find_box(*id);
+            BoxData& box = *editor.box(*id);
             grab(box_view(*id)->rect, "box");
             ui.drag_data.extra.box = *id;
             ui.drag_data.extra.start_log_x = box.log_x;
@@ -282,7 +282,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
 
     const std::string& type = *ui.drag_data.type;
     if (type == "box") {
-        BoxData* box = d.box ? model.find_box(*d.box) : nullptr;
+        BoxData* box = d.box ? editor.box(*d.box) : nullptr;
         if (!box) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(box->log_x), d.start_log_y.value_or(box->log_y), 20, 20);
         const BoxId rect = *d.box;
@@ -302,7 +302,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_all_connected_connections(ports);
         _refresh_search_after_geometry_update();
     } else if (type == "rhomb") {
-        RhombData* r = model.find_rhomb(static_cast<int>(*ui.drag_data.item));
+        RhombData* r = editor.rhomb(static_cast<int>(*ui.drag_data.item));
         if (!r) return;
         auto [nx, ny] = moved(d.start_log_x.value_or(r->dict_rhomb_log_x), d.start_log_y.value_or(r->dict_rhomb_log_y), 60, 60);
         editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, nx, ny);
@@ -310,7 +310,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
         _refresh_search_after_geometry_update();
     } else if (type == "connection") {
-        ConnectorData* c = d.connector ? model.find_connector(*d.connector) : nullptr;
+        ConnectorData* c = d.connector ? editor.connector(*d.connector) : nullptr;
         if (!c) return;
         // The midpoint follows the common rule; both ends keep their offsets.
         const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
@@ -326,21 +326,21 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
     // Frames, swimlanes, meanders and sum boxes; every step reads the record afresh.
     const ItemId item = *ui.drag_data.item;
     if (type == "frame") {
-        FrameData* f = model.find_frame(item);
+        FrameData* f = editor.frame(item);
         if (!f) return;
         const auto [nx, ny] = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
         editor.move_to({ElementKind::Frame, f->id}, nx, ny);
         _update_frame_canvas_geometry(item);
         _refresh_search_after_geometry_update();
     } else if (type == "swimlane") {
-        SwimlaneData* sl = model.find_swimlane(static_cast<int>(item));
+        SwimlaneData* sl = editor.swimlane(static_cast<int>(item));
         if (!sl) return;
         editor.move_to({ElementKind::Swimlane, sl->dict_swimlane_id}, sl->dict_swimlane_log_x,
                        snap_logical(d.start_log_y.value_or(sl->dict_swimlane_log_y) + log_y -
                                     d.start_mouse_log_y.value_or(log_y)));
         _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
     } else if (type == "meander") {
-        MeanderData* m = d.meander_id ? model.find_meander(*d.meander_id) : nullptr;
+        MeanderData* m = d.meander_id ? editor.meander(*d.meander_id) : nullptr;
         if (!m) return;
         _show_meander_alignment_guides();
         auto [nx, ny] = moved(d.start_log_x1.value_or(m->dict_meander_log_x1), d.start_log_y1.value_or(m->dict_meander_log_y1),
@@ -352,13 +352,13 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         _update_meander_canvas_geometry(m->dict_meander_id);
         _refresh_search_after_geometry_update();
     } else if (type == "meander_sum") {
-        MeanderSumData* sum = model.find_meander_sum(static_cast<int>(item));
+        MeanderSumData* sum = editor.meander_sum(static_cast<int>(item));
         if (!sum) return;
         const auto [nx, ny] = moved(d.start_log_x.value_or(sum->log_x), d.start_log_y.value_or(sum->log_y), 20, 20);
         editor.move_to({ElementKind::MeanderSum, sum->id}, nx, ny);
         _update_meander_sum_canvas_geometry(sum->id);
     } else if (type == "frame_resize") {
-        FrameData* f = model.find_frame(item);
+        FrameData* f = editor.frame(item);
         if (!f) return;
         double left = d.start_log_x.value_or(f->log_x), top = d.start_log_y.value_or(f->log_y);
         double right = left + d.start_log_width.value_or(f->log_width);
@@ -380,14 +380,14 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
                         std::fabs(bottom - top));
         _update_frame_canvas_geometry(item);
     } else if (type == "swimlane_resize") {
-        SwimlaneData* sl = model.find_swimlane(static_cast<int>(item));
+        SwimlaneData* sl = editor.swimlane(static_cast<int>(item));
         if (!sl) return;
         const double h = d.start_log_height.value_or(sl->dict_swimlane_log_height) + log_y -
                          d.start_mouse_log_y.value_or(log_y);
         editor.set_height({ElementKind::Swimlane, sl->dict_swimlane_id}, snap_logical(std::clamp(h, 200.0, 600.0)));
         _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
     } else if (type == "meander_resize") {
-        MeanderData* m = model.find_meander(static_cast<int>(item));
+        MeanderData* m = editor.meander(static_cast<int>(item));
         if (!m) return;
         _show_meander_alignment_guides();
         double x1 = d.start_log_x1.value_or(m->dict_meander_log_x1), y1 = d.start_log_y1.value_or(m->dict_meander_log_y1);
@@ -481,7 +481,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         if (type == "box" && marker_grab) {
             finish_marker_drag(*grabbed_box, was_dragging);
         } else if (type == "rhomb") {
-            if (RhombData* r = model.find_rhomb(static_cast<int>(item))) {
+            if (RhombData* r = editor.rhomb(static_cast<int>(item))) {
                 editor.snap_to_grid({ElementKind::Rhomb, r->dict_rhomb_id});
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
                 _refresh_search_after_geometry_update();
@@ -489,7 +489,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
             }
         } else if (type == "connection") {
             const std::optional<ConnectorId> line = ui.drag_data.extra.connector;
-            ConnectorData* c = line ? model.find_connector(*line) : nullptr;
+            ConnectorData* c = line ? editor.connector(*line) : nullptr;
             if (c && !c->start.port && !c->end.port) {
                 editor.snap_to_grid(element_ref(*line));
                 _update_connector_canvas_geometry(*line);
@@ -512,7 +512,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         const std::string type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
         if (type == "frame") {
-            if (FrameData* f = model.find_frame(item)) {
+            if (FrameData* f = editor.frame(item)) {
                 editor.snap_to_grid({ElementKind::Frame, f->id});
                 _update_frame_canvas_geometry(item);
                 _refresh_search_after_geometry_update();
@@ -525,7 +525,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "meander_sum") {
-            if (MeanderSumData* sum = model.find_meander_sum(static_cast<int>(item))) {
+            if (MeanderSumData* sum = editor.meander_sum(static_cast<int>(item))) {
                 editor.snap_to_grid({ElementKind::MeanderSum, sum->id});
                 _update_meander_sum_canvas_geometry(sum->id);
             }

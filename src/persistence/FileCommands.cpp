@@ -173,7 +173,7 @@ void ValueStreamTool::clear_diagram() {
     canvas.clear();
     _end_deferred_redraw();
     reg = ElementRegistries{};  // registries, id counters and port links
-    model = Document{};
+    editor.replace(Document{});
     views = ElementViews{};
     fixation.clear();
     fixation.targets_with_markers.clear();

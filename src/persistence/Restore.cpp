@@ -146,7 +146,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 const auto look = circlebox_look(type);
                 key = build_circlebox(id, type, x, y, num_or(b, "log_radius_circlebox", GRID_SIZE), look.fill,
                                       look.letter);
-                BoxData& r = *model.find_box(key);
+                BoxData& r = *editor.box(key);
                 r.data = data;
                 if (is_marker_type(type)) {
                     if (auto* t = first_of(b, {"fixated_target_type", "fixed_target_type"})) r.fixated_target_type = t->get<std::string>();
@@ -169,7 +169,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 }
             } else {
                 key = build_rect_box(id, type, x, y);
-                BoxData& r = *model.find_box(key);
+                BoxData& r = *editor.box(key);
                 r.log_width = num_or(b, "log_width", BOX_DEFAULT_WIDTH);
                 // The layout below sets the height from the text; the stored
                 // one is only a start, whatever it says.
@@ -220,7 +220,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_frame_id = id;
             _create_frame(0, 0);
             reg.next_frame_id = next;
-            FrameData& r = model.frames.back();
+            FrameData& r = *editor.frame(model.frames.back().id);
             r.log_x = f["log_x"].get<double>();
             r.log_y = f["log_y"].get<double>();
             r.log_width = f["log_width"].get<double>();
@@ -237,7 +237,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_swimlane_id = id;
             const int key = _create_swimlane(0, 0);
             reg.next_swimlane_id = next;
-            SwimlaneData& r = *model.find_swimlane(key);
+            SwimlaneData& r = *editor.swimlane(key);
             r.dict_swimlane_log_x = s["dict_swimlane_log_x"].get<double>();
             r.dict_swimlane_log_y = s["dict_swimlane_log_y"].get<double>();
             r.dict_swimlane_log_width = s["dict_swimlane_log_width"].get<double>();
@@ -254,7 +254,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_meander_id = id;
             const int key = _create_meander(m["dict_meander_type"].get<std::string>(), 0, 0);
             reg.next_meander_id = next;
-            MeanderData& r = *model.find_meander(key);
+            MeanderData& r = *editor.meander(key);
             r.dict_meander_log_x1 = m["dict_meander_log_x1"].get<double>();
             r.dict_meander_log_y1 = m["dict_meander_log_y1"].get<double>();
             r.dict_meander_log_x2 = m["dict_meander_log_x2"].get<double>();
@@ -271,7 +271,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_meander_sum_id = id;
             const int key = _create_meander_sum(0, 0);
             reg.next_meander_sum_id = next;
-            MeanderSumData& r = *model.find_meander_sum(key);
+            MeanderSumData& r = *editor.meander_sum(key);
             r.log_x = m["log_x"].get<double>();
             r.log_y = m["log_y"].get<double>();
             r.log_width = m["log_width"].get<double>();
@@ -331,7 +331,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_conn_id = next;
             _connector_reset_state();
             const ConnectorId line{model.connectors.back().id};
-            ConnectorData& r = *model.find_connector(line);
+            ConnectorData& r = *editor.connector(line);
             if (!is_connector_type(type)) {
                 const ItemId shape = connector_view(line)->line;
                 canvas.remove_tag(shape, type);

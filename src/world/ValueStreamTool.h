@@ -321,10 +321,13 @@ public:
     WorldState world;
     Canvas canvas;
     ElementRegistries reg;
-    // The diagram's frames, swimlanes, meanders and sum boxes; the other
-    // kinds are still held in `reg` and copied into document().
-    Document model;
-    DocumentEditor editor{model};  // every geometry change of an edit goes through it
+private:
+    Document diagram_;  // written only through `editor`
+
+public:
+    // The diagram, read-only: every change goes through the editor.
+    const Document& model = diagram_;
+    DocumentEditor editor{diagram_};
     ElementViews views;
     InteractionState ui;
     SearchState search;

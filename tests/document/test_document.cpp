@@ -47,9 +47,9 @@ TEST_F(DocumentModel, ACopyStaysAsTakenWhileTheDiagramChanges) {
     const std::string text = text_of(taken);
     EXPECT_TRUE(tool.document().same_content(taken));
 
-    BoxData& box = tool.model.boxes.front();
+    BoxData& box = *tool.editor.box(BoxId{tool.model.boxes.front().id});
     box.log_x += 20;
-    MeanderData& meander = tool.model.meanders.front();
+    MeanderData& meander = *tool.editor.meander(tool.model.meanders.front().dict_meander_id);
     tool.set_shown_text(meander.dict_meander_text, tool.views.meander(meander.dict_meander_id)->text, "12,5");
     tool.ui._context_rhomb_id = ids_of(tool.model.rhombs).front();
     tool._rhomb_delete();

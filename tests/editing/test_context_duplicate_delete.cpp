@@ -46,9 +46,9 @@ struct ContextDuplicateDelete : ::testing::Test {
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    BoxData& b(BoxId rect) { return *tool.model.find_box(rect); }
+    BoxData& b(BoxId rect) { return *tool.editor.box(rect); }
     const BoxView& bv(BoxId rect) { return *tool.box_view(rect); }
-    ConnectorData& c(ConnectorId line) { return *tool.model.find_connector(line); }
+    ConnectorData& c(ConnectorId line) { return *tool.editor.connector(line); }
     const ConnectorView& cv(ConnectorId line) { return *tool.connector_view(line); }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
         tool._connector_select_end(line, end, "dot");
@@ -231,8 +231,8 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(mc.log_y, 240);
 
     const int rhomb = tool._create_rhomb("raute_information", 400 * z, 400 * z);
-    tool.model.find_rhomb(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
-    tool.set_shown_text(tool.model.find_rhomb(rhomb)->dict_rhomb_label_text, tool.views.rhomb(rhomb)->label, "Lager A");
+    tool.editor.rhomb(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
+    tool.set_shown_text(tool.editor.rhomb(rhomb)->dict_rhomb_label_text, tool.views.rhomb(rhomb)->label, "Lager A");
     const auto rc = tool.duplicate_element({ElementKind::Rhomb, rhomb});
     ASSERT_TRUE(rc);
     const RhombData& r = *tool.model.find_rhomb(static_cast<int>(rc->key));
@@ -261,8 +261,8 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
 
     tool._create_frame(2000, 1000);
     const ItemId frame = ids_of(tool.model.frames).back();
-    tool.model.find_frame(frame)->log_width = 400;
-    tool.set_shown_text(tool.model.find_frame(frame)->title, tool.views.frame(frame)->text, "Montage");
+    tool.editor.frame(frame)->log_width = 400;
+    tool.set_shown_text(tool.editor.frame(frame)->title, tool.views.frame(frame)->text, "Montage");
     const auto frc = tool.duplicate_element({ElementKind::Frame, frame});
     ASSERT_TRUE(frc);
     const FrameData& fr = *tool.model.find_frame(static_cast<ItemId>(frc->key));
@@ -271,8 +271,8 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(tool.canvas.text(tool.views.frame(fr.id)->text), "Montage");
 
     const int lane = tool._create_swimlane(20, 1400);
-    tool.model.find_swimlane(lane)->dict_swimlane_text = "Einkauf";
-    tool.model.find_swimlane(lane)->dict_swimlane_log_height = 400;
+    tool.editor.swimlane(lane)->dict_swimlane_text = "Einkauf";
+    tool.editor.swimlane(lane)->dict_swimlane_log_height = 400;
     const auto lc = tool.duplicate_element({ElementKind::Swimlane, lane});
     ASSERT_TRUE(lc);
     const SwimlaneData& l = *tool.model.find_swimlane(static_cast<int>(lc->key));
@@ -285,7 +285,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
 
 TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
     const int m = tool._create_meander("meander_down", 100, 200);
-    auto& rec = *tool.model.find_meander(m);
+    auto& rec = *tool.editor.meander(m);
     rec.dict_meander_log_x2 = 300;
     rec.dict_meander_log_y2 = 160;
     tool.set_shown_text(rec.dict_meander_text, tool.views.meander(rec.dict_meander_id)->text, "3,5");
@@ -303,10 +303,10 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
 TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesItsSums) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_down", 400, 200);
-    tool.set_shown_text(tool.model.find_meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
-    tool.set_shown_text(tool.model.find_meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "6");
+    tool.set_shown_text(tool.editor.meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
+    tool.set_shown_text(tool.editor.meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "6");
     const int sum = tool._create_meander_sum(600, 600);
-    MeanderSumData& s = *tool.model.find_meander_sum(sum);
+    MeanderSumData& s = *tool.editor.meander_sum(sum);
     s.auto_top_meander_ids = {m1};
     s.auto_bottom_meander_ids = {m2};
     s.manual_bottom_value = "9";
@@ -525,10 +525,10 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
     const int m1 = tool._create_meander("meander_up", 100, 200);
     const int m2 = tool._create_meander("meander_up", 400, 200);
-    tool.set_shown_text(tool.model.find_meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
-    tool.set_shown_text(tool.model.find_meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "5");
+    tool.set_shown_text(tool.editor.meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
+    tool.set_shown_text(tool.editor.meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "5");
     const int sum = tool._create_meander_sum(600, 600);
-    tool.model.find_meander_sum(sum)->auto_top_meander_ids = {m1, m2};
+    tool.editor.meander_sum(sum)->auto_top_meander_ids = {m1, m2};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
     ASSERT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "7,0");
 

@@ -146,7 +146,7 @@ TEST_F(Dialogs, BoxDialogListsTheFieldsNotHiddenForSetupWithTheirValues) {
     const BoxId rect = box("produktion", 100, 100);
     const auto defs = _get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[3].field_id] = "einrichten";
-    tool.model.find_box(rect)->field_values.insert_or_assign(defs[1].field_id, "Montage");
+    tool.editor.box(rect)->field_values.insert_or_assign(defs[1].field_id, "Montage");
     tool._edit_box_fields(rect, 10, 10);
 
     ASSERT_TRUE(box_request);
@@ -248,7 +248,7 @@ TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) 
     const auto defs = _get_box_field_definitions(tool.fields, "problem");
     ASSERT_GE(defs.size(), 3u);
     tool.fields.field_visibility_rules["problem"][defs[2].field_id] = "sichtbar_alt";
-    tool.model.find_box(rect)->field_values.insert_or_assign(defs[2].field_id, "alt");
+    tool.editor.box(rect)->field_values.insert_or_assign(defs[2].field_id, "alt");
 
     box_answer = BoxFieldsDialogAnswer{std::vector<std::string>(defs.size() - 1, "x"), "editieren"};
     tool._edit_box_fields(rect, 0, 0);
@@ -353,7 +353,7 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
     EXPECT_TRUE(labels_request);
 
     labels_answer.reset();
-    ConnectorData& live = *tool.model.find_connector(line);
+    ConnectorData& live = *tool.editor.connector(line);
     tool.set_shown_text(live.top_text, tool.views.connector(ConnectorId{live.id})->top_label, "bleibt");
     tool._edit_connection_labels(line, 0, 0);
     EXPECT_EQ(text(*tool.views.connector(ConnectorId{live.id})->top_label), "bleibt");
@@ -406,9 +406,9 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
 TEST_F(Dialogs, MeanderTextChangeRecalculatesTheSumsThatContainIt) {
     const int meander = tool._create_meander("meander_up", 100, 200);
     const int other = tool._create_meander("meander_up", 400, 200);
-    tool.set_shown_text(tool.model.find_meander(other)->dict_meander_text, tool.views.meander(other)->text, "2");
+    tool.set_shown_text(tool.editor.meander(other)->dict_meander_text, tool.views.meander(other)->text, "2");
     const int sum = tool._create_meander_sum(600, 600);
-    tool.model.find_meander_sum(sum)->auto_top_meander_ids = {meander, other};
+    tool.editor.meander_sum(sum)->auto_top_meander_ids = {meander, other};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
     EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "2,0");
 

@@ -106,7 +106,7 @@ struct MeanderSums : ::testing::Test {
         sum = tool._create_meander_sum(600, 600);
     }
     FakePopup& popup() { return *popups.back(); }
-    MeanderSumData& record() { return *tool.model.find_meander_sum(sum); }
+    MeanderSumData& record() { return *tool.editor.meander_sum(sum); }
     std::string field(const char* name) { return tool.meander_sum_field_text(sum, name); }
     std::vector<std::string> fields() {
         return {field("left_top"), field("left_bottom"), field("mid"), field("right_top"), field("right_bottom")};
@@ -114,7 +114,7 @@ struct MeanderSums : ::testing::Test {
     // An upper meander at logical (x, 200) with a text; its line lies at y 180.
     int meander(double x, const std::string& text) {
         const int id = tool._create_meander("meander_up", x, 200);
-        tool.set_shown_text(tool.model.find_meander(id)->dict_meander_text, tool.views.meander(id)->text, text);
+        tool.set_shown_text(tool.editor.meander(id)->dict_meander_text, tool.views.meander(id)->text, text);
         return id;
     }
     void click_meander(int id) {
@@ -219,7 +219,7 @@ TEST_F(MeanderSums, CancelRestoresValuesAndListsAsTheyWereAtOpening) {
     EXPECT_FALSE(red(a));
     // The title stays as it was; a later text change keeps list and value in line.
     EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(sum)->title), "DLZ-Meander Summen");
-    tool.set_shown_text(tool.model.find_meander(a)->dict_meander_text, tool.views.meander(a)->text, "3");
+    tool.set_shown_text(tool.editor.meander(a)->dict_meander_text, tool.views.meander(a)->text, "3");
     tool._refresh_meander_sum_auto_values_for_meander(a);
     EXPECT_EQ(field("left_top"), "3,0");
 }
@@ -235,7 +235,7 @@ TEST_F(MeanderSums, DeletedAndChangedMeandersKeepSumsRightEvenWhileTheWindowIsOp
     // Deleting a picked meander updates the entry at once.
     tool._remove_meander_from_all_meander_sum_references(c);
     tool.canvas.delete_tag("meander_" + std::to_string(c));
-    tool.model.erase(ElementKind::Meander, c);
+    tool.editor.remove(ElementKind::Meander, c);
     EXPECT_EQ(record().auto_top_meander_ids, (std::vector<int>{b, a}));
     EXPECT_EQ(popup().top, "2,0");
     EXPECT_EQ(field("left_top"), "2,0");

@@ -41,17 +41,17 @@ struct Search : ::testing::Test {
         meander = tool._create_meander("meander_up", 800, 900);
         tool.canvas.set_text(meander_text(), "Lager 2");
         lane = tool._create_swimlane(40, 1200);
-        tool.model.find_swimlane(lane)->dict_swimlane_text = "Lager";
+        tool.editor.swimlane(lane)->dict_swimlane_text = "Lager";
     }
 
     void set_field(BoxId rect, std::size_t index, const std::string& value) {
         const auto defs = _get_box_field_definitions(tool.fields, "produktion");
-        BoxData& b = *tool.model.find_box(rect);
+        BoxData& b = *tool.editor.box(rect);
         b.field_values.insert_or_assign(defs[index].field_id, value);
         b.data.insert_or_assign(defs[index].field_name, value);
         tool._update_box_canvas_geometry(rect);
     }
-    ConnectorData& conn() { return *tool.model.find_connector(line); }
+    ConnectorData& conn() { return *tool.editor.connector(line); }
     const ConnectorView& conn_view() { return *tool.connector_view(line); }
     ItemId rhomb_label() { return tool.views.rhomb(rhomb)->label; }
     ItemId frame_text() { return tool.views.frame(frame)->text; }

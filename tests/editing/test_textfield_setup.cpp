@@ -256,7 +256,7 @@ TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsTy
 TEST_F(TextFieldSetup, RenamingADiagramFieldKeepsItsValues) {
     const BoxId rect = box("logistik", 100, 100);
     const std::string id = add_field("logistik", "Stapler", false);
-    tool.model.find_box(rect)->field_values.insert_or_assign(id, "2 Stück");
+    tool.editor.box(rect)->field_values.insert_or_assign(id, "2 Stück");
     TextFieldDialogModel m = model();
     find(m, "logistik", id)->field_name = "Gabelstapler";
     tool._textfields_dialog_ok(m);
@@ -287,7 +287,7 @@ TEST_F(TextFieldSetup, UntickingTheDiagramTickMakesAUserFieldInactiveAndDropsIts
     const BoxId rect = box("steuerung", 100, 100);
     const std::string id = add_field("steuerung", "Rückmeldung");
     add_field("steuerung", "anderes Feld");
-    tool.model.find_box(rect)->field_values.insert_or_assign(id, "per Telefon");
+    tool.editor.box(rect)->field_values.insert_or_assign(id, "per Telefon");
 
     TextFieldDialogModel m = model();
     find(m, "steuerung", id)->source_state = false;

@@ -71,7 +71,7 @@ TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
     EXPECT_EQ(label_texts(rect), std::vector<std::string>{"Prozessname Produktion  (ID=1)"});
     EXPECT_EQ(box(rect).log_height, 100);
 
-    BoxData& b = *tool.model.find_box(rect);
+    BoxData& b = *tool.editor.box(rect);
     *b.field_values.get("ziel_was_wozu") = "  ???  ";  // still empty
     tool._layout_box_fields(rect);
     EXPECT_EQ(shown(rect).field_items.size(), 1u);

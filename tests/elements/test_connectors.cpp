@@ -34,7 +34,7 @@ struct Connectors : ::testing::Test {
         return test::add_connector(tool, type, x1 * z, y1 * z, x2 * z, y2 * z);
     }
     BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
-    ConnectorData& rec(ConnectorId line) { return *tool.model.find_connector(line); }
+    ConnectorData& rec(ConnectorId line) { return *tool.editor.connector(line); }
     const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
     std::pair<double, double> centre(ItemId item) {
@@ -187,7 +187,7 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     dock(b, "end", view(a).conn_ports[1]);                    // a's bottom port
     dock(c, "start", view(b).conn_ports[0]);                  // b's top port
 
-    BoxData& bx = *tool.model.find_box(rect);
+    BoxData& bx = *tool.editor.box(rect);
     bx.log_x += 40;
     bx.log_y += 20;
     tool._update_box_canvas_geometry(rect);
@@ -288,7 +288,7 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     const BoxId rect = box("produktion", 100, 100);
     const BoxId other = box("produktion", 1000, 100);
     const ConnectorId line = connector("pushinfoconnector", 500, 500, 600, 500);
-    auto move_box = [&](BoxId r, double dx) { tool.model.find_box(r)->log_x += dx; };  // ends not told
+    auto move_box = [&](BoxId r, double dx) { tool.editor.box(r)->log_x += dx; };  // ends not told
 
     zoom_to(1.5);  // no port has a docked end yet
     dock(line, "end", tool.box_view(rect)->ports[2]);

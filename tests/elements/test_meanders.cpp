@@ -75,7 +75,7 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
 
 TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
     const int id = tool._create_meander("meander_up", 100, 200);
-    MeanderData& m = *tool.model.find_meander(id);
+    MeanderData& m = *tool.editor.meander(id);
     m.dict_meander_log_y2 = 160;
     tool._update_meander_canvas_geometry(id);
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line)[1], 140);
@@ -109,7 +109,7 @@ TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
 
 TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
     const int id = tool._create_meander("meander_up", 100, 300);  // line at y 280
-    MeanderData& m = *tool.model.find_meander(id);
+    MeanderData& m = *tool.editor.meander(id);
     m.dict_meander_log_y2 = 260;  // the end point is the higher one
     tool._update_meander_canvas_geometry(id);
     drag({{200, 240}, {200, 210}, {-300, -900}});

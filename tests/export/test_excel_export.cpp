@@ -232,9 +232,7 @@ TEST_F(ExcelExport, CellsAreNumbersTextsOrBlanksNeverFormulas) {
 TEST_F(ExcelExport, TextsTheWorkbookCannotHoldAreCleanedInTheWriterOnly) {
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
     open("every_box_type.quom");
-    BoxData* box = nullptr;
-    for (auto& b : tool.model.boxes)
-        if (b.id == 3) box = &b;
+    BoxData* box = tool.editor.box(BoxId{3});
     ASSERT_NE(box, nullptr);
     const std::string huge(40000, 'y');
     box->field_values["unternehmensname"] = std::string("A\x01" "B\x1f" "C\xff" "D\xef\xbf\xbf" "E");

@@ -96,11 +96,10 @@ TEST_F(TextfieldTables, ValuesLinkedBoxesAndFixedMarkers) {
 
 TEST_F(TextfieldTables, ValueByNameWhenTheIdIsMissingAndEmptyOtherwise) {
     open("every_box_type.quom");
-    for (auto& box : tool.model.boxes)
-        if (box.id == 3) {
-            box.field_values.clear();
-            box.data.clear();
-            box.data["Land & Ort"] = "Hamburg";
+    if (BoxData* box = tool.editor.box(BoxId{3})) {
+            box->field_values.clear();
+            box->data.clear();
+            box->data["Land & Ort"] = "Hamburg";
         }
     const TextfieldTable t = _build_table_rows_for_box_type(tool, "kundelieferant");
     EXPECT_EQ(cell(t, 3, "Land & Ort"), "Hamburg");

@@ -65,7 +65,7 @@ TEST_F(Fixation, PointsBesideBoxesRhombsAndTheirPositions) {
 // removed, those entries are gone and the redraw must find the new ones.
 TEST_F(Fixation, RedrawsFindPointsAgainAfterTheyWereRebuiltOrRemoved) {
     auto move_to = [&](double x, double y) {
-        BoxData& b = *tool.model.find_box(box);
+        BoxData& b = *tool.editor.box(box);
         b.log_x = x;
         b.log_y = y;
         tool._update_box_canvas_geometry(box);

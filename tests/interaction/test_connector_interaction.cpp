@@ -35,7 +35,7 @@ struct ConnectorGestures : ::testing::Test {
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
-    ConnectorData& rec(ConnectorId line) { return *tool.model.find_connector(line); }
+    ConnectorData& rec(ConnectorId line) { return *tool.editor.connector(line); }
     const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
 

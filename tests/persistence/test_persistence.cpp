@@ -41,7 +41,7 @@ struct Files : ::testing::Test {
     ItemId fix_marker(const std::string& type, const std::string& target_type, long long target_id,
                       const std::string& key) {
         BoxId m = *tool._create_circlebox(type, 2000, 2000);
-        BoxData& r = *tool.model.find_box(m);
+        BoxData& r = *tool.editor.box(m);
         r.is_marker_fixated = true;
         r.fixated_target_type = target_type;
         r.fixated_target_id = target_id;
@@ -96,10 +96,10 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     const int m1 = tool._create_meander("meander_up", 200, 1800);
     tool._create_meander("meander_down", 400, 1800);
     const int sum = tool._create_meander_sum(800, 1800);
-    tool.model.find_meander_sum(sum)->auto_top_meander_ids = {m1};
+    tool.editor.meander_sum(sum)->auto_top_meander_ids = {m1};
     tool._recalculate_meander_sum_auto_value(sum, "auto_top");
     tool.fields.field_visibility_rules["produktion"]["ziel_was_wozu"] = "wenn_gefüllt";
-    BoxData& first_box = *tool.model.find_box(a);
+    BoxData& first_box = *tool.editor.box(a);
     *first_box.field_values.get("prozessname_produktion") = "Montage Größe ä";
     first_box.data = _build_legacy_data_from_field_values(tool.fields, "produktion", first_box.field_values);
     tool._zoom(0.1);

@@ -38,7 +38,7 @@ std::string comparable(const std::string& text) {
 }
 
 void set_box_text(ValueStreamTool& tool, BoxId key, const std::string& field_id, const std::string& text) {
-    BoxData& b = *tool.model.find_box(key);
+    BoxData& b = *tool.editor.box(key);
     b.field_values.insert_or_assign(field_id, text);
     b.data = _build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
     tool._update_box_canvas_geometry(key);
@@ -64,36 +64,36 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         a = *to;
     };
     for (BoxId k : box_ids(tool.model)) {
-        BoxData& b = *tool.model.find_box(k);
+        BoxData& b = *tool.editor.box(k);
         place(b.log_x, to_x);
         place(b.log_y, to_y);
     }
     for (int k : ids_of(tool.model.rhombs)) {
-        RhombData& r = *tool.model.find_rhomb(k);
+        RhombData& r = *tool.editor.rhomb(k);
         place(r.dict_rhomb_log_x, to_x);
         place(r.dict_rhomb_log_y, to_y);
     }
     for (ConnectorId k : connector_ids(tool.model)) {
-        ConnectorData& c = *tool.model.find_connector(k);
+        ConnectorData& c = *tool.editor.connector(k);
         place_pair(c.start.log_x, c.end.log_x, to_x);
         place_pair(c.start.log_y, c.end.log_y, to_y);
     }
     for (ItemId k : ids_of(tool.model.frames)) {
-        FrameData& f = *tool.model.find_frame(k);
+        FrameData& f = *tool.editor.frame(k);
         place(f.log_x, to_x);
         place(f.log_y, to_y);
     }
     for (int k : ids_of(tool.model.meanders)) {
-        MeanderData& m = *tool.model.find_meander(k);
+        MeanderData& m = *tool.editor.meander(k);
         place_pair(m.dict_meander_log_x1, m.dict_meander_log_x2, to_x);
         place_pair(m.dict_meander_log_y1, m.dict_meander_log_y2, to_y);
     }
     for (int k : ids_of(tool.model.meander_sums)) {
-        MeanderSumData& m = *tool.model.find_meander_sum(k);
+        MeanderSumData& m = *tool.editor.meander_sum(k);
         place(m.log_x, to_x);
         place(m.log_y, to_y);
     }
-    for (int k : ids_of(tool.model.swimlanes)) place(tool.model.find_swimlane(k)->dict_swimlane_log_y, to_y);
+    for (int k : ids_of(tool.model.swimlanes)) place(tool.editor.swimlane(k)->dict_swimlane_log_y, to_y);
     tool._redraw_every_element();
 }
 
@@ -121,19 +121,19 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
          [&](ValueStreamTool& t) {
              const std::string label(50000, 'L');
              for (ConnectorId k : connector_ids(t.model)) {
-                 ConnectorData& c = *t.model.find_connector(k);
+                 ConnectorData& c = *t.editor.connector(k);
                  if (t.views.connector(ConnectorId{c.id})->top_label) t.set_shown_text(c.top_text, t.views.connector(ConnectorId{c.id})->top_label, label);
              }
              for (ItemId k : ids_of(t.model.frames)) {
-                 FrameData& f = *t.model.find_frame(k);
+                 FrameData& f = *t.editor.frame(k);
                  t.set_shown_text(f.title, t.views.frame(f.id)->text, label);
              }
              for (int k : ids_of(t.model.meanders)) {
-                 MeanderData& m = *t.model.find_meander(k);
+                 MeanderData& m = *t.editor.meander(k);
                  t.set_shown_text(m.dict_meander_text, t.views.meander(m.dict_meander_id)->text, label);
                  t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
              }
-             for (int k : ids_of(t.model.swimlanes)) t.model.find_swimlane(k)->dict_swimlane_text = label;
+             for (int k : ids_of(t.model.swimlanes)) t.editor.swimlane(k)->dict_swimlane_text = label;
              t._redraw_every_element();
          },
          std::string(50000, 'L')},
@@ -153,13 +153,15 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              }
              _merge_box_field_definitions_from_sources(t.fields);
              // As the setup dialog does: every box gets the fields, every field a rule.
-             _synchronize_box_field_data_after_definition_change(t.fields, t.model.boxes, before);
+             std::vector<BoxData*> boxes;
+             for (BoxId key : box_ids(t.model)) boxes.push_back(t.editor.box(key));
+             _synchronize_box_field_data_after_definition_change(t.fields, boxes, before);
              for (int i = 0; i < 3000; ++i)
                  t.fields.field_visibility_rules["produktion"].insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                                 FIELD_VISIBILITY_IMMER);
              const BoxId box = first_box_of(t, "produktion");
              for (int i = 0; i < 3000; ++i)
-                 t.model.find_box(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
+                 t.editor.box(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                       "Wert " + std::to_string(i));
              set_box_text(t, box, "eigenes_feld_0", "Wert 0");
              t._redraw_every_element();

@@ -185,10 +185,10 @@ TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
 }
 
 TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) {
-    tool.model.boxes.push_back(BoxData{.id = 1, .type = "produktion", .log_x = 100, .log_y = 200});
-    tool.model.connectors.push_back(ConnectorData{.id = 1, .start = {10, 20, {}}, .end = {30, 40, {}}});
-    tool.model.swimlanes.push_back(SwimlaneData{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
-    tool.model.meanders.push_back(MeanderData{.dict_meander_id = 1, .dict_meander_log_x1 = 0, .dict_meander_log_y1 = 50,
+    tool.editor.add(BoxData{.id = 1, .type = "produktion", .log_x = 100, .log_y = 200});
+    tool.editor.add(ConnectorData{.id = 1, .start = {10, 20, {}}, .end = {30, 40, {}}});
+    tool.editor.add(SwimlaneData{.dict_swimlane_id = 1, .dict_swimlane_log_x = 20, .dict_swimlane_log_y = 300});
+    tool.editor.add(MeanderData{.dict_meander_id = 1, .dict_meander_log_x1 = 0, .dict_meander_log_y1 = 50,
                                               .dict_meander_log_x2 = 200, .dict_meander_log_y2 = 50});
 
     tool._expand_world_right();
