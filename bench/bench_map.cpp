@@ -454,6 +454,63 @@ void BM_History1000BoxMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_History1000BoxMoves)->Apply(sizes)->Iterations(1);
 
+// One arrow-key move of one selected box with the step it records.
+void BM_CommitBoxMove(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    t._set_selection({map.rect_boxes(1).front()});
+    int i = 0;
+    for (auto _ : state) t._move_selection_by_grid(++i % 2 ? 1 : -1, 0);
+    if (!t.history.can_undo()) state.SkipWithError("the move left no step");
+}
+BENCHMARK(BM_CommitBoxMove)->Apply(sizes);
+
+// Undo and redo of a text typed into one box's field.
+void BM_UndoRedoTextEdit(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    BoxId box{};
+    for (const BoxData& b : t.model.boxes)
+        if (b.type == "produktion") {
+            box = BoxId{b.id};
+            break;
+        }
+    t.reset_history();
+    {
+        EditScope edit(t, "Text");
+        t.set_box_field_texts(box, {{"Prozessname Produktion", "Montage mit einem längeren Namen"}});
+    }
+    undo_redo(state, t);
+}
+BENCHMARK(BM_UndoRedoTextEdit)->Apply(sizes);
+
+// A press and release on a box without moving: a click that changes nothing.
+void BM_PressReleaseNoChange(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    ValueStreamTool& t = *map.tool;
+    const Hub hub = add_hub(map);
+    const std::size_t steps = t.history.undo_count();
+    for (auto _ : state) {
+        t._on_canvas_button_press({.x = hub.px, .y = hub.py});
+        t._on_canvas_button_release({.x = hub.px, .y = hub.py});
+    }
+    if (t.history.undo_count() != steps) state.SkipWithError("the click made a step");
+}
+BENCHMARK(BM_PressReleaseNoChange)->Apply(sizes);
+
+// The recovery poll when nothing changed since the last one.
+void BM_RecoveryPollNoChange(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const QString folder = scratch().filePath("Wiederherstellung");
+    Recovery recovery(*map.tool, folder.toStdString(), "bench", 1);
+    std::int64_t now = 0;
+    recovery.tick(now += 1000);
+    recovery.wait_for_write();
+    for (auto _ : state) recovery.tick(now += 1000);
+    recovery.wait_for_write();
+}
+BENCHMARK(BM_RecoveryPollNoChange)->Apply(sizes);
+
 // A full repaint of a 1600 x 1000 view in the middle of the map; the second
 // argument is the zoom in percent.
 void BM_Repaint1600x1000(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include "elements/Geometry.h"
 
+#include <algorithm>
+
 namespace quom {
 
 namespace {
@@ -46,7 +48,121 @@ Place place_of(Document& model, const ElementRef& e) {
 
 }  // namespace
 
-void DocumentEditor::touch(const ElementRef&) { ++model_.revision; }
+namespace {
+
+template <class T>
+void keep_before(TouchedElements<T>& t, const std::vector<T>& list, const ElementSlots& slots, int id) {
+    if (t.before.count(id)) return;
+    const std::size_t i = slots.find(list, id);
+    if (i == ElementSlots::npos) t.before.emplace(id, std::make_pair(std::nullopt, 0));
+    else t.before.emplace(id, std::make_pair(std::optional<T>(list[i]), i));
+}
+
+template <class T>
+void keep_order(TouchedElements<T>& t, const std::vector<T>& list) {
+    if (!t.order_before) t.order_before = ids_of(list);
+}
+
+// The changes of one kind, ordered as a comparison of the two lists gives
+// them: what was there in its old order, then what is new in its new order.
+template <class T>
+void changes_of(TouchedElements<T>& t, const std::vector<T>& list, const ElementSlots& slots,
+                std::vector<ElementChange<T>>& out) {
+    if (t.empty()) return;
+    std::unordered_map<int, std::size_t> old_index;
+    if (t.order_before) {
+        old_index.reserve(t.order_before->size());
+        for (std::size_t i = 0; i < t.order_before->size(); ++i) old_index.emplace((*t.order_before)[i], i);
+    }
+    for (auto& [id, kept] : t.before) {
+        auto& [before, index] = kept;
+        const std::size_t now = slots.find(list, id);
+        std::optional<T> after;
+        if (now != ElementSlots::npos) after = list[now];
+        if (before == after) continue;
+        ElementChange<T> c;
+        if (before) c.before_index = t.order_before ? old_index.at(id) : index;
+        if (after) c.after_index = now;
+        c.before = std::move(before);
+        c.after = std::move(after);
+        out.push_back(std::move(c));
+    }
+    std::sort(out.begin(), out.end(), [](const ElementChange<T>& a, const ElementChange<T>& b) {
+        if (a.before.has_value() != b.before.has_value()) return a.before.has_value();
+        return a.before ? a.before_index < b.before_index : a.after_index < b.after_index;
+    });
+    t.clear();
+}
+
+}  // namespace
+
+void DocumentEditor::touch(const ElementRef& e) {
+    ++model_.revision;
+    if (paused_) return;
+    switch (e.kind) {
+    case ElementKind::Box: return keep_before(recording_.boxes, model_.boxes, model_.box_slots, e.id);
+    case ElementKind::Rhomb: return keep_before(recording_.rhombs, model_.rhombs, model_.rhomb_slots, e.id);
+    case ElementKind::Connection:
+        return keep_before(recording_.connectors, model_.connectors, model_.connector_slots, e.id);
+    case ElementKind::Frame: return keep_before(recording_.frames, model_.frames, model_.frame_slots, e.id);
+    case ElementKind::Swimlane: return keep_before(recording_.swimlanes, model_.swimlanes, model_.swimlane_slots, e.id);
+    case ElementKind::Meander: return keep_before(recording_.meanders, model_.meanders, model_.meander_slots, e.id);
+    case ElementKind::MeanderSum:
+        return keep_before(recording_.meander_sums, model_.meander_sums, model_.meander_sum_slots, e.id);
+    }
+}
+
+void DocumentEditor::touch_order(ElementKind kind) {
+    if (paused_) return;
+    switch (kind) {
+    case ElementKind::Box: return keep_order(recording_.boxes, model_.boxes);
+    case ElementKind::Rhomb: return keep_order(recording_.rhombs, model_.rhombs);
+    case ElementKind::Connection: return keep_order(recording_.connectors, model_.connectors);
+    case ElementKind::Frame: return keep_order(recording_.frames, model_.frames);
+    case ElementKind::Swimlane: return keep_order(recording_.swimlanes, model_.swimlanes);
+    case ElementKind::Meander: return keep_order(recording_.meanders, model_.meanders);
+    case ElementKind::MeanderSum: return keep_order(recording_.meander_sums, model_.meander_sums);
+    }
+}
+
+ChangeSet DocumentEditor::take_changes(bool* box_fields_changed) {
+    if (box_fields_changed) {
+        *box_fields_changed = !recording_.boxes.order_before.has_value() ? false : true;
+        for (const auto& [id, kept] : recording_.boxes.before) {
+            if (*box_fields_changed) break;
+            const BoxData* now = model_.find_box(BoxId{id});
+            const std::optional<BoxData>& before = kept.first;
+            if (!now || !before) {
+                *box_fields_changed = now || before;
+                continue;
+            }
+            if (now->field_values.size() != before->field_values.size()) *box_fields_changed = true;
+            else
+                for (const auto& [field, text] : now->field_values)
+                    if (!before->field_values.get(field)) {
+                        *box_fields_changed = true;
+                        break;
+                    }
+        }
+    }
+    ChangeSet c;
+    changes_of(recording_.boxes, model_.boxes, model_.box_slots, c.boxes);
+    changes_of(recording_.rhombs, model_.rhombs, model_.rhomb_slots, c.rhombs);
+    changes_of(recording_.connectors, model_.connectors, model_.connector_slots, c.connectors);
+    changes_of(recording_.frames, model_.frames, model_.frame_slots, c.frames);
+    changes_of(recording_.swimlanes, model_.swimlanes, model_.swimlane_slots, c.swimlanes);
+    changes_of(recording_.meanders, model_.meanders, model_.meander_slots, c.meanders);
+    changes_of(recording_.meander_sums, model_.meander_sums, model_.meander_sum_slots, c.meander_sums);
+    return c;
+}
+
+void DocumentEditor::forget_changes() { recording_ = Recording{}; }
+
+bool DocumentEditor::has_changes() const {
+    return !recording_.boxes.empty() || !recording_.rhombs.empty() || !recording_.connectors.empty() ||
+           !recording_.frames.empty() || !recording_.swimlanes.empty() || !recording_.meanders.empty() ||
+           !recording_.meander_sums.empty();
+}
 
 BoxData* DocumentEditor::box(BoxId id) {
     BoxData* e = model_.find_box(id);
@@ -93,42 +209,53 @@ T& append(std::vector<T>& list, T element) {
 }  // namespace
 
 BoxData& DocumentEditor::add(BoxData e) {
+    touch_order(ElementKind::Box);
     touch({ElementKind::Box, e.id});
     return append(model_.boxes, std::move(e));
 }
 ConnectorData& DocumentEditor::add(ConnectorData e) {
+    touch_order(ElementKind::Connection);
     touch({ElementKind::Connection, e.id});
     return append(model_.connectors, std::move(e));
 }
 RhombData& DocumentEditor::add(RhombData e) {
+    touch_order(ElementKind::Rhomb);
     touch({ElementKind::Rhomb, e.dict_rhomb_id});
     return append(model_.rhombs, std::move(e));
 }
 FrameData& DocumentEditor::add(FrameData e) {
+    touch_order(ElementKind::Frame);
     touch({ElementKind::Frame, e.id});
     return append(model_.frames, std::move(e));
 }
 SwimlaneData& DocumentEditor::add(SwimlaneData e) {
+    touch_order(ElementKind::Swimlane);
     touch({ElementKind::Swimlane, e.dict_swimlane_id});
     return append(model_.swimlanes, std::move(e));
 }
 MeanderData& DocumentEditor::add(MeanderData e) {
+    touch_order(ElementKind::Meander);
     touch({ElementKind::Meander, e.dict_meander_id});
     return append(model_.meanders, std::move(e));
 }
 MeanderSumData& DocumentEditor::add(MeanderSumData e) {
+    touch_order(ElementKind::MeanderSum);
     touch({ElementKind::MeanderSum, e.id});
     return append(model_.meander_sums, std::move(e));
 }
 
 bool DocumentEditor::remove(ElementKind kind, int id) {
     if (!model_.contains(kind, id)) return false;
+    touch_order(kind);
     touch({kind, id});
     return model_.erase(kind, id);
 }
 
 void DocumentEditor::reorder_boxes(const std::vector<BoxId>& order) {
     ++model_.revision;
+    touch_order(ElementKind::Box);
+    // Every box may stand elsewhere now.
+    for (const BoxData& b : model_.boxes) touch({ElementKind::Box, b.id});
     model_.reorder_boxes(order);
 }
 
@@ -146,6 +273,7 @@ void DocumentEditor::set_field_setup(BoxFieldDefinitionsByType definitions, BoxF
 }
 
 void DocumentEditor::replace(Document document) {
+    forget_changes();
     const std::uint64_t revision = model_.revision;
     model_ = std::move(document);
     model_.revision = revision + 1;

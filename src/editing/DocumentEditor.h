@@ -1,18 +1,36 @@
 #pragma once
 
 #include "document/Document.h"
+#include "document/History.h"
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quom {
 
 // Which end of a connector: `End` is the arrow end.
 enum class ConnectorSide { Start, End };
 
-// The one place where editing changes where elements stand and how large
-// they are. Gestures, commands and world growth call these operations; the
-// open edit (begin_edit … commit_edit) records the result as one undo step,
-// and the caller brings the changed elements' items up to date. A new
-// element's record gets its first geometry where it is built; opening a
-// file and undo fill records from the document.
+// What one kind's elements were before they were first touched in a step.
+template <class T>
+struct TouchedElements {
+    std::unordered_map<int, std::pair<std::optional<T>, std::size_t>> before;  // id -> (element, index)
+    std::optional<std::vector<int>> order_before;  // ids at the start, once the list's order changes
+    bool empty() const { return before.empty(); }
+    void clear() {
+        before.clear();
+        order_before.reset();
+    }
+};
+
+// The only code that changes the diagram. Gestures, commands and world
+// growth call its operations or change an element they got from it; either
+// way the editor keeps, the first time an element is touched, what it was
+// before, so that the step is made of exactly what was touched
+// (take_changes), never from a comparison of whole diagrams. The caller
+// brings the changed elements' items up to date.
 class DocumentEditor {
 public:
     explicit DocumentEditor(Document& model) : model_(model) {}
@@ -54,6 +72,19 @@ public:
     // applied by drawing everything anew.
     void replace(Document document);
 
+    // The elements touched since the last call, before and after, as one
+    // step's element changes (untouched sides and unchanged elements left
+    // out); the recording starts anew. Whether a touched box's field ids
+    // changed, which the diagram's own field list follows, is told too.
+    ChangeSet take_changes(bool* box_fields_changed = nullptr);
+    // Forgets what was touched (a diagram drawn anew starts from itself).
+    void forget_changes();
+    bool has_changes() const;
+    // While paused, writes are not recorded: a step being applied or a file
+    // being read writes what is already known.
+    void pause_recording(bool paused) { paused_ = paused; }
+    bool recording_paused() const { return paused_; }
+
     // By (dx, dy): a box's or frame's corner, a rhomb's or circlebox's
     // centre, both ends of a connector or a meander, a swimlane's place.
     void translate(const ElementRef& element, double dx, double dy);
@@ -77,8 +108,23 @@ public:
 private:
     // Every write passes here first.
     void touch(const ElementRef& element);
+    // Before an element is added to or taken from a list, or the list is
+    // reordered: its order at the start of the step is kept.
+    void touch_order(ElementKind kind);
+
+    struct Recording {
+        TouchedElements<BoxData> boxes;
+        TouchedElements<RhombData> rhombs;
+        TouchedElements<ConnectorData> connectors;
+        TouchedElements<FrameData> frames;
+        TouchedElements<SwimlaneData> swimlanes;
+        TouchedElements<MeanderData> meanders;
+        TouchedElements<MeanderSumData> meander_sums;
+    };
 
     Document& model_;
+    Recording recording_;
+    bool paused_ = false;
 };
 
 }  // namespace quom

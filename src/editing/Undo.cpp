@@ -121,7 +121,7 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
     return key;
 }
 
-bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward, const Document& target) {
+bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward) {
     auto old_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.before : c.after; };
     auto new_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.after : c.before; };
     auto new_index = [&](const auto& c) { return forward ? c.after_index : c.before_index; };
@@ -208,11 +208,6 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward,
     const std::vector<BoxId> order =
         merged_at_indexes(std::vector<BoxId>(box_ids(model)), [&](BoxId key) { return new_keys.count(key) > 0; },
                           added, [](BoxId key) { return key; });
-    // A list that does not match the document (it never should) falls back
-    // to drawing the whole diagram anew.
-    if (order.size() != target.boxes.size()) return false;
-    for (const auto& [index, key] : added)
-        if (index >= target.boxes.size() || target.boxes[index].id != raw(key)) return false;
     editor.reorder_boxes(order);
     forget_deleted_references();
     _ensure_layering_order();
@@ -299,44 +294,131 @@ EditState ValueStreamTool::edit_state() const {
     return {document(), {world.canvas_width_log, world.canvas_height_log}};
 }
 
+void ValueStreamTool::take_step_baseline() {
+    editor.forget_changes();
+    step_baseline_ = StepBaseline{fields, field_setup(), {world.canvas_width_log, world.canvas_height_log},
+                                  metrics_basis, model.element_count()};
+    baseline_revision_ = canvas.revision();
+    if (verify_steps_) verify_baseline_ = edit_state();
+}
+
+namespace {
+
+bool same_fields(const FieldsState& a, const FieldsState& b) {
+    return a.state_box_field_definitions == b.state_box_field_definitions &&
+           a.box_field_order_by_type == b.box_field_order_by_type &&
+           a.box_field_definitions == b.box_field_definitions && a.field_visibility_rules == b.field_visibility_rules;
+}
+
+// The first difference of two steps' element changes, for the check that
+// the recorded step is the one a comparison of the whole diagrams gives.
+template <class T>
+std::string list_difference(const char* kind, std::vector<ElementChange<T>> a, std::vector<ElementChange<T>> b) {
+    auto id = [](const ElementChange<T>& c) { return element_id(c.before ? *c.before : *c.after); };
+    auto by_id = [&](const ElementChange<T>& x, const ElementChange<T>& y) { return id(x) < id(y); };
+    std::sort(a.begin(), a.end(), by_id);
+    std::sort(b.begin(), b.end(), by_id);
+    if (a.size() != b.size()) return std::string(kind) + ": " + std::to_string(a.size()) + " statt " + std::to_string(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (id(a[i]) != id(b[i]) || a[i].before != b[i].before || a[i].after != b[i].after ||
+            (a[i].before && a[i].before_index != b[i].before_index) || (a[i].after && a[i].after_index != b[i].after_index))
+            return std::string(kind) + " " + std::to_string(id(a[i]));
+    return {};
+}
+
+std::string step_difference(const ChangeSet& a, const ChangeSet& b) {
+    for (const std::string& d :
+         {list_difference("Kästchen", a.boxes, b.boxes), list_difference("Rauten", a.rhombs, b.rhombs),
+          list_difference("Verbinder", a.connectors, b.connectors), list_difference("Rahmen", a.frames, b.frames),
+          list_difference("Swimlanes", a.swimlanes, b.swimlanes), list_difference("Mäander", a.meanders, b.meanders),
+          list_difference("Summen", a.meander_sums, b.meander_sums)})
+        if (!d.empty()) return d;
+    if (a.fields_before != b.fields_before || a.fields_after != b.fields_after) return "Textfelder";
+    if (a.world_before != b.world_before || a.world_after != b.world_after) return "Welt";
+    if (a.basis_changed != b.basis_changed || a.basis_after != b.basis_after) return "Grundlagen";
+    return {};
+}
+
+}  // namespace
+
+ChangeSet ValueStreamTool::pending_step() {
+    bool box_fields_changed = false;
+    ChangeSet change = editor.take_changes(&box_fields_changed);
+    StepBaseline& base = *step_baseline_;
+    if (box_fields_changed || !same_fields(fields, base.fields)) {
+        FieldSetup now = field_setup();
+        if (!(now == base.setup)) {
+            change.fields_before = base.setup;
+            change.fields_after = now;
+        }
+    }
+    const WorldSize world_now{world.canvas_width_log, world.canvas_height_log};
+    if (!(world_now == base.world)) {
+        change.world_before = base.world;
+        change.world_after = world_now;
+    }
+    if (metrics_basis != base.basis) {
+        change.basis_changed = true;
+        change.basis_before = base.basis;
+        change.basis_after = metrics_basis;
+    }
+    if (carried_) {
+        merge_into(*carried_, change);
+        change = std::move(*carried_);
+        carried_.reset();
+    }
+    if (verify_steps_ && verify_baseline_) {
+        const ChangeSet full = diff(*verify_baseline_, edit_state());
+        const std::string wrong = step_difference(change, full);
+        if (!wrong.empty()) qFatal("Aufgezeichneter Schritt weicht ab: %s", wrong.c_str());
+    }
+    return change;
+}
+
 bool ValueStreamTool::begin_edit(const std::string& label, const std::string& merge_key) {
     if (open_edit_ || restoring_) return false;
     // An edit starts on the whole drawing at the current zoom level.
     canvas.bring_all_up_to_date();
-    if (!edit_baseline_) {
-        edit_baseline_ = edit_state();
-        baseline_revision_ = canvas.revision();
-    }
+    if (!step_baseline_) take_step_baseline();
     open_edit_ = OpenEdit{label, merge_key};
     return true;
 }
 
 void ValueStreamTool::record_step(const std::string& label, const std::string& merge_key) {
-    EditState now = edit_state();
-    if (!edit_baseline_) {
-        edit_baseline_ = std::move(now);
-        baseline_revision_ = canvas.revision();
-        return;
-    }
+    if (!step_baseline_) return take_step_baseline();
+    ChangeSet change = pending_step();
     // Every way of adding elements ends here: a step that would take the
     // diagram beyond what a file may hold is taken back, so that nothing the
     // program saves is refused when opened.
-    const std::size_t elements = now.document.element_count();
-    if (elements > max_elements && elements > edit_baseline_->document.element_count()) {
-        restore_edit_state(*edit_baseline_);
+    const std::size_t elements = model.element_count();
+    if (elements > max_elements && elements > step_baseline_->elements) {
+        apply_step(change, false);
         platform.show_warning("Zu viele Elemente", "Eine Darstellung kann höchstens " + german_count(max_elements) +
                                                        " Elemente enthalten.\nDer Schritt wurde zurückgenommen.");
         return;
     }
-    ChangeSet change = diff(*edit_baseline_, now);
-    edit_baseline_ = std::move(now);
-    baseline_revision_ = canvas.revision();
+    take_step_baseline();
     if (change.empty()) return;
     change.label = label.empty() ? describe(change) : label;
     change.merge_key = merge_key;
     qCDebug(lcElements).noquote() << "Schritt:" << qs(change.label) << change.element_count() << "Elemente";
     history.push(std::move(change));
     if (hooks.history_changed) hooks.history_changed();
+}
+
+void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
+    editor.pause_recording(true);
+    if (change.basis_changed) metrics_basis = forward ? change.basis_after : change.basis_before;
+    const bool in_place = (geometry_only(change) && apply_moves(change, forward)) ||
+                          (boxes_and_docking_only(change) && apply_box_structure(change, forward));
+    if (!in_place) {
+        // Drawn anew from the diagram the step leads to.
+        EditState target = edit_state();
+        apply(target, change, forward);
+        restore_edit_state(target);
+    }
+    editor.pause_recording(false);
+    take_step_baseline();
 }
 
 void ValueStreamTool::commit_edit() {
@@ -361,10 +443,10 @@ void ValueStreamTool::end_pointer_edit() {
 void ValueStreamTool::cancel_edit() {
     if (!open_edit_) return;
     open_edit_.reset();
-    if (!edit_baseline_) return;
+    if (!step_baseline_) return;
     // A gesture's own cancel has usually put everything back already.
-    const EditState now = edit_state();
-    if (!diff(*edit_baseline_, now).empty()) restore_edit_state(*edit_baseline_);
+    const ChangeSet pending = pending_step();
+    if (!pending.empty()) apply_step(pending, false);
 }
 
 void ValueStreamTool::undo() { step_through_history(false); }
@@ -377,21 +459,19 @@ void ValueStreamTool::step_through_history(bool forward) {
     _cancel_active_meander_sum_window();  // its entries belong to the state being left
     if (open_edit_) return;
     // A change made outside an edit becomes a step of its own (and drops the
-    // redo steps). Nothing drawn changed since the last step: nothing to look for.
-    if (!edit_baseline_ || canvas.revision() != baseline_revision_) record_step({}, {});
+    // redo steps).
+    record_step({}, {});
     if (forward ? !history.can_redo() : !history.can_undo()) return;
     const ChangeSet& change = forward ? history.take_redo() : history.take_undo();
-    // The baseline becomes the target in place: a copy of a large diagram
-    // would cost more than the step itself.
-    apply(*edit_baseline_, change, forward);
-    metrics_basis = edit_baseline_->document.metrics_basis;  // no drawing shows it
-    if ((geometry_only(change) && apply_moves(change, forward)) ||
-        (boxes_and_docking_only(change) && apply_box_structure(change, forward, edit_baseline_->document))) {
-        baseline_revision_ = canvas.revision();
-    } else {
-        const EditState target = *edit_baseline_;
-        restore_edit_state(target);
+    std::optional<EditState> expected;
+    if (verify_steps_) {
+        expected = edit_state();
+        apply(*expected, change, forward);
     }
+    apply_step(change, forward);
+    if (expected && (!document().same_content(expected->document) ||
+                     !(expected->world == WorldSize{world.canvas_width_log, world.canvas_height_log})))
+        qFatal("Schritt ergibt nicht den erwarteten Zustand");
     if (hooks.history_changed) hooks.history_changed();
 }
 
@@ -428,9 +508,8 @@ void ValueStreamTool::restore_edit_state(const EditState& state) {
         search.search_highlight_active = true;
         _refresh_search_highlights();
     }
-    edit_baseline_ = edit_state();
-    baseline_revision_ = canvas.revision();
-    if (!ok || !edit_baseline_->document.same_content(d))
+    take_step_baseline();
+    if (!ok || !document().same_content(d))
         qCWarning(lcElements) << "Wiederhergestellter Zustand weicht vom erwarteten ab";
 }
 
@@ -438,23 +517,32 @@ void ValueStreamTool::bring_drawing_to(const EditState& target) {
     if (!open_edit_) return;
     const ChangeSet change = diff(edit_state(), target);
     if (change.empty()) return;
-    if (boxes_and_docking_only(change) && apply_box_structure(change, true, target.document)) return;
+    // Drawn in place, the editor recording it as part of the edit.
+    if (boxes_and_docking_only(change) && apply_box_structure(change, true)) return;
     // Rebuilt as undo rebuilds, but the edit keeps the state it started
-    // from, so that its commit records the whole change.
+    // from and carries what it changed so far, so that its commit records
+    // the whole change.
     _cancel_active_meander_sum_window();
-    std::optional<EditState> baseline = std::move(edit_baseline_);
+    ChangeSet so_far = pending_step();
+    merge_into(so_far, change);
+    std::optional<StepBaseline> baseline = std::move(step_baseline_);
+    std::optional<EditState> verify_baseline = std::move(verify_baseline_);
     const std::uint64_t revision = baseline_revision_;
     restore_edit_state(target);
-    edit_baseline_ = std::move(baseline);
+    // Reading the target may change more than it (new fields reach every box of their type).
+    merge_into(so_far, diff(target, edit_state()));
+    step_baseline_ = std::move(baseline);
+    verify_baseline_ = std::move(verify_baseline);
     baseline_revision_ = revision;
+    carried_ = std::move(so_far);
 }
 
 void ValueStreamTool::reset_history() {
     open_edit_.reset();
     pointer_edit_ = false;
     history.clear();
-    edit_baseline_ = edit_state();
-    baseline_revision_ = canvas.revision();
+    carried_.reset();
+    take_step_baseline();
     if (hooks.history_changed) hooks.history_changed();
 }
 

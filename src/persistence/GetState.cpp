@@ -246,6 +246,23 @@ ordered_json to_json(const Document& d, const DocumentMeta& meta) {
     return state;
 }
 
+FieldSetup ValueStreamTool::field_setup() const {
+    FieldSetup s;
+    // The diagram's own fields as a save writes them (rebuilt from the
+    // boxes), every standard type listed as a file read back has them: a
+    // diagram never saved and the same diagram reopened are the same document.
+    const BoxFieldDefinitionsByType rebuilt = state_box_field_definitions_from_boxes(fields, model.boxes);
+    for (const std::string& type : standard_box_types()) {
+        const FieldDefinitionList* list = rebuilt.get(type);
+        s.definitions.insert_or_assign(type, list ? *list : FieldDefinitionList{});
+    }
+    for (const auto& [type, list] : rebuilt)
+        if (!s.definitions.get(type)) s.definitions.insert_or_assign(type, list);
+    s.order = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
+    s.rules = fields.field_visibility_rules;
+    return s;
+}
+
 Document ValueStreamTool::document() const {
     // Heights of boxes not yet drawn at this zoom level are still those of an
     // earlier one.
@@ -253,18 +270,10 @@ Document ValueStreamTool::document() const {
     Document d;
     d.zoom_level = world.zoom_level;
     d.metrics_basis = metrics_basis;
-    // The diagram's own fields as a save writes them (rebuilt from the
-    // boxes), every standard type listed as a file read back has them: a
-    // diagram never saved and the same diagram reopened are the same document.
-    const BoxFieldDefinitionsByType rebuilt = state_box_field_definitions_from_boxes(fields, model.boxes);
-    for (const std::string& type : standard_box_types()) {
-        const FieldDefinitionList* list = rebuilt.get(type);
-        d.state_box_field_definitions.insert_or_assign(type, list ? *list : FieldDefinitionList{});
-    }
-    for (const auto& [type, list] : rebuilt)
-        if (!d.state_box_field_definitions.get(type)) d.state_box_field_definitions.insert_or_assign(type, list);
-    d.box_field_order_by_type = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
-    d.field_visibility_rules = fields.field_visibility_rules;
+    FieldSetup setup = field_setup();
+    d.state_box_field_definitions = std::move(setup.definitions);
+    d.box_field_order_by_type = std::move(setup.order);
+    d.field_visibility_rules = std::move(setup.rules);
 
     d.boxes = model.boxes;
     d.rhombs = model.rhombs;

@@ -76,6 +76,16 @@ const ordered_json* list_of(const ordered_json& state, const char* key) {
 }  // namespace
 
 bool ValueStreamTool::_load_state(const ordered_json& state) {
+    // What is read is the diagram's start, no change to record.
+    struct Unrecorded {
+        DocumentEditor& editor;
+        bool was;
+        ~Unrecorded() {
+            editor.pause_recording(was);
+            editor.forget_changes();
+        }
+    } unrecorded{editor, editor.recording_paused()};
+    editor.pause_recording(true);
     if (!state.is_object()) {
         platform.show_error("Fehler", "Die Datei kann nicht geöffnet werden.\nSie enthält keine Wertstrom-Darstellung.");
         return false;

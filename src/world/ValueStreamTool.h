@@ -22,6 +22,8 @@
 #include "platform/ReadFile.h"
 #include "world/SymbolImages.h"
 
+#include <QtGlobal>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -836,6 +838,8 @@ public:
     // --- files --------------------------------------------------------------
     // The diagram as plain data, and what a file carries beside it.
     Document document() const;
+    // The diagram's field setup as document() gives it.
+    FieldSetup field_setup() const;
     DocumentMeta document_meta() const;
     nlohmann::ordered_json _get_state();
     void _save_state();
@@ -860,7 +864,26 @@ private:
         std::string label, merge_key;
     };
     std::optional<OpenEdit> open_edit_;
-    std::optional<EditState> edit_baseline_;  // the state after the last step
+    // What a step is measured against beside the elements the editor records:
+    // the state after the last step.
+    struct StepBaseline {
+        FieldsState fields;
+        FieldSetup setup;
+        WorldSize world;
+        std::optional<MetricsBasis> basis;
+        std::size_t elements = 0;
+    };
+    std::optional<StepBaseline> step_baseline_;
+    // Tests check every recorded step against a comparison of whole diagrams.
+    bool verify_steps_ = qEnvironmentVariableIsSet("QUOM_VERIFY_STEPS");
+    std::optional<EditState> verify_baseline_;
+    // What an edit changed before its drawing was made anew in the middle of it.
+    std::optional<ChangeSet> carried_;
+    void take_step_baseline();
+    // The step from the baseline to now; the editor's recording starts anew.
+    ChangeSet pending_step();
+    // Applies a step to the diagram and the drawing, unrecorded.
+    void apply_step(const ChangeSet& change, bool forward);
     bool restoring_ = false;
     bool pointer_edit_ = false;  // a press opened the edit; its release commits it
     std::uint64_t baseline_revision_ = 0;  // the drawing's revision when the baseline was taken
@@ -871,7 +894,7 @@ private:
     // Boxes and markers of a step added or removed, connector ends docked
     // anew, the rest moved; `target` is the diagram after the step. False
     // when the editor is not where the step starts.
-    bool apply_box_structure(const ChangeSet& change, bool forward, const Document& target);
+    bool apply_box_structure(const ChangeSet& change, bool forward);
     // A box or circlebox drawn from its data, with its id.
     BoxId create_box_from(const BoxData& data);
     // Records what changed since the last step (also changes made outside an
