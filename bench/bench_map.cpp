@@ -489,12 +489,16 @@ void BM_PressReleaseNoChange(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
     const Hub hub = add_hub(map);
+    // The first click records the hub's boxes, added outside a step.
+    t._on_canvas_button_press({.x = hub.px, .y = hub.py});
+    t._on_canvas_button_release({.x = hub.px, .y = hub.py});
     const std::size_t steps = t.history.undo_count();
     for (auto _ : state) {
         t._on_canvas_button_press({.x = hub.px, .y = hub.py});
         t._on_canvas_button_release({.x = hub.px, .y = hub.py});
     }
-    if (t.history.undo_count() != steps) state.SkipWithError("the click made a step");
+    if (t.history.undo_count() != steps)
+        state.SkipWithError(("the click made a step: " + t.undo_menu_text()).c_str());
 }
 BENCHMARK(BM_PressReleaseNoChange)->Apply(sizes);
 

@@ -91,7 +91,40 @@ bool boxes_and_docking_only(const ChangeSet& c) {
            moves_only(c.meander_sums);
 }
 
+// Boxes whose texts changed in place, everything else moved at most: the
+// boxes are laid out again, nothing is drawn anew.
+BoxData without_texts(BoxData b) {
+    b = without_geometry(std::move(b));
+    b.data = {};
+    b.field_values = {};
+    return b;
+}
+
+bool box_texts_and_geometry_only(const ChangeSet& c) {
+    if (c.fields_after || c.world_after) return false;
+    for (const auto& e : c.boxes)
+        if (!e.before || !e.after || e.before_index != e.after_index ||
+            !(without_texts(*e.before) == without_texts(*e.after)))
+            return false;
+    return moves_only(c.rhombs) && moves_only(c.connectors) && moves_only(c.frames) && moves_only(c.swimlanes) &&
+           moves_only(c.meanders) && moves_only(c.meander_sums);
+}
+
 }  // namespace
+
+bool ValueStreamTool::apply_box_texts(const ChangeSet& change, bool forward) {
+    for (const auto& c : change.boxes)
+        if (!model.contains(BoxId{side(c, forward).id})) return false;
+    for (const auto& c : change.boxes) {
+        const BoxData& d = side(c, forward);
+        BoxData& b = *editor.box(BoxId{d.id});
+        if (b.data == d.data && b.field_values == d.field_values) continue;
+        b.data = d.data;
+        b.field_values = d.field_values;
+        _layout_box_fields(BoxId{d.id});
+    }
+    return apply_moves(change, forward);
+}
 
 BoxId ValueStreamTool::create_box_from(const BoxData& d) {
     BoxId key{};
@@ -294,9 +327,11 @@ EditState ValueStreamTool::edit_state() const {
     return {document(), {world.canvas_width_log, world.canvas_height_log}};
 }
 
-void ValueStreamTool::take_step_baseline() {
+void ValueStreamTool::take_step_baseline(std::optional<FieldSetup> setup) {
     editor.forget_changes();
-    step_baseline_ = StepBaseline{fields, field_setup(), {world.canvas_width_log, world.canvas_height_log},
+    // The setup is read from every box only where it is not known already.
+    if (!setup) setup = field_setup();
+    step_baseline_ = StepBaseline{fields, std::move(*setup), {world.canvas_width_log, world.canvas_height_log},
                                   metrics_basis, model.element_count()};
     baseline_revision_ = canvas.revision();
     if (verify_steps_) verify_baseline_ = edit_state();
@@ -397,7 +432,7 @@ void ValueStreamTool::record_step(const std::string& label, const std::string& m
                                                        " Elemente enthalten.\nDer Schritt wurde zurückgenommen.");
         return;
     }
-    take_step_baseline();
+    take_step_baseline(change.fields_after ? *change.fields_after : step_baseline_->setup);
     if (change.empty()) return;
     change.label = label.empty() ? describe(change) : label;
     change.merge_key = merge_key;
@@ -410,6 +445,7 @@ void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
     editor.pause_recording(true);
     if (change.basis_changed) metrics_basis = forward ? change.basis_after : change.basis_before;
     const bool in_place = (geometry_only(change) && apply_moves(change, forward)) ||
+                          (box_texts_and_geometry_only(change) && apply_box_texts(change, forward)) ||
                           (boxes_and_docking_only(change) && apply_box_structure(change, forward));
     if (!in_place) {
         // Drawn anew from the diagram the step leads to.
@@ -418,7 +454,8 @@ void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
         restore_edit_state(target);
     }
     editor.pause_recording(false);
-    take_step_baseline();
+    const std::optional<FieldSetup>& side = forward ? change.fields_after : change.fields_before;
+    take_step_baseline(side ? *side : step_baseline_->setup);
 }
 
 void ValueStreamTool::commit_edit() {

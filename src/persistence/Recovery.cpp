@@ -164,10 +164,16 @@ void Recovery::tell_about_off() {
 bool Recovery::tick(std::int64_t now_ms) {
     if (write_.valid() && write_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         take_write_result(write_.get());
-    Document now = tool_.document();
-    if (!seen_ || !now.same_content(*seen_)) {
-        seen_ = std::move(now);
-        update_flags();
+    // Every change of the diagram counts up its revision (the basis is
+    // kept beside it): an unchanged revision needs no look at the diagram.
+    const std::uint64_t revision = tool_.model.revision;
+    if (!seen_ || revision != seen_revision_ || tool_.metrics_basis != seen_->metrics_basis) {
+        Document now = tool_.document();
+        seen_revision_ = revision;
+        if (!seen_ || !now.same_content(*seen_)) {
+            seen_ = std::move(now);
+            update_flags();
+        }
     }
     if (!unsaved_) {
         pending_since_.reset();

@@ -88,6 +88,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::optional<Document> baseline_;  // as last saved or opened; none after a recovery
     std::optional<Document> seen_;
+    std::uint64_t seen_revision_ = 0;  // the diagram's revision when seen_ was taken
     std::optional<Document> written_;
     std::optional<std::int64_t> pending_since_;
     bool unsaved_ = false;

@@ -879,7 +879,7 @@ private:
     std::optional<EditState> verify_baseline_;
     // What an edit changed before its drawing was made anew in the middle of it.
     std::optional<ChangeSet> carried_;
-    void take_step_baseline();
+    void take_step_baseline(std::optional<FieldSetup> setup = std::nullopt);
     // The step from the baseline to now; the editor's recording starts anew.
     ChangeSet pending_step();
     // Applies a step to the diagram and the drawing, unrecorded.
@@ -895,6 +895,8 @@ private:
     // anew, the rest moved; `target` is the diagram after the step. False
     // when the editor is not where the step starts.
     bool apply_box_structure(const ChangeSet& change, bool forward);
+    // Texts of boxes changed in place (and moves): the boxes laid out again.
+    bool apply_box_texts(const ChangeSet& change, bool forward);
     // A box or circlebox drawn from its data, with its id.
     BoxId create_box_from(const BoxData& data);
     // Records what changed since the last step (also changes made outside an
