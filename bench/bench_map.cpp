@@ -171,12 +171,12 @@ void BM_AutosaveSnapshot(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     const QString folder = scratch().filePath("Wiederherstellung");
     Recovery recovery(*map.tool, folder.toStdString(), "bench", 1);
-    BoxData& box = *map.tool->editor.box(box_ids(map.tool->model).front());
+    const BoxId first = box_ids(map.tool->model).front();
     std::int64_t now = 0;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        box.log_x += (++n % 2) ? 20 : -20;  // a change the comparison has to find
+        map.tool->editor.box(first)->log_x += (++n % 2) ? 20 : -20;  // a change the comparison has to find
         state.ResumeTiming();
         recovery.tick(now += 1000);
     }

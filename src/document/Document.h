@@ -165,43 +165,77 @@ public:
     template <class T>
     std::size_t find(const std::vector<T>& list, int id) const {
         if (built_ && list.size() > count_ && list.size() - count_ <= 64) {
-            for (std::size_t i = count_; i < list.size(); ++i) slots_.insert_or_assign(element_id(list[i]), i);
+            for (std::size_t i = count_; i < list.size(); ++i) put(element_id(list[i]), i);
             count_ = list.size();
         }
         if (built_ && list.size() == count_) {
-            const auto it = slots_.find(id);
-            if (it == slots_.end()) return npos;
-            if (it->second < list.size() && element_id(list[it->second]) == id) return it->second;
+            const std::size_t i = get(id);
+            if (i == npos) return npos;
+            if (i < list.size() && element_id(list[i]) == id) return i;
         }
         rebuild(list);
-        const auto it = slots_.find(id);
-        return it == slots_.end() ? npos : it->second;
+        return get(id);
     }
     // The element at `index` has just been taken out of `list`.
     template <class T>
     void erased(const std::vector<T>& list, int id, std::size_t index) const {
         if (!built_ || count_ != list.size() + 1) return clear();
-        slots_.erase(id);
-        for (std::size_t i = index; i < list.size(); ++i) slots_[element_id(list[i])] = i;
+        forget(id);
+        for (std::size_t i = index; i < list.size(); ++i) put(element_id(list[i]), i);
         count_ = list.size();
     }
     void clear() const {
-        slots_.clear();
+        dense_.clear();
+        sparse_.clear();
         built_ = false;
         count_ = 0;
     }
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 private:
+    // Ids are mostly 1 … n: then a plain array by id, which an erase
+    // renumbers cheaply; ids far beyond the count (files may carry any) go
+    // to a hash map.
+    static constexpr std::uint32_t none = 0xffffffffu;
+    bool dense_fits(int id) const { return id >= 0 && static_cast<std::size_t>(id) < dense_limit_; }
+    void put(int id, std::size_t i) const {
+        if (dense_fits(id)) {
+            if (static_cast<std::size_t>(id) >= dense_.size()) dense_.resize(static_cast<std::size_t>(id) + 1, none);
+            dense_[static_cast<std::size_t>(id)] = static_cast<std::uint32_t>(i);
+        } else {
+            sparse_.insert_or_assign(id, i);
+        }
+    }
+    std::size_t get(int id) const {
+        if (dense_fits(id)) {
+            if (static_cast<std::size_t>(id) >= dense_.size()) return npos;
+            const std::uint32_t i = dense_[static_cast<std::size_t>(id)];
+            return i == none ? npos : i;
+        }
+        const auto it = sparse_.find(id);
+        return it == sparse_.end() ? npos : it->second;
+    }
+    void forget(int id) const {
+        if (dense_fits(id)) {
+            if (static_cast<std::size_t>(id) < dense_.size()) dense_[static_cast<std::size_t>(id)] = none;
+        } else {
+            sparse_.erase(id);
+        }
+    }
     template <class T>
     void rebuild(const std::vector<T>& list) const {
-        slots_.clear();
-        slots_.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i) slots_.emplace(element_id(list[i]), i);
+        dense_.clear();
+        sparse_.clear();
+        dense_limit_ = 4 * list.size() + 1024;
+        // A repeated id (never in a diagram read or edited here) keeps its first place.
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (get(element_id(list[i])) == npos) put(element_id(list[i]), i);
         built_ = true;
         count_ = list.size();
     }
-    mutable std::unordered_map<int, std::size_t> slots_;
+    mutable std::vector<std::uint32_t> dense_;
+    mutable std::unordered_map<int, std::size_t> sparse_;
+    mutable std::size_t dense_limit_ = 1024;
     mutable std::size_t count_ = 0;
     mutable bool built_ = false;
 };
