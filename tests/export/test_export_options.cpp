@@ -184,7 +184,7 @@ TEST_F(ExportOptionsTest, FlowLabelHintsAreLeftOutOfEveryExport) {
     step = bench::add_box(tool, "produktion", 500, 100, {{"prozessname_produktion", "Zuschnitt"}});
     const ConnectorId flow = bench::add_flow(tool, "pushmaterialconnector", tool.box_view(supplier)->ports[1],
                                              tool.box_view(step)->ports[3], "");
-    ConnectorData& c = *tool.model.find_connector(flow);
+    ConnectorData& c = *tool.editor.connector(flow);
     tool.set_shown_text(c.fifo_text, tool.views.connector(flow)->fifo_label, "mit FIFO");
     tool._update_connector_canvas_geometry(flow);
     std::string error;
