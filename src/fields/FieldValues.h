@@ -63,9 +63,9 @@ auto& box_record(Entry& entry) {
 }  // namespace detail
 
 // Every box, circleboxes included.
-template <class BoxRegistry>
+template <class BoxList>
 void _synchronize_box_field_data_after_definition_change(
-    const FieldsState& state, BoxRegistry& boxes, const MergedBoxFieldDefinitions& old_definitions,
+    const FieldsState& state, BoxList& boxes, const MergedBoxFieldDefinitions& old_definitions,
     const std::optional<AllowedFieldIdsByType>& allowed_by_type = std::nullopt) {
     for (auto& entry : boxes) {
         auto& box = detail::box_record(entry);
@@ -78,8 +78,8 @@ void _synchronize_box_field_data_after_definition_change(
 
 // `allowed_by_type`: per box type the ids of the setup dialog's rows with
 // `source_state` set.
-template <class BoxRegistry>
-void _remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxRegistry& boxes,
+template <class BoxList>
+void _remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxList& boxes,
                                                const AllowedFieldIdsByType& allowed_by_type) {
     for (auto& entry : boxes) {
         auto& box = detail::box_record(entry);
@@ -90,8 +90,8 @@ void _remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxRegi
 
 // What a save writes as the diagram's own fields: every non-standard field
 // that is active, in display order.
-template <class BoxRegistry>
-BoxFieldDefinitionsByType state_box_field_definitions_from_boxes(const FieldsState& state, const BoxRegistry& boxes) {
+template <class BoxList>
+BoxFieldDefinitionsByType state_box_field_definitions_from_boxes(const FieldsState& state, const BoxList& boxes) {
     AllowedFieldIdsByType value_ids;
     for (const auto& entry : boxes) {
         const auto& box = detail::box_record(entry);
@@ -102,8 +102,8 @@ BoxFieldDefinitionsByType state_box_field_definitions_from_boxes(const FieldsSta
 }
 
 // Run before every save.
-template <class BoxRegistry>
-void _rebuild_state_box_field_definitions_from_boxes(FieldsState& state, const BoxRegistry& boxes) {
+template <class BoxList>
+void _rebuild_state_box_field_definitions_from_boxes(FieldsState& state, const BoxList& boxes) {
     state.state_box_field_definitions = state_box_field_definitions_from_boxes(state, boxes);
 }
 

@@ -13,7 +13,6 @@
 #include "elements/PortLinks.h"
 #include "elements/Registries.h"
 #include "elements/Records.h"
-#include "elements/Registry.h"
 #include "export/TextfieldTables.h"
 #include "editing/ElementDialogs.h"
 #include "editing/TextFieldSetup.h"

@@ -416,9 +416,9 @@ TEST_F(Undo, ListChangesKeepTheFileOrderBothWays) {
     }
 }
 
-// Putting a registry in a given order: keys listed twice keep their first
+// Putting the boxes in a given order: ids listed twice keep their first
 // place, unknown ones are skipped, unlisted ones follow in their old order.
-TEST(RegistryOrder, ReorderCases) {
+TEST(BoxOrder, ReorderCases) {
     const std::vector<std::tuple<std::vector<int>, std::vector<int>, std::vector<int>>> cases = {
         {{1, 2, 3, 4}, {4, 3, 2, 1}, {4, 3, 2, 1}},
         {{1, 2, 3, 4}, {3, 1}, {3, 1, 2, 4}},
@@ -426,12 +426,13 @@ TEST(RegistryOrder, ReorderCases) {
         {{5, 7, 9}, {}, {5, 7, 9}},
     };
     for (const auto& [start, keys, expected] : cases) {
-        Registry<int, int> r;
-        for (int k : start) r.insert(k, k * 2);
-        r.reorder(keys);
-        EXPECT_EQ(r.key_order(), expected);
-        EXPECT_EQ(r.size(), start.size());
-        for (int k : start) EXPECT_EQ(*r.find(k), k * 2);
+        Document d;
+        for (int k : start) d.boxes.push_back(BoxData{.id = k, .log_x = k * 2.0});
+        std::vector<BoxId> order;
+        for (int k : keys) order.push_back(BoxId{k});
+        d.reorder_boxes(order);
+        EXPECT_EQ(ids_of(d.boxes), expected);
+        for (int k : start) EXPECT_EQ(d.find_box(BoxId{k})->log_x, k * 2.0);
     }
 }
 
