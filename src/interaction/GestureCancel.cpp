@@ -72,36 +72,39 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     std::vector<BoxId> boxes;
     std::vector<ConnectorId> lines;
     for (const GestureSnapshot::Connection& was : s.connections) {
-        ConnectorData* c = editor.connector(was.id);
+        // Looked at without touching it: a cancel visits every element.
+        const ConnectorData* c = model.find_connector(was.id);
         if (!c) continue;
         bool changed = differs({{c->start.log_x, was.x1}, {c->start.log_y, was.y1}, {c->end.log_x, was.x2}, {c->end.log_y, was.y2}});
         if (changed) editor.set_points(element_ref(was.id), was.x1, was.y1, was.x2, was.y2);
         if (c->start.port != was.start_port || c->end.port != was.end_port || c->start_box_id != was.start_box_id ||
             c->start_port_index != was.start_port_index || c->end_box_id != was.end_box_id ||
             c->end_port_index != was.end_port_index) {
-            c->start.port = was.start_port;
-            c->end.port = was.end_port;
-            c->start_box_id = was.start_box_id;
-            c->start_port_index = was.start_port_index;
-            c->end_box_id = was.end_box_id;
-            c->end_port_index = was.end_port_index;
+            ConnectorData* w = editor.connector(was.id);
+            w->start.port = was.start_port;
+            w->end.port = was.end_port;
+            w->start_box_id = was.start_box_id;
+            w->start_port_index = was.start_port_index;
+            w->end_box_id = was.end_box_id;
+            w->end_port_index = was.end_port_index;
             changed = true;
         }
         if (changed) lines.push_back(was.id);
     }
     for (const GestureSnapshot::Box& was : s.boxes) {
-        BoxData* b = editor.box(was.id);
+        const BoxData* b = model.find_box(was.id);
         if (!b) continue;
         const bool fixation_changed = b->is_marker_fixated != was.fixed || b->fixated_target_type != was.target_type ||
                                       b->fixated_target_id != was.target_id || b->fixpoint_key != was.fixpoint_key ||
                                       b->fixated_target_persistent_id != was.target_persistent_id;
         if (fixation_changed) {
             release_marker_fixation(was.id);
-            b->is_marker_fixated = was.fixed;
-            b->fixated_target_type = was.target_type;
-            b->fixated_target_id = was.target_id;
-            b->fixpoint_key = was.fixpoint_key;
-            b->fixated_target_persistent_id = was.target_persistent_id;
+            BoxData* w = editor.box(was.id);
+            w->is_marker_fixated = was.fixed;
+            w->fixated_target_type = was.target_type;
+            w->fixated_target_id = was.target_id;
+            w->fixpoint_key = was.fixpoint_key;
+            w->fixated_target_persistent_id = was.target_persistent_id;
             const auto target = fixed_target_id(*b);
             if (was.fixed && was.target_type && target && was.fixpoint_key)
                 if (FixationPoint* p = fixation.find(FixationKey{*was.target_type, *target, *was.fixpoint_key}))
@@ -113,7 +116,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
     }
     for (BoxId rect : boxes) _update_box_canvas_geometry(rect);
     for (const GestureSnapshot::Place& was : s.rhombs)
-        if (RhombData* r = editor.rhomb(static_cast<int>(was.key)))
+        if (const RhombData* r = model.find_rhomb(static_cast<int>(was.key)))
             if (differs({{r->dict_rhomb_log_x, was.a}, {r->dict_rhomb_log_y, was.b}})) {
                 editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, was.a, was.b);
                 _update_rhomb_canvas_geometry(r->dict_rhomb_id);
@@ -133,13 +136,13 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         redraw_connectors_sharing(port, ConnectorId{0});
     }
     for (const GestureSnapshot::Place& was : s.frames)
-        if (FrameData* f = editor.frame(static_cast<int>(was.key)))
+        if (const FrameData* f = model.find_frame(static_cast<int>(was.key)))
             if (differs({{f->log_x, was.a}, {f->log_y, was.b}, {f->log_width, was.c}, {f->log_height, was.d}})) {
                 editor.set_rect({ElementKind::Frame, f->id}, was.a, was.b, was.c, was.d);
                 _update_frame_canvas_geometry(f->id);
             }
     for (const GestureSnapshot::Place& was : s.swimlanes)
-        if (SwimlaneData* sl = editor.swimlane(static_cast<int>(was.key)))
+        if (const SwimlaneData* sl = model.find_swimlane(static_cast<int>(was.key)))
             if (differs({{sl->dict_swimlane_log_y, was.a}, {sl->dict_swimlane_log_height, was.b}})) {
                 const ElementRef lane{ElementKind::Swimlane, sl->dict_swimlane_id};
                 editor.move_to(lane, sl->dict_swimlane_log_x, was.a);
@@ -147,7 +150,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
                 _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
             }
     for (const GestureSnapshot::Place& was : s.meanders)
-        if (MeanderData* m = editor.meander(static_cast<int>(was.key)))
+        if (const MeanderData* m = model.find_meander(static_cast<int>(was.key)))
             if (differs({{m->dict_meander_log_x1, was.a},
                          {m->dict_meander_log_y1, was.b},
                          {m->dict_meander_log_x2, was.c},
@@ -156,7 +159,7 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
                 _update_meander_canvas_geometry(m->dict_meander_id);
             }
     for (const GestureSnapshot::Place& was : s.meander_sums)
-        if (MeanderSumData* sum = editor.meander_sum(static_cast<int>(was.key)))
+        if (const MeanderSumData* sum = model.find_meander_sum(static_cast<int>(was.key)))
             if (differs({{sum->log_x, was.a}, {sum->log_y, was.b}})) {
                 editor.move_to({ElementKind::MeanderSum, sum->id}, was.a, was.b);
                 _update_meander_sum_canvas_geometry(sum->id);
