@@ -74,9 +74,21 @@ constexpr int kTextFlags = Qt::AlignCenter | Qt::TextWordWrap;
 }  // namespace
 
 int PaletteButton::heightForWidth(int width) const {
+    // The layouts ask for the same few widths hundreds of times while the
+    // window is built and shown, and each answer wraps the text anew.
+    if (measured_text_ != text() || measured_font_ != font()) {
+        measured_heights_.clear();
+        measured_text_ = text();
+        measured_font_ = font();
+    }
+    for (const auto& [w, h] : measured_heights_)
+        if (w == width) return h;
     // Long flow names wrap instead of being cut off in the narrow column.
     const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - 2 * kMarginX), 10000), kTextFlags, text());
-    return r.height() + 2 * kMarginY;
+    const int height = r.height() + 2 * kMarginY;
+    if (measured_heights_.size() >= 16) measured_heights_.clear();
+    measured_heights_.emplace_back(width, height);
+    return height;
 }
 
 QSize PaletteButton::sizeHint() const {

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QFrame;
@@ -53,6 +56,10 @@ private:
     int index_;
     QColor color_;
     QFrame* border_ = nullptr;
+    // Heights measured per width, for this text and font.
+    mutable QString measured_text_;
+    mutable QFont measured_font_;
+    mutable std::vector<std::pair<int, int>> measured_heights_;
 };
 
 // The inner frame of the palette column: section headings, buttons in their

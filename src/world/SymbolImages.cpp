@@ -4,12 +4,22 @@
 #include "world/SymbolCatalog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 
 namespace quom {
+
+namespace {
+
+const QByteArray& png_signature() {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return signature;
+}
+
+}  // namespace
 
 bool SymbolImages::load(const std::string& symbol_dir) {
     entries_.clear();
@@ -20,13 +30,16 @@ bool SymbolImages::load(const std::string& symbol_dir) {
         Entry& entry = entries_[symbol.key];
         entry = Entry{};
         // Decoding all 86 masters was most of a start without a file; the
-        // header alone tells a missing or foreign file.
-        QImageReader reader(path);
-        if (!reader.canRead()) {
+        // signature alone tells a missing or foreign file. Read by hand: a
+        // reader asked for a file's kind loads every image plugin of the
+        // system (and their libraries) to ask each.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.read(8) != png_signature()) {
             failed_keys_.push_back(symbol.key);
             entry.decoded = true;
             qCWarning(lcResources).noquote() << "Symbolbild konnte nicht geladen werden:" << path << "("
-                                          << reader.errorString() << ")";
+                                          << (file.isOpen() ? QStringLiteral("kein PNG-Bild") : file.errorString())
+                                          << ")";
             continue;
         }
         entry.path = path;

@@ -102,3 +102,23 @@ TEST(Palette, ClickArmsTheButtonAndAClickIntoTheDrawingAreaPlacesTheElement) {
     EXPECT_DOUBLE_EQ(box.log_y, 160);  // 7.5 round to 8
     EXPECT_EQ(palette->border_color(3), QColor("#555555"));
 }
+
+// The heights a button keeps per width belong to its text and font: a new
+// text or a larger font is measured again.
+TEST(Palette, ButtonHeightFollowsItsTextAndFont) {
+    test::TempAppData appdata;
+    MainWindow w;
+    PaletteButton* button = w.palette()->button(2);
+    const int one_line = button->heightForWidth(120);
+    EXPECT_EQ(button->heightForWidth(120), one_line);
+    button->setText(QStringLiteral("Produktion mit einem Namen, der über mehrere Zeilen umbricht"));
+    const int wrapped = button->heightForWidth(120);
+    EXPECT_GT(wrapped, one_line);
+    QFont larger = button->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    button->setFont(larger);
+    EXPECT_GT(button->heightForWidth(120), wrapped);
+    button->setText(QStringLiteral("Produktion"));
+    button->setFont(w.palette()->button(3)->font());
+    EXPECT_EQ(button->heightForWidth(120), one_line);
+}
