@@ -272,6 +272,11 @@ Rect arc_bbox(const Item& it) {
 Rect image_box(const Item& it) {
     const QImage& img = it.options.image;
     double x = it.coords.size() >= 2 ? it.coords[0] : 0, y = it.coords.size() >= 2 ? it.coords[1] : 0;
+    if (img.isNull() && it.options.deferred_image) {
+        const QSize size = it.options.deferred_image->size;
+        if (size.isEmpty()) return Rect{x, y, x, y};
+        return anchored(x, y, size.width(), size.height(), it.options.anchor);
+    }
     if (img.isNull()) return Rect{x, y, x, y};
     double dpr = img.devicePixelRatio() > 0 ? img.devicePixelRatio() : 1.0;
     return anchored(x, y, img.width() / dpr, img.height() / dpr, it.options.anchor);
@@ -1432,6 +1437,7 @@ void Canvas::place_text(ItemId id, double x, double y, const TextLook& look) {
     o.width = defaults.width;
     o.dash.clear();
     if (!o.image.isNull()) o.image = QImage();
+    o.deferred_image.reset();
     o.hidden = defaults.hidden;
     o.start = defaults.start;
     o.extent = defaults.extent;
@@ -1497,6 +1503,16 @@ void Canvas::set_image(ItemId id, const QImage& image) {
     Item* it = find_item(id);
     if (!it) return;
     it->options.image = image;
+    it->options.deferred_image.reset();
+    refresh_geometry(*it, false);
+    item_changed();
+}
+
+void Canvas::set_deferred_image(ItemId id, std::shared_ptr<const DeferredImage> image) {
+    Item* it = find_item(id);
+    if (!it) return;
+    it->options.image = QImage();
+    it->options.deferred_image = std::move(image);
     refresh_geometry(*it, false);
     item_changed();
 }

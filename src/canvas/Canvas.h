@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,14 @@ struct Font {
     bool operator==(const Font&) const = default;
 };
 
+// An image made only when it is first drawn (a symbol decodes its master
+// then), whose size is known before: a map that shows 77 symbols need not
+// decode and scale all of them to be opened, measured or zoomed.
+struct DeferredImage {
+    QSize size;
+    std::function<QImage()> make;
+};
+
 // Options of an item. Colours are "#rrggbb" texts; empty means none.
 // For lines `fill` is the line colour; for rectangles, ovals, polygons and
 // arcs `fill` is the inside and `outline` the border.
@@ -58,10 +67,22 @@ struct ItemOptions {
     double wrap_width = 0;  // text: wrap at this width in canvas units; 0 = no wrap
     double elide_width = 0; // text: lines wider than this are shown cut with "…"; 0 = never
     QImage image;           // image items; a null image draws nothing
+    std::shared_ptr<const DeferredImage> deferred_image;  // image items without `image`
     bool hidden = false;    // hidden items are neither drawn nor found by find_overlapping
     double start = 0;       // arc: start angle in degrees, counter-clockwise from 3 o'clock
     double extent = 90;     // arc: extent in degrees
 };
+
+// The image an image item shows: its own, else the one its deferred source
+// makes (null when there is none).
+inline QImage shown_image(const ItemOptions& o) {
+    if (!o.image.isNull() || !o.deferred_image) return o.image;
+    return o.deferred_image->make();
+}
+// Whether an image item shows an image, without making a deferred one.
+inline bool has_image(const ItemOptions& o) {
+    return !o.image.isNull() || (o.deferred_image && !o.deferred_image->size.isEmpty());
+}
 
 // An item's coordinates. Up to eight numbers (every shape but long
 // polylines) are kept in the item itself: a zoom step sets the coordinates of
@@ -260,6 +281,8 @@ public:
     void set_font_size(ItemId id, int size);  // the same for the size alone
     void set_hidden(ItemId id, bool hidden);
     void set_image(ItemId id, const QImage& image);
+    // Shows an image made when the item is first drawn (see DeferredImage).
+    void set_deferred_image(ItemId id, std::shared_ptr<const DeferredImage> image);
     std::string text(ItemId id) const;
 
     std::vector<std::string> tags(ItemId id) const;  // empty when unknown

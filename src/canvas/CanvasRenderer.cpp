@@ -440,10 +440,12 @@ void render_item_with(const Item& it, QPainter& painter, const PaintSetup* setup
         }
         return;
     }
-    case ItemKind::Image:
-        if (o.image.isNull()) return;
-        painter.drawImage(QRectF(it.bbox.x1, it.bbox.y1, it.bbox.width(), it.bbox.height()), o.image);
+    case ItemKind::Image: {
+        const QImage image = shown_image(o);
+        if (image.isNull()) return;
+        painter.drawImage(QRectF(it.bbox.x1, it.bbox.y1, it.bbox.width(), it.bbox.height()), image);
         return;
+    }
     }
 }
 

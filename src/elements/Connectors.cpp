@@ -308,12 +308,13 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     canvas.set_coords(v->mid_circle, circle(mx, my, R));
     if (v->symbol && !c->symbol_key.empty()) {
         canvas.set_coords(*v->symbol, {mx, my});
-        const QImage image = _get_scaled_symbol_image(c->symbol_key, R * SYMBOL_SIZE_FACTOR);
+        // Decoded and scaled when first drawn (see the rhombs).
+        auto image = symbols.deferred(c->symbol_key, R * SYMBOL_SIZE_FACTOR);
         const ItemOptions* o = canvas.options(*v->symbol);
         // A key without an image (misspelt in a file) shows no symbol, as on
         // a rhomb, rather than the one the connector was created with.
-        if (o && (image.isNull() ? !o->image.isNull() : o->image.cacheKey() != image.cacheKey()))
-            canvas.set_image(*v->symbol, image);
+        if (o && !image && has_image(*o)) canvas.set_image(*v->symbol, QImage());
+        else if (o && image && o->deferred_image != image) canvas.set_deferred_image(*v->symbol, std::move(image));
     }
 
     const auto labels = connector_label_slots(*v, *c);

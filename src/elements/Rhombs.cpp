@@ -89,8 +89,12 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     for (size_t i = 0; i < v->ports.size() && i < 4; ++i)
         canvas.set_coords(v->ports[i], diamond(corners[i].first, corners[i].second, HANDLE_SIZE * z));
     canvas.set_coords(v->symbol, {cx, cy});
-    QImage image = _get_scaled_symbol_image(r->dict_rhomb_symbol_key, s * SYMBOL_SIZE_FACTOR * 0.75);
-    if (!image.isNull()) canvas.set_image(v->symbol, image);
+    // Decoded and scaled when first drawn: an open or a zoom step does not
+    // make the symbols outside the view.
+    if (auto image = symbols.deferred(r->dict_rhomb_symbol_key, s * SYMBOL_SIZE_FACTOR * 0.75)) {
+        const ItemOptions* o = canvas.options(v->symbol);
+        if (!o || o->deferred_image != image) canvas.set_deferred_image(v->symbol, std::move(image));
+    }
     canvas.set_coords(v->label, {cx, cy + s + 4 * z + n});
     canvas.set_font_size(v->label, n);
     if (const ItemOptions* o = canvas.options(v->label); o && o->fill != COLOR_TEXT_2)

@@ -109,11 +109,11 @@ void ExportView::draw(const Item& live, QPainter& painter) const {
     if (live.kind == ItemKind::Image && !live.options.hidden) {
         const QRectF target(live.bbox.x1, live.bbox.y1, live.bbox.width(), live.bbox.height());
         if (auto text = vertical_texts_.find(live.id); text != vertical_texts_.end()) {
-            if (!live.options.image.isNull()) draw_vertical_text(painter, text->second, target);
+            if (has_image(live.options)) draw_vertical_text(painter, text->second, target);
             return;
         }
         if (auto master = symbol_masters_.find(live.id); master != symbol_masters_.end()) {
-            if (live.options.image.isNull()) return;
+            if (!has_image(live.options)) return;
             const Symbol& symbol = master->second;
             if (symbol_drawer_) symbol_drawer_(painter, symbol.key, *symbol.master, target);
             else painter.drawImage(target, *symbol.master);

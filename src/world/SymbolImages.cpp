@@ -3,6 +3,8 @@
 
 #include "world/SymbolCatalog.h"
 
+#include "canvas/Canvas.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -34,7 +36,8 @@ bool SymbolImages::load(const std::string& symbol_dir) {
         // reader asked for a file's kind loads every image plugin of the
         // system (and their libraries) to ask each.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.read(8) != png_signature()) {
+        const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(24) : QByteArray();
+        if (head.size() < 24 || !head.startsWith(png_signature()) || head.mid(12, 4) != "IHDR") {
             failed_keys_.push_back(symbol.key);
             entry.decoded = true;
             qCWarning(lcResources).noquote() << "Symbolbild konnte nicht geladen werden:" << path << "("
@@ -43,6 +46,12 @@ bool SymbolImages::load(const std::string& symbol_dir) {
             continue;
         }
         entry.path = path;
+        const auto big_endian = [&](int at) {
+            int v = 0;
+            for (int i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(head[at + i]);
+            return v;
+        };
+        entry.size = QSize(big_endian(16), big_endian(20));
     }
     return failed_keys_.empty();
 }
@@ -78,22 +87,47 @@ int SymbolImages::bucket_for_width(double target_width_px) {
 }
 
 QImage SymbolImages::scaled(const std::string& key, double target_width_px) {
+    return scaled_to_bucket(key, bucket_for_width(target_width_px));
+}
+
+namespace {
+
+// The size Qt's scaling gives for a bucket width, from the master's size.
+QSize scaled_size(const QSize& master, int bucket) {
+    if (master.width() <= 0) return {};
+    const double factor = static_cast<double>(bucket) / master.width();
+    return {std::max(1, static_cast<int>(master.width() * factor)),
+            std::max(1, static_cast<int>(master.height() * factor))};
+}
+
+}  // namespace
+
+QImage SymbolImages::scaled_to_bucket(const std::string& key, int bucket) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return {};
     Entry& entry = it->second;
-    const int bucket = bucket_for_width(target_width_px);
     if (const auto hit = entry.by_bucket.find(bucket); hit != entry.by_bucket.end()) return hit->second;
     const QImage& master = decoded_master(key, entry);
     if (master.width() == 0) return {};
 
-    const double factor = static_cast<double>(bucket) / master.width();
-    const int width = std::max(1, static_cast<int>(master.width() * factor));
-    const int height = std::max(1, static_cast<int>(master.height() * factor));
+    const QSize size = scaled_size(master.size(), bucket);
     // Qt's smooth transformation averages over the source area when shrinking,
     // which keeps the thin strokes of the pictograms from aliasing.
-    QImage image = master.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image = master.scaled(size.width(), size.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     ++resample_count_;
     entry.by_bucket.emplace(bucket, image);
+    return image;
+}
+
+std::shared_ptr<const DeferredImage> SymbolImages::deferred(const std::string& key, double target_width_px) {
+    const auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.path.isEmpty()) return nullptr;
+    Entry& entry = it->second;
+    const int bucket = bucket_for_width(target_width_px);
+    std::shared_ptr<const DeferredImage>& image = entry.deferred_by_bucket[bucket];
+    if (!image)
+        image = std::make_shared<const DeferredImage>(
+            DeferredImage{scaled_size(entry.size, bucket), [this, key, bucket] { return scaled_to_bucket(key, bucket); }});
     return image;
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace quom {
+
+struct DeferredImage;
 
 // The round symbol images of connectors and rhombs: one master per symbol key,
 // decoded from its file when first used, and display images scaled from it,
@@ -18,6 +22,11 @@ namespace quom {
 // only.
 class SymbolImages {
 public:
+    SymbolImages() = default;
+    // The deferred images it hands out ask this object for their pixels.
+    SymbolImages(const SymbolImages&) = delete;
+    SymbolImages& operator=(const SymbolImages&) = delete;
+
     // Finds the master of every catalog key in symbol_dir. Only what starting
     // needs is done here: each file is checked to be there and to be an image
     // (its header), and decoded, converted to RGBA, when the key is first
@@ -35,6 +44,12 @@ public:
     // its master is empty.
     QImage scaled(const std::string& key, double target_width_px);
 
+    // The same image as scaled(), made only when it is first drawn: its size
+    // comes from the file's header, so an open decodes nothing. Null when the
+    // key is unknown or its file was refused at load. One object per key and
+    // bucket, so equal images compare equal as pointers.
+    std::shared_ptr<const DeferredImage> deferred(const std::string& key, double target_width_px);
+
     static int bucket_for_width(double target_width_px);
 
     // The keys whose files were missing at load, and those whose file could
@@ -48,10 +63,13 @@ public:
 private:
     struct Entry {
         QString path;          // empty: no usable file
+        QSize size;            // the master's, from the file's header
         QImage master;         // once decoded
         bool decoded = false;  // tried, successfully or not
         std::map<int, QImage> by_bucket;
+        std::map<int, std::shared_ptr<const DeferredImage>> deferred_by_bucket;
     };
+    QImage scaled_to_bucket(const std::string& key, int bucket);
     const QImage& decoded_master(const std::string& key, Entry& entry) const;
 
     // Decoding on first use changes what a const reader sees.

@@ -482,7 +482,7 @@ TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
     }
     const ConnectorData& c = *tool.model.find_connector(line);
     EXPECT_EQ(c.symbol_key, "push_material_04");
-    EXPECT_EQ(tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)->image.cacheKey(),
+    EXPECT_EQ(shown_image(*tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)).cacheKey(),
               tool._get_scaled_symbol_image("push_material_04", CONNECTOR_CIRCLE_RADIUS * SYMBOL_SIZE_FACTOR).cacheKey());
 
     const int rhomb = tool._create_rhomb("raute_material", 900, 300);
@@ -510,7 +510,7 @@ TEST_F(Dialogs, SymbolsWithoutAMasterImageAreNotOfferedAndNoneLeftOpensNothing) 
     EXPECT_EQ(symbol_choices(tool.symbols, {"unklar_gelb", "kein_symbol"}).size(), 1u);
 
     const ConnectorId line = connector("pushinfoconnector", 100, 300, 600, 300);
-    tool.symbols = none;
+    tool.symbols.load(empty.path().toStdString());
     tool._edit_connection_symbol(line, 0, 0);
     EXPECT_TRUE(opened.empty());
 }

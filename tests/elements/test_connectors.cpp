@@ -1,3 +1,4 @@
+#include "canvas/CanvasRenderer.h"
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
@@ -7,6 +8,8 @@
 #include "support/DiagramBuilders.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -100,7 +103,7 @@ TEST_F(Connectors, EveryTypeHasItsStyleAtZoomOneAndAtThirtyPercent) {
         EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->mid_circle).outline, "#969696");
         EXPECT_EQ(r.symbol_key, c.symbol_key);
         ASSERT_TRUE(tool.views.connector(ConnectorId{r.id})->symbol);
-        EXPECT_EQ(opt(*tool.views.connector(ConnectorId{r.id})->symbol).image.width(), c.symbol_px);
+        EXPECT_EQ(shown_image(opt(*tool.views.connector(ConnectorId{r.id})->symbol)).width(), c.symbol_px);
         int labels = 0;
         for (auto t : {tool.views.connector(ConnectorId{r.id})->top_label, tool.views.connector(ConnectorId{r.id})->fifo_label, tool.views.connector(ConnectorId{r.id})->menge_label, tool.views.connector(ConnectorId{r.id})->haeufigkeit_label}) labels += t.has_value();
         EXPECT_EQ(labels, c.labels);
@@ -276,7 +279,7 @@ TEST_F(Connectors, ZoomKeepsDockedEndsOnTheirPorts) {
     zoom_to(1.5);
     EXPECT_EQ(tool.canvas.coords(view(line).line)[2], 300);
     EXPECT_EQ(tool.canvas.coords(view(line).line)[3], 300);
-    EXPECT_EQ(opt(*view(line).symbol).image.width(), 64);  // 67.5 -> bucket 64
+    EXPECT_EQ(shown_image(opt(*view(line).symbol)).width(), 64);  // 67.5 -> bucket 64
     zoom_to(0.3);
     EXPECT_NEAR(rec(line).end.log_x, 200, 1e-9);
     EXPECT_NEAR(rec(line).end.log_y, 200, 1e-9);
@@ -437,4 +440,31 @@ TEST_F(Connectors, ParallelFlowsAreDrawnApartThroughUndoMovesSaveAndOpen) {
     const std::vector<double> first = tool.canvas.coords(view(connector_ids(tool.model)[0]).line);
     const std::vector<double> second = tool.canvas.coords(view(connector_ids(tool.model)[1]).line);
     EXPECT_DOUBLE_EQ(std::fabs(first[1] - second[1]), 60);  // three stood 40 apart on the 100 high side
+}
+
+// Opening a map and zooming it decode no symbol; painting decodes those
+// drawn, and each symbol's box is that of the image it shows.
+TEST_F(Connectors, SymbolsAreDecodedWhenFirstPainted) {
+    ASSERT_TRUE(tool.open_path(QUOM_EXAMPLE_FILE));
+    tool._zoom_via_button(0.1);
+    EXPECT_EQ(tool.symbols.decode_count(), 0u);
+    QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&target);
+        render_canvas(tool.canvas, painter, {0, 0, 1600, 1000});
+    }
+    EXPECT_GT(tool.symbols.decode_count(), 0u);
+    std::size_t symbols = 0;
+    for (const ConnectorId line : connector_ids(tool.model)) {
+        const ConnectorData& c = rec(line);
+        const ConnectorView& v = view(line);
+        if (!v.symbol || !has_image(opt(*v.symbol))) continue;
+        ++symbols;
+        const QImage shown = shown_image(opt(*v.symbol));
+        ASSERT_FALSE(shown.isNull()) << c.symbol_key;
+        const Rect bbox = *tool.canvas.bbox(*v.symbol);
+        EXPECT_DOUBLE_EQ(bbox.width(), shown.width()) << c.symbol_key;
+        EXPECT_DOUBLE_EQ(bbox.height(), shown.height()) << c.symbol_key;
+    }
+    EXPECT_GT(symbols, 0u);
 }

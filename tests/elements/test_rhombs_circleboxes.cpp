@@ -48,14 +48,14 @@ TEST_F(RoundElements, RhombGeometryLabelAndSymbolBucket) {
     EXPECT_NEAR(bb->width(), 80, 2);
     EXPECT_EQ(tool.canvas.coords(tool.views.rhomb(r.dict_rhomb_id)->label), (std::vector<double>{120, 240 + 54}));
     EXPECT_EQ(tool.canvas.text(tool.views.rhomb(r.dict_rhomb_id)->label), "Name/Menge");
-    EXPECT_EQ(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.width(), 52);
+    EXPECT_EQ(shown_image(*tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)).width(), 52);
     // Ports in the order left, top, right, bottom, each known as a rhomb port.
     EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[0]), std::make_pair(80.0, 240.0));
     EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[1]), std::make_pair(120.0, 200.0));
     EXPECT_EQ(tool.views.port_of(tool.views.rhomb(r.dict_rhomb_id)->ports[1]), (PortRef{{ElementKind::Rhomb, id}, 1}));
 
     tool._zoom(-0.5);
-    EXPECT_EQ(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.width(), 24);  // asked for 27
+    EXPECT_EQ(shown_image(*tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)).width(), 24);  // asked for 27
     EXPECT_EQ(centre(tool.views.rhomb(r.dict_rhomb_id)->ports[2]), std::make_pair(80.0, 120.0));
 
     int info = tool._create_rhomb("raute_information", 300, 300);

@@ -376,12 +376,12 @@ TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
     ASSERT_TRUE(tool.open_path(path));
     const ConnectorData& c = *tool.model.find_connector(connector_ids(tool.model).front());
     ASSERT_TRUE(tool.views.connector(ConnectorId{c.id})->symbol);
-    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)->image.isNull());
+    EXPECT_FALSE(has_image(*tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)));
     const RhombData& r = tool.model.rhombs.front();
-    EXPECT_TRUE(tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)->image.isNull());
+    EXPECT_FALSE(has_image(*tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)));
     // Zooming redraws both without bringing a symbol back.
     tool._zoom_via_button(0.5);
-    EXPECT_TRUE(tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)->image.isNull());
+    EXPECT_FALSE(has_image(*tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)));
 
     const ordered_json saved = ordered_json::parse(read_file(save_as("wieder.quom")));
     EXPECT_EQ(saved["connections"][0]["symbol_key"], "push_materiall_01");

@@ -1,3 +1,4 @@
+#include "canvas/Canvas.h"
 #include "platform/Platform.h"
 #include "world/SymbolCatalog.h"
 #include "world/SymbolImages.h"
@@ -23,11 +24,9 @@ std::string symbol_dir() { return QDir(resource_dir()).filePath(QStringLiteral("
 
 // Loaded once: every test below reads the same generated masters.
 quom::SymbolImages& loaded_symbols() {
-    static quom::SymbolImages images = [] {
-        quom::SymbolImages loaded;
-        loaded.load(symbol_dir());
-        return loaded;
-    }();
+    static quom::SymbolImages images;
+    static const bool loaded = images.load(symbol_dir());
+    (void)loaded;
     return images;
 }
 
@@ -171,6 +170,29 @@ TEST(SymbolImages, DecodesAMasterOnlyWhenFirstUsed) {
     images.master("rhomb_material_01");
     EXPECT_EQ(images.decode_count(), 2u);
     EXPECT_TRUE(images.failed_keys().empty());
+}
+
+// A deferred symbol knows its size from the file's header alone, and makes
+// the very image scaled() gives, for every key and across the buckets.
+TEST(SymbolImages, DeferredImagesHaveTheScaledSizeAndPixelsAndDecodeWhenMade) {
+    quom::SymbolImages images;
+    ASSERT_TRUE(images.load(symbol_dir()));
+    std::vector<std::shared_ptr<const quom::DeferredImage>> made;
+    for (const auto& e : quom::symbol_catalog())
+        for (double width : {3.0, 27.0, 45.5, 67.5, 300.0}) made.push_back(images.deferred(e.key, width));
+    EXPECT_EQ(images.decode_count(), 0u);
+    EXPECT_EQ(images.deferred("push_material_04", 45.5), images.deferred("push_material_04", 46.0));
+    EXPECT_EQ(images.deferred("kein_symbol", 45), nullptr);
+    std::size_t i = 0;
+    for (const auto& e : quom::symbol_catalog())
+        for (double width : {3.0, 27.0, 45.5, 67.5, 300.0}) {
+            const auto& deferred = made[i++];
+            ASSERT_NE(deferred, nullptr) << e.key;
+            const QImage shown = deferred->make();
+            EXPECT_EQ(shown.size(), deferred->size) << e.key << " " << width;
+            EXPECT_EQ(shown.cacheKey(), images.scaled(e.key, width).cacheKey()) << e.key << " " << width;
+        }
+    EXPECT_EQ(images.decode_count(), quom::SYMBOL_COUNT);
 }
 
 // A file that is no image is found at the start; one whose header is right
