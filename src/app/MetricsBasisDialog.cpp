@@ -47,13 +47,13 @@ MetricsBasisDialog::MetricsBasisDialog(QWidget* parent, ValueStreamTool& tool) :
     buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
     QPushButton* remove = buttons->addButton(QStringLiteral("Grundlagen entfernen"), QDialogButtonBox::DestructiveRole);
     remove->setObjectName(QStringLiteral("remove_basis"));
-    remove->setEnabled(tool_.metrics_basis.has_value());
+    remove->setEnabled(tool_.model.metrics_basis.has_value());
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { take(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(remove, &QPushButton::clicked, this, &MetricsBasisDialog::remove_basis);
     layout->addWidget(buttons);
 
-    set_entries(basis_entries(tool_.metrics_basis));
+    set_entries(basis_entries(tool_.model.metrics_basis));
     // Typing replaces the first value, as in the element dialogs.
     demand_->setFocus(Qt::OtherFocusReason);
     demand_->selectAll();

@@ -119,7 +119,7 @@ void MetricsPanel::showEvent(QShowEvent* event) {
 }
 
 void MetricsPanel::refresh_if_changed() {
-    if (isVisible() && (tool_.canvas.revision() != seen_revision_ || tool_.metrics_basis != metrics_.basis)) refresh();
+    if (isVisible() && (tool_.canvas.revision() != seen_revision_ || tool_.model.metrics_basis != metrics_.basis)) refresh();
 }
 
 void MetricsPanel::refresh() {

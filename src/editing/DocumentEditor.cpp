@@ -165,6 +165,7 @@ bool DocumentEditor::has_changes() const {
 }
 
 BoxData* DocumentEditor::box(BoxId id) {
+    setup_stale_ = true;
     BoxData* e = model_.find_box(id);
     if (e) touch(element_ref(id));
     return e;
@@ -209,6 +210,7 @@ T& append(std::vector<T>& list, T element) {
 }  // namespace
 
 BoxData& DocumentEditor::add(BoxData e) {
+    setup_stale_ = true;
     touch_order(ElementKind::Box);
     touch({ElementKind::Box, e.id});
     return append(model_.boxes, std::move(e));
@@ -246,6 +248,7 @@ MeanderSumData& DocumentEditor::add(MeanderSumData e) {
 
 bool DocumentEditor::remove(ElementKind kind, int id) {
     if (!model_.contains(kind, id)) return false;
+    if (kind == ElementKind::Box) setup_stale_ = true;
     touch_order(kind);
     touch({kind, id});
     return model_.erase(kind, id);
@@ -274,6 +277,7 @@ void DocumentEditor::set_field_setup(BoxFieldDefinitionsByType definitions, BoxF
 
 void DocumentEditor::replace(Document document) {
     forget_changes();
+    setup_stale_ = true;
     const std::uint64_t revision = model_.revision;
     model_ = std::move(document);
     model_.revision = revision + 1;

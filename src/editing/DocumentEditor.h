@@ -83,6 +83,11 @@ public:
     // While paused, writes are not recorded: a step being applied or a file
     // being read writes what is already known.
     void pause_recording(bool paused) { paused_ = paused; }
+    // Whether a box was changed, added or removed (or the diagram replaced)
+    // since the field setup was last brought up to date: the setup follows
+    // the field ids the boxes hold.
+    bool field_setup_stale() const { return setup_stale_; }
+    void field_setup_refreshed() { setup_stale_ = false; }
     bool recording_paused() const { return paused_; }
 
     // By (dx, dy): a box's or frame's corner, a rhomb's or circlebox's
@@ -125,6 +130,7 @@ private:
     Document& model_;
     Recording recording_;
     bool paused_ = false;
+    bool setup_stale_ = true;
 };
 
 }  // namespace quom

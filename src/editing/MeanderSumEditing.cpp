@@ -199,8 +199,8 @@ std::string normalised_mode(const std::string& mode) { return mode == "manual" ?
 // What converts days and seconds in the sums: the working seconds of a day
 // of the diagram's basis, when it has one.
 std::optional<double> seconds_per_day(const ValueStreamTool& tool) {
-    if (!tool.metrics_basis) return std::nullopt;
-    const double s = tool.metrics_basis->shifts_per_day * tool.metrics_basis->available_seconds_per_shift;
+    if (!tool.model.metrics_basis) return std::nullopt;
+    const double s = tool.model.metrics_basis->shifts_per_day * tool.model.metrics_basis->available_seconds_per_shift;
     return s > 0 && std::isfinite(s) ? std::optional(s) : std::nullopt;
 }
 

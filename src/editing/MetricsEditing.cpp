@@ -66,9 +66,9 @@ std::string basis_preview(const BasisEntries& entries) {
 }
 
 bool set_metrics_basis(ValueStreamTool& tool, const std::optional<MetricsBasis>& basis) {
-    if (tool.metrics_basis == basis) return false;
+    if (tool.model.metrics_basis == basis) return false;
     EditScope edit(tool, "Kennzahlen-Grundlagen ändern");
-    tool.metrics_basis = basis;
+    tool.editor.set_metrics_basis(basis);
     // Sums that add days and seconds convert them through the basis.
     refresh_all_meander_sums(tool);
     return true;

@@ -328,11 +328,13 @@ EditState ValueStreamTool::edit_state() const {
 }
 
 void ValueStreamTool::take_step_baseline(std::optional<FieldSetup> setup) {
-    editor.forget_changes();
     // The setup is read from every box only where it is not known already.
     if (!setup) setup = field_setup();
+    keep_setup_in_document(*setup);
+    setup_fields_ = fields;
+    editor.forget_changes();
     step_baseline_ = StepBaseline{fields, std::move(*setup), {world.canvas_width_log, world.canvas_height_log},
-                                  metrics_basis, model.element_count()};
+                                  model.metrics_basis, model.element_count()};
     baseline_revision_ = canvas.revision();
     if (verify_steps_) verify_baseline_ = edit_state();
 }
@@ -376,12 +378,27 @@ std::string step_difference(const ChangeSet& a, const ChangeSet& b) {
 
 }  // namespace
 
+void ValueStreamTool::keep_setup_in_document(const FieldSetup& setup) {
+    const bool same = model.state_box_field_definitions == setup.definitions &&
+                      model.box_field_order_by_type == setup.order && model.field_visibility_rules == setup.rules;
+    if (!same) editor.set_field_setup(setup.definitions, setup.order, setup.rules);
+    editor.field_setup_refreshed();
+}
+
+void ValueStreamTool::refresh_field_setup() {
+    if (editor.field_setup_stale() || !same_fields(fields, setup_fields_)) {
+        keep_setup_in_document(field_setup());
+        setup_fields_ = fields;
+    }
+}
+
 ChangeSet ValueStreamTool::pending_step() {
     bool box_fields_changed = false;
     ChangeSet change = editor.take_changes(&box_fields_changed);
     StepBaseline& base = *step_baseline_;
     if (box_fields_changed || !same_fields(fields, base.fields)) {
         FieldSetup now = field_setup();
+        keep_setup_in_document(now);
         if (!(now == base.setup)) {
             change.fields_before = base.setup;
             change.fields_after = now;
@@ -392,10 +409,10 @@ ChangeSet ValueStreamTool::pending_step() {
         change.world_before = base.world;
         change.world_after = world_now;
     }
-    if (metrics_basis != base.basis) {
+    if (model.metrics_basis != base.basis) {
         change.basis_changed = true;
         change.basis_before = base.basis;
-        change.basis_after = metrics_basis;
+        change.basis_after = model.metrics_basis;
     }
     if (carried_) {
         merge_into(*carried_, change);
@@ -443,7 +460,7 @@ void ValueStreamTool::record_step(const std::string& label, const std::string& m
 
 void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
     editor.pause_recording(true);
-    if (change.basis_changed) metrics_basis = forward ? change.basis_after : change.basis_before;
+    if (change.basis_changed) editor.set_metrics_basis(forward ? change.basis_after : change.basis_before);
     const bool in_place = (geometry_only(change) && apply_moves(change, forward)) ||
                           (box_texts_and_geometry_only(change) && apply_box_texts(change, forward)) ||
                           (boxes_and_docking_only(change) && apply_box_structure(change, forward));

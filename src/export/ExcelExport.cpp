@@ -488,7 +488,7 @@ bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std:
 }
 
 std::optional<Metrics> workbook_figures(ValueStreamTool& tool) {
-    if (!tool.metrics_basis) return std::nullopt;
+    if (!tool.model.metrics_basis) return std::nullopt;
     return compute_metrics(tool.document());
 }
 

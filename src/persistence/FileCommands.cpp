@@ -180,7 +180,7 @@ void ValueStreamTool::clear_diagram() {
     fixation._fixation_debug_item_ids.clear();
     ui.selected_items.clear();
     ui.selection_rect_id.reset();
-    metrics_basis.reset();
+    editor.set_zoom_level(world.zoom_level);
 }
 
 void ValueStreamTool::_new_valuestream() {

@@ -263,26 +263,17 @@ FieldSetup ValueStreamTool::field_setup() const {
     return s;
 }
 
-Document ValueStreamTool::document() const {
+const Document& ValueStreamTool::document() const {
     // Heights of boxes not yet drawn at this zoom level are still those of an
     // earlier one.
     canvas.bring_all_up_to_date();
-    Document d;
-    d.zoom_level = world.zoom_level;
-    d.metrics_basis = metrics_basis;
-    FieldSetup setup = field_setup();
-    d.state_box_field_definitions = std::move(setup.definitions);
-    d.box_field_order_by_type = std::move(setup.order);
-    d.field_visibility_rules = std::move(setup.rules);
-
-    d.boxes = model.boxes;
-    d.rhombs = model.rhombs;
-    d.connectors = model.connectors;
-    d.frames = model.frames;
-    d.swimlanes = model.swimlanes;
-    d.meanders = model.meanders;
-    d.meander_sums = model.meander_sums;
-    return d;
+    // The field setup follows the boxes' field ids and the fields; it is read
+    // anew only after one of those changed. Not a change of the diagram.
+    ValueStreamTool& self = const_cast<ValueStreamTool&>(*this);
+    self.refresh_field_setup();
+    // Files keep the zoom level the world shows, a view setting.
+    if (model.zoom_level != world.zoom_level) self.editor.set_zoom_level(world.zoom_level);
+    return model;
 }
 
 DocumentMeta ValueStreamTool::document_meta() const {

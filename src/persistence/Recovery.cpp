@@ -167,7 +167,7 @@ bool Recovery::tick(std::int64_t now_ms) {
     // Every change of the diagram counts up its revision (the basis is
     // kept beside it): an unchanged revision needs no look at the diagram.
     const std::uint64_t revision = tool_.model.revision;
-    if (!seen_ || revision != seen_revision_ || tool_.metrics_basis != seen_->metrics_basis) {
+    if (!seen_ || revision != seen_revision_ || tool_.model.metrics_basis != seen_->metrics_basis) {
         Document now = tool_.document();
         seen_revision_ = revision;
         if (!seen_ || !now.same_content(*seen_)) {

@@ -120,7 +120,8 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
 
     clear_diagram();
     world.zoom_level = zoom;
-    metrics_basis = metrics_basis_from_json(state);
+    editor.set_zoom_level(zoom);
+    editor.set_metrics_basis(metrics_basis_from_json(state));
     // Files do not store the world's size: an opened file gets the size a
     // fresh start gives it, grown below to fit, whatever was open before.
     if (!restoring_) {

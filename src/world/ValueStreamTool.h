@@ -339,7 +339,6 @@ public:
     ConnectorUi connector_ui;
     FixationState fixation;
     std::optional<std::vector<ConnectorId>> held_connectors;  // while a full redraw holds them
-    std::optional<MetricsBasis> metrics_basis;  // what the figures are measured against
 
     // A zoom step draws what the view shows (and a margin) at once and the
     // rest when the canvas is next read there (Canvas::bring_up_to_date).
@@ -836,7 +835,8 @@ public:
 
     // --- files --------------------------------------------------------------
     // The diagram as plain data, and what a file carries beside it.
-    Document document() const;
+    // The diagram as files write it: the document itself, no copy.
+    const Document& document() const;
     // The diagram's field setup as document() gives it.
     FieldSetup field_setup() const;
     DocumentMeta document_meta() const;
@@ -879,6 +879,11 @@ private:
     // What an edit changed before its drawing was made anew in the middle of it.
     std::optional<ChangeSet> carried_;
     void take_step_baseline(std::optional<FieldSetup> setup = std::nullopt);
+    // The document's field setup made the one the fields and boxes give.
+    void keep_setup_in_document(const FieldSetup& setup);
+    // The document's field setup read anew when boxes or the fields changed.
+    void refresh_field_setup();
+    FieldsState setup_fields_;  // the fields the document's setup was last read with
     // The step from the baseline to now; the editor's recording starts anew.
     ChangeSet pending_step();
     // Applies a step to the diagram and the drawing, unrecorded.

@@ -41,6 +41,7 @@ void ValueStreamTool::_zoom(double delta, std::optional<std::pair<double, double
     if (anchor)
         held = std::pair{canvas.canvasx(anchor->first) / old_level, canvas.canvasy(anchor->second) / old_level};
     world.zoom_level = level;
+    editor.set_zoom_level(level);
     shell.zoom_label = std::to_string(static_cast<long>(std::nearbyint(level * 100))) + "%";
     notify_labels();
     _draw_grid();

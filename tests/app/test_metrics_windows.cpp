@@ -54,14 +54,14 @@ TEST_F(ExampleInTool, BasisDialogShowsTheBasisAndSetsWhatItsEntriesSay) {
     ASSERT_EQ(platform.count("warning"), 1);
     EXPECT_EQ(platform.last("warning")->title, "Kennzahlen-Grundlagen");
     EXPECT_NE(platform.last("warning")->text.find("„Schichten pro Tag“"), std::string::npos);
-    EXPECT_EQ(tool.metrics_basis, ex.b.doc.metrics_basis);
+    EXPECT_EQ(tool.model.metrics_basis, ex.b.doc.metrics_basis);
     EXPECT_EQ(tool.history.undo_count(), 0u);
 
     entry(dialog, "shifts_per_day")->setText("3");
     entry(dialog, "available_seconds_per_shift")->setText("7 h");
     EXPECT_TRUE(dialog.take());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(tool.metrics_basis, (MetricsBasis{9600, 20, 3, 25200}));
+    EXPECT_EQ(tool.model.metrics_basis, (MetricsBasis{9600, 20, 3, 25200}));
     EXPECT_EQ(tool.undo_menu_text(), "Rückgängig: Kennzahlen-Grundlagen ändern");
 }
 
@@ -71,7 +71,7 @@ TEST_F(ExampleInTool, BasisDialogRemovesTheBasisOnlyWhereThereIsOne) {
         QPushButton* remove = dialog.findChild<QPushButton*>("remove_basis");
         ASSERT_TRUE(remove && remove->isEnabled());
         remove->click();
-        EXPECT_EQ(tool.metrics_basis, std::nullopt);
+        EXPECT_EQ(tool.model.metrics_basis, std::nullopt);
         EXPECT_EQ(tool.history.undo_count(), 1u);
     }
     MetricsBasisDialog empty(nullptr, tool);

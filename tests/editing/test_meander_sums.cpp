@@ -322,7 +322,7 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
         EXPECT_EQ(record().auto_top_value, c.sum) << c.texts[0] << " + " << c.texts[1];
     }
     // In one sum too, the basis converts: 1 day + 7,200 s of 50,400 s a day.
-    tool.metrics_basis = MetricsBasis{9600, 20, 2, 25200};
+    tool.editor.set_metrics_basis(MetricsBasis{9600, 20, 2, 25200});
     refresh_all_meander_sums(tool);
     EXPECT_EQ(record().auto_top_value, "2,0 Tage");
     record().auto_top_meander_ids = {meander(100, "2 h"), meander(350, "1 Tag")};

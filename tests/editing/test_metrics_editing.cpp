@@ -149,7 +149,7 @@ struct ExampleTool : ::testing::Test {
 TEST_F(ExampleTool, ChangingTheBasisIsOneStepThatUndoAndRedoTakeBackAndForth) {
     const MetricsBasis half{4800, 20, 2, 25200};
     const Document opened = tool.document();
-    ASSERT_EQ(tool.metrics_basis, ex.b.doc.metrics_basis);
+    ASSERT_EQ(tool.model.metrics_basis, ex.b.doc.metrics_basis);
     EXPECT_DOUBLE_EQ(*compute_metrics(tool.document()).takt_s, 105);
 
     EXPECT_TRUE(set_metrics_basis(tool, half));
@@ -163,13 +163,13 @@ TEST_F(ExampleTool, ChangingTheBasisIsOneStepThatUndoAndRedoTakeBackAndForth) {
     EXPECT_FALSE(to_json(tool.document(), {}).contains("metrics_basis"));
 
     tool.undo();
-    EXPECT_EQ(tool.metrics_basis, half);
+    EXPECT_EQ(tool.model.metrics_basis, half);
     tool.undo();
-    EXPECT_EQ(tool.metrics_basis, ex.b.doc.metrics_basis);
+    EXPECT_EQ(tool.model.metrics_basis, ex.b.doc.metrics_basis);
     EXPECT_TRUE(tool.document().same_content(opened));
     tool.redo();
     tool.redo();
-    EXPECT_EQ(tool.metrics_basis, std::nullopt);
+    EXPECT_EQ(tool.model.metrics_basis, std::nullopt);
     EXPECT_EQ(tool.redo_menu_text(), "Wiederholen");
 }
 
