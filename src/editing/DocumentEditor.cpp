@@ -127,22 +127,19 @@ void DocumentEditor::touch_order(ElementKind kind) {
 
 ChangeSet DocumentEditor::take_changes(bool* box_fields_changed) {
     if (box_fields_changed) {
-        *box_fields_changed = !recording_.boxes.order_before.has_value() ? false : true;
+        // Boxes added or removed, or a touched box holding other field ids.
+        auto same_ids = [](const FieldTextMap& a, const FieldTextMap& b) {
+            if (a.size() != b.size()) return false;
+            for (const auto& [field, text] : a)
+                if (!b.get(field)) return false;
+            return true;
+        };
+        *box_fields_changed = recording_.boxes.order_before.has_value();
         for (const auto& [id, kept] : recording_.boxes.before) {
             if (*box_fields_changed) break;
             const BoxData* now = model_.find_box(BoxId{id});
             const std::optional<BoxData>& before = kept.first;
-            if (!now || !before) {
-                *box_fields_changed = now || before;
-                continue;
-            }
-            if (now->field_values.size() != before->field_values.size()) *box_fields_changed = true;
-            else
-                for (const auto& [field, text] : now->field_values)
-                    if (!before->field_values.get(field)) {
-                        *box_fields_changed = true;
-                        break;
-                    }
+            *box_fields_changed = !now || !before || !same_ids(now->field_values, before->field_values);
         }
     }
     ChangeSet c;
@@ -256,9 +253,12 @@ bool DocumentEditor::remove(ElementKind kind, int id) {
 
 void DocumentEditor::reorder_boxes(const std::vector<BoxId>& order) {
     ++model_.revision;
-    touch_order(ElementKind::Box);
-    // Every box may stand elsewhere now.
-    for (const BoxData& b : model_.boxes) touch({ElementKind::Box, b.id});
+    // Every box may stand elsewhere now; only recorded when not paused
+    // (today only steps being applied reorder).
+    if (!paused_) {
+        touch_order(ElementKind::Box);
+        for (const BoxData& b : model_.boxes) touch({ElementKind::Box, b.id});
+    }
     model_.reorder_boxes(order);
 }
 

@@ -164,12 +164,12 @@ void Recovery::tell_about_off() {
 bool Recovery::tick(std::int64_t now_ms) {
     if (write_.valid() && write_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         take_write_result(write_.get());
-    // Every change of the diagram counts up its revision (the basis is
-    // kept beside it): an unchanged revision needs no look at the diagram.
+    // Every change of the diagram counts up its revision: an unchanged
+    // revision needs no look at the diagram.
     const std::uint64_t revision = tool_.model.revision;
-    if (!seen_ || revision != seen_revision_ || tool_.model.metrics_basis != seen_->metrics_basis) {
+    if (!seen_ || revision != seen_revision_) {
         Document now = tool_.document();
-        seen_revision_ = revision;
+        seen_revision_ = tool_.model.revision;  // reading it may bring its field setup up to date
         if (!seen_ || !now.same_content(*seen_)) {
             seen_ = std::move(now);
             update_flags();
