@@ -106,23 +106,15 @@ LineBalanceWindow::LineBalanceWindow(ValueStreamTool& tool, QWidget* parent)
     resize(900, 560);
 }
 
-void LineBalanceWindow::schedule_refresh() {
-    stale_ = true;
-    if (pending_ || !isVisible()) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        if (stale_ && isVisible()) refresh();
-    });
-}
+void LineBalanceWindow::schedule_refresh() { refresh_timing_.schedule(); }
 
 void LineBalanceWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (stale_) refresh();
+    refresh_timing_.shown();
 }
 
 void LineBalanceWindow::refresh() {
-    stale_ = false;
+    refresh_timing_.done();
     metrics_ = compute_metrics(tool_.document());
     area_ = draw_line_balance(chart_, metrics_);
     static_cast<ChartScroll*>(scroll_)->refit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DeferredRefresh.h"
+
 #include "canvas/Canvas.h"
 #include "document/Metrics.h"
 
@@ -35,8 +37,7 @@ private:
     Metrics metrics_;
     QWidget* view_ = nullptr;    // the chart, as wide as it needs
     QWidget* scroll_ = nullptr;  // around it
-    bool pending_ = false;
-    bool stale_ = true;
+    DeferredRefresh refresh_timing_{*this, [this] { refresh(); }};
 };
 
 }  // namespace quom

@@ -103,19 +103,11 @@ bool MetricsPanel::shown_in_settings() { return QSettings().value(QString::fromL
 
 void MetricsPanel::keep_shown_in_settings(bool shown) { QSettings().setValue(QString::fromLatin1(SHOWN_KEY), shown); }
 
-void MetricsPanel::schedule_refresh() {
-    stale_ = true;
-    if (pending_ || !isVisible()) return;
-    pending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        pending_ = false;
-        if (stale_ && isVisible()) refresh();
-    });
-}
+void MetricsPanel::schedule_refresh() { refresh_timing_.schedule(); }
 
 void MetricsPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (stale_) refresh();
+    refresh_timing_.shown();
 }
 
 void MetricsPanel::refresh_if_changed() {
@@ -123,7 +115,7 @@ void MetricsPanel::refresh_if_changed() {
 }
 
 void MetricsPanel::refresh() {
-    stale_ = false;
+    refresh_timing_.done();
     const Document document = tool_.document();
     seen_revision_ = tool_.canvas.revision();
     metrics_ = compute_metrics(document);

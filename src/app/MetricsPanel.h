@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DeferredRefresh.h"
+
 #include "document/Metrics.h"
 
 #include <QWidget>
@@ -49,8 +51,7 @@ private:
     QTableWidget* processes_ = nullptr;
     QLabel* reason_ = nullptr;
     QLabel* notes_ = nullptr;
-    bool pending_ = false;
-    bool stale_ = true;  // the diagram changed while hidden
+    DeferredRefresh refresh_timing_{*this, [this] { refresh(); }};
     std::uint64_t seen_revision_ = 0;  // the drawing's revision the figures were computed at
 };
 
