@@ -7,8 +7,8 @@
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
-#include "world/MapComparison.h"
-#include "world/ValueStreamTool.h"
+#include "session/MapComparison.h"
+#include "session/ValueStreamTool.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

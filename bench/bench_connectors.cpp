@@ -2,7 +2,7 @@
 // on the box's ports, and a chain of 200 flows each docked on the previous
 // flow's connection port. Each step must fit one 60 Hz frame (16 ms).
 #include "platform/ScriptedPlatform.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

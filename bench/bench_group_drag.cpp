@@ -4,7 +4,7 @@
 // fit one 60 Hz frame (16 ms).
 #include "canvas/CanvasRenderer.h"
 #include "platform/ScriptedPlatform.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -3,7 +3,7 @@
 // huge text, thousands of fields, elements far off, crowds of links on one
 // port. Each must be opened or refused within 2 s on the project's machine.
 #include "platform/ScriptedPlatform.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <QGuiApplication>

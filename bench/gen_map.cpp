@@ -6,7 +6,7 @@
 // standard output, in canvas pixels at the zoom level named.
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "canvas/CanvasRenderer.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QGuiApplication>
 #include <QImage>

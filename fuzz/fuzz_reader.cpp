@@ -5,7 +5,7 @@
 // must save to a file the reader takes back.
 #include "persistence/FileFormat.h"
 #include "platform/ScriptedPlatform.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -8,6 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev
       dpkg-dev file desktop-file-utils lintian appstream)
 # The test of the documented git merge driver runs git.
 pkgs+=(git)
+# The check of the layers' include graph is a Python script.
+pkgs+=(python3)
 [ "${QUOM_WITH_DISPLAY:-0}" = 1 ] && pkgs+=(qt6-qpa-plugins)
 missing=()
 for p in "${pkgs[@]}"; do

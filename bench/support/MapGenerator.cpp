@@ -1,8 +1,8 @@
 #include "support/MapGenerator.h"
 
-#include "elements/BoxTypes.h"
+#include "view/BoxTypes.h"
 #include "fields/FieldValues.h"
-#include "world/Constants.h"
+#include "view/Constants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // gestures end in (create, dock, fix, fill fields), so that a map saved from
 // here is exactly what the program itself writes.
 
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <initializer_list>
 #include <optional>

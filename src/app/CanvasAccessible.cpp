@@ -1,8 +1,8 @@
 #include "app/CanvasAccessible.h"
 
 #include "app/CanvasWidget.h"
-#include "interaction/Keyboard.h"
-#include "world/ValueStreamTool.h"
+#include "session/Keyboard.h"
+#include "session/ValueStreamTool.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -2,8 +2,8 @@
 
 #include "app/CanvasAccessible.h"
 #include "canvas/CanvasRenderer.h"
-#include "interaction/Keyboard.h"
-#include "world/ValueStreamTool.h"
+#include "session/Keyboard.h"
+#include "session/ValueStreamTool.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/FrameTrace.h"
-#include "editing/ContextMenus.h"
+#include "session/ContextMenus.h"
 
 #include <QWidget>
 

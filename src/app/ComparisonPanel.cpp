@@ -1,6 +1,6 @@
 #include "app/ComparisonPanel.h"
 
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/MapComparison.h"
+#include "session/MapComparison.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/ContextMenus.h"
 
-#include "editing/ContextMenus.h"
-#include "world/ValueStreamTool.h"
+#include "session/ContextMenus.h"
+#include "session/ValueStreamTool.h"
 
 #include <QKeySequence>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "app/DesktopIntegration.h"
 
-#include "persistence/RecentFiles.h"
+#include "session/RecentFiles.h"
 #include "platform/WindowPlacement.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

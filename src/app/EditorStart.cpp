@@ -7,7 +7,7 @@
 #include "canvas/Fonts.h"
 #include "platform/CommandLine.h"
 #include "platform/Platform.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -4,8 +4,8 @@
 #include "app/DialogPlacement.h"
 #include "app/QtPlatform.h"
 #include "app/TextFieldSetupDialog.h"
-#include "world/SymbolCatalog.h"
-#include "world/ValueStreamTool.h"
+#include "view/SymbolCatalog.h"
+#include "session/ValueStreamTool.h"
 
 #include <QApplication>
 #include <QButtonGroup>

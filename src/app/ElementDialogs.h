@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/ElementDialogs.h"
+#include "session/ElementDialogs.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "app/LineBalanceWindow.h"
 
 #include "canvas/CanvasRenderer.h"
-#include "export/LineBalanceChart.h"
-#include "world/ValueStreamTool.h"
+#include "session/LineBalanceChart.h"
+#include "session/ValueStreamTool.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

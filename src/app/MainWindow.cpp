@@ -10,15 +10,15 @@
 #include "app/DialogPlacement.h"
 #include "app/ElementDialogs.h"
 #include "app/MeanderSumWindow.h"
-#include "editing/LeadTimeLadder.h"
-#include "editing/TakeOverFigures.h"
+#include "session/LeadTimeLadder.h"
+#include "session/TakeOverFigures.h"
 #include "app/MetricsBasisDialog.h"
 #include "app/MetricsPanel.h"
 #include "app/LineBalanceWindow.h"
 #include "app/TextfieldTablesWindow.h"
 #include "app/Palette.h"
 #include "app/Printing.h"
-#include "persistence/Recovery.h"
+#include "session/Recovery.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/QtPlatform.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/Entries.h"
 #include "app/MeanderSumWindow.h"
 
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

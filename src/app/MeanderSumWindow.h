@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/MeanderSumEditing.h"
+#include "session/MeanderSumEditing.h"
 
 #include <QWidget>
 

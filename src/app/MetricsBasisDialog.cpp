@@ -2,7 +2,7 @@
 
 #include "app/DialogPlacement.h"
 #include "app/Entries.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

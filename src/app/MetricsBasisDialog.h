@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/MetricsEditing.h"
+#include "session/MetricsEditing.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "app/MetricsPanel.h"
 
 #include "document/MetricsText.h"
-#include "editing/MetricsEditing.h"
-#include "world/ValueStreamTool.h"
+#include "session/MetricsEditing.h"
+#include "session/ValueStreamTool.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -2,10 +2,10 @@
 #include "app/Palette.h"
 
 #include "canvas/Fonts.h"
-#include "interaction/Keyboard.h"
-#include "interaction/Palette.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "session/Keyboard.h"
+#include "session/Palette.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <QEvent>
 #include <QFrame>

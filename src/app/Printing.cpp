@@ -2,8 +2,8 @@
 
 #include "app/DialogPlacement.h"
 #include "export/ExportOptions.h"
-#include "export/VectorExport.h"
-#include "world/ValueStreamTool.h"
+#include "session/VectorExport.h"
+#include "session/ValueStreamTool.h"
 
 #include <QAction>
 #include <QFileInfo>

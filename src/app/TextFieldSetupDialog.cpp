@@ -1,8 +1,8 @@
 #include "app/Entries.h"
 #include "app/TextFieldSetupDialog.h"
 
-#include "elements/BoxTypes.h"
-#include "world/ValueStreamTool.h"
+#include "view/BoxTypes.h"
+#include "session/ValueStreamTool.h"
 
 #include <QApplication>
 #include <QButtonGroup>

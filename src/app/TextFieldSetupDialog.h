@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/TextFieldSetup.h"
+#include "session/TextFieldSetup.h"
 
 #include <QDialog>
 

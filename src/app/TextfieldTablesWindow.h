@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/TextfieldTables.h"
+#include "session/TextfieldTables.h"
 
 #include <QWidget>
 

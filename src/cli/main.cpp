@@ -3,15 +3,15 @@
 #include "document/Compare.h"
 #include "document/Merge.h"
 #include "document/Metrics.h"
-#include "elements/BoxTypes.h"
-#include "export/ExcelExport.h"
-#include "export/PngExport.h"
-#include "export/TextfieldTables.h"
-#include "export/VectorExport.h"
+#include "view/BoxTypes.h"
+#include "session/ExcelExport.h"
+#include "session/PngExport.h"
+#include "session/TextfieldTables.h"
+#include "session/VectorExport.h"
 #include "persistence/DocumentJson.h"
 #include "persistence/MetricsJson.h"
 #include "platform/CommandLine.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "editing/Clipboard.h"
 
-#include "elements/BoxTypes.h"
-#include "world/Constants.h"
-#include "world/WorldLimits.h"
+#include "view/BoxTypes.h"
+#include "view/Constants.h"
+#include "view/WorldLimits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "editing/DocumentEditor.h"
 
-#include "elements/Geometry.h"
+#include "view/Geometry.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "persistence/FileFormat.h"
 #include "persistence/MetricsJson.h"
 #include "document/DiagramLimits.h"
-#include "elements/BoxTypes.h"
-#include "world/Constants.h"
+#include "view/BoxTypes.h"
+#include "view/Constants.h"
 
 #include <cmath>
 #include <functional>

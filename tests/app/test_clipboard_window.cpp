@@ -1,7 +1,7 @@
 #include "app/CanvasWidget.h"
 #include "app/MainWindow.h"
 #include "editing/Clipboard.h"
-#include "interaction/Keyboard.h"
+#include "session/Keyboard.h"
 #include "persistence/DocumentJson.h"
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "fields/FieldMerge.h"
 #include "fields/UserDataFile.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
+#include "view/Constants.h"
 
 #include <QApplication>
 #include <QButtonGroup>

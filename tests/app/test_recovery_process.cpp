@@ -1,11 +1,11 @@
 // The real program, killed without warning after an edit: the user's file
 // stays as it was and the next start recovers the edit.
 #include "persistence/FileFormat.h"
-#include "persistence/Recovery.h"
+#include "session/Recovery.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <QTemporaryDir>

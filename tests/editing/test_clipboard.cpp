@@ -1,11 +1,11 @@
 #include "editing/Clipboard.h"
 #include "fields/FieldDefinitions.h"
-#include "interaction/Keyboard.h"
+#include "session/Keyboard.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
-#include "world/WorldLimits.h"
+#include "session/ValueStreamTool.h"
+#include "view/WorldLimits.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "editing/ContextMenus.h"
+#include "session/ContextMenus.h"
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 #include "support/DiagramBuilders.h"
 
 #include <gtest/gtest.h>

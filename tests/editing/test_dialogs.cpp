@@ -1,10 +1,10 @@
-#include "editing/ElementDialogs.h"
+#include "session/ElementDialogs.h"
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "elements/ConnectorLabels.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "view/ConnectorLabels.h"
+#include "session/ValueStreamTool.h"
 #include "support/DiagramBuilders.h"
 
 #include <QTemporaryDir>

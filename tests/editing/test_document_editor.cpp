@@ -1,9 +1,9 @@
 #include "editing/DocumentEditor.h"
-#include "elements/Geometry.h"
+#include "view/Geometry.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

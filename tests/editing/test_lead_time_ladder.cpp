@@ -1,11 +1,11 @@
 // "Zeitleiste aus Kästchen erzeugen": the lead-time ladder under the value
 // stream, built once and brought up to date by every further run.
-#include "editing/LeadTimeLadder.h"
-#include "editing/MetricsEditing.h"
+#include "session/LeadTimeLadder.h"
+#include "session/MetricsEditing.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "editing/MeanderSumEditing.h"
-#include "editing/MetricsEditing.h"
+#include "session/MeanderSumEditing.h"
+#include "session/MetricsEditing.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // a process's box shown from the panel.
 #include "document/Metrics.h"
 #include "document/MetricsText.h"
-#include "editing/MetricsEditing.h"
+#include "session/MetricsEditing.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // "Werte übernehmen": the stream's figures written into the information box,
 // typed values replaced only after a question.
-#include "editing/TakeOverFigures.h"
+#include "session/TakeOverFigures.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "editing/TextFieldSetup.h"
+#include "session/TextFieldSetup.h"
 #include "fields/FieldMerge.h"
 #include "fields/UserDataFile.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 #include "support/DiagramBuilders.h"
 
 #include <QFile>

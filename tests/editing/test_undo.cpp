@@ -1,12 +1,12 @@
-#include "editing/ContextMenus.h"
-#include "editing/LeadTimeLadder.h"
-#include "editing/MetricsEditing.h"
-#include "editing/TextFieldSetup.h"
-#include "interaction/Palette.h"
+#include "session/ContextMenus.h"
+#include "session/LeadTimeLadder.h"
+#include "session/MetricsEditing.h"
+#include "session/TextFieldSetup.h"
+#include "session/Palette.h"
 #include "persistence/DocumentJson.h"
 #include "support/GestureMap.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
+#include "view/Constants.h"
 
 #include <gtest/gtest.h>
 

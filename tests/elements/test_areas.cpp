@@ -1,8 +1,8 @@
 #include "canvas/Fonts.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

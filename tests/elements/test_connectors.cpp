@@ -2,9 +2,9 @@
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "elements/ConnectorLabels.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "view/ConnectorLabels.h"
+#include "session/ValueStreamTool.h"
 #include "support/DiagramBuilders.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "elements/ElementViews.h"
+#include "view/ElementViews.h"
 
 #include <gtest/gtest.h>
 

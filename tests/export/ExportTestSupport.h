@@ -1,9 +1,9 @@
 #pragma once
 
-#include "export/TextfieldTables.h"
+#include "session/TextfieldTables.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include "export/ExportTestSupport.h"
 
 #include "canvas/CanvasRenderer.h"
-#include "export/PngExport.h"
+#include "session/PngExport.h"
 #include "fields/FieldMerge.h"
 #include "support/DiagramBuilders.h"
-#include "world/Constants.h"
+#include "view/Constants.h"
 
 #include <QImage>
 #include <QPainter>

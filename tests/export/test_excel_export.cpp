@@ -1,6 +1,6 @@
 #include "export/ExportTestSupport.h"
 
-#include "export/ExcelExport.h"
+#include "session/ExcelExport.h"
 #include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
 #include "support/MetricsMaps.h"

@@ -1,10 +1,10 @@
 #include "export/ExportTestSupport.h"
 
 #include "export/ExportOptions.h"
-#include "export/PngExport.h"
-#include "export/VectorExport.h"
+#include "session/PngExport.h"
+#include "session/VectorExport.h"
 #include "support/MapGenerator.h"
-#include "world/Constants.h"
+#include "view/Constants.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,12 +1,12 @@
 // The line-balance chart: its bars, takt line and marks from the figures,
 // and its PNG and SVG drawn from the same items.
 #include "document/Metrics.h"
-#include "export/LineBalanceChart.h"
+#include "session/LineBalanceChart.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <QImage>

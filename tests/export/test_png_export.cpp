@@ -1,10 +1,10 @@
 #include "export/ExportTestSupport.h"
 
-#include "export/PngExport.h"
+#include "session/PngExport.h"
 #include "support/DiagramBuilders.h"
 #include "export/PngStream.h"
 #include "fields/FieldMerge.h"
-#include "world/Constants.h"
+#include "view/Constants.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "export/ExportTestSupport.h"
 
-#include "export/TextfieldTables.h"
+#include "session/TextfieldTables.h"
 
 #include <algorithm>
 

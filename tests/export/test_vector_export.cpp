@@ -1,9 +1,9 @@
 #include "export/ExportTestSupport.h"
 
-#include "export/PngExport.h"
+#include "session/PngExport.h"
 #include "export/SvgWriter.h"
-#include "export/VectorExport.h"
-#include "world/SymbolCatalog.h"
+#include "session/VectorExport.h"
+#include "view/SymbolCatalog.h"
 #include "support/MapGenerator.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
-#include "export/ExportView.h"
+#include "session/ExportView.h"
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

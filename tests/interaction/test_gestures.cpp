@@ -3,8 +3,8 @@
 #include "support/DiagramBuilders.h"
 #include "support/GestureMap.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "interaction/Palette.h"
+#include "session/Palette.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

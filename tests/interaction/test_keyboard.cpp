@@ -1,8 +1,8 @@
-#include "interaction/Keyboard.h"
-#include "interaction/Palette.h"
+#include "session/Keyboard.h"
+#include "session/Palette.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Every way through the prompts of open, new and close: the diagram, its file
 // name and the header label go away only when nothing unsaved is lost.
-#include "persistence/Recovery.h"
-#include "persistence/SavePrompt.h"
+#include "session/Recovery.h"
+#include "session/SavePrompt.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

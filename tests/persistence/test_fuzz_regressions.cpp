@@ -3,7 +3,7 @@
 // tells the user and leaves the open diagram as it was.
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // What a user can hand the open command that is no diagram file: devices,
 // pipes, sockets, folders, endless streams, fixations that point at nothing.
-#include "elements/BoxTypes.h"
+#include "view/BoxTypes.h"
 #include "persistence/FileFormat.h"
-#include "persistence/Recovery.h"
+#include "session/Recovery.h"
 #include "platform/ReadFile.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

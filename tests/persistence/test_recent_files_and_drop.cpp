@@ -1,8 +1,8 @@
-#include "persistence/RecentFiles.h"
+#include "session/RecentFiles.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "persistence/FileFormat.h"
-#include "persistence/Recovery.h"
+#include "session/Recovery.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QDir>
 #include <QCoreApplication>

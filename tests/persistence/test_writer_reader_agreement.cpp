@@ -8,9 +8,9 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
-#include "world/WorldLimits.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
+#include "view/WorldLimits.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

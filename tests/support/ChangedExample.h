@@ -1,7 +1,7 @@
 #pragma once
 
 #include "persistence/DocumentJson.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

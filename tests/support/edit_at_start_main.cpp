@@ -2,7 +2,7 @@
 // of the recovery can change the diagram of the real program without input.
 #include "app/EditorStart.h"
 #include "app/MainWindow.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 int main(int argc, char** argv) {
     return quom::run_editor(argc, argv, [](quom::MainWindow& window) { window.tool()._create_box("produktion", 400, 300); });

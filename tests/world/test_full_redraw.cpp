@@ -3,8 +3,8 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/MapGenerator.h"
 #include "support/TestSupport.h"
-#include "world/Constants.h"
-#include "world/ValueStreamTool.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

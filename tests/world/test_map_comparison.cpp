@@ -1,8 +1,8 @@
 #include "platform/ScriptedPlatform.h"
 #include "support/ChangedExample.h"
 #include "support/TestSupport.h"
-#include "world/MapComparison.h"
-#include "world/ValueStreamTool.h"
+#include "session/MapComparison.h"
+#include "session/ValueStreamTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "canvas/Canvas.h"
 #include "platform/Platform.h"
-#include "world/SymbolCatalog.h"
-#include "world/SymbolImages.h"
+#include "view/SymbolCatalog.h"
+#include "view/SymbolImages.h"
 
 #include <QDir>
 #include <QFile>

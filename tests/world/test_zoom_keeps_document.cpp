@@ -1,11 +1,11 @@
 #include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
-#include "persistence/Recovery.h"
+#include "session/Recovery.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
 #include "support/MapGenerator.h"
 #include "support/TestSupport.h"
-#include "world/ValueStreamTool.h"
+#include "session/ValueStreamTool.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

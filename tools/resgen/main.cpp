@@ -6,7 +6,7 @@
 // Usage: quom_resgen <resource-dir> <html-source-dir>
 
 #include "Draw.h"
-#include "world/SymbolCatalog.h"
+#include "view/SymbolCatalog.h"
 
 #include <QBuffer>
 #include <QDir>

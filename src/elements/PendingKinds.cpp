@@ -1,7 +1,0 @@
-#include "world/ValueStreamTool.h"
-
-// Operations of subsystems that are not built yet. Each moves to its own
-// source file when its subsystem is built.
-namespace quom {
-
-}  // namespace quom

@@ -1,0 +1,598 @@
+#include "platform/Logging.h"
+#include "view/BoxTypes.h"
+#include "view/Geometry.h"
+#include "view/Constants.h"
+#include "view/ConnectorLabels.h"
+#include "session/ValueStreamTool.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace quom {
+
+namespace {
+
+// Look of a connector type. Unknown types (only possible from a file) look
+// like box connectors, but red and with an arrowhead, so they stand out.
+struct ConnectorStyle {
+    double base_width = 2;
+    double circle_radius = CONNECTOR_CIRCLE_RADIUS - 10;
+    std::string line_colour = COLOR_BOXCONNECTOR_LINES;
+    std::string circle_fill = COLOR_ELEMENT_INFORMATION;
+    std::string symbol_key = "verbinder";
+    bool dashed = false;
+    // Drawn dotted, as the palette names it; only the look, the file keeps
+    // no dash for it.
+    bool dotted = false;
+    bool material = false;
+    bool info = false;
+    bool arrow = false;
+};
+
+ConnectorStyle connector_style(const std::string& type) {
+    ConnectorStyle s;
+    const bool push_material = type == "pushmaterialconnector", pull_material = type == "pullmaterialconnector";
+    const bool push_info = type == "pushinfoconnector", pull_info = type == "pullinfoconnector";
+    if (push_material || pull_material) {
+        s.base_width = 5;
+        s.circle_radius = CONNECTOR_CIRCLE_RADIUS;
+        s.line_colour = COLOR_MATERIALCONNECTOR_LINES;
+        s.circle_fill = COLOR_ELEMENT_LOGISTIC;
+        s.symbol_key = "unklar_blau";
+        s.dashed = push_material;
+        s.material = true;
+        s.arrow = true;
+    } else if (push_info || pull_info) {
+        s.base_width = 2;
+        s.circle_radius = CONNECTOR_CIRCLE_RADIUS;
+        s.line_colour = COLOR_INFOCONNECTOR_LINES;
+        s.circle_fill = COLOR_ELEMENT_STEERING;
+        s.symbol_key = "unklar_gelb";
+        s.dashed = push_info;
+        s.info = true;
+        s.arrow = true;
+    } else if (type == "boxconnector") {
+        s.dotted = true;
+    } else {
+        s.line_colour = COLOR_SELECTION;
+        s.circle_fill = COLOR_SELECTION;
+        s.arrow = true;
+    }
+    return s;
+}
+
+std::array<double, 4> circle(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
+
+// Options are only rewritten when they change: a configure re-measures the
+// item, and a motion step redraws many connectors.
+void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vector<int>& dash) {
+    const ItemOptions* o = canvas.options(id);
+    if (!o || (o->width == width && o->dash == dash)) return;
+    canvas.configure(id, [&](ItemOptions& opt) {
+        opt.width = width;
+        opt.dash = dash;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Between the ends spread on one side, and between the middle circles of
+// parallel flows along their lines: a circle's diameter and a label's room.
+constexpr double PARALLEL_END_SPACING = 60;
+constexpr double PARALLEL_CIRCLE_STAGGER = 90;
+// Spread ends keep this far from a box's corners.
+constexpr double PARALLEL_CORNER_MARGIN = 10;
+
+}  // namespace
+
+ConnectorPlacement ValueStreamTool::connector_placement(const ConnectorData& c) const {
+    ConnectorPlacement p{c.start.log_x, c.start.log_y, c.end.log_x, c.end.log_y, 0, 0};
+    std::size_t most = 1, slot = 0;  // the fullest port of the two ends, and this end's place on it
+    auto spread = [&](const std::optional<PortRef>& port, const char* end, double& x, double& y) {
+        if (!port) return;
+        const auto link = reg.port_links.find(*port);
+        if (link == reg.port_links.end() || link->second.connections.size() < 2) return;
+        // In the order of the connectors' ids, so that every redraw, an open
+        // and an undo give each end the same place.
+        std::vector<std::pair<int, bool>> ends;
+        for (const auto& [line, e] : link->second.connections)
+            if (model.contains(line)) ends.emplace_back(raw(line), e == "end");
+        std::sort(ends.begin(), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, std::string(end) == "end"});
+        if (ends.size() < 2 || at == ends.end()) return;
+        const std::size_t n = ends.size(), k = static_cast<std::size_t>(at - ends.begin());
+        // The side runs across the line from the owner's centre to the port.
+        double cx = x, cy = y;
+        std::optional<std::pair<double, double>> side;  // a box's side, from and to
+        const ElementRef owner = port->owner;
+        if (owner.kind == ElementKind::Box) {
+            if (const BoxData* b = model.find_box(BoxId{owner.id}); b && b->log_width > 0 && b->log_height > 0) {
+                cx = b->log_x + b->log_width / 2;
+                cy = b->log_y + b->log_height / 2;
+                side = std::fabs(y - cy) >= std::fabs(x - cx) ? std::pair{b->log_x, b->log_x + b->log_width}
+                                                              : std::pair{b->log_y, b->log_y + b->log_height};
+            } else if (b) {
+                cx = b->log_x;
+                cy = b->log_y;
+            }
+        } else if (owner.kind == ElementKind::Rhomb) {
+            if (const RhombData* r = model.find_rhomb(owner.id)) {
+                cx = r->dict_rhomb_log_x;
+                cy = r->dict_rhomb_log_y;
+            }
+        } else if (owner.kind == ElementKind::Connection) {
+            if (const ConnectorData* o = model.find_connector(ConnectorId{owner.id})) {
+                cx = (o->start.log_x + o->end.log_x) / 2;
+                cy = (o->start.log_y + o->end.log_y) / 2;
+            }
+        }
+        const bool along_x = std::fabs(y - cy) >= std::fabs(x - cx);  // a top or bottom side
+        double& along = along_x ? x : y;
+        double step = PARALLEL_END_SPACING;
+        double offset = (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * step;
+        if (side) {
+            // All of them on the side, off its corners: closer together on a
+            // short side, and moved in where the port sits near a corner
+            // (side ports stand at a fixed height below the top).
+            const double from = side->first + PARALLEL_CORNER_MARGIN, to = side->second - PARALLEL_CORNER_MARGIN;
+            step = std::min(step, std::max(0.0, to - from) / static_cast<double>(n - 1));
+            const double half = static_cast<double>(n - 1) / 2 * step;
+            const double centre = std::clamp(along, std::min(from + half, (from + to) / 2), std::max(to - half, (from + to) / 2));
+            offset = centre - along + (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * step;
+        }
+        along += offset;
+        if (n > most) {
+            most = n;
+            slot = k;
+        }
+    };
+    spread(c.start.port, "start", p.x1, p.y1);
+    spread(c.end.port, "end", p.x2, p.y2);
+    p.mx = (p.x1 + p.x2) / 2;
+    p.my = (p.y1 + p.y2) / 2;
+    if (most > 1) {
+        // Along the line in one direction whichever way the flow points, so
+        // that flows both ways between two boxes are staggered too.
+        double ux = p.x2 - p.x1, uy = p.y2 - p.y1;
+        const double length = std::hypot(ux, uy);
+        if (length > 0) {
+            ux /= length;
+            uy /= length;
+            if (ux < 0 || (ux == 0 && uy < 0)) {
+                ux = -ux;
+                uy = -uy;
+            }
+            const double radius = c.circle_radius_log;
+            const double room = std::max(0.0, length / 2 - radius - PARALLEL_CORNER_MARGIN);
+            const double shift = std::clamp(
+                (static_cast<double>(slot) - static_cast<double>(most - 1) / 2) * PARALLEL_CIRCLE_STAGGER, -room, room);
+            p.mx += shift * ux;
+            p.my += shift * uy;
+        }
+    }
+    return p;
+}
+
+void ValueStreamTool::redraw_connectors_sharing(const PortRef& port, ConnectorId changed) {
+    const auto link = reg.port_links.find(port);
+    if (link == reg.port_links.end()) return;
+    std::vector<ConnectorId> others;
+    for (const auto& [line, end] : link->second.connections)
+        if (line != changed && std::find(others.begin(), others.end(), line) == others.end()) others.push_back(line);
+    for (ConnectorId line : others)
+        if (const ConnectorView* v = views.connector(line); v && !v->drawing_held) _update_connector_canvas_geometry(line);
+}
+
+ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
+                                       double canvas_x2, double canvas_y2, bool place_now) {
+    const double z = world.zoom_level;
+    const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
+    const double lx2 = _snap_to_grid(canvas_x2), ly2 = _snap_to_grid(canvas_y2);
+    const double x1 = lx1 * z, y1 = ly1 * z, x2 = lx2 * z, y2 = ly2 * z;
+    const ConnectorStyle style = connector_style(conn_type);
+    const int id = reg.next_conn_id++;
+    const std::string tag = "conn_" + std::to_string(id);
+    const double r = HANDLE_SIZE * z;
+    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2, R = style.circle_radius * z;
+
+    ConnectorData c;
+    c.type = conn_type;
+    c.start.log_x = lx1;
+    c.start.log_y = ly1;
+    c.end.log_x = lx2;
+    c.end.log_y = ly2;
+    c.circle_radius_log = style.circle_radius;
+    c.symbol_key = style.symbol_key;
+
+    std::vector<int> dash;
+    if (style.dashed) dash = {5, 5};
+    ConnectorView v;
+    v.line = canvas.create_line({x1, y1, x2, y2}, {.fill = style.line_colour, .width = style.base_width, .dash = dash},
+                                {"connection", tag, "connection_line", conn_type});
+    auto dot = [] { return ItemOptions{.fill = COLOR_DOTS_BLACK, .outline = COLOR_DOTS_BLACK, .width = 1}; };
+    v.start_dot = canvas.create_oval(x1 - r, y1 - r, x1 + r, y1 + r, dot(), {"connection", tag, "connection_dot", "connection_start"});
+    v.end_dot = canvas.create_oval(x2 - r, y2 - r, x2 + r, y2 + r, dot(), {"connection", tag, "connection_dot", "connection_end"});
+    if (style.arrow)
+        v.arrow = canvas.create_polygon({0, 0, 0, 0, 0, 0}, {.fill = "#000000"}, {"connection", tag, "connection_arrow"});
+    v.mid_circle = canvas.create_oval(mx - R, my - R, mx + R, my + R,
+                                      {.fill = style.circle_fill, .outline = COLOR_CONNECTOR_CIRCLES, .width = 1},
+                                      {"connection", tag, "connection_mid", "connection_circle"});
+    v.symbol = canvas.create_image(mx, my, {.anchor = Anchor::Center}, {"connection", tag, "connection_mid", "connection_symbol"});
+
+    const int n = normal_text_size(z);
+    // Never filled in yet: the text stays empty and the label shows its hint.
+    auto label = [&](std::string& kept, const char* text, const char* role) {
+        kept.clear();
+        ItemOptions o;
+        o.text = text;
+        o.fill = COLOR_LABEL_HINT;
+        o.font = Font{"Segoe UI", n, false, false};
+        o.anchor = Anchor::Center;
+        return canvas.create_text(mx, my, std::move(o), {"connection", tag, "connection_label", role});
+    };
+    if (style.material || style.info) v.top_label = label(c.top_text, "Bedingung", "connection_label_top");
+    if (style.material) {
+        v.fifo_label = label(c.fifo_text, "mit/ohne FIFO", "connection_label_fifo");
+        v.menge_label = label(c.menge_text, "T&B-Mengen", "connection_label_menge");
+    }
+    if (style.material || style.info)
+        v.haeufigkeit_label = label(c.haeufigkeit_text, "Häufigkeit", "connection_label_häufigkeit");
+    if (style.material) {
+        auto port = [] { return ItemOptions{.fill = COLOR_PORTS, .outline = COLOR_PORTS}; };
+        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my - R - 20 * z, r)), port(),
+                                                     {"connection", tag, "connection_port", "connection_port_top"}));
+        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port(),
+                                                     {"connection", tag, "connection_port", "connection_port_bottom"}));
+    }
+
+    const ConnectorId line{id};
+    c.id = id;
+    editor.add(std::move(c));
+    views.add_connector(line, std::move(v));
+    qCDebug(lcElements).noquote() << "Verbinder erstellt:" << qs(conn_type) << "(ID=" << id << ")";
+
+    // A file's connectors are placed together once all are read and docked.
+    if (place_now) {
+        _update_arrowhead(line);
+        _update_connector_canvas_geometry(line);
+    }
+
+    // Ready for the user: the end is selected and a drag that follows this
+    // press moves it.
+    _connector_activate_connection(line, "new_connection");
+    _connector_select_end(line, "end", "new_connection");
+    _connector_begin_pending_dot_press(x2, y2);
+    _ensure_layering_order();
+    return line;
+}
+
+void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
+    const DrawingElement drawing(*this, element_ref(conn_id));
+    ConnectorData* c = editor.connector(conn_id);
+    if (!c) return;
+    ConnectorView* v = views.connector(conn_id);
+    if (!v) return;
+    v->drawing_held = false;
+    const double z = world.zoom_level;
+    const int n = normal_text_size(z);
+    const double r = HANDLE_SIZE * z;
+    const ConnectorPlacement placed = connector_placement(*c);
+    const double x1 = placed.x1 * z, y1 = placed.y1 * z, x2 = placed.x2 * z, y2 = placed.y2 * z;
+    const ConnectorStyle style = connector_style(c->type);
+
+    // Width and dashes come from the type.
+    const double width = std::max(1.0, std::trunc(style.base_width * z));
+    std::vector<int> dash;
+    if (style.dashed) {
+        // Never 0: a zero dash length would not draw at all.
+        const int d = std::max(1, static_cast<int>(CONNECTOR_DASH * z));
+        dash = {d, d};
+    } else if (style.dotted) {
+        // Square dots as long as the line is wide, with a little more space.
+        const int dot = static_cast<int>(width);
+        dash = {dot, std::max(2, static_cast<int>(BOXCONNECTOR_DOT_GAP * z))};
+    }
+    set_width_and_dash(canvas, v->line, width, dash);
+    canvas.set_coords(v->line, {x1, y1, x2, y2});
+    canvas.set_coords(v->start_dot, circle(x1, y1, r));
+    canvas.set_coords(v->end_dot, circle(x2, y2, r));
+
+    const double mx = placed.mx * z, my = placed.my * z, R = style.circle_radius * z;
+    canvas.set_coords(v->mid_circle, circle(mx, my, R));
+    if (v->symbol && !c->symbol_key.empty()) {
+        canvas.set_coords(*v->symbol, {mx, my});
+        // Decoded and scaled when first drawn (see the rhombs).
+        auto image = symbols.deferred(c->symbol_key, R * SYMBOL_SIZE_FACTOR);
+        const ItemOptions* o = canvas.options(*v->symbol);
+        // A key without an image (misspelt in a file) shows no symbol, as on
+        // a rhomb, rather than the one the connector was created with.
+        if (o && !image && has_image(*o)) canvas.set_image(*v->symbol, QImage());
+        else if (o && image && o->deferred_image != image) canvas.set_deferred_image(*v->symbol, std::move(image));
+    }
+
+    const auto labels = connector_label_slots(*v, *c);
+    auto place_label = [&](const ConnectorLabelSlot& label, double y) {
+        if (!label.item) return;
+        const ItemId item = *label.item;
+        canvas.set_coords(item, {mx, y});
+        canvas.set_font_size(item, n);
+        // A label never filled shows its hint; a filled one its text, in the
+        // colour it has (a search hit stays red).
+        const ItemOptions* o = canvas.options(item);
+        if (!o) return;
+        if (connector_label_unfilled(*label.text, label.placeholder)) {
+            if (o->text != label.placeholder) canvas.set_text(item, label.placeholder);
+            if (o->fill != COLOR_LABEL_HINT) canvas.set_fill(item, COLOR_LABEL_HINT);
+        } else {
+            if (o->text != *label.text) canvas.set_text(item, *label.text);
+            if (o->fill == COLOR_LABEL_HINT) canvas.set_fill(item, COLOR_TEXT_2);
+        }
+    };
+    const double gap = 4 * z;
+    place_label(labels[0], my - (R + n));
+    place_label(labels[1], my + R + n);
+    place_label(labels[2], my + R + n + gap + n);
+    if (style.material) place_label(labels[3], my + R + n + gap + n + gap + n);
+    else if (style.info) place_label(labels[3], my + R + n);
+
+    if (style.material && v->conn_ports.size() == 2) {
+        canvas.set_coords(v->conn_ports[0], diamond(mx, my - R - 20 * z, r));
+        canvas.set_coords(v->conn_ports[1], diamond(mx, my + R + 50 * z, r));
+    }
+    if (v->arrow) _update_arrowhead(conn_id);
+    _ensure_layering_order();
+    _rebuild_connection_fixation_points(conn_id);
+    _update_fixed_markers_for_target("connection", raw(conn_id), &v->fixation_cache);
+}
+
+void ValueStreamTool::_update_arrowhead(ConnectorId conn_id) {
+    const ConnectorView* v = views.connector(conn_id);
+    if (!v || !v->arrow) return;
+    const std::vector<double> p = canvas.coords(v->line);
+    if (p.size() < 4) return;
+    const double dx = p[2] - p[0], dy = p[3] - p[1];
+    const double length = std::hypot(dx, dy);
+    // Coinciding ends have no direction: keep the previous arrowhead.
+    if (length == 0) return;
+    const double ux = dx / length, uy = dy / length;
+    const double vx = -uy, vy = ux;
+    const double z = world.zoom_level;
+    const double h = ui.arrow_length * z, w = ui.arrow_width * z;
+    const double tip_x = p[2], tip_y = p[3];
+    const double base_x = tip_x - ux * h, base_y = tip_y - uy * h;
+    canvas.set_coords(*v->arrow,
+                      {tip_x, tip_y, base_x + vx * w, base_y + vy * w, base_x - vx * w, base_y - vy * w});
+}
+
+namespace {
+
+// Flows docked on each other's ports (one's end on the other's port, the
+// other's start on the first one's port) move each other's ports in turn: a
+// single pass leaves one end off its port. Passes repeat until no end is
+// off by more than the tolerance; each pass shrinks the gap to a quarter,
+// so the bound is never reached in practice.
+constexpr int SETTLE_MAX_PASSES = 40;
+constexpr double SETTLE_TOLERANCE = 1e-6;  // logical units
+
+}  // namespace
+
+double ValueStreamTool::docked_end_offset(const ConnectorData& c, const std::string& end, ItemId port) const {
+    const double z = world.zoom_level;
+    const auto centre = port_centre(port);
+    if (!centre || z == 0) return 0;
+    const bool start = end == "start";
+    return std::max(std::abs((start ? c.start.log_x : c.end.log_x) - centre->first / z),
+                    std::abs((start ? c.start.log_y : c.end.log_y) - centre->second / z));
+}
+
+void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports, bool only_off_ends) {
+    // Ends docked on a moved connector's own ports follow in turn; the visited
+    // set ends chains that lead back to a port already handled.
+    std::set<ItemId> visited;
+    std::vector<ItemId> stack(start_ports.begin(), start_ports.end());
+    while (!stack.empty()) {
+        const ItemId port = stack.back();
+        stack.pop_back();
+        if (!visited.insert(port).second) continue;
+        // Read only: a write access would make the redraw list its docked ports again.
+        const PortLinks& links = reg.port_links;
+        const std::optional<PortRef> ref = views.port_of(port);
+        const auto link = ref ? links.find(*ref) : links.end();
+        if (link == links.end()) continue;
+        const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
+        for (const auto& [line, end] : docked) {
+            const ConnectorData* c = model.find_connector(line);
+            if (!c || (only_off_ends && docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE)) continue;
+            _move_connection_end_to_port(line, end, port);
+            const ConnectorView* v = connector_view(line);
+            if (!v) continue;
+            for (ItemId own : v->conn_ports)
+                if (!visited.count(own)) stack.push_back(own);
+        }
+    }
+    // Later passes move only the ends that a chain left off their ports.
+    for (int pass = 1; pass < SETTLE_MAX_PASSES; ++pass) {
+        bool moved = false;
+        for (ItemId port : visited) {
+            const PortLinks& links = reg.port_links;
+            const std::optional<PortRef> ref = views.port_of(port);
+            const auto link = ref ? links.find(*ref) : links.end();
+            if (link == links.end()) continue;
+            const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
+            for (const auto& [line, end] : docked) {
+                const ConnectorData* c = model.find_connector(line);
+                if (!c || docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE) continue;
+                _move_connection_end_to_port(line, end, port);
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+}
+
+namespace {
+
+// The flow a marker is fixed to, if it is.
+std::optional<ConnectorId> flow_of_fixed_marker(const Document& model, BoxId marker_rect) {
+    const BoxData* m = model.find_box(marker_rect);
+    if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") ||
+        !m->fixated_target_persistent_id)
+        return std::nullopt;
+    return ConnectorId{*m->fixated_target_persistent_id};
+}
+
+// The connector whose ends carry a port of this element along: the
+// connector itself, or the flow a marker is fixed to.
+std::optional<ConnectorId> flow_moving(const Document& model, const ElementRef& owner) {
+    if (owner.kind == ElementKind::Connection) return ConnectorId{owner.id};
+    if (owner.kind == ElementKind::Box) return flow_of_fixed_marker(model, BoxId{owner.id});
+    return std::nullopt;
+}
+
+// The docked ports, each after the ports its own place depends on.
+std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg, const Document& model) {
+    // A port on a connector (or on a marker fixed to one) moves with that
+    // connector's ends, so it is settled after the ports those ends are docked
+    // on: a chain of flows docked on flows then settles in one pass, not one
+    // link per pass. Cycles keep the first-found order and settle over passes.
+    const auto& docked = reg.port_links.docked();
+    std::unordered_map<PortRef, std::size_t, PortRefHash> index;
+    index.reserve(docked.size());
+    for (std::size_t i = 0; i < docked.size(); ++i) index.emplace(docked[i].first, i);
+    auto depends_on = [&](std::size_t i) {
+        std::array<std::size_t, 2> deps{docked.size(), docked.size()};
+        const std::optional<ConnectorId> owner = flow_moving(model, docked[i].first.owner);
+        if (const ConnectorData* c = owner ? model.find_connector(*owner) : nullptr) {
+            int n = 0;
+            for (const std::optional<PortRef>& end : {c->start.port, c->end.port})
+                if (end)
+                    if (auto it = index.find(*end); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
+        }
+        return deps;
+    };
+    std::vector<std::pair<PortRef, const PortLink*>> ordered;
+    ordered.reserve(docked.size());
+    std::vector<char> seen(docked.size(), 0);
+    struct Open {
+        std::size_t port;
+        std::array<std::size_t, 2> deps;
+        std::size_t next = 0;
+    };
+    std::vector<Open> stack;  // no recursion: chains may be long
+    auto open = [&](std::size_t i) {
+        seen[i] = 1;
+        stack.push_back({i, depends_on(i)});
+    };
+    for (std::size_t root = 0; root < docked.size(); ++root) {
+        if (seen[root]) continue;
+        open(root);
+        while (!stack.empty()) {
+            Open& top = stack.back();
+            if (top.next < top.deps.size()) {
+                const std::size_t d = top.deps[top.next++];
+                if (d < docked.size() && !seen[d]) open(d);  // `top` is not used after this
+                continue;
+            }
+            ordered.push_back(docked[top.port]);
+            stack.pop_back();
+        }
+    }
+    return ordered;
+}
+
+}  // namespace
+
+void ValueStreamTool::_reconnect_all_connections_to_ports() {
+    const double z = world.zoom_level;
+    if (z == 0) return;
+    // A held connector is drawn before a port whose place depends on it is read.
+    auto draw_if_held = [this](const auto& line) {
+        if (!line) return;
+        if (const ConnectorView* v = connector_view(*line); v && v->drawing_held)
+            _update_connector_canvas_geometry(*line);
+    };
+    // A copy: drawing a held connector early may make the list again.
+    const std::vector<std::pair<PortRef, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg, model);
+    for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
+        bool moved = false;
+        for (const auto& [port, record] : docked_ports) {
+            const PortLink& link = *record;
+            if (link.connections.empty()) continue;
+            if (held_connectors) draw_if_held(flow_moving(model, port.owner));
+            const std::optional<ItemId> port_item = views.port_item(port);
+            const auto centre = port_item ? port_centre(*port_item) : std::nullopt;
+            if (!centre) continue;
+            const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
+            const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;
+            for (const auto& [line, end] : docked) {
+                ConnectorData* c = editor.connector(line);
+                if (!c) continue;
+                // The first pass redraws every docked connector (the ports moved
+                // with the zoom or world); later ones only those still off.
+                const bool start = end == "start";
+                const bool off = std::max(std::abs((start ? c->start.log_x : c->end.log_x) - lx),
+                                          std::abs((start ? c->start.log_y : c->end.log_y) - ly)) > SETTLE_TOLERANCE;
+                moved = moved || off;
+                if (pass > 0 && !off) continue;
+                // An end already on its port keeps its numbers: a zoom step or
+                // reopening a file changes nothing, even where docked ends
+                // form a chain that only settles within the tolerance.
+                if (off && (start || end == "end"))
+                    editor.set_connector_end(line, start ? ConnectorSide::Start : ConnectorSide::End, lx, ly);
+                _update_or_hold_connector(line);
+            }
+        }
+        if (!moved) break;
+    }
+}
+
+void ValueStreamTool::_hold_connector_drawing() {
+    if (!held_connectors) held_connectors.emplace();
+}
+
+void ValueStreamTool::_update_or_hold_connector(ConnectorId conn_id) {
+    ConnectorView* v = connector_view(conn_id);
+    if (!v) return;
+    if (!held_connectors) {
+        _update_connector_canvas_geometry(conn_id);
+        return;
+    }
+    if (!v->drawing_held) {
+        v->drawing_held = true;
+        held_connectors->push_back(conn_id);
+    }
+}
+
+void ValueStreamTool::_draw_held_connectors() {
+    if (!held_connectors) return;
+    std::vector<ConnectorId> held = std::move(*held_connectors);
+    held_connectors.reset();
+    for (ConnectorId line : held)
+        if (const ConnectorView* v = connector_view(line); v && v->drawing_held)
+            _update_connector_canvas_geometry(line);
+}
+
+const ConnectorView* ValueStreamTool::connector_view(ConnectorId id) const { return views.connector(id); }
+
+ConnectorView* ValueStreamTool::connector_view(ConnectorId id) { return views.connector(id); }
+
+std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {
+    const Item* item = canvas.item(port_id);
+    if (!item || item->coords.size() < 2) return std::nullopt;
+    double sx = 0, sy = 0;
+    const std::size_t n = item->coords.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        sx += item->coords[2 * i];
+        sy += item->coords[2 * i + 1];
+    }
+    return std::make_pair(sx / n, sy / n);
+}
+
+}  // namespace quom

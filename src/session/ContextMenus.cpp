@@ -1,0 +1,261 @@
+#include "session/ContextMenus.h"
+
+#include "view/BoxTypes.h"
+#include "fields/FieldMerge.h"
+#include "view/Constants.h"
+#include "session/ValueStreamTool.h"
+
+#include <charconv>
+
+namespace quom {
+
+namespace {
+
+using Tool = ValueStreamTool;
+
+const std::string* first_tag_with_prefix(const std::vector<std::string>& tags, const std::string& prefix) {
+    for (const auto& t : tags)
+        if (t.rfind(prefix, 0) == 0) return &t;
+    return nullptr;
+}
+
+// The number after a prefix; none when anything but digits follows.
+std::optional<int> number_after(const std::string& tag, std::size_t prefix_length) {
+    int value = 0;
+    const char* first = tag.data() + prefix_length;
+    const char* last = tag.data() + tag.size();
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last || first == last) return std::nullopt;
+    return value;
+}
+
+bool is_flow_type(const std::string& type) {
+    return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
+           type == "pullinfoconnector";
+}
+
+// "push_material_03" <-> "pull_material_03"; other keys stay.
+std::string switched_symbol_key(const std::string& key) {
+    static const std::pair<const char*, const char*> swaps[] = {{"push_material_", "pull_material_"},
+                                                                 {"pull_material_", "push_material_"},
+                                                                 {"push_info_", "pull_info_"},
+                                                                 {"pull_info_", "push_info_"}};
+    for (auto [from, to] : swaps) {
+        const std::string prefix = from;
+        if (key.rfind(prefix, 0) == 0) return to + key.substr(prefix.size());
+    }
+    return key;
+}
+
+}  // namespace
+
+const std::vector<ContextMenuDef>& context_menus() {
+    static const std::vector<ContextMenuDef> menus = {
+        {"box_menu",
+         {{"Kästchen duplizieren", &Tool::_box_copy},
+          {"Text löschen", &Tool::_box_clear_text},
+          {},
+          {"Kästchen löschen", &Tool::_box_delete}}},
+        {"circlebox_menu",
+         {{"Marker/Knotenpunkt duplizieren", &Tool::_circlebox_copy},
+          {},
+          {"Marker/Knotenpunkt löschen", &Tool::_box_delete}}},
+        {"rhomb_menu", {{"Raute duplizieren", &Tool::_rhomb_copy}, {}, {"Raute löschen", &Tool::_rhomb_delete}}},
+        {"conn_menu",
+         {{"Texte bearbeiten …", &Tool::_conn_edit_texts},
+          {"Verbinder duplizieren", &Tool::_conn_copy},
+          {"Push/Pull wechseln", &Tool::_change_push_pull},
+          {"Verbinder abdocken", &Tool::_conn_detach_placeholder},
+          {},
+          {"Verbinder löschen", &Tool::_conn_delete}}},
+        {"frame_menu", {{"Rahmen duplizieren", &Tool::_frame_copy}, {}, {"Rahmen löschen", &Tool::_frame_delete}}},
+        {"swimlane_menu",
+         {{"Swimlane duplizieren", &Tool::_swimlane_copy}, {}, {"Swimlane löschen", &Tool::_swimlane_delete}}},
+        {"meander_menu",
+         {{"Meanderbogen duplizieren", &Tool::_meander_copy}, {}, {"Meanderbogen löschen", &Tool::_meander_delete}}},
+        {"meander_sum_menu",
+         {{"Meander-Summenkästchen duplizieren", &Tool::_meander_sum_copy},
+          {},
+          {"Meander-Summenkästchen löschen", &Tool::_meander_sum_delete}}},
+    };
+    return menus;
+}
+
+std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
+    const std::vector<std::string>& tags = canvas.tags(item);
+    // The first prefix met decides; an element tag that names nothing found
+    // there does not fall through to a later kind.
+    if (first_tag_with_prefix(tags, "box_")) {
+        if (auto box = box_of_item(item)) return RegistryRef{ElementKind::Box, raw(*box)};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "rhomb_")) {
+        auto id = number_after(*t, 6);
+        if (id && model.contains(ElementKind::Rhomb, *id)) return RegistryRef{ElementKind::Rhomb, *id};
+        return std::nullopt;
+    }
+    if (first_tag_with_prefix(tags, "conn_")) {
+        if (auto line = connector_of_item(item)) return RegistryRef{ElementKind::Connection, raw(*line)};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
+        if (auto id = frame_for_element_tag(*t)) return RegistryRef{ElementKind::Frame, *id};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
+        if (auto id = swimlane_for_element_tag(*t)) return RegistryRef{ElementKind::Swimlane, *id};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "meander_sum_")) {
+        if (auto id = meander_sum_for_element_tag(*t)) return RegistryRef{ElementKind::MeanderSum, *id};
+        return std::nullopt;
+    }
+    if (const std::string* t = first_tag_with_prefix(tags, "meander_")) {
+        if (auto id = meander_for_element_tag(*t)) return RegistryRef{ElementKind::Meander, *id};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void ValueStreamTool::_clear_context_elements() {
+    ui._context_box.reset();
+    ui._context_rhomb_id.reset();
+    ui._context_connector.reset();
+    ui._context_frame_id.reset();
+    ui._context_swimlane_id.reset();
+    ui._context_meander_sum_id.reset();
+    ui._context_meander_id.reset();
+}
+
+void ValueStreamTool::_set_context_element(const RegistryRef& element) {
+    _clear_context_elements();
+    const auto key = static_cast<ItemId>(element.key);
+    switch (element.kind) {
+    case ElementKind::Box: ui._context_box = BoxId{key}; break;
+    case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
+    case ElementKind::Connection: ui._context_connector = ConnectorId{key}; break;
+    case ElementKind::Frame: ui._context_frame_id = key; break;
+    case ElementKind::Swimlane: ui._context_swimlane_id = key; break;
+    case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
+    case ElementKind::Meander: ui._context_meander_id = key; break;
+    }
+}
+
+std::optional<RegistryRef> ValueStreamTool::context_element() const {
+    if (ui._context_box && model.contains(*ui._context_box))
+        return RegistryRef{ElementKind::Box, raw(*ui._context_box)};
+    if (ui._context_rhomb_id && model.contains(ElementKind::Rhomb, *ui._context_rhomb_id))
+        return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
+    if (ui._context_connector && model.contains(*ui._context_connector))
+        return RegistryRef{ElementKind::Connection, raw(*ui._context_connector)};
+    if (ui._context_frame_id && model.contains(ElementKind::Frame, *ui._context_frame_id))
+        return RegistryRef{ElementKind::Frame, *ui._context_frame_id};
+    if (ui._context_swimlane_id && model.contains(ElementKind::Swimlane, *ui._context_swimlane_id))
+        return RegistryRef{ElementKind::Swimlane, *ui._context_swimlane_id};
+    if (ui._context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id))
+        return RegistryRef{ElementKind::MeanderSum, *ui._context_meander_sum_id};
+    if (ui._context_meander_id && model.contains(ElementKind::Meander, *ui._context_meander_id))
+        return RegistryRef{ElementKind::Meander, *ui._context_meander_id};
+    return std::nullopt;
+}
+
+std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
+                                                                  double screen_y) {
+    const double r = SNAP_PICK_RADIUS;
+    context_canvas_point = {canvas_x, canvas_y};  // where "Einfügen" places
+    const std::vector<ItemId> pick = canvas.find_overlapping(canvas_x - r, canvas_y - r, canvas_x + r, canvas_y + r);
+    const std::optional<RegistryRef> element = pick.empty() ? std::nullopt : element_of_item(pick.back());
+    if (!element) {
+        // Empty drawing area: the menu that only pastes.
+        _clear_context_elements();
+        if (hooks.popup_context_menu) hooks.popup_context_menu(CANVAS_MENU_NAME, screen_x, screen_y);
+        return CANVAS_MENU_NAME;
+    }
+    _set_context_element(*element);
+    ui._context_screen = {screen_x, screen_y};
+    std::string menu;
+    switch (element->kind) {
+    case ElementKind::Box:
+        menu = is_circlebox_type(model.find_box(BoxId{static_cast<int>(element->key)})->type) ? "circlebox_menu" : "box_menu";
+        break;
+    case ElementKind::Rhomb: menu = "rhomb_menu"; break;
+    case ElementKind::Connection: menu = "conn_menu"; break;
+    case ElementKind::Frame: menu = "frame_menu"; break;
+    case ElementKind::Swimlane: menu = "swimlane_menu"; break;
+    case ElementKind::MeanderSum: menu = "meander_sum_menu"; break;
+    case ElementKind::Meander: menu = "meander_menu"; break;
+    }
+    if (hooks.popup_context_menu) hooks.popup_context_menu(menu, screen_x, screen_y);
+    return menu;
+}
+
+// --- box and connector commands ------------------------------------------------
+
+void ValueStreamTool::_box_clear_text() {
+    if (!ui._context_box) return;
+    const BoxId rect = *ui._context_box;
+    BoxData* box = editor.box(rect);
+    if (!box) return;
+    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    if (defs.empty()) return;
+    for (const auto& def : defs) {
+        box->data.insert_or_assign(def.field_name, "???");
+        box->field_values.insert_or_assign(def.field_id, "???");
+    }
+    // The height follows the fields, so ports, docked ends and fixed markers move.
+    _layout_box_fields(rect);
+    _update_box_canvas_geometry(rect);
+    if (model.contains(rect)) _update_all_connected_connections(views.box(rect)->ports);
+    _refresh_search_after_geometry_update();
+}
+
+void ValueStreamTool::_conn_edit_texts() {
+    if (!ui._context_connector || !model.contains(*ui._context_connector)) return;
+    // Beside the menu, as a double click opens it beside the pointer.
+    _edit_connection_labels(*ui._context_connector, ui._context_screen.first + 25, ui._context_screen.second);
+    _ensure_layering_order();
+}
+
+void ValueStreamTool::_change_push_pull() {
+    if (!ui._context_connector) return;
+    const ConnectorId line = *ui._context_connector;
+    ConnectorData* c = editor.connector(line);
+    if (!c || !is_flow_type(c->type)) return;
+    static const std::pair<const char*, const char*> switches[] = {{"pushmaterialconnector", "pullmaterialconnector"},
+                                                                    {"pullmaterialconnector", "pushmaterialconnector"},
+                                                                    {"pushinfoconnector", "pullinfoconnector"},
+                                                                    {"pullinfoconnector", "pushinfoconnector"}};
+    std::string next;
+    for (auto [from, to] : switches)
+        if (c->type == from) next = to;
+    c->type = next;
+    c->symbol_key = switched_symbol_key(c->symbol_key);
+
+    const ItemId shape = connector_view(line)->line;
+    const std::vector<std::string> old_tags = canvas.tags(shape);
+    for (const auto& t : old_tags) canvas.remove_tag(shape, t);
+    for (const std::string& t :
+         {std::string("connection"), "conn_" + std::to_string(raw(line)), std::string("connection_line"), next})
+        canvas.add_tag(shape, t);
+    _update_connector_canvas_geometry(line);
+}
+
+void ValueStreamTool::_conn_detach_placeholder() {
+    if (!ui._context_connector) return;
+    const ConnectorId line = *ui._context_connector;
+    if (!model.contains(line)) return;
+    for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    // A detached connector is no longer the active one of the state machine.
+    if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};
+    _connector_paint_connection_idle(line);
+    for (ItemId dot : {connector_view(line)->start_dot, connector_view(line)->end_dot})
+        canvas.configure(dot, [](ItemOptions& o) {
+            o.fill = COLOR_DOTS_BLACK;
+            o.outline = COLOR_DOTS_BLACK;
+            o.width = 1;
+        });
+    _connector_clear_end_port_fields(line, "start");
+    _connector_clear_end_port_fields(line, "end");
+}
+
+}  // namespace quom

@@ -1,0 +1,125 @@
+#include "session/ValueStreamTool.h"
+
+#include <algorithm>
+
+namespace quom {
+
+namespace {
+
+// Texts do not scale exactly with the zoom (font sizes are whole points), so
+// where an element stands at an earlier level is only near where it goes.
+constexpr double CATCH_UP_MARGIN_LOG = 200;  // logical units
+constexpr double CATCH_UP_MARGIN_PX = 100;   // pixels at the current level
+
+// The order of a full redraw: boxes first (fixed markers follow their
+// targets), connectors held until the rest stands.
+int draw_order(ElementKind kind) {
+    switch (kind) {
+    case ElementKind::Box: return 0;
+    case ElementKind::Rhomb: return 1;
+    case ElementKind::Connection: return 2;
+    case ElementKind::Frame: return 3;
+    case ElementKind::Swimlane: return 4;
+    case ElementKind::Meander: return 5;
+    case ElementKind::MeanderSum: return 6;
+    }
+    return 7;
+}
+
+Rect scaled(const Rect& r, double f) { return Rect{r.x1 * f, r.y1 * f, r.x2 * f, r.y2 * f}; }
+
+}  // namespace
+
+ValueStreamTool::DrawingElement::DrawingElement(ValueStreamTool& tool, ElementRef element) : quiet_(tool.canvas) {
+    if (tool.canvas.out_of_date() && tool.deferred.drawn.insert(element).second)
+        tool.deferred.just_drawn.push_back(element);
+}
+
+void ValueStreamTool::_end_deferred_redraw() {
+    deferred.levels.clear();
+    deferred.drawn.clear();
+    deferred.just_drawn.clear();
+    canvas.set_out_of_date(false);
+}
+
+void ValueStreamTool::_defer_redraw_after_zoom(double old_level) {
+    if (std::find(deferred.levels.begin(), deferred.levels.end(), old_level) == deferred.levels.end())
+        deferred.levels.push_back(old_level);
+    deferred.drawn.clear();
+    deferred.just_drawn.clear();
+    canvas.set_out_of_date(true);
+}
+
+void ValueStreamTool::_bring_view_up_to_date() {
+    canvas.bring_area_up_to_date(Rect{canvas.view_x(), canvas.view_y(), canvas.view_x() + canvas.viewport_width(),
+                                      canvas.view_y() + canvas.viewport_height()});
+}
+
+void ValueStreamTool::_draw_element_again(const ElementRef& e) {
+    switch (e.kind) {
+    case ElementKind::Box: _update_box_canvas_geometry(BoxId{e.id}); break;
+    case ElementKind::Rhomb: _update_rhomb_canvas_geometry(e.id); break;
+    case ElementKind::Connection: _update_or_hold_connector(ConnectorId{e.id}); break;
+    case ElementKind::Frame: _update_frame_canvas_geometry(e.id); break;
+    case ElementKind::Swimlane: _update_swimlane_canvas_geometry(e.id); break;
+    case ElementKind::Meander: _update_meander_canvas_geometry(e.id); break;
+    case ElementKind::MeanderSum: _update_meander_sum_canvas_geometry(e.id); break;
+    }
+}
+
+void ValueStreamTool::_bring_up_to_date(const Rect* area) {
+    if (!canvas.out_of_date()) return;
+    const Canvas::Quiet quiet(canvas);
+    deferred.just_drawn.clear();
+    auto undrawn = [this](ElementKind kind, int id) { return !deferred.drawn.count(ElementRef{kind, id}); };
+    if (!area) {
+        // The full redraw of a zoom step, finished.
+        _redraw_elements_not_drawn();
+        _end_deferred_redraw();
+        // Most items moved: the index is rebuilt here rather than in the
+        // next input's hit test or paint.
+        canvas.settle();
+        return;
+    }
+    // What stands in the area now, and what stood, at each level still shown,
+    // where the area's logical place was.
+    const double z = world.zoom_level;
+    if (z <= 0) return;
+    const double m = CATCH_UP_MARGIN_LOG + CATCH_UP_MARGIN_PX / z;
+    const Rect logical{area->x1 / z - m, area->y1 / z - m, area->x2 / z + m, area->y2 / z + m};
+    std::vector<ElementRef> todo;
+    auto collect = [&](const Rect& r) {
+        for (const Item* it : canvas.items_in_area(r))
+            if (const std::optional<ElementRef> e = views.element_of(it->id); e && undrawn(e->kind, e->id))
+                todo.push_back(*e);
+    };
+    collect(scaled(logical, z));
+    for (double level : deferred.levels)
+        if (level != z) collect(scaled(logical, level));
+    if (todo.empty()) return;
+    std::sort(todo.begin(), todo.end(), [](const ElementRef& a, const ElementRef& b) {
+        return std::pair(draw_order(a.kind), a.id) < std::pair(draw_order(b.kind), b.id);
+    });
+    todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+    _hold_connector_drawing();
+    for (const ElementRef& e : todo)
+        if (undrawn(e.kind, e.id)) _draw_element_again(e);
+    _draw_held_connectors();
+    // A box's height follows its texts at each level: ends docked on what was
+    // drawn move with its ports where they are off.
+    std::vector<ItemId> ports;
+    for (const ElementRef& e : deferred.just_drawn) {
+        if (e.kind == ElementKind::Box) {
+            if (const BoxView* v = views.box(BoxId{e.id})) ports.insert(ports.end(), v->ports.begin(), v->ports.end());
+        } else if (e.kind == ElementKind::Rhomb) {
+            if (const RhombView* v = views.rhomb(e.id)) ports.insert(ports.end(), v->ports.begin(), v->ports.end());
+        } else if (e.kind == ElementKind::Connection) {
+            if (const ConnectorView* v = views.connector(ConnectorId{e.id}))
+                ports.insert(ports.end(), v->conn_ports.begin(), v->conn_ports.end());
+        }
+    }
+    _update_all_connected_connections(ports, true);
+    _ensure_layering_order();
+}
+
+}  // namespace quom

@@ -1,0 +1,245 @@
+#include "session/TextfieldTables.h"
+
+#include "view/BoxTypes.h"
+#include "session/ValueStreamTool.h"
+
+#include <QString>
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace quom {
+
+namespace {
+
+struct MarkerType {
+    const char* key;
+    const char* letter;
+};
+// Overview order and letters of the five marker stamps.
+constexpr MarkerType MARKER_TYPES[] = {
+    {"schrittmacher", "S"}, {"zeitspreizung", "Z"}, {"wartezeit", "W"}, {"engpass", "E"}, {"prioritaet", "P"},
+};
+
+const char* marker_letter(const std::string& type) {
+    for (const MarkerType& m : MARKER_TYPES)
+        if (type == m.key) return m.letter;
+    return nullptr;
+}
+
+template <typename Container>
+std::string join(const Container& values) {
+    std::string out;
+    for (const auto& v : values) {
+        if (!out.empty()) out += ", ";
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) out += v;
+        else out += std::to_string(v);
+    }
+    return out;
+}
+
+// Box persistent id of a marker fixed to a box; none for free markers and
+// markers on rhombs or connectors.
+std::optional<long long> fixed_box_id(const BoxData& marker) {
+    if (!is_marker_type(marker.type) || !marker.is_marker_fixated) return std::nullopt;
+    if (marker.fixated_target_type != std::string("box") || !marker.fixated_target_id) return std::nullopt;
+    return marker.fixated_target_id;
+}
+
+TextfieldTable marker_overview(const ValueStreamTool& tool) {
+    TextfieldTable table{MARKER_OVERVIEW_KEY, {"Marker-Typ", "fixierte Kästchen-ID"}, {}};
+    for (const MarkerType& m : MARKER_TYPES) {
+        std::set<long long> ids;
+        for (const auto& box : tool.model.boxes)
+            if (box.type == m.key)
+                if (auto id = fixed_box_id(box)) ids.insert(*id);
+        table.rows.push_back({std::string(m.key), join(ids)});
+    }
+    return table;
+}
+
+}  // namespace
+
+std::optional<std::string> box_type_color(const std::string& box_type) {
+    if (const BoxTypeInfo* t = find_box_type(box_type)) return std::string(t->color);
+    return std::nullopt;
+}
+
+std::string textfield_table_heading(const TextfieldTable& table) {
+    const std::string n = std::to_string(table.rows.size());
+    if (table.type_key == MARKER_OVERVIEW_KEY) return "Übersicht fixierter Marker  (" + n + " Marker-Typen)";
+    return "Kästchentyp: " + box_type_display_name(table.type_key) + "  (" + n + " Kästchen)";
+}
+
+std::string table_cell_text(const TableCell& cell) {
+    if (const long long* n = std::get_if<long long>(&cell)) return std::to_string(*n);
+    return std::get<std::string>(cell);
+}
+
+TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const std::string& box_type) {
+    if (box_type == MARKER_OVERVIEW_KEY) return marker_overview(tool);
+
+    const MergedFieldDefinitionList* defs = tool.fields.box_field_definitions.get(box_type);
+    static const MergedFieldDefinitionList no_fields;
+    if (!defs) defs = &no_fields;
+    const bool note_type = box_type == "problem" || box_type == "hinweis";
+
+    TextfieldTable table{box_type, {"Box-ID", "Typ"}, {}};
+    for (const MergedFieldDefinition& d : *defs) table.columns.push_back(d.field_name);
+    if (note_type) {
+        table.columns.push_back("ID verbundener Kästchen");
+    } else {
+        table.columns.push_back("ID verbundener Problem-Kästchen");
+        table.columns.push_back("ID verbundener Hinweis/Frage-Kästchen");
+    }
+    table.columns.push_back("fixierte Marker");
+
+    // Lookups built once per table, so a large diagram stays linear.
+    std::unordered_map<int, const BoxData*> by_id;
+    std::unordered_map<long long, std::set<std::string>> letters_by_box;
+    for (const auto& box : tool.model.boxes) {
+        by_id.emplace(box.id, &box);
+        if (auto target = fixed_box_id(box)) letters_by_box[*target].insert(marker_letter(box.type));
+    }
+
+    for (const auto& box : tool.model.boxes) {
+        if (box.type != box_type) continue;
+        std::vector<TableCell> row;
+        row.push_back(static_cast<long long>(box.id));
+        row.push_back(box.type);
+        for (const MergedFieldDefinition& d : *defs) {
+            if (const std::string* v = box.field_values.get(d.field_id)) row.push_back(*v);
+            else if (const std::string* n = box.data.get(d.field_name)) row.push_back(*n);
+            else row.push_back(std::string());
+        }
+
+        std::set<int> any, problems, hints;
+        for (ItemId port : tool.views.box(BoxId{box.id})->ports) {
+            const PortLink* link = tool.docked_at(port);
+            if (!link) continue;
+            for (const auto& [line, end] : link->connections) {
+                const ConnectorData* c = tool.model.find_connector(line);
+                if (!c || c->type.find("boxconnector") == std::string::npos) continue;
+                std::optional<int> other;
+                if (c->start_box_id == box.id) other = c->end_box_id;
+                else if (c->end_box_id == box.id) other = c->start_box_id;
+                else continue;
+                if (!other) continue;
+                auto found = by_id.find(*other);
+                if (found == by_id.end()) continue;
+                const std::string& other_type = found->second->type;
+                if (note_type) any.insert(*other);
+                else if (other_type == "problem") problems.insert(*other);
+                else if (other_type == "hinweis") hints.insert(*other);
+            }
+        }
+        if (note_type) {
+            row.push_back(join(any));
+        } else {
+            row.push_back(join(problems));
+            row.push_back(join(hints));
+        }
+        auto letters = letters_by_box.find(box.id);
+        row.push_back(letters == letters_by_box.end() ? std::string() : join(letters->second));
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
+std::vector<std::string> textfield_table_kinds(const ValueStreamTool& tool) {
+    std::vector<std::string> kinds;
+    for (const auto& [type, defs] : tool.fields.box_field_definitions)
+        if (!is_circlebox_type(type)) kinds.push_back(type);
+    kinds.push_back(MARKER_OVERVIEW_KEY);
+    return kinds;
+}
+
+std::vector<TextfieldTable> build_textfield_tables(const ValueStreamTool& tool) {
+    std::vector<TextfieldTable> tables;
+    for (const std::string& kind : textfield_table_kinds(tool)) {
+        TextfieldTable t = _build_table_rows_for_box_type(tool, kind);
+        if (!t.rows.empty()) tables.push_back(std::move(t));
+    }
+    return tables;
+}
+
+bool has_box_rows(const std::vector<TextfieldTable>& tables) {
+    for (const TextfieldTable& t : tables)
+        if (t.type_key != MARKER_OVERVIEW_KEY && !t.rows.empty()) return true;
+    return false;
+}
+
+std::string wrap_table_cell(const std::string& text, int width) {
+    const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 1;
+    std::u32string s = QString::fromStdString(text).toStdU32String();
+    for (char32_t& c : s)
+        if (c == U'\n' || c == U'\r' || c == U'\t' || c == U'\v' || c == U'\f') c = U' ';
+
+    // Chunks: runs of blanks, and words cut after each hyphen that follows a
+    // letter of the same word.
+    std::vector<std::u32string> chunks;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t j = i;
+        if (s[i] == U' ') {
+            while (j < s.size() && s[j] == U' ') ++j;
+        } else {
+            while (j < s.size() && s[j] != U' ') {
+                ++j;
+                if (s[j - 1] == U'-' && j - 1 > i && s[j - 2] != U'-' && j < s.size() && s[j] != U' ' &&
+                    s[j] != U'-')
+                    break;
+            }
+        }
+        chunks.push_back(s.substr(i, j - i));
+        i = j;
+    }
+
+    std::vector<std::u32string> lines;
+    std::u32string line;
+    auto flush = [&] {
+        while (!line.empty() && line.back() == U' ') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+    };
+    for (std::u32string chunk : chunks) {
+        const bool blank = chunk.front() == U' ';
+        if (blank && line.empty()) continue;  // no blanks at the start of a line
+        if (line.size() + chunk.size() <= w) {
+            line += chunk;
+            continue;
+        }
+        if (blank) {
+            flush();
+            continue;
+        }
+        if (chunk.size() > w) {
+            // A word longer than a line fills the current line, then whole lines.
+            std::size_t room = w - line.size();
+            if (room == 0) {
+                flush();
+                room = w;
+            }
+            line += chunk.substr(0, room);
+            chunk.erase(0, room);
+            while (!chunk.empty()) {
+                flush();
+                line = chunk.substr(0, w);
+                chunk.erase(0, std::min(w, chunk.size()));
+            }
+            continue;
+        }
+        flush();
+        line = chunk;
+    }
+    flush();
+
+    std::string out;
+    for (const std::u32string& l : lines) {
+        if (!out.empty()) out += '\n';
+        out += QString::fromStdU32String(l).toStdString();
+    }
+    return out;
+}
+
+}  // namespace quom

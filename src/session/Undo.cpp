@@ -1,0 +1,603 @@
+#include "document/DocumentParts.h"
+#include "view/BoxTypes.h"
+#include "document/DiagramLimits.h"
+#include "document/MergeAtIndexes.h"
+#include "persistence/DocumentJson.h"
+#include "view/Constants.h"
+#include "platform/Logging.h"
+#include "session/ValueStreamTool.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quom {
+
+namespace {
+
+// An element with its position and size cleared: what a move or a resize
+// leaves as it was.
+BoxData without_geometry(BoxData b) {
+    b.log_x = b.log_y = b.log_width = b.log_height = 0;
+    return b;
+}
+RhombData without_geometry(RhombData r) {
+    r.dict_rhomb_log_x = r.dict_rhomb_log_y = r.dict_rhomb_log_size = 0;
+    return r;
+}
+ConnectorData without_geometry(ConnectorData c) {
+    c.start.log_x = c.start.log_y = c.end.log_x = c.end.log_y = 0;
+    return c;
+}
+FrameData without_geometry(FrameData f) {
+    f.log_x = f.log_y = f.log_width = f.log_height = 0;
+    return f;
+}
+SwimlaneData without_geometry(SwimlaneData s) {
+    s.dict_swimlane_log_x = s.dict_swimlane_log_y = s.dict_swimlane_log_width = s.dict_swimlane_log_height = 0;
+    return s;
+}
+MeanderData without_geometry(MeanderData m) {
+    m.dict_meander_log_x1 = m.dict_meander_log_y1 = m.dict_meander_log_x2 = m.dict_meander_log_y2 = 0;
+    return m;
+}
+MeanderSumData without_geometry(MeanderSumData m) {
+    m.log_x = m.log_y = m.log_width = m.log_height = 0;
+    return m;
+}
+
+template <class T>
+bool moves_only(const std::vector<ElementChange<T>>& changes) {
+    for (const auto& c : changes)
+        if (!c.before || !c.after || c.before_index != c.after_index ||
+            !(without_geometry(*c.before) == without_geometry(*c.after)))
+            return false;
+    return true;
+}
+
+// Only positions and sizes of elements that stay changed (moves, resizes,
+// world growth on the left or top aside): the elements are drawn again in
+// place instead of the diagram being rebuilt.
+bool geometry_only(const ChangeSet& c) {
+    return !c.fields_after && !c.world_after && moves_only(c.boxes) && moves_only(c.rhombs) &&
+           moves_only(c.connectors) && moves_only(c.frames) && moves_only(c.swimlanes) && moves_only(c.meanders) &&
+           moves_only(c.meander_sums);
+}
+
+template <class T>
+const T& side(const ElementChange<T>& c, bool forward) {
+    return forward ? *c.after : *c.before;
+}
+
+// A connector whose ends moved, docked or undocked, nothing else.
+ConnectorData without_ends(ConnectorData c) {
+    c = without_geometry(std::move(c));
+    c.start.port.reset();
+    c.end.port.reset();
+    c.start_box_id = c.start_port_index = c.end_box_id = c.end_port_index = std::nullopt;
+    return c;
+}
+
+// Boxes and markers added or removed, connector ends docked or undocked
+// with them, everything else moved at most: drawn in place as well.
+bool boxes_and_docking_only(const ChangeSet& c) {
+    if (c.fields_after || c.world_after) return false;
+    for (const auto& e : c.boxes)
+        if (e.before && e.after && !(without_geometry(*e.before) == without_geometry(*e.after))) return false;
+    for (const auto& e : c.connectors)
+        if (!e.before || !e.after || !(without_ends(*e.before) == without_ends(*e.after))) return false;
+    return moves_only(c.rhombs) && moves_only(c.frames) && moves_only(c.swimlanes) && moves_only(c.meanders) &&
+           moves_only(c.meander_sums);
+}
+
+// Boxes whose texts changed in place, everything else moved at most: the
+// boxes are laid out again, nothing is drawn anew.
+BoxData without_texts(BoxData b) {
+    b = without_geometry(std::move(b));
+    b.data = {};
+    b.field_values = {};
+    return b;
+}
+
+bool box_texts_and_geometry_only(const ChangeSet& c) {
+    if (c.fields_after || c.world_after) return false;
+    for (const auto& e : c.boxes)
+        if (!e.before || !e.after || e.before_index != e.after_index ||
+            !(without_texts(*e.before) == without_texts(*e.after)))
+            return false;
+    return moves_only(c.rhombs) && moves_only(c.connectors) && moves_only(c.frames) && moves_only(c.swimlanes) &&
+           moves_only(c.meanders) && moves_only(c.meander_sums);
+}
+
+}  // namespace
+
+bool ValueStreamTool::apply_box_texts(const ChangeSet& change, bool forward) {
+    for (const auto& c : change.boxes)
+        if (!model.contains(BoxId{side(c, forward).id})) return false;
+    for (const auto& c : change.boxes) {
+        const BoxData& d = side(c, forward);
+        BoxData& b = *editor.box(BoxId{d.id});
+        if (b.data == d.data && b.field_values == d.field_values) continue;
+        b.data = d.data;
+        b.field_values = d.field_values;
+        _layout_box_fields(BoxId{d.id});
+    }
+    return apply_moves(change, forward);
+}
+
+BoxId ValueStreamTool::create_box_from(const BoxData& d) {
+    BoxId key{};
+    if (is_circlebox_type(d.type)) {
+        const auto look = circlebox_look(d.type);
+        key = build_circlebox(BoxId{d.id}, d.type, d.log_x, d.log_y, d.log_radius_circlebox.value_or(GRID_SIZE), look.fill,
+                              look.letter);
+        BoxData& r = *editor.box(key);
+        r.data = d.data;
+        r.field_values = d.field_values;
+        r.is_marker_fixated = d.is_marker_fixated;
+        r.fixated_target_type = d.fixated_target_type;
+        r.fixated_target_id = d.fixated_target_id;
+        r.fixpoint_key = d.fixpoint_key;
+        r.fixated_target_persistent_id = d.fixated_target_persistent_id;
+        if (r.is_marker_fixated && views.box(BoxId{r.id})->circle_ring) paint_marker_ring(BoxId{r.id});
+    } else {
+        key = build_rect_box(BoxId{d.id}, d.type, d.log_x, d.log_y);
+        editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
+        BoxData& r = *editor.box(key);
+        r.data = d.data;
+        r.field_values = d.field_values;
+        _layout_box_fields(key);
+    }
+    reg.next_box_id = std::max(reg.next_box_id, d.id + 1);
+    _update_box_canvas_geometry(key);
+    return key;
+}
+
+bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward) {
+    auto old_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.before : c.after; };
+    auto new_side = [&](const ElementChange<BoxData>& c) -> const std::optional<BoxData>& { return forward ? c.after : c.before; };
+    auto new_index = [&](const auto& c) { return forward ? c.after_index : c.before_index; };
+    // The step must start where the editor is: every box it changes or
+    // removes is there. (That an added one is not follows from the drawing
+    // being unchanged since the last step.)
+    std::vector<RegistryRef> removed;
+    for (const auto& c : change.boxes)
+        if (old_side(c)) {
+            const BoxId key{old_side(c)->id};
+            if (!model.contains(key)) return false;
+            if (!new_side(c)) removed.push_back({ElementKind::Box, raw(key)});
+        }
+
+    // Removed: a marker fixed to a removed box goes with it, connector ends
+    // docked on it come free; the step holds both as well.
+    delete_elements(removed);
+    // Added: boxes before markers, so the markers find their points.
+    std::vector<BoxId> markers;
+    std::vector<std::pair<std::size_t, BoxId>> added;
+    for (bool circles : {false, true})
+        for (const auto& c : change.boxes)
+            if (new_side(c) && !old_side(c) && new_side(c)->log_radius_circlebox.has_value() == circles) {
+                const BoxId key = create_box_from(*new_side(c));
+                added.emplace_back(new_index(c), key);
+                if (circles) markers.push_back(key);
+            }
+
+    // Connector ends docked or undocked.
+    for (const auto& c : change.connectors) {
+        const ConnectorData& d = side(c, forward);
+        const ConnectorId line{d.id};
+        if (!model.contains(line)) return false;
+        for (const char* end : {"start", "end"}) {
+            const bool start = std::string(end) == "start";
+            const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
+            const ConnectorData& record = *model.find_connector(line);
+            if ((start ? record.start.port : record.end.port) == wanted) continue;
+            const std::optional<ItemId> now = _connector_get_end_port(line, end);
+            const std::optional<ItemId> port = wanted ? views.port_item(*wanted) : std::nullopt;
+            if (wanted && !port) return false;
+            if (now == port) continue;
+            if (now) undock_connector_end(line, end);
+            if (port) {
+                _connector_register_end_at_port(line, end, *port);
+                _connector_set_end_port_fields(line, end, *port);
+                _connector_paint_port_used(*port);
+                _connector_paint_dot_idle(line, end);
+            }
+        }
+        ConnectorData& r = *editor.connector(line);
+        r.start_box_id = d.start_box_id;
+        r.start_port_index = d.start_port_index;
+        r.end_box_id = d.end_box_id;
+        r.end_port_index = d.end_port_index;
+    }
+
+    // What stayed and moved, connector ends included.
+    ChangeSet moved;
+    moved.rhombs = change.rhombs;
+    moved.connectors = change.connectors;
+    moved.frames = change.frames;
+    moved.swimlanes = change.swimlanes;
+    moved.meanders = change.meanders;
+    moved.meander_sums = change.meander_sums;
+    for (const auto& c : change.boxes)
+        if (c.before && c.after) moved.boxes.push_back(c);
+    if (!apply_moves(moved, forward)) return false;
+
+    // Fixed markers added back sit on their points again.
+    for (BoxId key : markers) {
+        const BoxData& m = *model.find_box(key);
+        const auto target = fixed_target_id(m);
+        if (!m.is_marker_fixated || !m.fixated_target_type || !target || !m.fixpoint_key) continue;
+        if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *target, *m.fixpoint_key}))
+            fixation.occupy(*p, key);
+    }
+    // The order files are written in: the registry's list takes the same
+    // edit as the document's (removed boxes are gone already, the added
+    // ones go from the end to their indexes).
+    std::sort(added.begin(), added.end());
+    std::unordered_set<BoxId> new_keys;
+    for (const auto& [index, key] : added) new_keys.insert(key);
+    const std::vector<BoxId> order =
+        merged_at_indexes(std::vector<BoxId>(box_ids(model)), [&](BoxId key) { return new_keys.count(key) > 0; },
+                          added, [](BoxId key) { return key; });
+    editor.reorder_boxes(order);
+    forget_deleted_references();
+    _ensure_layering_order();
+    return true;
+}
+
+bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
+    // Everything is looked up first: an element that is not there means the
+    // editor is not at the state the step starts from.
+    for (const auto& c : change.boxes)
+        if (!model.contains(BoxId{side(c, forward).id})) return false;
+    for (const auto& c : change.connectors)
+        if (!model.contains(ConnectorId{side(c, forward).id})) return false;
+    for (const auto& c : change.frames)
+        if (!model.contains(ElementKind::Frame, side(c, forward).id)) return false;
+    for (const auto& c : change.rhombs)
+        if (!model.contains(ElementKind::Rhomb, side(c, forward).dict_rhomb_id)) return false;
+    for (const auto& c : change.swimlanes)
+        if (!model.contains(ElementKind::Swimlane, side(c, forward).dict_swimlane_id)) return false;
+    for (const auto& c : change.meanders)
+        if (!model.contains(ElementKind::Meander, side(c, forward).dict_meander_id)) return false;
+    for (const auto& c : change.meander_sums)
+        if (!model.contains(ElementKind::MeanderSum, side(c, forward).id)) return false;
+
+    // Targets first: a box or rhomb drawn again carries its fixed markers,
+    // which then get their own stored places.
+    for (const auto& c : change.boxes) {
+        const BoxData& d = side(c, forward);
+        if (d.log_radius_circlebox) continue;  // markers and nodes below
+        const BoxId key{d.id};
+        editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
+        _update_box_canvas_geometry(key);
+    }
+    for (const auto& c : change.rhombs) {
+        const RhombData& d = side(c, forward);
+        editor.set_rhomb(d.dict_rhomb_id, d.dict_rhomb_log_x, d.dict_rhomb_log_y, d.dict_rhomb_log_size);
+        _update_rhomb_canvas_geometry(d.dict_rhomb_id);
+    }
+    for (const auto& c : change.connectors) {
+        const ConnectorData& d = side(c, forward);
+        const ConnectorId line{d.id};
+        editor.set_points(element_ref(line), d.start.log_x, d.start.log_y, d.end.log_x, d.end.log_y);
+        _update_connector_canvas_geometry(line);
+    }
+    for (const auto& c : change.frames) {
+        const FrameData& d = side(c, forward);
+        editor.set_rect({ElementKind::Frame, d.id}, d.log_x, d.log_y, d.log_width, d.log_height);
+        _update_frame_canvas_geometry(d.id);
+    }
+    for (const auto& c : change.swimlanes) {
+        const SwimlaneData& d = side(c, forward);
+        editor.set_rect({ElementKind::Swimlane, d.dict_swimlane_id}, d.dict_swimlane_log_x, d.dict_swimlane_log_y,
+                        d.dict_swimlane_log_width, d.dict_swimlane_log_height);
+        _update_swimlane_canvas_geometry(d.dict_swimlane_id);
+    }
+    for (const auto& c : change.meanders) {
+        const MeanderData& d = side(c, forward);
+        editor.set_points({ElementKind::Meander, d.dict_meander_id}, d.dict_meander_log_x1, d.dict_meander_log_y1,
+                          d.dict_meander_log_x2, d.dict_meander_log_y2);
+        _update_meander_canvas_geometry(d.dict_meander_id);
+    }
+    for (const auto& c : change.meander_sums) {
+        const MeanderSumData& d = side(c, forward);
+        editor.set_rect({ElementKind::MeanderSum, d.id}, d.log_x, d.log_y, d.log_width, d.log_height);
+        _update_meander_sum_canvas_geometry(d.id);
+    }
+    // Markers and nodes last, at their stored places: fixed markers have
+    // mostly been carried there with their targets already.
+    for (const auto& c : change.boxes) {
+        const BoxData& d = side(c, forward);
+        if (!d.log_radius_circlebox) continue;
+        const BoxData& b = *model.find_box(BoxId{d.id});
+        if (b.log_x != d.log_x || b.log_y != d.log_y) {
+            editor.move_to(element_ref(BoxId{d.id}), d.log_x, d.log_y);
+            _update_box_canvas_geometry(BoxId{d.id});
+        }
+    }
+    // Moving items keeps their stacking, as a drag does.
+    _refresh_search_after_geometry_update();
+    return true;
+}
+
+EditState ValueStreamTool::edit_state() const {
+    return {document(), {world.canvas_width_log, world.canvas_height_log}};
+}
+
+void ValueStreamTool::take_step_baseline(std::optional<FieldSetup> setup) {
+    // The setup is read from every box only where it is not known already.
+    if (!setup) setup = field_setup();
+    keep_setup_in_document(*setup);
+    setup_fields_ = fields;
+    editor.forget_changes();
+    step_baseline_ = StepBaseline{fields, std::move(*setup), {world.canvas_width_log, world.canvas_height_log},
+                                  model.metrics_basis, model.element_count()};
+    baseline_revision_ = canvas.revision();
+    if (verify_steps_) verify_baseline_ = edit_state();
+}
+
+namespace {
+
+bool same_fields(const FieldsState& a, const FieldsState& b) {
+    return a.state_box_field_definitions == b.state_box_field_definitions &&
+           a.box_field_order_by_type == b.box_field_order_by_type &&
+           a.box_field_definitions == b.box_field_definitions && a.field_visibility_rules == b.field_visibility_rules;
+}
+
+// The first difference of two steps' element changes, for the check that
+// the recorded step is the one a comparison of the whole diagrams gives.
+template <class T>
+std::string list_difference(const char* kind, std::vector<ElementChange<T>> a, std::vector<ElementChange<T>> b) {
+    auto id = [](const ElementChange<T>& c) { return element_id(c.before ? *c.before : *c.after); };
+    auto by_id = [&](const ElementChange<T>& x, const ElementChange<T>& y) { return id(x) < id(y); };
+    std::sort(a.begin(), a.end(), by_id);
+    std::sort(b.begin(), b.end(), by_id);
+    if (a.size() != b.size()) return std::string(kind) + ": " + std::to_string(a.size()) + " statt " + std::to_string(b.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (id(a[i]) != id(b[i]) || a[i].before != b[i].before || a[i].after != b[i].after ||
+            (a[i].before && a[i].before_index != b[i].before_index) || (a[i].after && a[i].after_index != b[i].after_index))
+            return std::string(kind) + " " + std::to_string(id(a[i]));
+    return {};
+}
+
+std::string step_difference(const ChangeSet& a, const ChangeSet& b) {
+    for (const std::string& d :
+         {list_difference("Kästchen", a.boxes, b.boxes), list_difference("Rauten", a.rhombs, b.rhombs),
+          list_difference("Verbinder", a.connectors, b.connectors), list_difference("Rahmen", a.frames, b.frames),
+          list_difference("Swimlanes", a.swimlanes, b.swimlanes), list_difference("Mäander", a.meanders, b.meanders),
+          list_difference("Summen", a.meander_sums, b.meander_sums)})
+        if (!d.empty()) return d;
+    if (a.fields_before != b.fields_before || a.fields_after != b.fields_after) return "Textfelder";
+    if (a.world_before != b.world_before || a.world_after != b.world_after) return "Welt";
+    if (a.basis_changed != b.basis_changed || a.basis_after != b.basis_after) return "Grundlagen";
+    return {};
+}
+
+}  // namespace
+
+void ValueStreamTool::keep_setup_in_document(const FieldSetup& setup) {
+    const bool same = model.state_box_field_definitions == setup.definitions &&
+                      model.box_field_order_by_type == setup.order && model.field_visibility_rules == setup.rules;
+    if (!same) editor.set_field_setup(setup.definitions, setup.order, setup.rules);
+    editor.field_setup_refreshed();
+}
+
+void ValueStreamTool::refresh_field_setup() {
+    if (editor.field_setup_stale() || !same_fields(fields, setup_fields_)) {
+        keep_setup_in_document(field_setup());
+        setup_fields_ = fields;
+    }
+}
+
+ChangeSet ValueStreamTool::pending_step() {
+    bool box_fields_changed = false;
+    ChangeSet change = editor.take_changes(&box_fields_changed);
+    StepBaseline& base = *step_baseline_;
+    if (box_fields_changed || !same_fields(fields, base.fields)) {
+        FieldSetup now = field_setup();
+        keep_setup_in_document(now);
+        if (!(now == base.setup)) {
+            change.fields_before = base.setup;
+            change.fields_after = now;
+        }
+    }
+    const WorldSize world_now{world.canvas_width_log, world.canvas_height_log};
+    if (!(world_now == base.world)) {
+        change.world_before = base.world;
+        change.world_after = world_now;
+    }
+    if (model.metrics_basis != base.basis) {
+        change.basis_changed = true;
+        change.basis_before = base.basis;
+        change.basis_after = model.metrics_basis;
+    }
+    if (carried_) {
+        merge_into(*carried_, change);
+        change = std::move(*carried_);
+        carried_.reset();
+    }
+    if (verify_steps_ && verify_baseline_) {
+        const ChangeSet full = diff(*verify_baseline_, edit_state());
+        const std::string wrong = step_difference(change, full);
+        if (!wrong.empty()) qFatal("Aufgezeichneter Schritt weicht ab: %s", wrong.c_str());
+    }
+    return change;
+}
+
+bool ValueStreamTool::begin_edit(const std::string& label, const std::string& merge_key) {
+    if (open_edit_ || restoring_) return false;
+    // An edit starts on the whole drawing at the current zoom level.
+    canvas.bring_all_up_to_date();
+    if (!step_baseline_) take_step_baseline();
+    open_edit_ = OpenEdit{label, merge_key};
+    return true;
+}
+
+void ValueStreamTool::record_step(const std::string& label, const std::string& merge_key) {
+    if (!step_baseline_) return take_step_baseline();
+    ChangeSet change = pending_step();
+    // Every way of adding elements ends here: a step that would take the
+    // diagram beyond what a file may hold is taken back, so that nothing the
+    // program saves is refused when opened.
+    const std::size_t elements = model.element_count();
+    if (elements > max_elements && elements > step_baseline_->elements) {
+        apply_step(change, false);
+        platform.show_warning("Zu viele Elemente", "Eine Darstellung kann höchstens " + german_count(max_elements) +
+                                                       " Elemente enthalten.\nDer Schritt wurde zurückgenommen.");
+        return;
+    }
+    take_step_baseline(change.fields_after ? *change.fields_after : step_baseline_->setup);
+    if (change.empty()) return;
+    change.label = label.empty() ? describe(change) : label;
+    change.merge_key = merge_key;
+    qCDebug(lcElements).noquote() << "Schritt:" << qs(change.label) << change.element_count() << "Elemente";
+    history.push(std::move(change));
+    if (hooks.history_changed) hooks.history_changed();
+}
+
+void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
+    editor.pause_recording(true);
+    if (change.basis_changed) editor.set_metrics_basis(forward ? change.basis_after : change.basis_before);
+    const bool in_place = (geometry_only(change) && apply_moves(change, forward)) ||
+                          (box_texts_and_geometry_only(change) && apply_box_texts(change, forward)) ||
+                          (boxes_and_docking_only(change) && apply_box_structure(change, forward));
+    if (!in_place) {
+        // Drawn anew from the diagram the step leads to.
+        EditState target = edit_state();
+        apply(target, change, forward);
+        restore_edit_state(target);
+    }
+    editor.pause_recording(false);
+    const std::optional<FieldSetup>& side = forward ? change.fields_after : change.fields_before;
+    take_step_baseline(side ? *side : step_baseline_->setup);
+}
+
+void ValueStreamTool::commit_edit() {
+    if (!open_edit_) return;
+    const OpenEdit edit = std::move(*open_edit_);
+    open_edit_.reset();
+    record_step(edit.label, edit.merge_key);
+}
+
+void ValueStreamTool::run_context_entry(const ContextMenuEntry& entry) {
+    if (!entry.operation) return;
+    EditScope edit(*this, entry.text ? entry.text : "");
+    (this->*entry.operation)();
+}
+
+void ValueStreamTool::end_pointer_edit() {
+    if (!pointer_edit_) return;
+    pointer_edit_ = false;
+    commit_edit();
+}
+
+void ValueStreamTool::cancel_edit() {
+    if (!open_edit_) return;
+    open_edit_.reset();
+    if (!step_baseline_) return;
+    // A gesture's own cancel has usually put everything back already.
+    const ChangeSet pending = pending_step();
+    if (!pending.empty()) apply_step(pending, false);
+}
+
+void ValueStreamTool::undo() { step_through_history(false); }
+
+void ValueStreamTool::redo() { step_through_history(true); }
+
+void ValueStreamTool::step_through_history(bool forward) {
+    if (gesture_in_progress()) return;
+    end_pointer_edit();
+    _cancel_active_meander_sum_window();  // its entries belong to the state being left
+    if (open_edit_) return;
+    // A change made outside an edit becomes a step of its own (and drops the
+    // redo steps).
+    record_step({}, {});
+    if (forward ? !history.can_redo() : !history.can_undo()) return;
+    const ChangeSet& change = forward ? history.take_redo() : history.take_undo();
+    std::optional<EditState> expected;
+    if (verify_steps_) {
+        expected = edit_state();
+        apply(*expected, change, forward);
+    }
+    apply_step(change, forward);
+    if (expected && (!document().same_content(expected->document) ||
+                     !(expected->world == WorldSize{world.canvas_width_log, world.canvas_height_log})))
+        qFatal("Schritt ergibt nicht den erwarteten Zustand");
+    if (hooks.history_changed) hooks.history_changed();
+}
+
+std::string ValueStreamTool::undo_menu_text() const {
+    const ChangeSet* c = history.next_undo();
+    return c ? "Rückgängig: " + c->label : "Rückgängig";
+}
+
+std::string ValueStreamTool::redo_menu_text() const {
+    const ChangeSet* c = history.next_redo();
+    return c ? "Wiederholen: " + c->label : "Wiederholen";
+}
+
+void ValueStreamTool::restore_edit_state(const EditState& state) {
+    Document d = state.document;
+    d.zoom_level = world.zoom_level;
+    const double view_x = canvas.xview().first, view_y = canvas.yview().first;
+    const bool searching = search.search_highlight_active;
+    _clear_search_highlights();
+    ui.selected_items.clear();
+    ui.selection_rect_id.reset();
+    restoring_ = true;
+    const bool ok = _load_state(to_json(d, document_meta()));
+    restoring_ = false;
+    if (world.canvas_width_log != state.world.width || world.canvas_height_log != state.world.height) {
+        world.canvas_width_log = state.world.width;
+        world.canvas_height_log = state.world.height;
+        _redraw_after_world_change();
+    }
+    canvas.xview_moveto(view_x);
+    canvas.yview_moveto(view_y);
+    keep_swimlane_labels_in_view();
+    if (searching) {
+        search.search_highlight_active = true;
+        _refresh_search_highlights();
+    }
+    take_step_baseline();
+    if (!ok || !document().same_content(d))
+        qCWarning(lcElements) << "Wiederhergestellter Zustand weicht vom erwarteten ab";
+}
+
+void ValueStreamTool::bring_drawing_to(const EditState& target) {
+    if (!open_edit_) return;
+    const ChangeSet change = diff(edit_state(), target);
+    if (change.empty()) return;
+    // Drawn in place, the editor recording it as part of the edit.
+    if (boxes_and_docking_only(change) && apply_box_structure(change, true)) return;
+    // Rebuilt as undo rebuilds, but the edit keeps the state it started
+    // from and carries what it changed so far, so that its commit records
+    // the whole change.
+    _cancel_active_meander_sum_window();
+    ChangeSet so_far = pending_step();
+    merge_into(so_far, change);
+    std::optional<StepBaseline> baseline = std::move(step_baseline_);
+    std::optional<EditState> verify_baseline = std::move(verify_baseline_);
+    const std::uint64_t revision = baseline_revision_;
+    restore_edit_state(target);
+    // Reading the target may change more than it (new fields reach every box of their type).
+    merge_into(so_far, diff(target, edit_state()));
+    step_baseline_ = std::move(baseline);
+    verify_baseline_ = std::move(verify_baseline);
+    baseline_revision_ = revision;
+    carried_ = std::move(so_far);
+}
+
+void ValueStreamTool::reset_history() {
+    open_edit_.reset();
+    pointer_edit_ = false;
+    history.clear();
+    carried_.reset();
+    take_step_baseline();
+    if (hooks.history_changed) hooks.history_changed();
+}
+
+}  // namespace quom

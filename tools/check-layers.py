@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Checks the include graph between the folders of src/: no cycle, and no
+include that climbs out of its folder with "..", which would get around the
+layers' include paths. Prints the folder graph with the number of includes
+on each arrow; exits 1 on a fault."""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def folder_graph(src):
+    folders = sorted(d for d in os.listdir(src) if os.path.isdir(os.path.join(src, d)))
+    edges = {}  # (from, to) -> [file:line, ...]
+    faults = []
+    for folder in folders:
+        for dirpath, _, files in os.walk(os.path.join(src, folder)):
+            for name in sorted(files):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = m.group(1)
+                        where = f"{os.path.relpath(path, src)}:{number}"
+                        if ".." in target.split("/"):
+                            faults.append(f'{where}: include "{target}" leaves its folder')
+                            continue
+                        head = target.split("/")[0]
+                        if "/" in target and head in folders and head != folder:
+                            edges.setdefault((folder, head), []).append(where)
+    return folders, edges, faults
+
+
+def find_cycle(folders, edges):
+    """One cycle of folders as a list [a, b, ..., a], or None."""
+    succ = {f: sorted(b for (a, b) in edges if a == f) for f in folders}
+    state = {f: 0 for f in folders}  # 0 new, 1 on the path, 2 done
+    path = []
+
+    def visit(f):
+        state[f] = 1
+        path.append(f)
+        for g in succ[f]:
+            if state[g] == 1:
+                return path[path.index(g):] + [g]
+            if state[g] == 0:
+                found = visit(g)
+                if found:
+                    return found
+        path.pop()
+        state[f] = 2
+        return None
+
+    for f in folders:
+        if state[f] == 0:
+            found = visit(f)
+            if found:
+                return found
+    return None
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
+    folders, edges, faults = folder_graph(src)
+    for (a, b), where in sorted(edges.items()):
+        print(f"{a} -> {b} ({len(where)})")
+    cycle = find_cycle(folders, edges)
+    if cycle:
+        faults.append("cycle between folders: " + " -> ".join(cycle))
+        for a, b in zip(cycle, cycle[1:]):
+            faults.append(f"  {a} -> {b}: " + ", ".join(edges[(a, b)][:5]))
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
