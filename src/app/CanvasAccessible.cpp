@@ -23,7 +23,7 @@ namespace {
 // makes it invalid instead of dangling.
 class ElementAccessible : public QAccessibleInterface {
 public:
-    ElementAccessible(CanvasWidget* canvas, RegistryRef element) : canvas_(canvas), element_(element) {}
+    ElementAccessible(CanvasWidget* canvas, ElementKey element) : canvas_(canvas), element_(element) {}
 
     bool isValid() const override { return canvas_ && main_item_of(canvas_->tool(), element_).has_value(); }
     QObject* object() const override { return nullptr; }
@@ -61,18 +61,18 @@ public:
             s.invalid = true;
             return s;
         }
-        const std::optional<RegistryRef> selected = keyboard_element(canvas_->tool());
+        const std::optional<ElementKey> selected = keyboard_element(canvas_->tool());
         s.selected = selected == element_;
         s.focused = s.selected && canvas_->hasFocus();
         s.offscreen = !canvas_->rect().intersects(QRect(canvas_->mapFromGlobal(rect().topLeft()), rect().size()));
         return s;
     }
 
-    const RegistryRef& element() const { return element_; }
+    const ElementKey& element() const { return element_; }
 
 private:
     QPointer<CanvasWidget> canvas_;
-    RegistryRef element_;
+    ElementKey element_;
 };
 
 class CanvasAccessibleImpl : public QAccessibleWidget {
@@ -102,7 +102,7 @@ public:
     QAccessibleInterface* focusChild() const override {
         const auto* canvas = static_cast<const CanvasWidget*>(widget());
         if (!canvas->hasFocus()) return nullptr;
-        const std::optional<RegistryRef> selected = keyboard_element(canvas->tool());
+        const std::optional<ElementKey> selected = keyboard_element(canvas->tool());
         return selected ? interface_of(*selected) : nullptr;
     }
     QString text(QAccessible::Text t) const override {
@@ -111,7 +111,7 @@ public:
     }
 
     // The interface of an element, made once and kept while the element lives.
-    ElementAccessible* interface_of(const RegistryRef& element) const {
+    ElementAccessible* interface_of(const ElementKey& element) const {
         auto it = ids_.find(element);
         if (it != ids_.end())
             if (auto* known = static_cast<ElementAccessible*>(QAccessible::accessibleInterface(it->second)))
@@ -126,7 +126,7 @@ private:
     void refresh() const {
         elements_ = elements_in_file_order(static_cast<const CanvasWidget*>(widget())->tool());
         if (ids_.size() <= elements_.size() + 16) return;
-        const std::set<RegistryRef> live(elements_.begin(), elements_.end());
+        const std::set<ElementKey> live(elements_.begin(), elements_.end());
         for (auto it = ids_.begin(); it != ids_.end();) {
             if (live.count(it->first)) {
                 ++it;
@@ -137,8 +137,8 @@ private:
         }
     }
 
-    mutable std::vector<RegistryRef> elements_;
-    mutable std::map<RegistryRef, QAccessible::Id> ids_;
+    mutable std::vector<ElementKey> elements_;
+    mutable std::map<ElementKey, QAccessible::Id> ids_;
 };
 
 QAccessibleInterface* canvas_factory(const QString& class_name, QObject* object) {

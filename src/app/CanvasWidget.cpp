@@ -97,7 +97,7 @@ void CanvasWidget::tell_accessibility() {
     }
 }
 
-QPoint CanvasWidget::element_screen_point(const RegistryRef& element, bool centre) const {
+QPoint CanvasWidget::element_screen_point(const ElementKey& element, bool centre) const {
     const Canvas& c = tool_.canvas;
     const std::optional<Rect> box = element_canvas_box(tool_, element);
     if (!box) return mapToGlobal(rect().center());

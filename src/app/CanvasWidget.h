@@ -25,7 +25,7 @@ public:
         update();
     }
     // A screen point of the element: its centre, or its top right corner.
-    QPoint element_screen_point(const RegistryRef& element, bool centre) const;
+    QPoint element_screen_point(const ElementKey& element, bool centre) const;
     ValueStreamTool& tool() const { return tool_; }
 
     // Tells assistive tools which element the keys selected.

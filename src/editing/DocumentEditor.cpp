@@ -387,8 +387,8 @@ void DocumentEditor::set_height(const ElementRef& element, double height) {
 }
 
 void DocumentEditor::shift_everything(double dx, double dy) {
-    auto shift = [&](const auto& registry, ElementKind kind, double kind_dx) {
-        for (int key : ids_of(registry)) translate({kind, key}, kind_dx, dy);
+    auto shift = [&](const auto& elements, ElementKind kind, double kind_dx) {
+        for (int key : ids_of(elements)) translate({kind, key}, kind_dx, dy);
     };
     shift(model_.boxes, ElementKind::Box, dx);
     shift(model_.rhombs, ElementKind::Rhomb, dx);

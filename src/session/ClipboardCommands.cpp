@@ -86,10 +86,10 @@ std::string png_of(const ValueStreamTool& tool) {
     return bytes.toStdString();
 }
 
-std::vector<ElementRef> to_element_refs(const std::vector<RegistryRef>& refs) {
+std::vector<ElementRef> to_element_refs(const std::vector<ElementKey>& refs) {
     std::vector<ElementRef> out;
     out.reserve(refs.size());
-    for (const RegistryRef& r : refs) out.push_back({r.kind, static_cast<int>(r.key)});
+    for (const ElementKey& r : refs) out.push_back({r.kind, static_cast<int>(r.key)});
     return out;
 }
 
@@ -137,7 +137,7 @@ std::vector<ElementRef> ValueStreamTool::clipboard_elements(std::optional<std::p
     const auto [x, y] = *pointer;
     const std::vector<ItemId> pick = canvas.find_overlapping(x - r, y - r, x + r, y + r);
     if (pick.empty()) return elements;
-    if (const std::optional<RegistryRef> element = element_of_item(pick.back()))
+    if (const std::optional<ElementKey> element = element_of_item(pick.back()))
         elements.push_back({element->kind, static_cast<int>(element->key)});
     return elements;
 }
@@ -180,7 +180,7 @@ void ValueStreamTool::cut_selection(std::optional<std::pair<double, double>> poi
     if (elements.empty()) return;
     EditScope edit(*this, "Ausschneiden");
     if (!copy_elements(elements)) return;
-    std::vector<RegistryRef> refs;
+    std::vector<ElementKey> refs;
     for (const ElementRef& e : elements) refs.push_back({e.kind, e.id});
     _connector_reset_state();
     delete_elements(refs);
@@ -237,14 +237,14 @@ void ValueStreamTool::paste_clipboard(std::optional<std::pair<double, double>> p
 
     std::vector<ItemId> items;
     for (const ElementRef& e : pasted.pasted)
-        if (const std::optional<ItemId> main = main_item_of(*this, RegistryRef{e.kind, e.id}))
+        if (const std::optional<ItemId> main = main_item_of(*this, ElementKey{e.kind, e.id}))
             for (ItemId core : _get_element_core_items(*main)) items.push_back(core);
     _set_selection(items);
     qCDebug(lcElements).noquote() << "Eingefügt:" << pasted.pasted.size() << "Elemente";
 }
 
 void ValueStreamTool::_context_copy() {
-    const std::optional<RegistryRef> element = context_element();
+    const std::optional<ElementKey> element = context_element();
     if (!element) return;
     std::vector<ElementRef> elements = to_element_refs(selected_elements());
     const ElementRef own{element->kind, static_cast<int>(element->key)};
@@ -253,9 +253,9 @@ void ValueStreamTool::_context_copy() {
 }
 
 void ValueStreamTool::_context_cut() {
-    const std::optional<RegistryRef> element = context_element();
+    const std::optional<ElementKey> element = context_element();
     if (!element) return;
-    std::vector<RegistryRef> refs = selected_elements();
+    std::vector<ElementKey> refs = selected_elements();
     if (std::find(refs.begin(), refs.end(), *element) == refs.end()) refs = {*element};
     EditScope edit(*this, "Ausschneiden");
     if (!copy_elements(to_element_refs(refs))) return;

@@ -457,7 +457,7 @@ std::optional<ConnectorId> flow_moving(const Document& model, const ElementRef& 
 }
 
 // The docked ports, each after the ports its own place depends on.
-std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const ElementRegistries& reg, const Document& model) {
+std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const IdsAndPortLinks& reg, const Document& model) {
     // A port on a connector (or on a marker fixed to one) moves with that
     // connector's ends, so it is settled after the ports those ends are docked
     // on: a chain of flows docked on flows then settles in one pass, not one

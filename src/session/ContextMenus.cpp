@@ -81,37 +81,37 @@ const std::vector<ContextMenuDef>& context_menus() {
     return menus;
 }
 
-std::optional<RegistryRef> ValueStreamTool::element_of_item(ItemId item) const {
+std::optional<ElementKey> ValueStreamTool::element_of_item(ItemId item) const {
     const std::vector<std::string>& tags = canvas.tags(item);
     // The first prefix met decides; an element tag that names nothing found
     // there does not fall through to a later kind.
     if (first_tag_with_prefix(tags, "box_")) {
-        if (auto box = box_of_item(item)) return RegistryRef{ElementKind::Box, raw(*box)};
+        if (auto box = box_of_item(item)) return ElementKey{ElementKind::Box, raw(*box)};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "rhomb_")) {
         auto id = number_after(*t, 6);
-        if (id && model.contains(ElementKind::Rhomb, *id)) return RegistryRef{ElementKind::Rhomb, *id};
+        if (id && model.contains(ElementKind::Rhomb, *id)) return ElementKey{ElementKind::Rhomb, *id};
         return std::nullopt;
     }
     if (first_tag_with_prefix(tags, "conn_")) {
-        if (auto line = connector_of_item(item)) return RegistryRef{ElementKind::Connection, raw(*line)};
+        if (auto line = connector_of_item(item)) return ElementKey{ElementKind::Connection, raw(*line)};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
-        if (auto id = frame_for_element_tag(*t)) return RegistryRef{ElementKind::Frame, *id};
+        if (auto id = frame_for_element_tag(*t)) return ElementKey{ElementKind::Frame, *id};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
-        if (auto id = swimlane_for_element_tag(*t)) return RegistryRef{ElementKind::Swimlane, *id};
+        if (auto id = swimlane_for_element_tag(*t)) return ElementKey{ElementKind::Swimlane, *id};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "meander_sum_")) {
-        if (auto id = meander_sum_for_element_tag(*t)) return RegistryRef{ElementKind::MeanderSum, *id};
+        if (auto id = meander_sum_for_element_tag(*t)) return ElementKey{ElementKind::MeanderSum, *id};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "meander_")) {
-        if (auto id = meander_for_element_tag(*t)) return RegistryRef{ElementKind::Meander, *id};
+        if (auto id = meander_for_element_tag(*t)) return ElementKey{ElementKind::Meander, *id};
         return std::nullopt;
     }
     return std::nullopt;
@@ -127,7 +127,7 @@ void ValueStreamTool::_clear_context_elements() {
     ui._context_meander_id.reset();
 }
 
-void ValueStreamTool::_set_context_element(const RegistryRef& element) {
+void ValueStreamTool::_set_context_element(const ElementKey& element) {
     _clear_context_elements();
     const auto key = static_cast<ItemId>(element.key);
     switch (element.kind) {
@@ -141,21 +141,21 @@ void ValueStreamTool::_set_context_element(const RegistryRef& element) {
     }
 }
 
-std::optional<RegistryRef> ValueStreamTool::context_element() const {
+std::optional<ElementKey> ValueStreamTool::context_element() const {
     if (ui._context_box && model.contains(*ui._context_box))
-        return RegistryRef{ElementKind::Box, raw(*ui._context_box)};
+        return ElementKey{ElementKind::Box, raw(*ui._context_box)};
     if (ui._context_rhomb_id && model.contains(ElementKind::Rhomb, *ui._context_rhomb_id))
-        return RegistryRef{ElementKind::Rhomb, *ui._context_rhomb_id};
+        return ElementKey{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_connector && model.contains(*ui._context_connector))
-        return RegistryRef{ElementKind::Connection, raw(*ui._context_connector)};
+        return ElementKey{ElementKind::Connection, raw(*ui._context_connector)};
     if (ui._context_frame_id && model.contains(ElementKind::Frame, *ui._context_frame_id))
-        return RegistryRef{ElementKind::Frame, *ui._context_frame_id};
+        return ElementKey{ElementKind::Frame, *ui._context_frame_id};
     if (ui._context_swimlane_id && model.contains(ElementKind::Swimlane, *ui._context_swimlane_id))
-        return RegistryRef{ElementKind::Swimlane, *ui._context_swimlane_id};
+        return ElementKey{ElementKind::Swimlane, *ui._context_swimlane_id};
     if (ui._context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id))
-        return RegistryRef{ElementKind::MeanderSum, *ui._context_meander_sum_id};
+        return ElementKey{ElementKind::MeanderSum, *ui._context_meander_sum_id};
     if (ui._context_meander_id && model.contains(ElementKind::Meander, *ui._context_meander_id))
-        return RegistryRef{ElementKind::Meander, *ui._context_meander_id};
+        return ElementKey{ElementKind::Meander, *ui._context_meander_id};
     return std::nullopt;
 }
 
@@ -164,7 +164,7 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
     const double r = SNAP_PICK_RADIUS;
     context_canvas_point = {canvas_x, canvas_y};  // where "Einfügen" places
     const std::vector<ItemId> pick = canvas.find_overlapping(canvas_x - r, canvas_y - r, canvas_x + r, canvas_y + r);
-    const std::optional<RegistryRef> element = pick.empty() ? std::nullopt : element_of_item(pick.back());
+    const std::optional<ElementKey> element = pick.empty() ? std::nullopt : element_of_item(pick.back());
     if (!element) {
         // Empty drawing area: the menu that only pastes.
         _clear_context_elements();

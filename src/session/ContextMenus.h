@@ -11,14 +11,13 @@ namespace quom {
 
 class ValueStreamTool;
 
-// One element by its registry key: the main item id for boxes (circleboxes
-// included), connectors and frames; the persistent id for rhombs, swimlanes,
-// meanders and sum boxes. Goes away once registries are keyed by ElementRef.
-struct RegistryRef {
+// One element by its kind and persistent id, as the context menu, the
+// selection and delete name it.
+struct ElementKey {
     ElementKind kind = ElementKind::Box;
     long long key = 0;
-    bool operator==(const RegistryRef&) const = default;
-    auto operator<=>(const RegistryRef&) const = default;
+    bool operator==(const ElementKey&) const = default;
+    auto operator<=>(const ElementKey&) const = default;
 };
 
 // An entry of a context menu; an entry without text is a separator.

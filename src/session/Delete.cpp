@@ -15,7 +15,7 @@ namespace quom {
 
 namespace {
 
-bool element_exists(const Document& model, const RegistryRef& e) {
+bool element_exists(const Document& model, const ElementKey& e) {
     const auto key = static_cast<ItemId>(e.key);
     switch (e.kind) {
     case ElementKind::Box: return model.contains(BoxId{key});
@@ -280,7 +280,7 @@ void ValueStreamTool::forget_deleted_references() {
 
 // --- one element, the selection ---------------------------------------------------
 
-void ValueStreamTool::delete_element(const RegistryRef& element) {
+void ValueStreamTool::delete_element(const ElementKey& element) {
     if (!element_exists(model, element)) return;
     const auto saved = context_element();
     _set_context_element(element);
@@ -301,10 +301,10 @@ void ValueStreamTool::delete_selection() {
     EditScope edit(*this, "Löschen");
     // Whatever is shown selected goes: the selection and a connector
     // selected by its middle circle or an end.
-    std::vector<RegistryRef> elements = selected_elements();
+    std::vector<ElementKey> elements = selected_elements();
     if (connector_ui.mode != "idle" && connector_ui.connection_id &&
         model.contains(*connector_ui.connection_id)) {
-        const RegistryRef conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
+        const ElementKey conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
     }
     _connector_reset_state();
@@ -312,7 +312,7 @@ void ValueStreamTool::delete_selection() {
     forget_deleted_references();
 }
 
-void ValueStreamTool::delete_elements(const std::vector<RegistryRef>& elements) {
+void ValueStreamTool::delete_elements(const std::vector<ElementKey>& elements) {
     const bool outermost = !fixed_markers_by_target_;
     if (outermost && elements.size() > 1) {
         fixed_markers_by_target_.emplace();
@@ -328,7 +328,7 @@ void ValueStreamTool::delete_elements(const std::vector<RegistryRef>& elements) 
         }
     } done{fixed_markers_by_target_, outermost};
     // Markers fixed to a deleted box go with it; later entries skip them.
-    for (const RegistryRef& element : elements) delete_element(element);
+    for (const ElementKey& element : elements) delete_element(element);
 }
 
 }  // namespace quom

@@ -198,14 +198,14 @@ void ValueStreamTool::_meander_sum_copy() {
 
 // --- one element, the selection ---------------------------------------------------
 
-std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef& element) {
+std::optional<ElementKey> ValueStreamTool::duplicate_element(const ElementKey& element) {
     const auto saved = context_element();
     _set_context_element(element);
     const auto key = static_cast<ItemId>(element.key);
-    // Every copy lands at the end of its registry.
-    auto newest = [](const auto& registry, std::size_t before) -> std::optional<long long> {
-        if (registry.size() == before) return std::nullopt;
-        return static_cast<long long>(ids_of(registry).back());
+    // Every copy lands at the end of its kind's list.
+    auto newest = [](const auto& elements, std::size_t before) -> std::optional<long long> {
+        if (elements.size() == before) return std::nullopt;
+        return static_cast<long long>(ids_of(elements).back());
     };
     std::optional<long long> made;
     switch (element.kind) {
@@ -258,12 +258,12 @@ std::optional<RegistryRef> ValueStreamTool::duplicate_element(const RegistryRef&
     if (saved) _set_context_element(*saved);
     else _clear_context_elements();
     if (!made) return std::nullopt;
-    return RegistryRef{element.kind, *made};
+    return ElementKey{element.kind, *made};
 }
 
-std::vector<RegistryRef> ValueStreamTool::selected_elements() const {
-    std::vector<RegistryRef> out;
-    std::set<RegistryRef> seen;
+std::vector<ElementKey> ValueStreamTool::selected_elements() const {
+    std::vector<ElementKey> out;
+    std::set<ElementKey> seen;
     for (ItemId item : ui.selected_items) {
         if (!canvas.exists(item)) continue;
         if (auto element = element_of_item(item); element && seen.insert(*element).second) out.push_back(*element);
@@ -273,7 +273,7 @@ std::vector<RegistryRef> ValueStreamTool::selected_elements() const {
 
 void ValueStreamTool::duplicate_context_or_selection() {
     EditScope edit(*this, "Duplizieren");
-    const std::vector<RegistryRef> selected = selected_elements();
+    const std::vector<ElementKey> selected = selected_elements();
     if (selected.empty()) {
         if (auto element = context_element()) duplicate_element(*element);
         return;
@@ -281,7 +281,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
     // The copies become the selection, so pressing again copies the copies
     // one step further instead of stacking them on the same spot.
     std::vector<ItemId> items;
-    for (const RegistryRef& element : selected) {
+    for (const ElementKey& element : selected) {
         const auto copy = duplicate_element(element);
         if (!copy) continue;
         ItemId main = 0;

@@ -172,7 +172,7 @@ void ValueStreamTool::clear_diagram() {
     _hide_fixation_point_debug_overlay();
     canvas.clear();
     _end_deferred_redraw();
-    reg = ElementRegistries{};  // registries, id counters and port links
+    reg = IdsAndPortLinks{};  // id counters and port links
     editor.replace(Document{});
     views = ElementViews{};
     fixation.clear();

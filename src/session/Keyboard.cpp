@@ -14,9 +14,9 @@ namespace quom {
 
 namespace {
 
-BoxId box_key(const RegistryRef& e) { return BoxId{static_cast<int>(e.key)}; }
-ConnectorId connector_key(const RegistryRef& e) { return ConnectorId{static_cast<int>(e.key)}; }
-int int_key(const RegistryRef& e) { return static_cast<int>(e.key); }
+BoxId box_key(const ElementKey& e) { return BoxId{static_cast<int>(e.key)}; }
+ConnectorId connector_key(const ElementKey& e) { return ConnectorId{static_cast<int>(e.key)}; }
+int int_key(const ElementKey& e) { return static_cast<int>(e.key); }
 
 // The element kind a palette entry places.
 ElementKind placed_kind(PaletteKind kind) {
@@ -49,8 +49,8 @@ std::string shown(const std::string& text) { return text == "???" ? std::string(
 
 }  // namespace
 
-std::vector<RegistryRef> elements_in_file_order(const ValueStreamTool& tool) {
-    std::vector<RegistryRef> out;
+std::vector<ElementKey> elements_in_file_order(const ValueStreamTool& tool) {
+    std::vector<ElementKey> out;
     const Document& d = tool.model;
     out.reserve(d.boxes.size() + d.rhombs.size() + d.connectors.size() + d.frames.size() + d.swimlanes.size() +
                 d.meanders.size() + d.meander_sums.size());
@@ -64,7 +64,7 @@ std::vector<RegistryRef> elements_in_file_order(const ValueStreamTool& tool) {
     return out;
 }
 
-std::optional<ItemId> main_item_of(const ValueStreamTool& tool, const RegistryRef& e) {
+std::optional<ItemId> main_item_of(const ValueStreamTool& tool, const ElementKey& e) {
     const ElementViews& v = tool.views;
     switch (e.kind) {
     case ElementKind::Box:
@@ -92,26 +92,26 @@ std::optional<ItemId> main_item_of(const ValueStreamTool& tool, const RegistryRe
     return std::nullopt;
 }
 
-std::optional<Rect> element_canvas_box(const ValueStreamTool& tool, const RegistryRef& element) {
+std::optional<Rect> element_canvas_box(const ValueStreamTool& tool, const ElementKey& element) {
     const std::optional<ItemId> item = main_item_of(tool, element);
     if (!item || !tool.canvas.exists(*item)) return std::nullopt;
     return tool.canvas.bbox(*item);
 }
 
-std::optional<RegistryRef> keyboard_element(const ValueStreamTool& tool) {
+std::optional<ElementKey> keyboard_element(const ValueStreamTool& tool) {
     if (tool.ui.selected_items.empty()) return std::nullopt;
-    std::set<RegistryRef> selected;
+    std::set<ElementKey> selected;
     for (ItemId item : tool.ui.selected_items)
         if (tool.canvas.exists(item))
             if (auto e = tool.element_of_item(item)) selected.insert(*e);
     if (selected.empty()) return std::nullopt;
     if (selected.size() == 1) return *selected.begin();
-    for (const RegistryRef& e : elements_in_file_order(tool))
+    for (const ElementKey& e : elements_in_file_order(tool))
         if (selected.count(e)) return e;
     return std::nullopt;
 }
 
-void select_element(ValueStreamTool& tool, const RegistryRef& element) {
+void select_element(ValueStreamTool& tool, const ElementKey& element) {
     const std::optional<ItemId> item = main_item_of(tool, element);
     if (!item) return;
     // A connector end still chosen by the pointer would dock at the next port.
@@ -119,9 +119,9 @@ void select_element(ValueStreamTool& tool, const RegistryRef& element) {
     tool._set_selection(tool._get_element_core_items(*item));
 }
 
-std::optional<RegistryRef> select_next_element(ValueStreamTool& tool, bool backwards) {
-    const std::vector<RegistryRef> all = elements_in_file_order(tool);
-    const std::optional<RegistryRef> now = keyboard_element(tool);
+std::optional<ElementKey> select_next_element(ValueStreamTool& tool, bool backwards) {
+    const std::vector<ElementKey> all = elements_in_file_order(tool);
+    const std::optional<ElementKey> now = keyboard_element(tool);
     std::ptrdiff_t next = backwards ? static_cast<std::ptrdiff_t>(all.size()) - 1 : 0;
     if (now) {
         const auto at = std::find(all.begin(), all.end(), *now);
@@ -133,13 +133,13 @@ std::optional<RegistryRef> select_next_element(ValueStreamTool& tool, bool backw
         tool._clear_selection();
         return std::nullopt;
     }
-    const RegistryRef& e = all[static_cast<std::size_t>(next)];
+    const ElementKey& e = all[static_cast<std::size_t>(next)];
     select_element(tool, e);
     scroll_element_into_view(tool, e);
     return e;
 }
 
-void scroll_element_into_view(ValueStreamTool& tool, const RegistryRef& element) {
+void scroll_element_into_view(ValueStreamTool& tool, const ElementKey& element) {
     const std::optional<Rect> box = element_canvas_box(tool, element);
     if (!box) return;
     Canvas& c = tool.canvas;
@@ -156,12 +156,12 @@ void scroll_element_into_view(ValueStreamTool& tool, const RegistryRef& element)
     if (!fits_y && region.height() > 0) c.yview_moveto((start(box->y1, box->y2, vh) - region.y1) / region.height());
 }
 
-std::optional<RegistryRef> insert_palette_element_at_view_centre(ValueStreamTool& tool, int button) {
+std::optional<ElementKey> insert_palette_element_at_view_centre(ValueStreamTool& tool, int button) {
     const auto& buttons = palette_buttons();
     if (button < 0 || button >= static_cast<int>(buttons.size())) return std::nullopt;
     const PaletteButtonDef& def = buttons[static_cast<std::size_t>(button)];
-    const std::vector<RegistryRef> before = elements_in_file_order(tool);
-    const std::set<RegistryRef> had(before.begin(), before.end());
+    const std::vector<ElementKey> before = elements_in_file_order(tool);
+    const std::set<ElementKey> had(before.begin(), before.end());
     {
         EditScope edit(tool);
         tool._reset_armed_element_insert();
@@ -178,7 +178,7 @@ std::optional<RegistryRef> insert_palette_element_at_view_centre(ValueStreamTool
     }
     // The element of the entry's kind; a problem box also brings its box connector.
     const ElementKind kind = placed_kind(def.kind);
-    for (const RegistryRef& e : elements_in_file_order(tool))
+    for (const ElementKey& e : elements_in_file_order(tool))
         if (e.kind == kind && !had.count(e)) {
             select_element(tool, e);
             return e;
@@ -187,7 +187,7 @@ std::optional<RegistryRef> insert_palette_element_at_view_centre(ValueStreamTool
 }
 
 bool open_dialog_of_selection(ValueStreamTool& tool, double sx, double sy) {
-    const std::optional<RegistryRef> e = keyboard_element(tool);
+    const std::optional<ElementKey> e = keyboard_element(tool);
     if (!e) return false;
     tool._reset_armed_element_insert();
     // The sum box window records its own step when it closes.
@@ -212,7 +212,7 @@ bool open_dialog_of_selection(ValueStreamTool& tool, double sx, double sy) {
 }
 
 std::optional<std::string> open_context_menu_of_selection(ValueStreamTool& tool, double sx, double sy) {
-    const std::optional<RegistryRef> e = keyboard_element(tool);
+    const std::optional<ElementKey> e = keyboard_element(tool);
     if (!e) return std::nullopt;
     tool._set_context_element(*e);
     std::string menu;
@@ -233,7 +233,7 @@ std::optional<std::string> open_context_menu_of_selection(ValueStreamTool& tool,
     return menu;
 }
 
-std::string element_accessible_name(const ValueStreamTool& tool, const RegistryRef& e) {
+std::string element_accessible_name(const ValueStreamTool& tool, const ElementKey& e) {
     std::string kind, text;
     switch (e.kind) {
     case ElementKind::Box:

@@ -105,7 +105,7 @@ std::vector<int> fit_meanders(ValueStreamTool& tool, std::vector<int> existing, 
         ids.push_back(id);
     }
     for (; next < existing.size(); ++next)
-        tool.delete_element(RegistryRef{ElementKind::Meander, static_cast<long long>(existing[next])});
+        tool.delete_element(ElementKey{ElementKind::Meander, static_cast<long long>(existing[next])});
     return ids;
 }
 

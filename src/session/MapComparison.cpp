@@ -311,7 +311,7 @@ std::string MapComparison::summary() const {
 void MapComparison::show_entry(ValueStreamTool& tool, std::size_t index) const {
     if (index >= entries_.size() || !entries_[index].element) return;
     const ComparisonEntry& e = entries_[index];
-    const RegistryRef element{e.element->kind, e.element->id};
+    const ElementKey element{e.element->kind, e.element->id};
     if (e.what != ComparisonEntry::What::Removed) {
         select_element(tool, element);
         scroll_element_into_view(tool, element);

@@ -20,7 +20,7 @@ const std::string* field_text(const BoxData& box, const TakenOverField& f) {
 const BoxData* target_box(ValueStreamTool& tool, const Document& d) {
     const BoxData* first = nullptr;
     std::vector<int> selected;
-    for (const RegistryRef& e : tool.selected_elements())
+    for (const ElementKey& e : tool.selected_elements())
         if (e.kind == ElementKind::Box) selected.push_back(static_cast<int>(e.key));
     for (const BoxData& b : d.boxes) {
         if (b.type != "info") continue;

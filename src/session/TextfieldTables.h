@@ -23,7 +23,7 @@ struct TextfieldTable {
     std::vector<std::vector<TableCell>> rows;
 };
 
-// The table of one box type (one row per box of that type, in registry
+// The table of one box type (one row per box of that type, in file
 // order) or, for MARKER_OVERVIEW_KEY, the five rows of the marker overview.
 TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const std::string& box_type);
 

@@ -161,7 +161,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward)
     // The step must start where the editor is: every box it changes or
     // removes is there. (That an added one is not follows from the drawing
     // being unchanged since the last step.)
-    std::vector<RegistryRef> removed;
+    std::vector<ElementKey> removed;
     for (const auto& c : change.boxes)
         if (old_side(c)) {
             const BoxId key{old_side(c)->id};

@@ -11,8 +11,8 @@
 #include "editing/DocumentEditor.h"
 #include "session/ConnectorUi.h"
 #include "view/PortLinks.h"
-#include "view/Registries.h"
-#include "view/Records.h"
+#include "view/FixationPoints.h"
+#include "view/IdsAndPortLinks.h"
 #include "session/TextfieldTables.h"
 #include "session/ElementDialogs.h"
 #include "session/TextFieldSetup.h"
@@ -131,7 +131,7 @@ struct DragExtra {
 // Where a connector is drawn, in logical units. Ends docked on a port that
 // holds other ends as well are spread along the port's side, and the
 // middle circles of such flows are staggered along their lines, so that
-// parallel flows and their labels stand apart. The record keeps the port
+// parallel flows and their labels stand apart. The document keeps the port
 // centres (files and undo are unchanged); this is view data only.
 struct ConnectorPlacement {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the drawn ends
@@ -321,7 +321,7 @@ public:
     ShellState shell;
     WorldState world;
     Canvas canvas;
-    ElementRegistries reg;
+    IdsAndPortLinks reg;
 private:
     Document diagram_;  // written only through `editor`
 
@@ -531,10 +531,10 @@ public:
     void _update_all_connected_connections(const std::vector<ItemId>& ports, bool only_off_ends = false);
     // How far (in logical units) a docked end lies from its port's centre.
     double docked_end_offset(const ConnectorData& c, const std::string& end, ItemId port) const;
-    // The items of the box under its registry key; null when unknown.
+    // The items that show the box; null when unknown.
     const BoxView* box_view(BoxId id) const;
     BoxView* box_view(BoxId id);
-    // The items of the connector under its registry key; null when unknown.
+    // The items that show the connector; null when unknown.
     const ConnectorView* connector_view(ConnectorId id) const;
     ConnectorView* connector_view(ConnectorId id);
     void _refresh_search_after_geometry_update();
@@ -543,7 +543,7 @@ public:
     // The ends docked on a port item; null where none ever were.
     const PortLink* docked_at(ItemId port) const;
 
-    // Items and record of an element at a logical position, shared by the
+    // Items and document entry of an element at a logical position, shared by the
     // palette and by restoring from a file.
     BoxId build_rect_box(BoxId id, const std::string& box_type, double log_x, double log_y);
     BoxId build_circlebox(BoxId id, const std::string& type, double log_x, double log_y, double radius,
@@ -698,12 +698,12 @@ public:
     // --- context menus, duplicate, delete ---------------------------------
     // The element an item belongs to, by the first element tag found in the
     // order box, rhomb, connector, frame, swimlane, sum box, meander.
-    std::optional<RegistryRef> element_of_item(ItemId item) const;
+    std::optional<ElementKey> element_of_item(ItemId item) const;
     // Sets the context field of the element and clears the other six.
-    void _set_context_element(const RegistryRef& element);
+    void _set_context_element(const ElementKey& element);
     void _clear_context_elements();
     // The element in the one context field that is set, when it still exists.
-    std::optional<RegistryRef> context_element() const;
+    std::optional<ElementKey> context_element() const;
     // The right click: finds the element at the canvas point, sets its
     // context field and asks the shell for its menu; returns the menu's name.
     std::optional<std::string> _open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
@@ -730,13 +730,13 @@ public:
     void _meander_delete();
     void _meander_sum_delete();
     // One element through its kind's operation; the copy, when one was made.
-    std::optional<RegistryRef> duplicate_element(const RegistryRef& element);
-    void delete_element(const RegistryRef& element);
+    std::optional<ElementKey> duplicate_element(const ElementKey& element);
+    void delete_element(const ElementKey& element);
     // Several elements at once: the markers fixed to any of them are looked
     // up in one walk over the boxes instead of one walk per element.
-    void delete_elements(const std::vector<RegistryRef>& elements);
+    void delete_elements(const std::vector<ElementKey>& elements);
     // The elements the selection touches, each once, in selection order.
-    std::vector<RegistryRef> selected_elements() const;
+    std::vector<ElementKey> selected_elements() const;
     // Delete key: every selected element, by the menu's delete rules.
     void delete_selection();
     // Ctrl+D: the selected elements (the copies become the selection), else
@@ -769,7 +769,7 @@ public:
     } paste_repeat;
 
     // A text of an element and the item that shows it, set together: the
-    // record holds the text, the item only shows it.
+    // document holds the text, the item only shows it.
     void set_shown_text(std::string& text, std::optional<ItemId> item, const std::string& value);
 
     // --- geometry updates, one per element kind ---------------------------
@@ -851,7 +851,7 @@ public:
     // a file given on the command line); true when it was restored.
     bool open_path(const std::string& path);
     void _new_valuestream();
-    // Empties the drawing area, every registry, the id counters, port links,
+    // Empties the drawing area, the views, the id counters, port links,
     // fixation points and the selection (new diagram, loading a file).
     void clear_diagram();
     bool _load_state(const nlohmann::ordered_json& state);

@@ -22,12 +22,12 @@ struct ConnectorLabelSlot {
 // The four labels of a connector (its ConnectorData, or anything holding the
 // four texts), in dialog order; `item` is empty
 // where the type has no such label.
-template <class Record>
-std::array<ConnectorLabelSlot, 4> connector_label_slots(const ConnectorView& view, const Record& record) {
-    return {{{view.top_label, &record.top_text, "Bedingung"},
-             {view.fifo_label, &record.fifo_text, "mit/ohne FIFO"},
-             {view.menge_label, &record.menge_text, "T&B-Mengen"},
-             {view.haeufigkeit_label, &record.haeufigkeit_text, "Häufigkeit"}}};
+template <class Connector>
+std::array<ConnectorLabelSlot, 4> connector_label_slots(const ConnectorView& view, const Connector& connector) {
+    return {{{view.top_label, &connector.top_text, "Bedingung"},
+             {view.fifo_label, &connector.fifo_text, "mit/ohne FIFO"},
+             {view.menge_label, &connector.menge_text, "T&B-Mengen"},
+             {view.haeufigkeit_label, &connector.haeufigkeit_text, "Häufigkeit"}}};
 }
 
 // Empty, or the placeholder itself (what new flows carried before, and

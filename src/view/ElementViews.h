@@ -2,7 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "document/Document.h"
-#include "view/Records.h"
+#include "view/FixationPoints.h"
 
 #include <QImage>
 

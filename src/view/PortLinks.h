@@ -1,15 +1,21 @@
 #pragma once
 
-#include "view/Records.h"
+#include "document/Document.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quom {
+
+// The connector ends docked on a port, in docking order.
+struct PortLink {
+    std::vector<std::pair<ConnectorId, std::string>> connections;  // (connector, "start" | "end")
+};
 
 struct PortRefHash {
     std::size_t operator()(const PortRef& p) const noexcept {
@@ -24,7 +30,7 @@ struct PortRefHash {
 // has nothing docked. A full redraw visits only the ports that have ends
 // docked on them, a small share of all ports, in port order; that list is
 // kept and made again after any change. Every non-const access counts as a
-// change, so a record taken for writing must not be kept across a redraw.
+// change, so an entry taken for writing must not be kept across a redraw.
 class PortLinks {
 public:
     using Map = std::unordered_map<PortRef, PortLink, PortRefHash>;
@@ -53,7 +59,7 @@ public:
         map_.clear();
     }
 
-    // The ports with docked ends and their records, in port order.
+    // The ports with docked ends and their entries, in port order.
     const std::vector<std::pair<PortRef, const PortLink*>>& docked() const {
         if (!docked_valid_) {
             docked_.clear();

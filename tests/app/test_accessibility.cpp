@@ -129,7 +129,7 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndTheElementsAreChildren) {
 
     // An element deleted leaves no dangling child.
     QAccessibleInterface* last = area->child(3);
-    tool.delete_element(RegistryRef{ElementKind::Connection, raw(connector_ids(tool.model).front())});
+    tool.delete_element(ElementKey{ElementKind::Connection, raw(connector_ids(tool.model).front())});
     EXPECT_EQ(area->childCount(), 3);
     EXPECT_FALSE(last->isValid());
 }

@@ -59,8 +59,8 @@ struct ClipboardWindow : ::testing::Test {
     }
     void select_all_three() {
         std::vector<ItemId> items;
-        for (RegistryRef e : {RegistryRef{ElementKind::Box, 1}, RegistryRef{ElementKind::Connection, 1},
-                              RegistryRef{ElementKind::Connection, 2}})
+        for (ElementKey e : {ElementKey{ElementKind::Box, 1}, ElementKey{ElementKind::Connection, 1},
+                              ElementKey{ElementKind::Connection, 2}})
             for (ItemId core : tool._get_element_core_items(*main_item_of(tool, e))) items.push_back(core);
         tool._set_selection(items);
     }

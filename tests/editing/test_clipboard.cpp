@@ -143,7 +143,7 @@ struct Clipboard : ::testing::Test {
     static void select(ValueStreamTool& t, const std::vector<ElementRef>& elements) {
         std::vector<ItemId> items;
         for (const ElementRef& e : elements) {
-            const auto main = main_item_of(t, RegistryRef{e.kind, e.id});
+            const auto main = main_item_of(t, ElementKey{e.kind, e.id});
             ASSERT_TRUE(main) << static_cast<int>(e.kind) << " " << e.id;
             for (ItemId core : t._get_element_core_items(*main)) items.push_back(core);
         }
@@ -152,7 +152,7 @@ struct Clipboard : ::testing::Test {
     void select(const std::vector<ElementRef>& elements) { select(tool, elements); }
     static std::vector<ElementRef> selected(const ValueStreamTool& t) {
         std::vector<ElementRef> out;
-        for (const RegistryRef& r : t.selected_elements()) out.push_back({r.kind, static_cast<int>(r.key)});
+        for (const ElementKey& r : t.selected_elements()) out.push_back({r.kind, static_cast<int>(r.key)});
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -568,7 +568,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     const int meander = tool._create_meander("meander_up", 400, 900);
     const int sum = tool._create_meander_sum(800, 900);
     struct Case {
-        RegistryRef element;
+        ElementKey element;
         std::string tag;
         ItemId main;
     };
@@ -641,7 +641,7 @@ TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextEleme
     tool._set_context_element({ElementKind::Rhomb, rhomb});
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.model.rhombs.size(), 2u);
-    EXPECT_EQ(tool.context_element(), (RegistryRef{ElementKind::Rhomb, rhomb}));
+    EXPECT_EQ(tool.context_element(), (ElementKey{ElementKind::Rhomb, rhomb}));
 
     // With a selection, the selection wins; its copies become the selection,
     // so a second press copies further on.

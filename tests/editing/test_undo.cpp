@@ -249,7 +249,7 @@ std::vector<UndoCase> undo_cases() {
             const std::string name = menu.name;
             cases.push_back({name + ": " + entry.text,
                              [name, entry](UndoMap& t) {
-                                 RegistryRef ref;
+                                 ElementKey ref;
                                  if (name == "box_menu") ref = {ElementKind::Box, raw(t.a)};
                                  else if (name == "circlebox_menu") ref = {ElementKind::Box, raw(t.fixed_marker)};
                                  else if (name == "rhomb_menu") ref = {ElementKind::Rhomb, t.rhomb};

@@ -45,7 +45,7 @@ struct Keyboard : ::testing::Test {
             menus.emplace_back(name, x, y);
         };
     }
-    std::optional<RegistryRef> insert(const std::string& type) {
+    std::optional<ElementKey> insert(const std::string& type) {
         return insert_palette_element_at_view_centre(tool, palette_index(type));
     }
 };
@@ -105,10 +105,10 @@ TEST_F(Keyboard, TabWalksThroughEveryElementInFileOrderAndLeavesPastTheEnds) {
     const auto f = insert("rahmen");
     tool._clear_selection();
     // Boxes first (in their order), then rhombs, ..., frames.
-    const std::vector<RegistryRef> order = {*b1, *b2, *r, *f};
+    const std::vector<ElementKey> order = {*b1, *b2, *r, *f};
     ASSERT_EQ(elements_in_file_order(tool), order);
 
-    for (const RegistryRef& want : order) EXPECT_EQ(select_next_element(tool, false), want);
+    for (const ElementKey& want : order) EXPECT_EQ(select_next_element(tool, false), want);
     EXPECT_FALSE(select_next_element(tool, false));  // past the last: the focus moves on
     EXPECT_TRUE(tool.ui.selected_items.empty());
     EXPECT_EQ(select_next_element(tool, false), *b1);  // coming back starts at the first
@@ -158,7 +158,7 @@ TEST_F(Keyboard, EnterOpensTheSelectedElementsDialogAndItsAnswerIsOneStep) {
     insert("pullinfoconnector");
     insert("rahmen");
     dialogs.clear();
-    for (const RegistryRef& e : elements_in_file_order(tool)) {
+    for (const ElementKey& e : elements_in_file_order(tool)) {
         select_element(tool, e);
         open_dialog_of_selection(tool, 0, 0);
     }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "view/PortLinks.h"
-#include "view/Records.h"
 
 namespace quom {
 
 // The id counters of every kind and the ends docked on each port.
-struct ElementRegistries {
+struct IdsAndPortLinks {
     int next_box_id = 1;
     int next_rhomb_id = 1;
     int next_conn_id = 1;

@@ -11,9 +11,8 @@
 #include <utility>
 #include <vector>
 
-// Element records as the editor holds them: logical geometry, texts and
-// links, keyed by persistent ids. The canvas items that show an element are
-// in ElementViews. Field names are the record keys of the file format.
+// The fixation points beside boxes, rhombs and flows, as the fixation state
+// and the targets' views keep them. Field names are keys of the file format.
 namespace quom {
 
 // A position beside a box, rhomb or flow connector where a marker can be fixed.
@@ -46,11 +45,6 @@ struct FixationEntry {
 struct FixationPointCache {
     std::uint64_t generation = 0;
     std::array<FixationEntry*, 4> entries{};
-};
-
-// The connector ends docked on a port, in docking order.
-struct PortLink {
-    std::vector<std::pair<ConnectorId, std::string>> connections;  // (connector, "start" | "end")
 };
 
 }  // namespace quom
