@@ -1,7 +1,7 @@
 #include "app/LineBalanceWindow.h"
 
 #include "canvas/CanvasRenderer.h"
-#include "session/LineBalanceChart.h"
+#include "export/LineBalanceChart.h"
 #include "session/ValueStreamTool.h"
 
 #include <QHBoxLayout>
@@ -98,8 +98,8 @@ LineBalanceWindow::LineBalanceWindow(ValueStreamTool& tool, QWidget* parent)
         connect(b, &QPushButton::clicked, this, fn);
         row->addWidget(b);
     };
-    button("Als &PNG speichern …", "save_png", [this] { save_line_balance(tool_, chart_, area_, false); });
-    button("Als &SVG speichern …", "save_svg", [this] { save_line_balance(tool_, chart_, area_, true); });
+    button("Als &PNG speichern …", "save_png", [this] { save_line_balance(tool_.platform, tool_.shell.current_filename, chart_, area_, false); });
+    button("Als &SVG speichern …", "save_svg", [this] { save_line_balance(tool_.platform, tool_.shell.current_filename, chart_, area_, true); });
     row->addStretch(1);
     button("Schließen", "close", [this] { close(); });
     layout->addLayout(row);

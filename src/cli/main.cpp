@@ -4,7 +4,7 @@
 #include "document/Merge.h"
 #include "document/Metrics.h"
 #include "view/BoxTypes.h"
-#include "session/ExcelExport.h"
+#include "export/ExcelExport.h"
 #include "session/PngExport.h"
 #include "session/TextfieldTables.h"
 #include "session/VectorExport.h"

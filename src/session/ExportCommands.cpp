@@ -1,5 +1,5 @@
 #include "platform/Logging.h"
-#include "session/ExcelExport.h"
+#include "export/ExcelExport.h"
 #include "export/ExportOptions.h"
 #include "session/PngExport.h"
 #include "session/TextfieldTables.h"

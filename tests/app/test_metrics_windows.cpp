@@ -4,7 +4,7 @@
 #include "app/MetricsBasisDialog.h"
 #include "app/MetricsPanel.h"
 #include "app/LineBalanceWindow.h"
-#include "session/LineBalanceChart.h"
+#include "export/LineBalanceChart.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"

@@ -1,6 +1,7 @@
 #include "export/ExportTestSupport.h"
 
-#include "session/ExcelExport.h"
+#include "export/ExcelExport.h"
+#include "session/TextfieldTables.h"
 #include "persistence/DocumentJson.h"
 #include "persistence/FileFormat.h"
 #include "support/MetricsMaps.h"

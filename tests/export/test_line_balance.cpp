@@ -1,7 +1,7 @@
 // The line-balance chart: its bars, takt line and marks from the figures,
 // and its PNG and SVG drawn from the same items.
 #include "document/Metrics.h"
-#include "session/LineBalanceChart.h"
+#include "export/LineBalanceChart.h"
 #include "persistence/DocumentJson.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/MetricsMaps.h"
@@ -126,7 +126,7 @@ TEST(LineBalance, SavingAsksForAFileBesideTheDiagramAndReportsTheOutcome) {
 
     const std::string path = dir.filePath("chart.svg").toStdString();
     platform.file_answers.push_back(path);
-    save_line_balance(tool, c.canvas, c.area, true);
+    save_line_balance(platform, tool.shell.current_filename, c.canvas, c.area, true);
     ASSERT_EQ(platform.file_dialogs.size(), 1u);
     EXPECT_EQ(platform.file_dialogs[0].initial_file, "Linie 3 - Taktabstimmung.svg");
     EXPECT_EQ(platform.file_dialogs[0].initial_dir, dir.path().toStdString());
@@ -135,11 +135,11 @@ TEST(LineBalance, SavingAsksForAFileBesideTheDiagramAndReportsTheOutcome) {
 
     // A folder that is not there: the reason in an error box, nothing written.
     platform.file_answers.push_back(dir.filePath("fehlt/chart.png").toStdString());
-    save_line_balance(tool, c.canvas, c.area, false);
+    save_line_balance(platform, tool.shell.current_filename, c.canvas, c.area, false);
     ASSERT_EQ(platform.count("error"), 1);
     EXPECT_NE(platform.last("error")->text.find("Die PNG-Datei konnte nicht geschrieben werden"), std::string::npos);
 
-    save_line_balance(tool, c.canvas, c.area, false);  // the dialog cancelled
+    save_line_balance(platform, tool.shell.current_filename, c.canvas, c.area, false);  // the dialog cancelled
     EXPECT_EQ(platform.count("error"), 1);
     EXPECT_EQ(platform.count("info"), 1);
 }

@@ -1,10 +1,9 @@
-#include "session/LineBalanceChart.h"
+#include "export/LineBalanceChart.h"
 
 #include "canvas/CanvasRenderer.h"
 #include "document/MetricsText.h"
 #include "export/SvgWriter.h"
 #include "platform/DurableFile.h"
-#include "session/ValueStreamTool.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -221,26 +220,27 @@ bool write_line_balance_svg(const Canvas& canvas, const Rect& area, const std::s
     return write_file(path, "SVG", error, [&](QSaveFile& file) { return svg.write(file); });
 }
 
-void save_line_balance(ValueStreamTool& tool, const Canvas& canvas, const Rect& area, bool svg) {
+void save_line_balance(Platform& platform, const std::string& diagram_path, const Canvas& canvas, const Rect& area,
+                       bool svg) {
     const std::string ext = svg ? ".svg" : ".png";
     FileDialogOptions o;
     o.title = svg ? "Taktabstimmung als SVG speichern" : "Taktabstimmung als PNG speichern";
     o.default_extension = ext;
     o.file_types = {{svg ? "SVG-Grafik" : "PNG-Bild", "*" + ext}, {"Alle Dateien", "*.*"}};
-    const QFileInfo diagram(QString::fromStdString(tool.shell.current_filename));
-    const std::string base = tool.shell.current_filename.empty() ? "unbenannt" : diagram.completeBaseName().toStdString();
+    const QFileInfo diagram(QString::fromStdString(diagram_path));
+    const std::string base = diagram_path.empty() ? "unbenannt" : diagram.completeBaseName().toStdString();
     o.initial_file = base + " - Taktabstimmung" + ext;
     if (diagram.path() != QStringLiteral(".")) o.initial_dir = diagram.path().toStdString();
-    const std::string path = tool.platform.ask_save_filename(o);
+    const std::string path = platform.ask_save_filename(o);
     if (path.empty()) return;
     std::string error;
     const bool ok = svg ? write_line_balance_svg(canvas, area, path, error)
                         : write_line_balance_png(canvas, area, path, error);
     if (!ok) {
-        tool.platform.show_error("Fehler", error);
+        platform.show_error("Fehler", error);
         return;
     }
-    tool.platform.show_info("Erfolg", std::string(svg ? "SVG" : "PNG") + " erfolgreich gespeichert:\n" + path);
+    platform.show_info("Erfolg", std::string(svg ? "SVG" : "PNG") + " erfolgreich gespeichert:\n" + path);
 }
 
 }  // namespace quom

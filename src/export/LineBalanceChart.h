@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "document/Metrics.h"
+#include "platform/Platform.h"
 
 #include <string>
 
@@ -11,8 +12,6 @@
 // canvas, so that the window, the PNG and the SVG show the same drawing
 // through the map's own renderer and SVG writer.
 namespace quom {
-
-class ValueStreamTool;
 
 // Tags of the chart's items, for finding them again.
 inline constexpr const char* CHART_CYCLE_BAR_TAG = "bar_cycle_time";
@@ -36,7 +35,9 @@ bool write_line_balance_png(const Canvas& canvas, const Rect& area, const std::s
 bool write_line_balance_svg(const Canvas& canvas, const Rect& area, const std::string& path, std::string& error);
 
 // "Als PNG speichern …" / "Als SVG speichern …": asks for the file (beside
-// the diagram, named after it), writes the chart and reports the outcome.
-void save_line_balance(ValueStreamTool& tool, const Canvas& canvas, const Rect& area, bool svg);
+// the diagram at `diagram_path`, named after it; "unbenannt" for a diagram
+// not saved yet), writes the chart and reports the outcome.
+void save_line_balance(Platform& platform, const std::string& diagram_path, const Canvas& canvas, const Rect& area,
+                       bool svg);
 
 }  // namespace quom

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/Metrics.h"
-#include "session/TextfieldTables.h"
+#include "export/TextfieldTable.h"
 
 #include <optional>
 #include <string>
@@ -9,27 +9,19 @@
 
 namespace quom {
 
-class ValueStreamTool;
-
-// Writes the text-field tables of the open diagram as a workbook, one sheet
-// per non-empty table, without any dialog. The file is replaced only after
-// the whole workbook was written. On failure returns false with the reason.
-bool write_textfields_workbook(ValueStreamTool& tool, const std::string& path, std::string& error);
-
 // A cell whose text was cut to the workbook's limit, e.g. {"produktion", "C2"}.
 struct ShortenedCell {
     std::string sheet;
     std::string cell;
 };
 
-// The same for tables built beforehand; `shortened` receives every cell whose
-// text was cut to fit. With `figures` measured against a basis, the sheet
-// "Kennzahlen" follows the marker sheet.
+// Writes text-field tables as a workbook, one sheet per non-empty table,
+// without any dialog. The file is replaced only after the whole workbook was
+// written. On failure returns false with the reason. `shortened` receives
+// every cell whose text was cut to fit. With `figures` measured against a
+// basis, the sheet "Kennzahlen" follows the marker sheet.
 bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std::string& path, std::string& error,
                            std::vector<ShortenedCell>* shortened = nullptr, const Metrics* figures = nullptr);
-
-// The figures the workbook carries: only a diagram with a basis has them.
-std::optional<Metrics> workbook_figures(ValueStreamTool& tool);
 
 // The line that names the shortened cells for the success message ("Hinweis:
 // … gekürzt."); empty when none was shortened.

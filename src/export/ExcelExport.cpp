@@ -1,7 +1,6 @@
-#include "session/ExcelExport.h"
+#include "export/ExcelExport.h"
 
 #include "platform/DurableFile.h"
-#include "session/ValueStreamTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -485,16 +484,6 @@ bool write_tables_workbook(const std::vector<TextfieldTable>& tables, const std:
         return false;
     }
     return true;
-}
-
-std::optional<Metrics> workbook_figures(ValueStreamTool& tool) {
-    if (!tool.model.metrics_basis) return std::nullopt;
-    return compute_metrics(tool.document());
-}
-
-bool write_textfields_workbook(ValueStreamTool& tool, const std::string& path, std::string& error) {
-    const std::optional<Metrics> figures = workbook_figures(tool);
-    return write_tables_workbook(build_textfield_tables(tool), path, error, nullptr, figures ? &*figures : nullptr);
 }
 
 }  // namespace quom
