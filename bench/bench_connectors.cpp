@@ -100,7 +100,7 @@ void BM_BoxMoveWithChainOf200Connectors(benchmark::State& state) {
     scene.dock(previous, "start", ports[1]);
     for (int i = 1; i < 200; ++i) {
         const ItemId port = scene.tool->connector_view(previous)->conn_ports[static_cast<std::size_t>(i % 2)];
-        const auto centre = *scene.tool->port_centre(port);
+        const auto centre = *scene.tool->port_position_of(*scene.tool->views.port_of(port));
         const ConnectorId line = scene.connector(i % 2 ? "pullmaterialconnector" : "pushmaterialconnector", centre.first,
                                             centre.second, centre.first + 160, centre.second);
         scene.dock(line, "start", port);

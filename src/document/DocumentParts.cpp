@@ -31,6 +31,9 @@ constexpr double CORNER_OFFSET = 14;       // fixation points beside a corner
 constexpr double SIDE_PORT_DROP = 80;      // a box's side ports below its top edge
 constexpr double FLOW_POINT_GAP = 20;      // fixation points beyond a flow's circle
 constexpr double FLOW_PORT_ABOVE = 20, FLOW_PORT_BELOW = 50;
+// A material flow's circle is drawn at this radius whatever its record says
+// (only fixation points use the record's), and its ports sit beyond it.
+constexpr double MATERIAL_FLOW_CIRCLE_RADIUS = 25;
 
 }  // namespace
 
@@ -107,10 +110,14 @@ std::optional<std::pair<double, double>> port_position(const RhombData& r, int i
 }
 
 std::optional<std::pair<double, double>> port_position(const ConnectorData& c, int index) {
-    if (!is_material_flow_type(c.type) || index < 0 || index > 1) return std::nullopt;
-    const double mx = (c.start.log_x + c.end.log_x) / 2, my = (c.start.log_y + c.end.log_y) / 2;
-    return index == 0 ? std::pair(mx, my - c.circle_radius_log - FLOW_PORT_ABOVE)
-                      : std::pair(mx, my + c.circle_radius_log + FLOW_PORT_BELOW);
+    if (!is_material_flow_type(c.type)) return std::nullopt;
+    return flow_port_position((c.start.log_x + c.end.log_x) / 2, (c.start.log_y + c.end.log_y) / 2, index);
+}
+
+std::optional<std::pair<double, double>> flow_port_position(double mx, double my, int index) {
+    if (index < 0 || index > 1) return std::nullopt;
+    return index == 0 ? std::pair(mx, my - MATERIAL_FLOW_CIRCLE_RADIUS - FLOW_PORT_ABOVE)
+                      : std::pair(mx, my + MATERIAL_FLOW_CIRCLE_RADIUS + FLOW_PORT_BELOW);
 }
 
 namespace {
@@ -137,8 +144,12 @@ std::optional<std::pair<double, double>> fixation_point(const RhombData& r, cons
 }
 
 std::optional<std::pair<double, double>> fixation_point(const ConnectorData& c, const std::string& key) {
+    return flow_fixation_point(c, (c.start.log_x + c.end.log_x) / 2, (c.start.log_y + c.end.log_y) / 2, key);
+}
+
+std::optional<std::pair<double, double>> flow_fixation_point(const ConnectorData& c, double mx, double my,
+                                                             const std::string& key) {
     if (!is_flow_type(c.type)) return std::nullopt;
-    const double mx = (c.start.log_x + c.end.log_x) / 2, my = (c.start.log_y + c.end.log_y) / 2;
     const double d = c.circle_radius_log + FLOW_POINT_GAP;
     if (key == "W") return std::pair(mx - d, my);
     if (key == "E") return std::pair(mx + d, my);

@@ -59,11 +59,17 @@ std::string sum_field_text(const MeanderSumData& m, const char* name);
 std::optional<std::pair<double, double>> port_position(const BoxData& box, int index);
 std::optional<std::pair<double, double>> port_position(const RhombData& rhomb, int index);
 std::optional<std::pair<double, double>> port_position(const ConnectorData& flow, int index);
+// A material flow's port when its circle stands at (mx, my): parallel flows
+// stagger their circles along their lines, and the ports go with them.
+std::optional<std::pair<double, double>> flow_port_position(double mx, double my, int index);
 
 // The point a marker fixed with `key` stands on; none for an unknown key or a
 // target without fixation points.
 std::optional<std::pair<double, double>> fixation_point(const BoxData& box, const std::string& key);
 std::optional<std::pair<double, double>> fixation_point(const RhombData& rhomb, const std::string& key);
 std::optional<std::pair<double, double>> fixation_point(const ConnectorData& flow, const std::string& key);
+// A flow's fixation point when its circle stands at (mx, my).
+std::optional<std::pair<double, double>> flow_fixation_point(const ConnectorData& flow, double mx, double my,
+                                                             const std::string& key);
 
 }  // namespace quom

@@ -1,4 +1,5 @@
 #include "canvas/Fonts.h"
+#include "document/DocumentParts.h"
 #include "platform/Logging.h"
 #include "view/BoxTypes.h"
 #include "view/Geometry.h"
@@ -12,16 +13,6 @@
 
 namespace quom {
 
-namespace {
-
-// Port centres of a rectangular box: top, right, bottom, left; the side
-// ports stay 80 units below the top edge whatever the height.
-std::array<std::pair<double, double>, 4> port_centres(double x, double y, double w, double h, double z) {
-    return {{{x + w / 2, y}, {x + w, y + 80 * z}, {x + w / 2, y + h}, {x, y + 80 * z}}};
-}
-
-}  // namespace
-
 std::string box_type_tag(const std::string& box_type) {
     // Type keys from files are outside input: only known keys become tags.
     return find_box_type(box_type) ? box_type : "unbekannter_typ";
@@ -33,6 +24,7 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
     const std::string fill = info && info->width > 0 ? info->color : "#ffffff";
     const double z = world.zoom_level;
     const double x = log_x * z, y = log_y * z, w = width * z, h = BOX_DEFAULT_HEIGHT * z;
+
     const std::string tag = "box_" + std::to_string(raw(id));
     const std::string type_tag = box_type_tag(box_type);
 
@@ -49,16 +41,17 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
     title.anchor = Anchor::NW;
     v.title = canvas.create_text(x + static_cast<int>(10 * z), y - static_cast<int>(15 * z), title,
                                  {"box", tag, type_tag, "box_title"});
-    for (auto [px, py] : port_centres(x, y, w, h, z)) {
-        ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)),
-                                            {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
-                                            {"box", tag, type_tag, "box_port"});
-        v.ports.push_back(port);
-    }
     box.log_x = log_x;
     box.log_y = log_y;
     box.log_width = width;
     box.log_height = BOX_DEFAULT_HEIGHT;
+    for (int i = 0; i < 4; ++i) {
+        const auto [px, py] = *port_position(box, i);
+        ItemId port = canvas.create_polygon(as_vector(diamond(px * z, py * z, HANDLE_SIZE * z)),
+                                            {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
+                                            {"box", tag, type_tag, "box_port"});
+        v.ports.push_back(port);
+    }
     editor.add(std::move(box));
     views.add_box(id, std::move(v));
     return id;
@@ -155,8 +148,18 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     // Read in place: the walk below changes neither the definitions nor the rules.
     const MergedFieldDefinitionList* listed = fields.box_field_definitions.get(box->type);
     if (box->field_values.empty()) box->field_values = _build_field_values_from_legacy_data(fields, box->type, box->data);
+    const double z = world.zoom_level;
+    // Where the document puts them, whatever the texts: the ends docked on
+    // them are put there too.
+    auto place_ports = [&] {
+        for (size_t i = 0; i < shown->ports.size() && i < 4; ++i) {
+            const auto [px, py] = *port_position(*box, static_cast<int>(i));
+            canvas.set_coords(shown->ports[i], diamond(px * z, py * z, HANDLE_SIZE * z));
+        }
+    };
     if (!listed || listed->empty()) {
         release_unused();
+        place_ports();
         return;
     }
     const MergedFieldDefinitionList& defs = *listed;
@@ -165,7 +168,6 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     // The document holds the height the texts need at 100 %; other levels
     // draw the box at that height times the zoom and fit the texts into it.
     // At 100 % the drawing's own walk gives that height, so it is not walked twice.
-    const double z = world.zoom_level;
     const bool at_100 = z == 1.0;
     if (!at_100)
         editor.set_height(element, walk_box_fields(fields, *box, defs, box->log_y, box->log_width, 1.0,
@@ -223,9 +225,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     const double H = at_100 ? needed : fixed_height;
     release_unused();
     canvas.set_coords(shown->rect, {X, Y, X + W, Y + H});
-    auto centres = port_centres(X, Y, W, H, z);
-    for (size_t i = 0; i < shown->ports.size() && i < 4; ++i)
-        canvas.set_coords(shown->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
+    place_ports();
 }
 
 void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {

@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "platform/Logging.h"
 #include "view/BoxTypes.h"
 #include "view/Geometry.h"
@@ -35,16 +36,16 @@ BoxId ValueStreamTool::build_circlebox(BoxId id, const std::string& type, double
     letter.font = Font{"Segoe UI", 2 * normal_text_size(z), true, false};
     letter.anchor = Anchor::Center;
     v.title = canvas.create_text(cx, cy, letter, tags("box_title"));
-    const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
-    for (auto [px, py] : centres) {
-        ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
-                                            tags("box_port"));
-        v.ports.push_back(port);
-    }
     b.log_x = log_x;
     b.log_y = log_y;
     b.log_width = b.log_height = 0;
     b.log_radius_circlebox = radius;
+    for (int i = 0; i < 4; ++i) {
+        const auto [px, py] = *port_position(b, i);
+        ItemId port = canvas.create_polygon(as_vector(diamond(px * z, py * z, HANDLE_SIZE * z)),
+                                            {.fill = COLOR_PORTS, .outline = COLOR_PORTS}, tags("box_port"));
+        v.ports.push_back(port);
+    }
     canvas.raise(v.rect);
     canvas.raise(*v.circle_ring);
     canvas.raise(v.title);
@@ -83,10 +84,9 @@ void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
     }
     canvas.set_coords(v->title, {cx, cy});
     canvas.set_font(v->title, Font{"Segoe UI", letter_size(z), true, false});
-    if (v->ports.size() == 4) {
-        const std::pair<double, double> centres[] = {{cx, cy - R}, {cx + R, cy}, {cx, cy + R}, {cx - R, cy}};
-        for (size_t i = 0; i < 4; ++i)
-            canvas.set_coords(v->ports[i], diamond(centres[i].first, centres[i].second, HANDLE_SIZE * z));
+    for (size_t i = 0; i < v->ports.size() && i < 4; ++i) {
+        const auto [px, py] = *port_position(*b, static_cast<int>(i));
+        canvas.set_coords(v->ports[i], diamond(px * z, py * z, HANDLE_SIZE * z));
     }
     _ensure_layering_order();
 }

@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "platform/Logging.h"
 #include "view/BoxTypes.h"
 #include "view/Geometry.h"
@@ -246,10 +247,13 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
         v.haeufigkeit_label = label(c.haeufigkeit_text, "Häufigkeit", "connection_label_häufigkeit");
     if (style.material) {
         auto port = [] { return ItemOptions{.fill = COLOR_PORTS, .outline = COLOR_PORTS}; };
-        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my - R - 20 * z, r)), port(),
-                                                     {"connection", tag, "connection_port", "connection_port_top"}));
-        v.conn_ports.push_back(canvas.create_polygon(as_vector(diamond(mx, my + R + 50 * z, r)), port(),
-                                                     {"connection", tag, "connection_port", "connection_port_bottom"}));
+        const double lmx = (lx1 + lx2) / 2, lmy = (ly1 + ly2) / 2;
+        for (int i : {0, 1}) {
+            const auto [px, py] = *flow_port_position(lmx, lmy, i);
+            v.conn_ports.push_back(canvas.create_polygon(
+                as_vector(diamond(px * z, py * z, r)), port(),
+                {"connection", tag, "connection_port", i == 0 ? "connection_port_top" : "connection_port_bottom"}));
+        }
     }
 
     const ConnectorId line{id};
@@ -342,10 +346,11 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     if (style.material) place_label(labels[3], my + R + n + gap + n + gap + n);
     else if (style.info) place_label(labels[3], my + R + n);
 
-    if (style.material && v->conn_ports.size() == 2) {
-        canvas.set_coords(v->conn_ports[0], diamond(mx, my - R - 20 * z, r));
-        canvas.set_coords(v->conn_ports[1], diamond(mx, my + R + 50 * z, r));
-    }
+    if (style.material && v->conn_ports.size() == 2)
+        for (int i : {0, 1}) {
+            const auto [px, py] = *flow_port_position(placed.mx, placed.my, i);
+            canvas.set_coords(v->conn_ports[static_cast<std::size_t>(i)], diamond(px * z, py * z, r));
+        }
     if (v->arrow) _update_arrowhead(conn_id);
     _ensure_layering_order();
     _rebuild_connection_fixation_points(conn_id);
@@ -383,13 +388,12 @@ constexpr double SETTLE_TOLERANCE = 1e-6;  // logical units
 
 }  // namespace
 
-double ValueStreamTool::docked_end_offset(const ConnectorData& c, const std::string& end, ItemId port) const {
-    const double z = world.zoom_level;
-    const auto centre = port_centre(port);
-    if (!centre || z == 0) return 0;
+double ValueStreamTool::docked_end_offset(const ConnectorData& c, const std::string& end, const PortRef& port) const {
+    const auto centre = port_position_of(port);
+    if (!centre) return 0;
     const bool start = end == "start";
-    return std::max(std::abs((start ? c.start.log_x : c.end.log_x) - centre->first / z),
-                    std::abs((start ? c.start.log_y : c.end.log_y) - centre->second / z));
+    return std::max(std::abs((start ? c.start.log_x : c.end.log_x) - centre->first),
+                    std::abs((start ? c.start.log_y : c.end.log_y) - centre->second));
 }
 
 void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports, bool only_off_ends) {
@@ -409,7 +413,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
         for (const auto& [line, end] : docked) {
             const ConnectorData* c = model.find_connector(line);
-            if (!c || (only_off_ends && docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE)) continue;
+            if (!c || (only_off_ends && docked_end_offset(*c, end, *ref) <= SETTLE_TOLERANCE)) continue;
             _move_connection_end_to_port(line, end, port);
             const ConnectorView* v = connector_view(line);
             if (!v) continue;
@@ -428,7 +432,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
             const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
             for (const auto& [line, end] : docked) {
                 const ConnectorData* c = model.find_connector(line);
-                if (!c || docked_end_offset(*c, end, port) <= SETTLE_TOLERANCE) continue;
+                if (!c || docked_end_offset(*c, end, *ref) <= SETTLE_TOLERANCE) continue;
                 _move_connection_end_to_port(line, end, port);
                 moved = true;
             }
@@ -510,8 +514,6 @@ std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(co
 }  // namespace
 
 void ValueStreamTool::_reconnect_all_connections_to_ports() {
-    const double z = world.zoom_level;
-    if (z == 0) return;
     // A held connector is drawn before a port whose place depends on it is read.
     auto draw_if_held = [this](const auto& line) {
         if (!line) return;
@@ -526,10 +528,9 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
             const PortLink& link = *record;
             if (link.connections.empty()) continue;
             if (held_connectors) draw_if_held(flow_moving(model, port.owner));
-            const std::optional<ItemId> port_item = views.port_item(port);
-            const auto centre = port_item ? port_centre(*port_item) : std::nullopt;
+            const auto centre = port_position_of(port);
             if (!centre) continue;
-            const double lx = logical_of_drawn(centre->first, z), ly = logical_of_drawn(centre->second, z);
+            const double lx = centre->first, ly = centre->second;
             const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;
             for (const auto& [line, end] : docked) {
                 ConnectorData* c = editor.connector(line);
@@ -583,16 +584,23 @@ const ConnectorView* ValueStreamTool::connector_view(ConnectorId id) const { ret
 
 ConnectorView* ValueStreamTool::connector_view(ConnectorId id) { return views.connector(id); }
 
-std::optional<std::pair<double, double>> ValueStreamTool::port_centre(ItemId port_id) const {
-    const Item* item = canvas.item(port_id);
-    if (!item || item->coords.size() < 2) return std::nullopt;
-    double sx = 0, sy = 0;
-    const std::size_t n = item->coords.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        sx += item->coords[2 * i];
-        sy += item->coords[2 * i + 1];
+std::optional<std::pair<double, double>> ValueStreamTool::port_position_of(const PortRef& port) const {
+    switch (port.owner.kind) {
+    case ElementKind::Box:
+        if (const BoxData* b = model.find_box(BoxId{port.owner.id})) return port_position(*b, port.index);
+        break;
+    case ElementKind::Rhomb:
+        if (const RhombData* r = model.find_rhomb(port.owner.id)) return port_position(*r, port.index);
+        break;
+    case ElementKind::Connection:
+        if (const ConnectorData* c = model.find_connector(ConnectorId{port.owner.id}); c && is_material_flow_type(c->type)) {
+            const ConnectorPlacement placed = connector_placement(*c);
+            return flow_port_position(placed.mx, placed.my, port.index);
+        }
+        break;
+    default: break;
     }
-    return std::make_pair(sx / n, sy / n);
+    return std::nullopt;
 }
 
 }  // namespace quom

@@ -28,10 +28,11 @@ std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, do
     std::optional<ItemId> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (ItemId id : canvas.find_overlapping(x - radius, y - radius, x + radius, y + radius)) {
-        if (!views.port_of(id)) continue;
-        const auto centre = port_centre(id);
+        const std::optional<PortRef> port = views.port_of(id);
+        const auto centre = port ? port_position_of(*port) : std::nullopt;
         if (!centre) continue;
-        const double d = std::hypot(centre->first - x, centre->second - y);
+        const double z = world.zoom_level;
+        const double d = std::hypot(centre->first * z - x, centre->second * z - y);
         // Strictly nearer only: on a tie the lower port, found first, wins.
         if (d < best_distance) {
             best = id;
@@ -132,14 +133,14 @@ void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
 
 void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
     ConnectorData* c = editor.connector(conn_id);
-    const double z = world.zoom_level;
-    if (!c || z == 0 || (end != "start" && end != "end")) return;
-    const auto centre = port_centre(port_id);
+    if (!c || (end != "start" && end != "end")) return;
+    const std::optional<PortRef> port = views.port_of(port_id);
+    const auto centre = port ? port_position_of(*port) : std::nullopt;
     if (!centre) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     ItemId dot = 0;
-    editor.set_connector_end(conn_id, end == "start" ? ConnectorSide::Start : ConnectorSide::End,
-                             logical_of_drawn(centre->first, z), logical_of_drawn(centre->second, z));
+    editor.set_connector_end(conn_id, end == "start" ? ConnectorSide::Start : ConnectorSide::End, centre->first,
+                             centre->second);
     if (end == "start") {
         c->start_box_id = box_id;
         c->start_port_index = index;

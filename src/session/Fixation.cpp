@@ -13,8 +13,6 @@ namespace quom {
 
 namespace {
 
-constexpr double CORNER_OFFSET = 0.7 * GRID_SIZE;  // 14
-
 // Flows have their points at the sides, the other targets at the corners, in
 // the order their rebuild keeps them.
 constexpr std::array<const char*, 4> CORNER_KEYS{"NW", "NE", "SW", "SE"};
@@ -66,42 +64,41 @@ void ValueStreamTool::_remove_fixation_points_for_target(const std::string& targ
         for (const char* k : keys) fixation.erase(FixationKey{target_type, target_id, k});
 }
 
+// The points are those of the document (DocumentParts), kept here for the
+// nearest-point search of a dragged marker.
 void ValueStreamTool::_rebuild_box_fixation_points(BoxId box_id) {
-    BoxData* b = editor.box(box_id);
-    if (!b || b->log_width <= 0 || b->log_height <= 0) return;
-    const double x = b->log_x, y = b->log_y, w = b->log_width, h = b->log_height, o = CORNER_OFFSET;
-    const BoxView* v = views.box(box_id);
-    if (!v) return;
+    const BoxData* b = model.find_box(box_id);
+    const BoxView* v = b ? views.box(box_id) : nullptr;
+    if (!v || !fixation_point(*b, CORNER_KEYS[0])) return;
     auto& kept = fixation.kept_entries(v->fixation_cache);
-    _set_fixation_point("box", b->id, "NW", x - o, y - o, &kept[0]);
-    _set_fixation_point("box", b->id, "NE", x + w + o, y - o, &kept[1]);
-    _set_fixation_point("box", b->id, "SW", x - o, y + h + o, &kept[2]);
-    _set_fixation_point("box", b->id, "SE", x + w + o, y + h + o, &kept[3]);
+    for (std::size_t i = 0; i < CORNER_KEYS.size(); ++i) {
+        const auto [x, y] = *fixation_point(*b, CORNER_KEYS[i]);
+        _set_fixation_point("box", b->id, CORNER_KEYS[i], x, y, &kept[i]);
+    }
 }
 
 void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
     const RhombData* r = model.find_rhomb(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
     if (!r || !v) return;
-    const double cx = r->dict_rhomb_log_x, cy = r->dict_rhomb_log_y, d = r->dict_rhomb_log_size / 2 + CORNER_OFFSET;
     auto& kept = fixation.kept_entries(v->fixation_cache);
-    _set_fixation_point("rhomb", rhomb_id, "NW", cx - d, cy - d, &kept[0]);
-    _set_fixation_point("rhomb", rhomb_id, "NE", cx + d, cy - d, &kept[1]);
-    _set_fixation_point("rhomb", rhomb_id, "SW", cx - d, cy + d, &kept[2]);
-    _set_fixation_point("rhomb", rhomb_id, "SE", cx + d, cy + d, &kept[3]);
+    for (std::size_t i = 0; i < CORNER_KEYS.size(); ++i) {
+        const auto [x, y] = *fixation_point(*r, CORNER_KEYS[i]);
+        _set_fixation_point("rhomb", rhomb_id, CORNER_KEYS[i], x, y, &kept[i]);
+    }
 }
 
 void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
-    ConnectorData* c = editor.connector(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     const ConnectorView* v = views.connector(conn_id);
     if (!c || !v || !is_flow_type(c->type)) return;
     // Beside the circle where it is drawn (parallel flows stagger theirs).
     const ConnectorPlacement placed = connector_placement(*c);
-    const double mx = placed.mx, my = placed.my;
-    const double d = c->circle_radius_log + GRID_SIZE;
     auto& kept = fixation.kept_entries(v->fixation_cache);
-    _set_fixation_point("connection", raw(conn_id), "W", mx - d, my, &kept[0]);
-    _set_fixation_point("connection", raw(conn_id), "E", mx + d, my, &kept[1]);
+    for (std::size_t i = 0; i < SIDE_KEYS.size(); ++i) {
+        const auto [x, y] = *flow_fixation_point(*c, placed.mx, placed.my, SIDE_KEYS[i]);
+        _set_fixation_point("connection", raw(conn_id), SIDE_KEYS[i], x, y, &kept[i]);
+    }
 }
 
 bool ValueStreamTool::_is_fixatable_marker_circlebox(BoxId box_id) const {

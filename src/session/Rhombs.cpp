@@ -1,3 +1,4 @@
+#include "document/DocumentParts.h"
 #include "platform/Logging.h"
 #include "view/BoxTypes.h"
 #include "view/Geometry.h"
@@ -5,15 +6,6 @@
 #include "session/ValueStreamTool.h"
 
 namespace quom {
-
-namespace {
-
-// Corners in port order: left, top, right, bottom.
-std::array<std::pair<double, double>, 4> rhomb_corners(double cx, double cy, double s) {
-    return {{{cx - s, cy}, {cx, cy - s}, {cx + s, cy}, {cx, cy + s}}};
-}
-
-}  // namespace
 
 void ValueStreamTool::_load_connector_symbols() { symbols.load(resource_path(platform, "Symbole")); }
 
@@ -44,7 +36,9 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     v.poly = canvas.create_polygon(as_vector(diamond(cx, cy, s)), {.fill = fill, .outline = COLOR_BOX_FRAME, .width = 1},
                                    {"rhomb", tag});
     canvas.add_tag(v.poly, "rhomb_poly_id=" + std::to_string(v.poly));
-    for (auto [px, py] : rhomb_corners(cx, cy, s)) {
+    for (int i = 0; i < 4; ++i) {
+        const auto [px_log, py_log] = *port_position(r, i);
+        const double px = px_log * z, py = py_log * z;
         ItemId port = canvas.create_polygon(as_vector(diamond(px, py, HANDLE_SIZE * z)), {.fill = COLOR_PORTS, .outline = COLOR_PORTS},
                                             {"rhomb", tag, "rhomb_port", "connection_port"});
         v.ports.push_back(port);
@@ -85,9 +79,10 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     const double cx = r->dict_rhomb_log_x * z, cy = r->dict_rhomb_log_y * z;
     const int n = normal_text_size(z);
     canvas.set_coords(v->poly, diamond(cx, cy, s));
-    auto corners = rhomb_corners(cx, cy, s);
-    for (size_t i = 0; i < v->ports.size() && i < 4; ++i)
-        canvas.set_coords(v->ports[i], diamond(corners[i].first, corners[i].second, HANDLE_SIZE * z));
+    for (size_t i = 0; i < v->ports.size() && i < 4; ++i) {
+        const auto [px, py] = *port_position(*r, static_cast<int>(i));
+        canvas.set_coords(v->ports[i], diamond(px * z, py * z, HANDLE_SIZE * z));
+    }
     canvas.set_coords(v->symbol, {cx, cy});
     // Decoded and scaled when first drawn: an open or a zoom step does not
     // make the symbols outside the view.

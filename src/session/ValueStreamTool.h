@@ -530,7 +530,7 @@ public:
     // the settling tolerance) keeps its numbers, as in a full redraw.
     void _update_all_connected_connections(const std::vector<ItemId>& ports, bool only_off_ends = false);
     // How far (in logical units) a docked end lies from its port's centre.
-    double docked_end_offset(const ConnectorData& c, const std::string& end, ItemId port) const;
+    double docked_end_offset(const ConnectorData& c, const std::string& end, const PortRef& port) const;
     // The items that show the box; null when unknown.
     const BoxView* box_view(BoxId id) const;
     BoxView* box_view(BoxId id);
@@ -597,8 +597,9 @@ public:
     void _update_arrowhead(ConnectorId conn_id);
     // A new "problem" or "hinweis" box gets a box connector docked at its top port.
     bool _auto_create_boxconnector_for_new_box(BoxId box_id);
-    // Canvas centre of a port (mean of its diamond's vertices); null when gone.
-    std::optional<std::pair<double, double>> port_centre(ItemId port_id) const;
+    // A port's centre in logical units, from the document (a flow's ports go
+    // with its staggered circle); none when its owner or the port is gone.
+    std::optional<std::pair<double, double>> port_position_of(const PortRef& port) const;
     ConnectorPlacement connector_placement(const ConnectorData& c) const;
     // The other connectors docked on a port, drawn again after its ends changed.
     void redraw_connectors_sharing(const PortRef& port, ConnectorId changed);

@@ -26,15 +26,5 @@ std::vector<double> as_vector(const std::array<double, N>& coords) {
 // the even multiple (nearbyint under the default rounding mode).
 inline double snap_logical(double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; }
 
-// A port's logical position from its drawn one. A value that lies within
-// rounding error of a millionth of a unit is taken as that: drawn at another
-// zoom and read back it gives the same number, so a zoom step never changes
-// the diagram. Other values (ends docked in a chain that settles) stay as
-// computed, so that reopening a file settles them where they were.
-inline double logical_of_drawn(double canvas_value, double zoom) {
-    const double value = canvas_value / zoom;
-    const double rounded = std::round(value * 1e6) / 1e6;
-    return std::abs(rounded - value) <= 1e-9 * std::max(1.0, std::abs(value)) ? rounded : value;
-}
 
 }  // namespace quom

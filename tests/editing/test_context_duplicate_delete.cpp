@@ -99,7 +99,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     const int meander = tool._create_meander("meander_up", 400, 600);
     const int sum = tool._create_meander_sum(800, 600);
     const auto& port = bv(prod).ports;
-    const auto top_port = *tool.port_centre(port[0]);
+    const auto top_port = *test::drawn_port_centre(tool, port[0]);
 
     struct Case {
         const char* what;

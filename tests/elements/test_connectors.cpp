@@ -1,4 +1,5 @@
 #include "canvas/CanvasRenderer.h"
+#include "document/DocumentParts.h"
 #include "fields/FieldMerge.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/TestSupport.h"
@@ -134,8 +135,8 @@ TEST_F(Connectors, PushMaterialFlowLabelsAndPortsSitAroundTheCircle) {
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->menge_label), (std::vector<double>{200, 149}));
     EXPECT_EQ(tool.canvas.coords(*tool.views.connector(ConnectorId{r.id})->haeufigkeit_label), (std::vector<double>{200, 163}));
     // Ports 45 above and 75 below the midpoint, black, known as the connector's.
-    EXPECT_EQ(*tool.port_centre(tool.views.connector(ConnectorId{r.id})->conn_ports[0]), std::make_pair(200.0, 55.0));
-    EXPECT_EQ(*tool.port_centre(tool.views.connector(ConnectorId{r.id})->conn_ports[1]), std::make_pair(200.0, 175.0));
+    EXPECT_EQ(*test::drawn_port_centre(tool, tool.views.connector(ConnectorId{r.id})->conn_ports[0]), std::make_pair(200.0, 55.0));
+    EXPECT_EQ(*test::drawn_port_centre(tool, tool.views.connector(ConnectorId{r.id})->conn_ports[1]), std::make_pair(200.0, 175.0));
     for (int i = 0; i < 2; ++i) {
         const ItemId port = tool.views.connector(ConnectorId{r.id})->conn_ports[static_cast<std::size_t>(i)];
         EXPECT_EQ(opt(port).fill, "#000000");
@@ -200,7 +201,7 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     EXPECT_EQ(rec(a).start.log_y, 200);  // its top 120 + 80
     const double z = tool.world.zoom_level;
     auto on_port = [&](ItemId port, double x, double y) {
-        auto p = *tool.port_centre(port);
+        auto p = *test::drawn_port_centre(tool, port);
         EXPECT_NEAR(p.first / z, x, 1e-9);
         EXPECT_NEAR(p.second / z, y, 1e-9);
     };
@@ -217,7 +218,7 @@ TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
     dock(e, "end", view(d).conn_ports[0]);
     // Returns; the end moved last sits on its port.
     tool._update_all_connected_connections(view(d).conn_ports);
-    EXPECT_EQ(*tool.port_centre(view(d).conn_ports[0]), std::make_pair(rec(e).end.log_x, rec(e).end.log_y));
+    EXPECT_EQ(*test::drawn_port_centre(tool, view(d).conn_ports[0]), std::make_pair(rec(e).end.log_x, rec(e).end.log_y));
 }
 
 // c3's end on c4's top port, c4's start on c3's bottom port: each move of
@@ -232,7 +233,7 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
         const double z = tool.world.zoom_level;
         for (auto [line, end] : {std::pair{c3, "end"}, std::pair{c4, "start"}}) {
             const ConnectorData& r = rec(line);
-            const auto port = *tool.port_centre(end == std::string("end") ? *test::docked_port(tool, r.end.port) : *test::docked_port(tool, r.start.port));
+            const auto port = *test::drawn_port_centre(tool, end == std::string("end") ? *test::docked_port(tool, r.end.port) : *test::docked_port(tool, r.start.port));
             const bool start = end == std::string("start");
             EXPECT_NEAR(start ? r.start.log_x : r.end.log_x, port.first / z, 1e-4) << end;
             EXPECT_NEAR(start ? r.start.log_y : r.end.log_y, port.second / z, 1e-4) << end;
@@ -421,7 +422,7 @@ TEST_F(Connectors, ParallelFlowsAreDrawnApartThroughUndoMovesSaveAndOpen) {
     // saves to the same text.
     const std::string saved = tool._get_state().dump();
     for (ConnectorId f : connector_ids(tool.model)) {
-        const auto centre = tool.port_centre(tool.box_view(b)->ports[3]);
+        const auto centre = test::drawn_port_centre(tool, tool.box_view(b)->ports[3]);
         EXPECT_DOUBLE_EQ(rec(f).end.log_y, centre->second / tool.world.zoom_level);
     }
     std::vector<std::vector<double>> drawn;
@@ -467,4 +468,83 @@ TEST_F(Connectors, SymbolsAreDecodedWhenFirstPainted) {
         EXPECT_DOUBLE_EQ(bbox.height(), shown.height()) << c.symbol_key;
     }
     EXPECT_GT(symbols, 0u);
+}
+
+// The document alone says where ports and fixation points are; the drawing
+// must put the port diamonds there at every level, or docked ends (placed
+// from the document) stand off their ports on screen. The example map has
+// boxes, circles, rhombs, flows docked on flows and fixed markers; three
+// material flows between two boxes stagger their circles and ports, and a
+// marker is fixed to the middle one.
+TEST_F(Connectors, PortsAndFixationPointsAreDrawnWhereTheDocumentPutsThemAtEveryLevel) {
+    ASSERT_TRUE(tool.open_path(test::fixture_path("../../examples/Beispiel-Wertstrom.quom")));
+    {
+        EditScope edit(tool, "Flüsse");
+        const BoxId a = box("produktion", 100, 2000), b = box("produktion", 700, 2000);
+        for (const char* type : {"pushmaterialconnector", "pullmaterialconnector", "pushmaterialconnector"}) {
+            const ConnectorId f = connector(type, 300, 2400, 500, 2400);
+            dock(f, "start", tool.box_view(a)->ports[1]);
+            dock(f, "end", tool.box_view(b)->ports[3]);
+        }
+        tool._create_circlebox("engpass", 0, 0);
+        const BoxId marker{tool.model.boxes.back().id};
+        const ConnectorId middle = connector_ids(tool.model)[connector_ids(tool.model).size() - 2];
+        const ConnectorPlacement placed = tool.connector_placement(rec(middle));
+        ASSERT_NE(placed.my, (rec(middle).start.log_y + rec(middle).end.log_y) / 2);  // staggered
+        const auto west = *flow_fixation_point(rec(middle), placed.mx, placed.my, "W");
+        tool.editor.move_to(element_ref(marker), west.first + 3, west.second - 2);
+        tool.fix_marker_to_nearest_point(marker);
+        ASSERT_TRUE(tool.model.find_box(marker)->is_marker_fixated);
+    }
+    for (double level : {1.0, 0.7, 0.1, 1.1, 2.5, 4.0, 1.0}) {
+        tool.zoom_to(level);
+        const double z = tool.world.zoom_level;
+        SCOPED_TRACE("zoom " + std::to_string(z));
+        std::size_t ports = 0;
+        auto check_port = [&](ElementRef owner, int index, ItemId item) {
+            const auto logical = tool.port_position_of(PortRef{owner, index});
+            const auto drawn = test::drawn_port_centre(tool, item);
+            ASSERT_TRUE(logical && drawn);
+            EXPECT_NEAR(drawn->first, logical->first * z, 1e-9 * std::max(1.0, drawn->first));
+            EXPECT_NEAR(drawn->second, logical->second * z, 1e-9 * std::max(1.0, drawn->second));
+            ++ports;
+        };
+        for (const BoxData& b : tool.model.boxes)
+            for (int i = 0; i < 4; ++i) check_port(element_ref(BoxId{b.id}), i, tool.box_view(BoxId{b.id})->ports[static_cast<std::size_t>(i)]);
+        for (const RhombData& r : tool.model.rhombs)
+            for (int i = 0; i < 4; ++i)
+                check_port({ElementKind::Rhomb, r.dict_rhomb_id}, i, tool.views.rhomb(r.dict_rhomb_id)->ports[static_cast<std::size_t>(i)]);
+        for (const ConnectorData& c : tool.model.connectors) {
+            const ConnectorView& v = view(ConnectorId{c.id});
+            for (int i = 0; i < static_cast<int>(v.conn_ports.size()); ++i)
+                check_port(element_ref(ConnectorId{c.id}), i, v.conn_ports[static_cast<std::size_t>(i)]);
+            // Every docked end on its port, in the document and on screen.
+            for (const ConnectorEnd* end : {&c.start, &c.end}) {
+                if (!end->port) continue;
+                const auto at = *tool.port_position_of(*end->port);
+                EXPECT_NEAR(end->log_x, at.first, 1e-6);
+                EXPECT_NEAR(end->log_y, at.second, 1e-6);
+            }
+        }
+        EXPECT_GT(ports, 70u);
+        // Fixed markers on their targets' points.
+        std::size_t fixed = 0;
+        for (const BoxData& m : tool.model.boxes) {
+            if (!m.is_marker_fixated) continue;
+            std::optional<std::pair<double, double>> point;
+            const long long target = *fixed_target_id(m);
+            if (*m.fixated_target_type == "box") point = fixation_point(*tool.model.find_box(BoxId{static_cast<int>(target)}), *m.fixpoint_key);
+            else if (*m.fixated_target_type == "rhomb") point = fixation_point(*tool.model.find_rhomb(static_cast<int>(target)), *m.fixpoint_key);
+            else {
+                const ConnectorData& c = *tool.model.find_connector(ConnectorId{static_cast<int>(target)});
+                const ConnectorPlacement placed = tool.connector_placement(c);
+                point = flow_fixation_point(c, placed.mx, placed.my, *m.fixpoint_key);
+            }
+            ASSERT_TRUE(point);
+            EXPECT_NEAR(m.log_x, point->first, 1e-9);
+            EXPECT_NEAR(m.log_y, point->second, 1e-9);
+            ++fixed;
+        }
+        EXPECT_GE(fixed, 4u);
+    }
 }

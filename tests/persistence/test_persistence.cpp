@@ -255,7 +255,7 @@ TEST_F(Files, AChainOfFlowsDockedOnFlowsSettlesWhole) {
     for (const auto& c : tool.model.connectors) {
         if (!c.end.port) continue;
         ++docked;
-        const auto centre = tool.port_centre(*test::docked_port(tool, c.end.port));
+        const auto centre = test::drawn_port_centre(tool, *test::docked_port(tool, c.end.port));
         ASSERT_TRUE(centre);
         EXPECT_NEAR(c.end.log_x, centre->first / tool.world.zoom_level, 1e-6) << c.id;
         EXPECT_NEAR(c.end.log_y, centre->second / tool.world.zoom_level, 1e-6) << c.id;

@@ -12,6 +12,15 @@ inline std::optional<ItemId> docked_port(const ValueStreamTool& tool, const std:
     return port ? tool.views.port_item(*port) : std::nullopt;
 }
 
+// Where a port is drawn: the canvas centre of its diamond (the mean of its
+// corners); none when the item is gone. The document's port position times
+// the zoom must give this, or docked ends stand off their ports on screen.
+inline std::optional<std::pair<double, double>> drawn_port_centre(const ValueStreamTool& tool, ItemId port) {
+    const std::vector<double> c = tool.canvas.coords(port);
+    if (c.size() < 8) return std::nullopt;
+    return std::pair((c[0] + c[2] + c[4] + c[6]) / 4, (c[1] + c[3] + c[5] + c[7]) / 4);
+}
+
 // A box created at a canvas position; returns its registry key.
 inline BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
     tool._create_box(type, x, y);
