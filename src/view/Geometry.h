@@ -26,5 +26,4 @@ std::vector<double> as_vector(const std::array<double, N>& coords) {
 // the even multiple (nearbyint under the default rounding mode).
 inline double snap_logical(double v) { return std::nearbyint(v / GRID_SIZE) * GRID_SIZE; }
 
-
 }  // namespace quom
