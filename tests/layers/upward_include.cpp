@@ -1,4 +1,3 @@
-// Built by a test that expects it not to compile: the document layer may not
-// see the owner object's header, which lives in a higher layer.
-#include "document/Document.h"
-#include "session/ValueStreamTool.h"
+// Built by a test that expects it not to compile: a layer may not see the
+// header of a layer it does not link, named by QUOM_FORBIDDEN_HEADER.
+#include QUOM_FORBIDDEN_HEADER
