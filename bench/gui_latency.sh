@@ -11,7 +11,8 @@
 # The map (with gen_map's --drag-scenes) is kept in $QUOM_BENCH_MAPS (default /tmp/maps24).
 # The pointer is paced (STEP_PAUSE seconds between moves, ZOOM_PAUSE between
 # notches) so that every event is handled and painted on its own; a faster
-# pointer only lets Qt merge moves. KEEP_TRACE=file keeps the trace.
+# pointer only lets Qt merge moves. KEEP_TRACE=file keeps the trace,
+# KEEP_LOG=file the program's output.
 set -euo pipefail
 build=${1:-build-rel}
 n=${2:-10000}
@@ -158,6 +159,7 @@ if len(rows) <= 10:
 ' "$1"
 }
 [ -n "${KEEP_TRACE:-}" ] && cp "$trace" "$KEEP_TRACE"
+[ -n "${KEEP_LOG:-}" ] && cp "$work/app.log" "$KEEP_LOG"
 echo "map: $n elements ($map), screen 1700x1100, window 1600x1000"
 echo "start and open until idle: $opened; peak resident memory $peak"
 report "(a) box drag, 100 %" "$a0" "$a1" move
