@@ -33,6 +33,13 @@ constexpr int kMaxCellShift = 8;
 // Items that would cover more cells than this (huge frames, very long lines at
 // high zoom) are kept in one list that every query checks instead.
 constexpr long long kMaxCellsPerItem = 1024;
+// Between rebuilds, an item placed over more cells than this goes to that list
+// too: a zoom step re-places the swimlanes' lines, which span the world, and
+// filing each into hundreds of sparse cells cost more than the rest of the step.
+constexpr long long kMaxOverlayCellsPerItem = 16;
+// Past this many items added to that list since the rebuild, every query
+// checking them costs more than a rebuild.
+constexpr std::size_t kMaxBigGrowth = 1024;
 // Stacking keys start in the middle of the range so that lowering can count
 // down as freely as raising counts up.
 constexpr std::uint64_t kZBase = std::uint64_t(1) << 62;
@@ -522,6 +529,7 @@ struct Canvas::Impl {
     std::vector<ItemId> dense_ids, row_ids, col_ids;
     std::unordered_map<std::uint64_t, std::vector<ItemId>> overlay;
     std::vector<ItemId> big;
+    std::size_t big_base = 0;  // big.size() after the last rebuild
     std::uint32_t stamp = 0;
     // The index is brought up to date at the next spatial query: a zoom or an
     // open moves nearly every item, and re-filing them all at once is far
@@ -692,7 +700,7 @@ struct Canvas::Impl {
     // Files one changed item between rebuilds.
     void grid_file(ItemId id, Slot& s) {
         const CellRange range = coarser(s.fine, cell_shift);
-        const bool is_big = range.count() > kMaxCellsPerItem;
+        const bool is_big = range.count() > kMaxOverlayCellsPerItem;
         if (is_big ? s.filed == Filed::Big : s.filed != Filed::None && s.filed != Filed::Big && range == s.cells)
             return;
         grid_remove(id, s);
@@ -707,7 +715,8 @@ struct Canvas::Impl {
 
     void grid_flush() {
         const std::size_t live = items.live();
-        const bool worn = grid_stale > live + 1024 || overlay_items > overlay_base + live / 4 + 1024;
+        const bool worn = grid_stale > live + 1024 || overlay_items > overlay_base + live / 4 + 1024 ||
+                          big.size() > big_base + kMaxBigGrowth;
         if (grid_queue.empty() && !worn) return;
         if (worn || grid_queue.size() * 4 > live) {
             grid_rebuild();
@@ -895,6 +904,7 @@ struct Canvas::Impl {
             }
         });
         overlay_base = overlay_items;
+        big_base = big.size();
         prefix_sum(dense_start, dense_ids);
         prefix_sum(row_start, row_ids);
         prefix_sum(col_start, col_ids);
@@ -1609,6 +1619,7 @@ void Canvas::clear() {
     d.overlay.clear();
     d.last_cell = nullptr;
     d.big.clear();
+    d.big_base = 0;
     d.grid_queue.clear();
     d.grid_stale = 0;
     d.overlay_items = d.overlay_base = 0;

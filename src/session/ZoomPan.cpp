@@ -47,13 +47,18 @@ void ValueStreamTool::_zoom(double delta, std::optional<std::pair<double, double
     _draw_grid();
     // The cost of a step follows what the view shows, not the map's size.
     _defer_redraw_after_zoom(old_level);
-    _set_scroll_region();
-    if (held) {
-        const Rect& region = canvas.scroll_region();
-        if (region.width() > 0)
-            canvas.xview_moveto((held->first * level - anchor->first - region.x1) / region.width());
-        if (region.height() > 0)
-            canvas.yview_moveto((held->second * level - anchor->second - region.y1) / region.height());
+    {
+        // The new region and the scroll back under the anchor each move the
+        // view; only where it ends is drawn, once, below.
+        const Canvas::Quiet quiet(canvas);
+        _set_scroll_region();
+        if (held) {
+            const Rect& region = canvas.scroll_region();
+            if (region.width() > 0)
+                canvas.xview_moveto((held->first * level - anchor->first - region.x1) / region.width());
+            if (region.height() > 0)
+                canvas.yview_moveto((held->second * level - anchor->second - region.y1) / region.height());
+        }
     }
     // Swimlanes span the world and keep their labels at the view's edge.
     for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);

@@ -316,6 +316,15 @@ TEST(CanvasItems, AreaQueriesMatchAFullScanAfterAnyMixOfChanges) {
         for (int i = 0; i < 40; ++i) add();
         check("overlay growing", 2);
     }
+    // Long lines placed between rebuilds (a zoom step's swimlanes) are not
+    // filed cell by cell; enough of them bring a rebuild too.
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 100; ++i) add_long_line(i % 2 == 0);
+        check("long lines growing", 2);
+        const ItemId line = long_lines[rng() % long_lines.size()];
+        c.set_coords(line, {0, 0, 300, 300});  // and back to a few cells
+        check("a long line shortened", 2);
+    }
 
     // Items far from the rest: the dense grid covers the bulk, the overlay
     // the outliers (also after moving them), and a box of NaN is nowhere.
