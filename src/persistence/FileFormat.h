@@ -5,12 +5,25 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quom {
 
 using ordered_json = nlohmann::ordered_json;
 
 inline constexpr int DIAGRAM_FILE_VERSION = 4;
+
+// The member `name` of `value` (null when `value` is no object or has no
+// such member), as value.find(name) finds it, but comparing lengths first:
+// a record's members are searched one after the other, and the reader and
+// the restore look up every member of hundreds of thousands of records.
+inline const ordered_json* find_member(const ordered_json& value, std::string_view name) {
+    if (!value.is_object()) return nullptr;
+    for (const auto& [key, member] : value.get_ref<const ordered_json::object_t&>())
+        if (key.size() == name.size() && std::char_traits<char>::compare(key.data(), name.data(), name.size()) == 0)
+            return &member;
+    return nullptr;
+}
 
 // The farthest coordinate and the largest size a diagram file may hold.
 inline constexpr double MAX_FILE_COORDINATE = 1.0e9;

@@ -30,9 +30,20 @@ public:
     bool string(string_t& v) override { return put(std::move(v)) != nullptr; }
     bool binary(binary_t&) override { return false; }
 
-    bool start_object(std::size_t) override { return open(ordered_json::object()); }
+    // simdjson knows the sizes ahead (nlohmann's reader passes -1): the
+    // members and elements are then placed without the vector growing.
+    bool start_object(std::size_t size) override {
+        if (!open(ordered_json::object())) return false;
+        if (size != static_cast<std::size_t>(-1))
+            stack_.back().value->get_ref<ordered_json::object_t&>().reserve(size);
+        return true;
+    }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(ordered_json::array()); }
+    bool start_array(std::size_t size) override {
+        if (!open(ordered_json::array())) return false;
+        if (size != static_cast<std::size_t>(-1)) stack_.back().value->get_ref<ordered_json::array_t&>().reserve(size);
+        return true;
+    }
     bool end_array() override { return close(); }
 
     bool key(string_t& name) override {
@@ -62,8 +73,12 @@ private:
             if (index.built()) {
                 at = index.find(members, name);
             } else {
-                for (std::size_t i = 0; i < members.size(); ++i)
-                    if (members[i].first == name) return i;
+                // Lengths first: most members of a record differ in length.
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    const std::string& k = members[i].first;
+                    if (k.size() == name.size() && std::char_traits<char>::compare(k.data(), name.data(), k.size()) == 0)
+                        return i;
+                }
             }
             if (at < members.size()) return at;
             if (members.size() == members.capacity()) {

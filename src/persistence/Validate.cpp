@@ -27,7 +27,7 @@ constexpr double MAX_SYMBOL_SIZE = 1000;
 enum class Kind { Number, Size, SymbolSize, Recomputed, Integer, Text, Bool, Object, Array, IntList };
 
 struct Member {
-    const char* name;
+    std::string_view name;  // its length known, for find_member
     Kind kind;
     bool required;
 };
@@ -76,13 +76,12 @@ std::optional<std::string> check_members(const std::string& what, const ordered_
                                          std::initializer_list<Member> members) {
     if (!element.is_object()) return "Die Datei kann nicht geöffnet werden.\n" + what + ": kein gültiger Eintrag.";
     for (const Member& m : members) {
-        auto it = element.find(m.name);
-        const bool absent = it == element.end() || it->is_null();
-        if (absent) {
-            if (m.required) return refusal(what, element, id_key, m.name);
+        const ordered_json* found = find_member(element, m.name);
+        if (!found || found->is_null()) {
+            if (m.required) return refusal(what, element, id_key, std::string(m.name));
             continue;
         }
-        if (!valid(*it, m.kind)) return refusal(what, element, id_key, m.name);
+        if (!valid(*found, m.kind)) return refusal(what, element, id_key, std::string(m.name));
     }
     return std::nullopt;
 }

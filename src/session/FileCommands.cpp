@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace quom {
 
 namespace {
@@ -31,6 +36,54 @@ FileDialogOptions diagram_dialog(const std::string& title) {
     o.file_types = {{"QUOM-Wertstrom-Datei", "*.quom"}, {"Alle Dateien", "*.*"}};
     return o;
 }
+
+// Gives a parsed file's value back on a thread of its own: the value of a
+// large map is hundreds of thousands of small blocks, and freeing them
+// took the open a twentieth of its time after everything was drawn. The
+// thread ends with the program, after what it was handed is gone.
+class Disposer {
+public:
+    static void dispose(ordered_json&& value) {
+        static Disposer disposer;
+        disposer.push(std::move(value));
+    }
+    ~Disposer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+
+private:
+    Disposer() : worker_([this] { run(); }) {}
+    void push(ordered_json&& value) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(value));
+        }
+        wake_.notify_one();
+    }
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+            if (waiting_.empty()) return;
+            std::vector<ordered_json> values = std::move(waiting_);
+            waiting_.clear();
+            lock.unlock();
+            values.clear();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<ordered_json> waiting_;
+    bool stop_ = false;
+    std::thread worker_;  // last: starts when the rest is made
+};
 
 }  // namespace
 
@@ -154,7 +207,10 @@ bool ValueStreamTool::open_path(const std::string& path) {
         qCWarning(lcFiles).noquote() << "Marker ohne gültiges Fixierungsziel frei geöffnet:" << freed;
     // The search highlight goes only with the diagram it was on: a refused
     // file leaves the open one exactly as it was.
-    if (!_load_state(state)) return false;
+    const bool loaded = _load_state(state);
+    // Only the large values are worth a thread's wake-up.
+    if (text.size() >= (1u << 20)) Disposer::dispose(std::move(state));
+    if (!loaded) return false;
     shell.file_stamp = stamp_file(path, text);
     remove_stale_temp_files_beside(path);
     search.search_highlight_active = false;

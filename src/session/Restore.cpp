@@ -18,25 +18,36 @@ namespace quom {
 
 namespace {
 
-bool present(const ordered_json& o, const char* key) { return o.contains(key) && !o[key].is_null(); }
+// A member that is there and not null, found in one search: records are
+// ordered maps, searched member by member, and a large map reads hundreds of
+// thousands of them.
+const ordered_json* member(const ordered_json& o, const char* key) {
+    const ordered_json* m = find_member(o, key);
+    return m && !m->is_null() ? m : nullptr;
+}
+
+bool present(const ordered_json& o, const char* key) { return member(o, key) != nullptr; }
 
 std::string text_or(const ordered_json& o, const char* key, const std::string& fallback) {
-    return present(o, key) && o[key].is_string() ? o[key].get<std::string>() : fallback;
+    const ordered_json* m = member(o, key);
+    return m && m->is_string() ? m->get<std::string>() : fallback;
 }
 
 double num_or(const ordered_json& o, const char* key, double fallback) {
-    return present(o, key) && o[key].is_number() ? o[key].get<double>() : fallback;
+    const ordered_json* m = member(o, key);
+    return m && m->is_number() ? m->get<double>() : fallback;
 }
 
 std::optional<int> int_of(const ordered_json& o, const char* key) {
-    if (!present(o, key) || !o[key].is_number_integer()) return std::nullopt;
-    return static_cast<int>(o[key].get<long long>());
+    const ordered_json* m = member(o, key);
+    if (!m || !m->is_number_integer()) return std::nullopt;
+    return static_cast<int>(m->get<long long>());
 }
 
 // The first of the keys that is present, for members renamed over the years.
 const ordered_json* first_of(const ordered_json& o, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
-        if (present(o, k)) return &o[k];
+        if (const ordered_json* m = member(o, k)) return m;
     return nullptr;
 }
 
@@ -70,7 +81,8 @@ private:
 };
 
 const ordered_json* list_of(const ordered_json& state, const char* key) {
-    return present(state, key) && state[key].is_array() ? &state[key] : nullptr;
+    const ordered_json* m = member(state, key);
+    return m && m->is_array() ? m : nullptr;
 }
 
 }  // namespace
@@ -151,7 +163,8 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const BoxId id{box_numbers.assign(int_of(b, "id"))};
             const std::string type = b["type"].get<std::string>();
             const double x = b["log_x"].get<double>(), y = b["log_y"].get<double>();
-            const FieldTextMap data = present(b, "data") ? field_text_map_from_json(b["data"]) : FieldTextMap{};
+            const ordered_json* stored_data = member(b, "data");
+            const FieldTextMap data = stored_data ? field_text_map_from_json(*stored_data) : FieldTextMap{};
             BoxId key{};
             if (is_circlebox_type(type)) {
                 const auto look = circlebox_look(type);
@@ -164,7 +177,8 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                     if (auto* t = first_of(b, {"fixated_target_id", "fixed_target_id"})) r.fixated_target_id = t->get<long long>();
                     if (auto* t = first_of(b, {"fixpoint_key", "fixated_point_key", "fixed_anchor"})) r.fixpoint_key = t->get<std::string>();
                     r.fixated_target_persistent_id = int_of(b, "fixated_target_persistent_id");
-                    const bool flagged = present(b, "is_marker_fixated") && b["is_marker_fixated"].get<bool>();
+                    const ordered_json* fixated = member(b, "is_marker_fixated");
+                    const bool flagged = fixated && fixated->get<bool>();
                     const bool complete = r.fixated_target_type &&
                                           (r.fixated_target_id || r.fixated_target_persistent_id) && r.fixpoint_key;
                     r.is_marker_fixated = flagged || complete;
@@ -185,13 +199,14 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 // The layout below sets the height from the text; the stored
                 // one is only a start, whatever it says.
                 r.log_height = BOX_DEFAULT_HEIGHT;
+                const ordered_json* stored_values = member(b, "field_values");
                 if (!is_standard_box_type(type)) {
                     // A type from a later version: its values are kept as
                     // stored, to be written back unchanged.
-                    if (present(b, "field_values")) r.field_values = field_text_map_from_json(b["field_values"]);
+                    if (stored_values) r.field_values = field_text_map_from_json(*stored_values);
                     r.data = data;
-                } else if (present(b, "field_values")) {
-                    r.field_values = complete_field_values_from_data(fields, type, field_text_map_from_json(b["field_values"]), data);
+                } else if (stored_values) {
+                    r.field_values = complete_field_values_from_data(fields, type, field_text_map_from_json(*stored_values), data);
                 } else {
                     r.field_values = _build_field_values_from_legacy_data(fields, type, data);
                 }
