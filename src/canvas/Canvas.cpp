@@ -449,6 +449,7 @@ public:
 
     void insert(ItemId id) {
         if (big_.empty() && small_.size() < kSmall) {
+            if (small_.empty()) small_.reserve(8);  // an element's tag gets a dozen items or more, one after the other
             if (std::find(small_.begin(), small_.end(), id) == small_.end()) small_.push_back(id);
             return;
         }

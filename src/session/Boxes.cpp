@@ -184,10 +184,14 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
         small = std::max(3, small - 1);
     }
     const int pad = static_cast<int>(10 * z);
-    auto tags_for = [&] {
-        const std::string id = std::to_string(raw(box_id));
-        return std::vector<std::string>{"box", "box_" + id, "rect_id=" + std::to_string(shown->rect), "box_id=" + id,
-                                        "field_items"};
+    // The same for every field item of the box: made once, at the first new item.
+    std::vector<std::string> field_tags;
+    auto tags_for = [&]() -> const std::vector<std::string>& {
+        if (field_tags.empty()) {
+            const std::string id = std::to_string(raw(box_id));
+            field_tags = {"box", "box_" + id, "rect_id=" + std::to_string(shown->rect), "box_id=" + id, "field_items"};
+        }
+        return field_tags;
     };
     std::string& first_label = box_label_scratch_;
     const double needed = walk_box_fields(fields, *box, defs, Y, W, z, normal, small,
