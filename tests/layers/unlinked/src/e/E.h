@@ -1,0 +1,3 @@
+#pragma once
+#include "a/A.h"
+#include "c/C.h"
