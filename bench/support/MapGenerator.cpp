@@ -115,14 +115,14 @@ int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector
     return id;
 }
 
-ItemId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& title) {
+FrameId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& title) {
     const double z = tool.world.zoom_level;
     tool._create_frame(x * z, y * z);
-    const ItemId rect = ids_of(tool.model.frames).back();
+    const FrameId rect = typed_ids(tool.model.frames).back();
     FrameData& f = *tool.editor.frame(rect);
     f.log_width = w;
     f.log_height = h;
-    tool.set_shown_text(f.title, tool.views.frame(f.id)->text, title);
+    tool.set_shown_text(f.title, tool.views.frame(rect)->text, title);
     tool._update_frame_canvas_geometry(rect);
     return rect;
 }

@@ -64,7 +64,7 @@ std::optional<ComparisonMark> element_outline(const Document& d, ElementRef ref,
         }
         return std::nullopt;
     case ElementKind::Frame:
-        if (const FrameData* f = d.find_frame(ref.id))
+        if (const FrameData* f = d.find_frame(FrameId{ref.id}))
             return box_mark(ref, f->log_x, f->log_y, f->log_x + f->log_width, f->log_y + f->log_height);
         return std::nullopt;
     case ElementKind::Swimlane:

@@ -37,6 +37,27 @@ enum class BoxId : int {};
 inline int raw(BoxId id) { return static_cast<int>(id); }
 inline ElementRef element_ref(BoxId id) { return {ElementKind::Box, raw(id)}; }
 
+// The other kinds' persistent ids, each a type of its own likewise.
+enum class RhombId : int {};
+inline int raw(RhombId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(RhombId id) { return {ElementKind::Rhomb, raw(id)}; }
+
+enum class FrameId : int {};
+inline int raw(FrameId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(FrameId id) { return {ElementKind::Frame, raw(id)}; }
+
+enum class SwimlaneId : int {};
+inline int raw(SwimlaneId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(SwimlaneId id) { return {ElementKind::Swimlane, raw(id)}; }
+
+enum class MeanderId : int {};
+inline int raw(MeanderId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(MeanderId id) { return {ElementKind::Meander, raw(id)}; }
+
+enum class MeanderSumId : int {};
+inline int raw(MeanderSumId id) { return static_cast<int>(id); }
+inline ElementRef element_ref(MeanderSumId id) { return {ElementKind::MeanderSum, raw(id)}; }
+
 // A port of a box or circlebox (0 top, 1 right, 2 bottom, 3 left), a rhomb
 // (0 left, 1 top, 2 right, 3 bottom) or a material flow (0 above, 1 below
 // its middle circle).
@@ -154,6 +175,15 @@ inline int element_id(const FrameData& e) { return e.id; }
 inline int element_id(const SwimlaneData& e) { return e.dict_swimlane_id; }
 inline int element_id(const MeanderData& e) { return e.dict_meander_id; }
 inline int element_id(const MeanderSumData& e) { return e.id; }
+
+// The same, typed.
+inline BoxId typed_id(const BoxData& e) { return BoxId{e.id}; }
+inline RhombId typed_id(const RhombData& e) { return RhombId{e.dict_rhomb_id}; }
+inline ConnectorId typed_id(const ConnectorData& e) { return ConnectorId{e.id}; }
+inline FrameId typed_id(const FrameData& e) { return FrameId{e.id}; }
+inline SwimlaneId typed_id(const SwimlaneData& e) { return SwimlaneId{e.dict_swimlane_id}; }
+inline MeanderId typed_id(const MeanderData& e) { return MeanderId{e.dict_meander_id}; }
+inline MeanderSumId typed_id(const MeanderSumData& e) { return MeanderSumId{e.id}; }
 
 // Where each element stands in its list, by id: a lookup cache of the
 // document, not part of its content. A slot is checked against the element
@@ -289,8 +319,8 @@ struct Document {
     ConnectorData* find_connector(ConnectorId id) { return find_in(connectors, connector_slots, raw(id)); }
     const RhombData* find_rhomb(int id) const { return find_in(rhombs, rhomb_slots, id); }
     RhombData* find_rhomb(int id) { return find_in(rhombs, rhomb_slots, id); }
-    const FrameData* find_frame(int id) const { return find_in(frames, frame_slots, id); }
-    FrameData* find_frame(int id) { return find_in(frames, frame_slots, id); }
+    const FrameData* find_frame(FrameId id) const { return find_in(frames, frame_slots, raw(id)); }
+    FrameData* find_frame(FrameId id) { return find_in(frames, frame_slots, raw(id)); }
     const SwimlaneData* find_swimlane(int id) const { return find_in(swimlanes, swimlane_slots, id); }
     SwimlaneData* find_swimlane(int id) { return find_in(swimlanes, swimlane_slots, id); }
     const MeanderData* find_meander(int id) const { return find_in(meanders, meander_slots, id); }
@@ -301,10 +331,12 @@ struct Document {
     bool contains(ElementKind kind, int id) const;
     bool contains(BoxId id) const { return find_box(id) != nullptr; }
     bool contains(ConnectorId id) const { return find_connector(id) != nullptr; }
+    bool contains(FrameId id) const { return find_frame(id) != nullptr; }
     // Takes the element out of its list; false when it was not there.
     bool erase(ElementKind kind, int id);
     bool erase(BoxId id) { return erase(ElementKind::Box, raw(id)); }
     bool erase(ConnectorId id) { return erase(ElementKind::Connection, raw(id)); }
+    bool erase(FrameId id) { return erase(ElementKind::Frame, raw(id)); }
     // Puts the boxes in this order; boxes it does not name keep theirs, after it.
     void reorder_boxes(const std::vector<BoxId>& order);
     std::size_t element_count() const {
@@ -319,6 +351,15 @@ std::vector<int> ids_of(const std::vector<T>& list) {
     std::vector<int> ids;
     ids.reserve(list.size());
     for (const T& e : list) ids.push_back(element_id(e));
+    return ids;
+}
+
+// The same, typed: `for (FrameId id : typed_ids(d.frames))`.
+template <class T>
+auto typed_ids(const std::vector<T>& list) {
+    std::vector<decltype(typed_id(std::declval<const T&>()))> ids;
+    ids.reserve(list.size());
+    for (const T& e : list) ids.push_back(typed_id(e));
     return ids;
 }
 

@@ -30,7 +30,7 @@ Place place_of(Document& model, const ElementRef& e) {
             return {&c->start.log_x, &c->start.log_y, &c->end.log_x, &c->end.log_y};
         break;
     case ElementKind::Frame:
-        if (FrameData* f = model.find_frame(e.id)) return {&f->log_x, &f->log_y};
+        if (FrameData* f = model.find_frame(FrameId{e.id})) return {&f->log_x, &f->log_y};
         break;
     case ElementKind::Swimlane:
         if (SwimlaneData* s = model.find_swimlane(e.id)) return {&s->dict_swimlane_log_x, &s->dict_swimlane_log_y};
@@ -177,9 +177,9 @@ RhombData* DocumentEditor::rhomb(int id) {
     if (e) touch({ElementKind::Rhomb, id});
     return e;
 }
-FrameData* DocumentEditor::frame(int id) {
+FrameData* DocumentEditor::frame(FrameId id) {
     FrameData* e = model_.find_frame(id);
-    if (e) touch({ElementKind::Frame, id});
+    if (e) touch(element_ref(id));
     return e;
 }
 SwimlaneData* DocumentEditor::swimlane(int id) {
@@ -359,7 +359,7 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
         if (BoxData* b = box(BoxId{element.id})) put(b->log_x, b->log_y, b->log_width, b->log_height);
         break;
     case ElementKind::Frame:
-        if (FrameData* f = frame(element.id)) put(f->log_x, f->log_y, f->log_width, f->log_height);
+        if (FrameData* f = frame(FrameId{element.id})) put(f->log_x, f->log_y, f->log_width, f->log_height);
         break;
     case ElementKind::Swimlane:
         if (SwimlaneData* s = swimlane(element.id))

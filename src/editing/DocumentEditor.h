@@ -43,7 +43,7 @@ public:
     BoxData* box(BoxId id);
     ConnectorData* connector(ConnectorId id);
     RhombData* rhomb(int id);
-    FrameData* frame(int id);
+    FrameData* frame(FrameId id);
     SwimlaneData* swimlane(int id);
     MeanderData* meander(int id);
     MeanderSumData* meander_sum(int id);
@@ -60,6 +60,7 @@ public:
     bool remove(ElementKind kind, int id);
     bool remove(BoxId id) { return remove(ElementKind::Box, raw(id)); }
     bool remove(ConnectorId id) { return remove(ElementKind::Connection, raw(id)); }
+    bool remove(FrameId id) { return remove(ElementKind::Frame, raw(id)); }
     void reorder_boxes(const std::vector<BoxId>& order);
 
     // The parts of the diagram beside its elements.

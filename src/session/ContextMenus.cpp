@@ -99,7 +99,7 @@ std::optional<ElementKey> ValueStreamTool::element_of_item(ItemId item) const {
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "frame_")) {
-        if (auto id = frame_for_element_tag(*t)) return ElementKey{ElementKind::Frame, *id};
+        if (auto id = frame_for_element_tag(*t)) return ElementKey{ElementKind::Frame, raw(*id)};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
@@ -134,7 +134,7 @@ void ValueStreamTool::_set_context_element(const ElementKey& element) {
     case ElementKind::Box: ui._context_box = BoxId{key}; break;
     case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
     case ElementKind::Connection: ui._context_connector = ConnectorId{key}; break;
-    case ElementKind::Frame: ui._context_frame_id = key; break;
+    case ElementKind::Frame: ui._context_frame_id = FrameId{key}; break;
     case ElementKind::Swimlane: ui._context_swimlane_id = key; break;
     case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
     case ElementKind::Meander: ui._context_meander_id = key; break;
@@ -148,8 +148,8 @@ std::optional<ElementKey> ValueStreamTool::context_element() const {
         return ElementKey{ElementKind::Rhomb, *ui._context_rhomb_id};
     if (ui._context_connector && model.contains(*ui._context_connector))
         return ElementKey{ElementKind::Connection, raw(*ui._context_connector)};
-    if (ui._context_frame_id && model.contains(ElementKind::Frame, *ui._context_frame_id))
-        return ElementKey{ElementKind::Frame, *ui._context_frame_id};
+    if (ui._context_frame_id && model.contains(*ui._context_frame_id))
+        return ElementKey{ElementKind::Frame, raw(*ui._context_frame_id)};
     if (ui._context_swimlane_id && model.contains(ElementKind::Swimlane, *ui._context_swimlane_id))
         return ElementKey{ElementKind::Swimlane, *ui._context_swimlane_id};
     if (ui._context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id))

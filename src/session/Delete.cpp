@@ -166,14 +166,14 @@ void ValueStreamTool::_conn_delete() {
 
 void ValueStreamTool::_frame_delete() {
     if (!ui._context_frame_id) return;
-    const int id = *ui._context_frame_id;
-    if (!model.contains(ElementKind::Frame, id)) return;
+    const FrameId id = *ui._context_frame_id;
+    if (!model.contains(id)) return;
     if (const std::optional<FrameView> v = views.remove_frame(id)) {
         for (ItemId item : {v->rect, v->label_box, v->text}) canvas.delete_item(item);
         for (ItemId handle : v->handles) canvas.delete_item(handle);
     }
-    canvas.delete_tag("frame_" + std::to_string(id));
-    editor.remove(ElementKind::Frame, id);
+    canvas.delete_tag("frame_" + std::to_string(raw(id)));
+    editor.remove(id);
     ui._context_frame_id.reset();
     forget_deleted_references();
 }
@@ -230,7 +230,7 @@ void ValueStreamTool::forget_deleted_references() {
     if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !model.contains(ElementKind::Rhomb, *ui._context_rhomb_id));
     if (ui._context_connector)
         drop_if(ui._context_connector, !model.contains(*ui._context_connector));
-    if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(ElementKind::Frame, *ui._context_frame_id));
+    if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(*ui._context_frame_id));
     if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !model.contains(ElementKind::Swimlane, *ui._context_swimlane_id));
     if (ui._context_meander_sum_id)
         drop_if(ui._context_meander_sum_id, !model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id));

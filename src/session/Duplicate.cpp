@@ -107,11 +107,12 @@ void ValueStreamTool::_frame_copy() {
     const FrameData* newest = nullptr;
     for (const auto& f : model.frames)
         if (!newest || f.id > newest->id) newest = &f;
-    FrameData* copy = newest ? editor.frame(newest->id) : nullptr;
+    FrameData* copy = newest ? editor.frame(typed_id(*newest)) : nullptr;
     if (!copy) return;
-    editor.set_rect({ElementKind::Frame, copy->id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
-    set_shown_text(copy->title, views.frame(copy->id)->text, source.title);
-    _update_frame_canvas_geometry(copy->id);
+    const FrameId id = typed_id(*copy);
+    editor.set_rect(element_ref(id), copy->log_x, copy->log_y, source.log_width, source.log_height);
+    set_shown_text(copy->title, views.frame(id)->text, source.title);
+    _update_frame_canvas_geometry(id);
     _ensure_layering_order();
 }
 
@@ -288,7 +289,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
         switch (copy->kind) {
         case ElementKind::Box: main = views.box(BoxId{static_cast<int>(copy->key)})->rect; break;
         case ElementKind::Connection: main = views.connector(ConnectorId{static_cast<int>(copy->key)})->line; break;
-        case ElementKind::Frame: main = views.frame(static_cast<int>(copy->key))->rect; break;
+        case ElementKind::Frame: main = views.frame(FrameId{static_cast<int>(copy->key)})->rect; break;
         case ElementKind::Rhomb: main = views.rhomb(static_cast<int>(copy->key))->poly; break;
         case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;
         case ElementKind::MeanderSum: main = views.meander_sum(static_cast<int>(copy->key))->frame_rect; break;

@@ -233,7 +233,7 @@ void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y
     _refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_frame_text(int frame_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::_edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         FrameData* f = editor.frame(frame_id);
         const FrameView* v = views.frame(frame_id);

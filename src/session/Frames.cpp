@@ -62,14 +62,14 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     f.log_y = log_y;
     f.log_width = FRAME_DEFAULT_WIDTH;
     f.log_height = FRAME_DEFAULT_HEIGHT;
-    views.add_frame(id, std::move(v));
+    views.add_frame(FrameId{id}, std::move(v));
     editor.add(std::move(f));
     qCDebug(lcElements) << "Rahmen erstellt (ID=" << id << ")";
     _ensure_layering_order();
 }
 
-void ValueStreamTool::_update_frame_canvas_geometry(int frame_id) {
-    const DrawingElement drawing(*this, ElementRef{ElementKind::Frame, frame_id});
+void ValueStreamTool::_update_frame_canvas_geometry(FrameId frame_id) {
+    const DrawingElement drawing(*this, element_ref(frame_id));
     const FrameData* f = model.find_frame(frame_id);
     const FrameView* v = views.frame(frame_id);
     if (!f || !v) return;
@@ -95,8 +95,9 @@ std::optional<int> ValueStreamTool::element_for_tag(const std::string& element_t
     return std::nullopt;
 }
 
-std::optional<int> ValueStreamTool::frame_for_element_tag(const std::string& element_tag) const {
-    return element_for_tag(element_tag, ElementKind::Frame);
+std::optional<FrameId> ValueStreamTool::frame_for_element_tag(const std::string& element_tag) const {
+    if (const std::optional<int> id = element_for_tag(element_tag, ElementKind::Frame)) return FrameId{*id};
+    return std::nullopt;
 }
 
 }  // namespace quom

@@ -25,7 +25,7 @@ GestureSnapshot ValueStreamTool::take_gesture_snapshot() const {
         s.rhombs.push_back({id, r.dict_rhomb_log_x, r.dict_rhomb_log_y, 0, 0});
     }
     for (int id : ids_of(model.frames)) {
-        const FrameData& f = *model.find_frame(id);
+        const FrameData& f = *model.find_frame(FrameId{id});
         s.frames.push_back({id, f.log_x, f.log_y, f.log_width, f.log_height});
     }
     for (int id : ids_of(model.swimlanes)) {
@@ -136,10 +136,10 @@ void ValueStreamTool::restore_gesture_snapshot(const GestureSnapshot& s) {
         redraw_connectors_sharing(port, ConnectorId{0});
     }
     for (const GestureSnapshot::Place& was : s.frames)
-        if (const FrameData* f = model.find_frame(static_cast<int>(was.key)))
+        if (const FrameData* f = model.find_frame(FrameId{static_cast<int>(was.key)}))
             if (differs({{f->log_x, was.a}, {f->log_y, was.b}, {f->log_width, was.c}, {f->log_height, was.d}})) {
-                editor.set_rect({ElementKind::Frame, f->id}, was.a, was.b, was.c, was.d);
-                _update_frame_canvas_geometry(f->id);
+                editor.set_rect(element_ref(typed_id(*f)), was.a, was.b, was.c, was.d);
+                _update_frame_canvas_geometry(typed_id(*f));
             }
     for (const GestureSnapshot::Place& was : s.swimlanes)
         if (const SwimlaneData* sl = model.find_swimlane(static_cast<int>(was.key)))

@@ -77,7 +77,7 @@ std::optional<ItemId> main_item_of(const ValueStreamTool& tool, const ElementKey
         if (const ConnectorView* c = tool.connector_view(connector_key(e))) return c->line;
         break;
     case ElementKind::Frame:
-        if (const FrameView* f = v.frame(int_key(e))) return f->rect;
+        if (const FrameView* f = v.frame(FrameId{int_key(e)})) return f->rect;
         break;
     case ElementKind::Swimlane:
         if (const SwimlaneView* s = v.swimlane(int_key(e))) return s->rect;
@@ -201,7 +201,7 @@ bool open_dialog_of_selection(ValueStreamTool& tool, double sx, double sy) {
         case ElementKind::Box: tool._edit_box_fields(box_key(*e), sx, sy); break;
         case ElementKind::Rhomb: tool._edit_rhomb_label(int_key(*e), sx, sy); break;
         case ElementKind::Connection: tool._edit_connection_labels(connector_key(*e), sx, sy); break;
-        case ElementKind::Frame: tool._edit_frame_text(int_key(*e), sx, sy); break;
+        case ElementKind::Frame: tool._edit_frame_text(FrameId{int_key(*e)}, sx, sy); break;
         case ElementKind::Swimlane: tool._edit_swimlane_text(int_key(*e), sx, sy); break;
         case ElementKind::Meander: tool._edit_meander_text(int_key(*e), sx, sy); break;
         case ElementKind::MeanderSum: break;
@@ -261,7 +261,7 @@ std::string element_accessible_name(const ValueStreamTool& tool, const ElementKe
         }
         break;
     case ElementKind::Frame:
-        if (const FrameData* f = tool.model.find_frame(int_key(e))) {
+        if (const FrameData* f = tool.model.find_frame(FrameId{int_key(e)})) {
             kind = "Rahmen";
             text = shown(f->title);
         }

@@ -50,7 +50,7 @@ std::string label_of(const Document& d, ElementRef ref) {
         if (const ConnectorData* c = find_connector(d, ref.id)) return element_label(*c);
         break;
     case ElementKind::Frame:
-        if (const FrameData* f = d.find_frame(ref.id)) return element_label(*f);
+        if (const FrameData* f = d.find_frame(FrameId{ref.id})) return element_label(*f);
         break;
     case ElementKind::Swimlane:
         if (const SwimlaneData* s = d.find_swimlane(ref.id)) return element_label(*s);

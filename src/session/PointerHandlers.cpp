@@ -151,7 +151,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         auto id = tag ? frame_for_element_tag(*tag) : std::nullopt;
         if (role && id) {
             const FrameData& f = *model.find_frame(*id);
-            grab(*id, "frame_resize");
+            grab(raw(*id), "frame_resize");
             ui.drag_data.extra.handle_role = *role;
             ui.drag_data.extra.start_log_x = f.log_x;
             ui.drag_data.extra.start_log_y = f.log_y;
@@ -195,7 +195,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         auto tag = first_tag_with_prefix(canvas, top, "frame_");
         if (auto id = tag ? frame_for_element_tag(*tag) : std::nullopt) {
             const FrameData& f = *model.find_frame(*id);
-            grab(*id, "frame");
+            grab(raw(*id), "frame");
             ui.drag_data.extra.start_log_x = f.log_x;
             ui.drag_data.extra.start_log_y = f.log_y;
             return;
@@ -326,11 +326,11 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
     // Frames, swimlanes, meanders and sum boxes; every step reads the record afresh.
     const ItemId item = *ui.drag_data.item;
     if (type == "frame") {
-        FrameData* f = editor.frame(item);
+        FrameData* f = editor.frame(FrameId{item});
         if (!f) return;
         const auto [nx, ny] = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
-        editor.move_to({ElementKind::Frame, f->id}, nx, ny);
-        _update_frame_canvas_geometry(item);
+        editor.move_to(element_ref(FrameId{item}), nx, ny);
+        _update_frame_canvas_geometry(FrameId{item});
         _refresh_search_after_geometry_update();
     } else if (type == "swimlane") {
         SwimlaneData* sl = editor.swimlane(static_cast<int>(item));
@@ -358,7 +358,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         editor.move_to({ElementKind::MeanderSum, sum->id}, nx, ny);
         _update_meander_sum_canvas_geometry(sum->id);
     } else if (type == "frame_resize") {
-        FrameData* f = editor.frame(item);
+        FrameData* f = editor.frame(FrameId{item});
         if (!f) return;
         double left = d.start_log_x.value_or(f->log_x), top = d.start_log_y.value_or(f->log_y);
         double right = left + d.start_log_width.value_or(f->log_width);
@@ -376,9 +376,9 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
             if (moves_top) top = bottom - FRAME_DEFAULT_HEIGHT;
             else bottom = top + FRAME_DEFAULT_HEIGHT;
         }
-        editor.set_rect({ElementKind::Frame, f->id}, std::min(left, right), std::min(top, bottom), std::fabs(right - left),
-                        std::fabs(bottom - top));
-        _update_frame_canvas_geometry(item);
+        editor.set_rect(element_ref(FrameId{item}), std::min(left, right), std::min(top, bottom),
+                        std::fabs(right - left), std::fabs(bottom - top));
+        _update_frame_canvas_geometry(FrameId{item});
     } else if (type == "swimlane_resize") {
         SwimlaneData* sl = editor.swimlane(static_cast<int>(item));
         if (!sl) return;
@@ -512,9 +512,9 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         const std::string type = *ui.drag_data.type;
         const ItemId item = *ui.drag_data.item;
         if (type == "frame") {
-            if (FrameData* f = editor.frame(item)) {
-                editor.snap_to_grid({ElementKind::Frame, f->id});
-                _update_frame_canvas_geometry(item);
+            if (editor.frame(FrameId{item})) {
+                editor.snap_to_grid(element_ref(FrameId{item}));
+                _update_frame_canvas_geometry(FrameId{item});
                 _refresh_search_after_geometry_update();
             }
         } else if (type == "meander") {

@@ -246,12 +246,12 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             reg.next_frame_id = id;
             _create_frame(0, 0);
             reg.next_frame_id = next;
-            FrameData& r = *editor.frame(model.frames.back().id);
+            FrameData& r = *editor.frame(typed_id(model.frames.back()));
             r.log_x = f["log_x"].get<double>();
             r.log_y = f["log_y"].get<double>();
             r.log_width = f["log_width"].get<double>();
             r.log_height = f["log_height"].get<double>();
-            set_shown_text(r.title, views.frame(r.id)->text, text_or(f, "title", "Rahmen"));
+            set_shown_text(r.title, views.frame(typed_id(r))->text, text_or(f, "title", "Rahmen"));
         }
 
     const ordered_json* swimlanes = list_of(state, "swimlanes");
@@ -436,7 +436,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     if (grown_x || grown_y) _draw_grid();
 
     for (BoxId k : box_ids(model)) _update_box_canvas_geometry(k);
-    for (int k : ids_of(model.frames)) _update_frame_canvas_geometry(k);
+    for (FrameId k : typed_ids(model.frames)) _update_frame_canvas_geometry(k);
     for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
     for (int k : ids_of(model.meanders)) _update_meander_canvas_geometry(k);
     for (int k : ids_of(model.meander_sums)) _update_meander_sum_canvas_geometry(k);

@@ -51,7 +51,7 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
             if (!connector_label_unfilled(*label.text, label.placeholder)) add(label.item);
     }
     for (const RhombData& r : model.rhombs) add(views.rhomb(r.dict_rhomb_id)->label);
-    for (const auto& f : model.frames) add(views.frame(f.id)->text);
+    for (const auto& f : model.frames) add(views.frame(typed_id(f))->text);
     for (const auto& m : model.meanders) add(views.meander(m.dict_meander_id)->text);
     return out;
 }

@@ -168,7 +168,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
         if (ItemId rect = views.box(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : ids_of(model.rhombs))
         if (ItemId poly = views.rhomb(id)->poly; inside(poly)) picked.push_back(poly);
-    for (int id : ids_of(model.frames))
+    for (FrameId id : typed_ids(model.frames))
         if (ItemId rect = views.frame(id)->rect; inside(rect)) picked.push_back(rect);
     for (int id : ids_of(model.meanders)) {
         const ItemId line = views.meander(id)->horizontal_line;
@@ -192,7 +192,7 @@ void ValueStreamTool::select_element_alone(const ElementRef& element) {
         if (model.contains(ElementKind::Rhomb, element.id)) items.push_back(views.rhomb(element.id)->poly);
         break;
     case ElementKind::Frame:
-        if (model.contains(ElementKind::Frame, element.id)) items.push_back(views.frame(element.id)->rect);
+        if (model.contains(FrameId{element.id})) items.push_back(views.frame(FrameId{element.id})->rect);
         break;
     case ElementKind::Meander:
         if (model.contains(ElementKind::Meander, element.id))
@@ -284,11 +284,13 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
             if (auto rhomb = rhomb_of_diamond(core); rhomb && seen.insert(core).second) rhombs.push_back(*rhomb);
         }
     }
-    std::vector<int> frames, meanders, meander_sums;
-    std::set<int> seen_frames, seen_meanders, seen_sums;
+    std::vector<FrameId> frames;
+    std::vector<int> meanders, meander_sums;
+    std::set<FrameId> seen_frames;
+    std::set<int> seen_meanders, seen_sums;
     for (ItemId selected : ui.selected_items) {
         for (ItemId core : _get_element_core_items(selected)) {
-            if (auto id = views.id_of(core, ElementKind::Frame); id && seen_frames.insert(*id).second)
+            if (auto id = views.frame_of(core); id && seen_frames.insert(*id).second)
                 frames.push_back(*id);
             if (canvas.has_tag(core, "meander_sum")) {
                 auto tag = element_tag(canvas, core, "meander_sum_");
@@ -324,7 +326,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         const ConnectorData* c = model.find_connector(line);
         bound((c->start.log_x + c->end.log_x) / 2, (c->start.log_y + c->end.log_y) / 2, 20, 20);
     }
-    for (int id : frames) bound(model.find_frame(id)->log_x, model.find_frame(id)->log_y, 20, 20);
+    for (FrameId id : frames) bound(model.find_frame(id)->log_x, model.find_frame(id)->log_y, 20, 20);
     for (int id : meanders) {
         const MeanderData* m = model.find_meander(id);
         bound(m->dict_meander_log_x1, std::min(m->dict_meander_log_y1, m->dict_meander_log_y2), 20, 40);
@@ -351,8 +353,8 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         _update_connector_canvas_geometry(line);
         ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
     }
-    for (int id : frames) {
-        editor.translate({ElementKind::Frame, id}, dx, dy);
+    for (FrameId id : frames) {
+        editor.translate(element_ref(id), dx, dy);
         _update_frame_canvas_geometry(id);
     }
     for (int id : meanders) {
@@ -389,9 +391,9 @@ void ValueStreamTool::_finish_group_move() {
     }
     for (ItemId item : selected) {
         const std::optional<ElementRef> shown = views.element_of(item);
-        if (shown && shown->kind == ElementKind::Frame && model.contains(ElementKind::Frame, shown->id)) {
+        if (shown && shown->kind == ElementKind::Frame && model.contains(FrameId{shown->id})) {
             editor.snap_to_grid(*shown);
-            _update_frame_canvas_geometry(shown->id);
+            _update_frame_canvas_geometry(FrameId{shown->id});
             continue;
         }
         // A meander is snapped once, for its horizontal line.

@@ -287,8 +287,8 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     }
     for (const auto& c : change.frames) {
         const FrameData& d = side(c, forward);
-        editor.set_rect({ElementKind::Frame, d.id}, d.log_x, d.log_y, d.log_width, d.log_height);
-        _update_frame_canvas_geometry(d.id);
+        editor.set_rect(element_ref(typed_id(d)), d.log_x, d.log_y, d.log_width, d.log_height);
+        _update_frame_canvas_geometry(typed_id(d));
     }
     for (const auto& c : change.swimlanes) {
         const SwimlaneData& d = side(c, forward);

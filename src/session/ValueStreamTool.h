@@ -202,7 +202,8 @@ struct InteractionState {
     bool gesture_cancelled = false;
     std::optional<ConnectorId> _context_connector;
     std::optional<BoxId> _context_box;
-    std::optional<ItemId> _context_rhomb_id, _context_frame_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
+    std::optional<FrameId> _context_frame_id;
+    std::optional<ItemId> _context_rhomb_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
     // Where the last context menu opened (screen), for a dialog its entry opens.
     std::pair<double, double> _context_screen{0, 0};
 };
@@ -660,7 +661,7 @@ public:
     void _show_meander_alignment_guides();
     void _hide_meander_alignment_guides();
     // Elements behind an element tag, through their main item.
-    std::optional<int> frame_for_element_tag(const std::string& element_tag) const;
+    std::optional<FrameId> frame_for_element_tag(const std::string& element_tag) const;
     std::optional<int> swimlane_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_sum_for_element_tag(const std::string& element_tag) const;
@@ -777,7 +778,7 @@ public:
     void _update_box_canvas_geometry(BoxId box_id);
     void _update_rhomb_canvas_geometry(int rhomb_id);
     void _update_connector_canvas_geometry(ConnectorId conn_id);
-    void _update_frame_canvas_geometry(int frame_id);
+    void _update_frame_canvas_geometry(FrameId frame_id);
     void _update_swimlane_canvas_geometry(int swimlane_id);
     void _update_meander_canvas_geometry(int meander_id);
     void _update_meander_sum_canvas_geometry(int sum_id);
@@ -807,7 +808,7 @@ public:
     void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
     void _edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
     void _edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y);
-    void _edit_frame_text(int frame_id, double dlg_x, double dlg_y);
+    void _edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y);
     void _edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y);
     void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
     std::vector<ItemId> _collect_searchable_canvas_text_items() const;

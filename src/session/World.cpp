@@ -86,8 +86,8 @@ void ValueStreamTool::_update_all_element_geometry() {
         if (undrawn(ElementKind::Rhomb, k)) _update_rhomb_canvas_geometry(k);
     for (ConnectorId k : connector_ids(model))
         if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);
-    for (int k : ids_of(model.frames))
-        if (undrawn(ElementKind::Frame, k)) _update_frame_canvas_geometry(k);
+    for (FrameId k : typed_ids(model.frames))
+        if (undrawn(ElementKind::Frame, raw(k))) _update_frame_canvas_geometry(k);
     for (int k : ids_of(model.swimlanes))
         if (undrawn(ElementKind::Swimlane, k)) _update_swimlane_canvas_geometry(k);
     for (int k : ids_of(model.meanders))

@@ -161,13 +161,13 @@ std::optional<MeanderSumView> ElementViews::remove_meander_sum(int id) {
     return remove_from(meander_sums_, owner_, id);
 }
 
-const FrameView* ElementViews::frame(int id) const { return find_in(frames_, id); }
+const FrameView* ElementViews::frame(FrameId id) const { return find_in(frames_, id); }
 
-void ElementViews::add_frame(int id, FrameView view) {
-    add_to(frames_, owner_, {ElementKind::Frame, id}, std::move(view));
+void ElementViews::add_frame(FrameId id, FrameView view) {
+    add_to(frames_, owner_, element_ref(id), std::move(view));
 }
 
-std::optional<FrameView> ElementViews::remove_frame(int id) { return remove_from(frames_, owner_, id); }
+std::optional<FrameView> ElementViews::remove_frame(FrameId id) { return remove_from(frames_, owner_, id); }
 
 const SwimlaneView* ElementViews::swimlane(int id) const { return find_in(swimlanes_, id); }
 
@@ -191,6 +191,11 @@ std::optional<ConnectorId> ElementViews::connector_of(ItemId item) const {
 
 std::optional<BoxId> ElementViews::box_of(ItemId item) const {
     if (const std::optional<int> id = id_of(item, ElementKind::Box)) return BoxId{*id};
+    return std::nullopt;
+}
+
+std::optional<FrameId> ElementViews::frame_of(ItemId item) const {
+    if (const std::optional<int> id = id_of(item, ElementKind::Frame)) return FrameId{*id};
     return std::nullopt;
 }
 

@@ -123,10 +123,10 @@ private:
 // persistent id.
 class ElementViews {
 public:
-    const FrameView* frame(int id) const;
-    void add_frame(int id, FrameView view);
+    const FrameView* frame(FrameId id) const;
+    void add_frame(FrameId id, FrameView view);
     // The items of a removed element, for deleting them; none when unknown.
-    std::optional<FrameView> remove_frame(int id);
+    std::optional<FrameView> remove_frame(FrameId id);
 
     const SwimlaneView* swimlane(int id) const;
     SwimlaneView* swimlane(int id);
@@ -162,6 +162,7 @@ public:
     // The connector or box an item shows; none for other items.
     std::optional<ConnectorId> connector_of(ItemId item) const;
     std::optional<BoxId> box_of(ItemId item) const;
+    std::optional<FrameId> frame_of(ItemId item) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
     // The item that shows a port, and the port an item shows.
@@ -171,7 +172,7 @@ public:
     void forget_item(ItemId item);
 
 private:
-    std::unordered_map<int, FrameView> frames_;
+    std::unordered_map<FrameId, FrameView> frames_;
     std::unordered_map<int, SwimlaneView> swimlanes_;
     std::unordered_map<BoxId, BoxView> boxes_;
     std::unordered_map<int, RhombView> rhombs_;

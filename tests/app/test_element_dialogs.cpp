@@ -205,7 +205,7 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     MainWindow w;
     ValueStreamTool& tool = w.tool();
     tool._create_frame(100, 100);
-    const ItemId text = tool.views.frame(ids_of(tool.model.frames).back())->text;
+    const ItemId text = tool.views.frame(typed_ids(tool.model.frames).back())->text;
     tool.canvas.set_text(text, "Wareneingang");
     const std::string before = tool.canvas.options(text)->fill;
     auto* entry = w.findChild<QLineEdit*>("search_entry");
@@ -228,7 +228,7 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     key(entry, Qt::Key_Return);  // starts again and goes to the hit
     EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
     EXPECT_EQ(count->text(), "1 von 1 Treffer");
-    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{tool.views.frame(ids_of(tool.model.frames).back())->rect}));
+    EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{tool.views.frame(typed_ids(tool.model.frames).back())->rect}));
     tool._clear_selection();
     for (QShortcut* f3 : w.findChildren<QShortcut*>())  // the window is not active on this platform
         if (f3->key() == QKeySequence(Qt::Key_F3)) emit f3->activated();

@@ -78,7 +78,9 @@ struct ContextDuplicateDelete : ::testing::Test {
             u._context_connector ? std::optional<ItemId>(raw(*u._context_connector)) : std::nullopt;
         const std::optional<ItemId> box =
             u._context_box ? std::optional<ItemId>(raw(*u._context_box)) : std::nullopt;
-        return {box, u._context_rhomb_id,       connector,          u._context_frame_id,
+        const std::optional<ItemId> frame =
+            u._context_frame_id ? std::optional<ItemId>(raw(*u._context_frame_id)) : std::nullopt;
+        return {box, u._context_rhomb_id,       connector,          frame,
                 u._context_swimlane_id, u._context_meander_sum_id, u._context_meander_id};
     }
 };
@@ -94,7 +96,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
     const ConnectorId line = connector("pushmaterialconnector", 600, 100, 900, 100);
     tool._create_frame(1000, 100);
-    const ItemId frame = ids_of(tool.model.frames).back();
+    const FrameId frame = typed_ids(tool.model.frames).back();
     const int lane = tool._create_swimlane(20, 600);
     const int meander = tool._create_meander("meander_up", 400, 600);
     const int sum = tool._create_meander_sum(800, 600);
@@ -116,8 +118,8 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
         {"node", 1500, 100, "circlebox_menu", 0, raw(node)},
         {"rhomb", 1400, 600, "rhomb_menu", 1, rhomb},
         {"connector line", 630, 100, "conn_menu", 2, raw(line)},
-        {"frame outline", 1100, 100, "frame_menu", 3, frame},
-        {"frame label", 1060, 240, "frame_menu", 3, frame},
+        {"frame outline", 1100, 100, "frame_menu", 3, raw(frame)},
+        {"frame label", 1060, 240, "frame_menu", 3, raw(frame)},
         {"swimlane label", 50, 720, "swimlane_menu", 4, lane},
         {"sum box", 900, 640, "meander_sum_menu", 5, sum},
         {"meander line", 500, 580, "meander_menu", 6, meander},
@@ -154,7 +156,8 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
             (tool.*entry.operation)();
             // Fields that name elements that are gone (ids never come back).
             tool.ui._context_box = BoxId{9999};
-            tool.ui._context_rhomb_id = tool.ui._context_frame_id = 9999;
+            tool.ui._context_rhomb_id = 9999;
+            tool.ui._context_frame_id = FrameId{9999};
             tool.ui._context_connector = ConnectorId{9999};
             tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
             (tool.*entry.operation)();
@@ -260,15 +263,15 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
 
     tool._create_frame(2000, 1000);
-    const ItemId frame = ids_of(tool.model.frames).back();
+    const FrameId frame = typed_ids(tool.model.frames).back();
     tool.editor.frame(frame)->log_width = 400;
     tool.set_shown_text(tool.editor.frame(frame)->title, tool.views.frame(frame)->text, "Montage");
-    const auto frc = tool.duplicate_element({ElementKind::Frame, frame});
+    const auto frc = tool.duplicate_element({ElementKind::Frame, raw(frame)});
     ASSERT_TRUE(frc);
-    const FrameData& fr = *tool.model.find_frame(static_cast<ItemId>(frc->key));
+    const FrameData& fr = *tool.model.find_frame(FrameId{static_cast<int>(frc->key)});
     EXPECT_EQ(std::make_pair(fr.log_x, fr.log_y), std::make_pair(2020.0, 1020.0));
     EXPECT_EQ(fr.log_width, 400);
-    EXPECT_EQ(tool.canvas.text(tool.views.frame(fr.id)->text), "Montage");
+    EXPECT_EQ(tool.canvas.text(tool.views.frame(typed_id(fr))->text), "Montage");
 
     const int lane = tool._create_swimlane(20, 1400);
     tool.editor.swimlane(lane)->dict_swimlane_text = "Einkauf";
@@ -561,7 +564,7 @@ TEST_F(ContextDuplicateDelete, DeletingASumBoxClosesItsOpenWindow) {
 TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind) {
     const BoxId prod = box("produktion", 100, 100);
     tool._create_frame(100, 100);  // around the box
-    const ItemId frame = ids_of(tool.model.frames).back();
+    const FrameId frame = typed_ids(tool.model.frames).back();
     const ConnectorId line = connector("pullmaterialconnector", 600, 600, 900, 600);
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
     const int lane = tool._create_swimlane(20, 1200);
@@ -573,7 +576,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         ItemId main;
     };
     const Case cases[] = {
-        {{ElementKind::Frame, frame}, "frame_1", tool.views.frame(frame)->rect},
+        {{ElementKind::Frame, raw(frame)}, "frame_1", tool.views.frame(frame)->rect},
         {{ElementKind::Connection, raw(line)}, "conn_" + std::to_string(c(line).id), cv(line).line},
         {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.views.rhomb(rhomb)->poly},
         {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),

@@ -91,7 +91,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const int rhomb = tool._create_rhomb("raute_material", 600, 120);
     const ConnectorId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
     tool._create_frame(100, 700);
-    const ItemId frame = ids_of(tool.model.frames).back();
+    const FrameId frame = typed_ids(tool.model.frames).back();
     const int lane = tool._create_swimlane(40, 1200);
     const int meander = tool._create_meander("meander_up", 800, 900);
     const RhombData& r = *tool.model.find_rhomb(rhomb);
@@ -362,7 +362,7 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     const int rhomb = tool._create_rhomb("raute_information", 300, 300);
     tool._create_frame(100, 700);
-    const ItemId frame = ids_of(tool.model.frames).back();
+    const FrameId frame = typed_ids(tool.model.frames).back();
     const int meander = tool._create_meander("meander_down", 800, 900);
     struct Case {
         std::function<void()> open;
@@ -397,7 +397,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     opened.clear();
     tool.canvas.delete_item(tool.views.rhomb(rhomb)->label);
     tool._edit_rhomb_label(rhomb, 0, 0);
-    tool._edit_frame_text(424242, 0, 0);
+    tool._edit_frame_text(FrameId{424242}, 0, 0);
     tool._edit_meander_text(4242, 0, 0);
     tool._edit_swimlane_text(4242, 0, 0);
     EXPECT_TRUE(opened.empty());

@@ -20,7 +20,7 @@ struct Search : ::testing::Test {
     std::vector<bool> ui_states;  // what the toggle and field were told to show
 
     BoxId prod{};
-    ItemId frame = 0;
+    FrameId frame{};
     ConnectorId line{};
     int rhomb = 0, meander = 0, lane = 0;
 
@@ -36,7 +36,7 @@ struct Search : ::testing::Test {
         rhomb = tool._create_rhomb("raute_material", 600, 120);
         tool.canvas.set_text(rhomb_label(), "Lagerbestand");
         tool._create_frame(100, 700);
-        frame = ids_of(tool.model.frames).back();
+        frame = typed_ids(tool.model.frames).back();
         tool.canvas.set_text(frame_text(), "Fertigwarenlager");
         meander = tool._create_meander("meander_up", 800, 900);
         tool.canvas.set_text(meander_text(), "Lager 2");

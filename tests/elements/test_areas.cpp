@@ -19,12 +19,12 @@ struct Areas : ::testing::Test {
 
     Areas() { tool.canvas.set_viewport_size(1200, 800); }
 
-    int frame_at(double x, double y) {
+    FrameId frame_at(double x, double y) {
         tool._create_frame(x, y);
-        return ids_of(tool.model.frames).back();
+        return typed_ids(tool.model.frames).back();
     }
-    const FrameData& frame(int id) { return *tool.model.find_frame(id); }
-    const FrameView& items(int id) { return *tool.views.frame(id); }
+    const FrameData& frame(FrameId id) { return *tool.model.find_frame(id); }
+    const FrameView& items(FrameId id) { return *tool.views.frame(id); }
     Rect box_of(ItemId item) { return *tool.canvas.bbox(item); }
     std::vector<double> coords(ItemId item) { return tool.canvas.coords(item); }
     void drag(std::vector<std::pair<double, double>> path) {
@@ -48,11 +48,11 @@ struct Areas : ::testing::Test {
 }  // namespace
 
 TEST_F(Areas, FrameIsSnappedAndLaidOutAtFullAndHalfZoom) {
-    const int key = frame_at(95, 135);
+    const FrameId key = frame_at(95, 135);
     const FrameData& f = frame(key);
     const FrameView& v = items(key);
     EXPECT_EQ(f.id, 1);
-    EXPECT_EQ(key, 1);
+    EXPECT_EQ(key, FrameId{1});
     EXPECT_EQ(tool.views.element_of(v.handles[2]), (ElementRef{ElementKind::Frame, 1}));
     EXPECT_EQ((std::vector<double>{f.log_x, f.log_y, f.log_width, f.log_height}),
               (std::vector<double>{100, 140, 240, 140}));
@@ -79,7 +79,7 @@ TEST_F(Areas, FrameIsHitOnlyAlongItsOutlineSoElementsInsideStayReachable) {
 }
 
 TEST_F(Areas, FrameCornerHandlesResizeDownToTheMinimumAndMoveSnapsTheFrame) {
-    const int key = frame_at(100, 140);  // 100,140 .. 340,280
+    const FrameId key = frame_at(100, 140);  // 100,140 .. 340,280
     // The top-left handle dragged far towards bottom-right stops at 240 x 140;
     // the right and bottom edges stay.
     drag({{100, 140}, {130, 170}, {500, 500}});
@@ -200,7 +200,7 @@ TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
 }
 
 TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {
-    const int key = frame_at(100, 100);
+    const FrameId key = frame_at(100, 100);
     const std::string title = "Fertigungsbereich Nord mit Vormontage, Endmontage und Prüffeld";
     tool.canvas.set_text(items(key).text, title);
     for (double z : {1.0, 0.5, 1.5}) {

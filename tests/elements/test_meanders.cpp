@@ -182,10 +182,10 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_left)->outline, COLOR_SELECTION);
     // Ctrl adds the frame; dragging the meander moves both, snapped at the end.
     tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
-    ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(ids_of(tool.model.frames).back())->rect), 1u);
+    ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(typed_ids(tool.model.frames).back())->rect), 1u);
     drag({{200, 380}, {233, 411}});
     EXPECT_EQ(base_points(id), (CoordVec{140, 440, 340, 440}));
-    const FrameData& f = *tool.model.find_frame(ids_of(tool.model.frames).back());
+    const FrameData& f = *tool.model.find_frame(typed_ids(tool.model.frames).back());
     EXPECT_EQ(f.log_x, 540);
     EXPECT_EQ(f.log_y, 340);
     EXPECT_TRUE(tool.ui.selected_items.empty());

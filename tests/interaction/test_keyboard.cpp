@@ -198,6 +198,6 @@ TEST_F(Keyboard, AccessibleNamesGiveTheKindAndTheMainText) {
     const auto arc = insert("meander_down");
     EXPECT_EQ(element_accessible_name(tool, *arc).rfind("DLZ-Meanderbogen unten", 0), 0u);
     const auto frame = insert("rahmen");
-    tool.editor.frame(static_cast<int>(frame->key))->title = "Werk 1";
+    tool.editor.frame(FrameId{static_cast<int>(frame->key)})->title = "Werk 1";
     EXPECT_EQ(element_accessible_name(tool, *frame), "Rahmen: Werk 1");
 }

@@ -154,7 +154,7 @@ TEST_F(Pointer, AClickSelectsTheElementAloneAndTheKeysActOnIt) {
 TEST_F(Pointer, AClickSelectsEachKindByTheItemARubberBandWouldPick) {
     const int rhomb = tool._create_rhomb("raute_material", 700, 700);
     tool._create_frame(1000, 100);
-    const int frame = ids_of(tool.model.frames).back();
+    const FrameId frame = typed_ids(tool.model.frames).back();
     const int meander = tool._create_meander("meander_up", 100, 500);
     struct Case {
         const char* kind;

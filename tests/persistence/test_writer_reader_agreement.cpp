@@ -78,7 +78,7 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place_pair(c.start.log_x, c.end.log_x, to_x);
         place_pair(c.start.log_y, c.end.log_y, to_y);
     }
-    for (ItemId k : ids_of(tool.model.frames)) {
+    for (FrameId k : typed_ids(tool.model.frames)) {
         FrameData& f = *tool.editor.frame(k);
         place(f.log_x, to_x);
         place(f.log_y, to_y);
@@ -124,9 +124,9 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
                  ConnectorData& c = *t.editor.connector(k);
                  if (t.views.connector(ConnectorId{c.id})->top_label) t.set_shown_text(c.top_text, t.views.connector(ConnectorId{c.id})->top_label, label);
              }
-             for (ItemId k : ids_of(t.model.frames)) {
+             for (FrameId k : typed_ids(t.model.frames)) {
                  FrameData& f = *t.editor.frame(k);
-                 t.set_shown_text(f.title, t.views.frame(f.id)->text, label);
+                 t.set_shown_text(f.title, t.views.frame(k)->text, label);
              }
              for (int k : ids_of(t.model.meanders)) {
                  MeanderData& m = *t.editor.meander(k);

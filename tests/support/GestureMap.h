@@ -20,7 +20,7 @@ struct Map {
     ScriptedPlatform platform;
     ValueStreamTool tool{platform};
     BoxId a{}, b{}, c{}, d{}, single{}, fixed_marker{}, free_marker{};
-    ItemId frame = 0;
+    FrameId frame{};
     ConnectorId docked_flow{}, free_flow{};
     int lane = 0, meander = 0;
     int menus = 0;
@@ -43,7 +43,7 @@ struct Map {
         tool._connector_snap_selected_end_to_port(box_shown(a).ports[1]);
         free_flow = add_connector(tool, "pushinfoconnector", 600, 700, 840, 700);
         tool._create_frame(100, 700);
-        frame = ids_of(tool.model.frames).back();
+        frame = typed_ids(tool.model.frames).back();
         lane = tool._create_swimlane(20, 1000);
         meander = tool._create_meander("meander_up", 900, 800);
         tool._create_circlebox("schrittmacher", 400, 300);
