@@ -516,6 +516,22 @@ void BM_RecoveryPollNoChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RecoveryPollNoChange)->Apply(sizes);
 
+// The same with the map unsaved and its snapshot written: each poll of the
+// window while the user works on an unsaved map.
+void BM_RecoveryPollNoChangeUnsaved(benchmark::State& state) {
+    OpenedMap map(static_cast<int>(state.range(0)));
+    const QString folder = scratch().filePath("Wiederherstellung");
+    Recovery recovery(*map.tool, folder.toStdString(), "bench", 1);
+    map.tool->editor.box(box_ids(map.tool->model).front())->log_x += 20;
+    std::int64_t now = 0;
+    for (int i = 0; i < 3; ++i) recovery.tick(now += 1000);  // seen, pending, written
+    recovery.wait_for_write();
+    if (!recovery.unsaved()) state.SkipWithError("the map is not unsaved");
+    for (auto _ : state) recovery.tick(now += 1000);
+    recovery.wait_for_write();
+}
+BENCHMARK(BM_RecoveryPollNoChangeUnsaved)->Apply(sizes);
+
 // A full repaint of a 1600 x 1000 view in the middle of the map; the second
 // argument is the zoom in percent.
 void BM_Repaint1600x1000(benchmark::State& state) {

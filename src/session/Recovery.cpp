@@ -172,13 +172,14 @@ bool Recovery::tick(std::int64_t now_ms) {
         seen_revision_ = tool_.model.revision;  // reading it may bring its field setup up to date
         if (!seen_ || !now.same_content(*seen_)) {
             seen_ = std::move(now);
+            written_is_seen_ = false;
             update_flags();
         }
     }
     if (!unsaved_) {
         pending_since_.reset();
         if (written_) remove_snapshot();
-    } else if (written_ && seen_->same_content(*written_)) {
+    } else if (written_matches_seen()) {
         pending_since_.reset();
     } else {
         if (!pending_since_) pending_since_ = now_ms;
@@ -200,9 +201,16 @@ bool Recovery::tick(std::int64_t now_ms) {
 
 void Recovery::update_flags() { unsaved_ = !baseline_ || !seen_->same_content(*baseline_); }
 
+bool Recovery::written_matches_seen() {
+    if (!written_) return false;
+    if (!written_is_seen_) written_is_seen_ = seen_->same_content(*written_);
+    return written_is_seen_;
+}
+
 void Recovery::write_snapshot(bool wait) {
     wait_for_write();
     written_ = seen_;
+    written_is_seen_ = true;
     pending_since_.reset();
     DocumentMeta meta = tool_.document_meta();
     ordered_json info;
@@ -236,6 +244,7 @@ void Recovery::remove_snapshot() {
 void Recovery::settled() {
     baseline_ = tool_.document();
     seen_ = baseline_;
+    written_is_seen_ = false;
     update_flags();
     remove_snapshot();
 }
@@ -327,6 +336,7 @@ void Recovery::offer_at_start() {
         // before the old one goes.
         baseline_.reset();
         seen_ = tool_.document();
+        written_is_seen_ = false;
         update_flags();
         write_snapshot(true);
         QFile::remove(path);

@@ -74,6 +74,7 @@ private:
     void write_snapshot(bool wait);
     void remove_snapshot();
     void update_flags();
+    bool written_matches_seen();
     void take_write_result(const std::string& error);
     // Tells the other running instances which file this one has open, and
     // the user when one of them has it open too.
@@ -90,6 +91,9 @@ private:
     std::optional<Document> seen_;
     std::uint64_t seen_revision_ = 0;  // the diagram's revision when seen_ was taken
     std::optional<Document> written_;
+    // written_ holds what seen_ holds: known after a write or one comparison,
+    // so that an idle poll of an unsaved map compares nothing.
+    bool written_is_seen_ = false;
     std::optional<std::int64_t> pending_since_;
     bool unsaved_ = false;
     bool reported_unsaved_ = false;  // as the last poll told the shell
