@@ -57,6 +57,7 @@ bool ValueStreamTool::_connector_is_valid_drop_port(ConnectorId conn_id, std::op
 void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
     const std::optional<PortRef> port = views.port_of(port_id);
     if (!port) return;
+    keep_port_for_cancel(*port);
     PortLink& link = reg.port_links[*port];  // a port without a record gets an empty one
     const std::pair<ConnectorId, std::string> pair{conn_id, end};
     if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end()) {
@@ -70,6 +71,7 @@ void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, c
                                                           std::optional<ItemId> port_id) {
     const std::optional<PortRef> port = port_id ? views.port_of(*port_id) : std::nullopt;
     if (!port) return;
+    keep_port_for_cancel(*port);
     const auto link = reg.port_links.find(*port);
     if (link == reg.port_links.end()) return;
     const std::size_t was = link->second.connections.size();

@@ -35,12 +35,12 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         ui.dragging = false;
         canvas.scan_mark(event.x, event.y);
         if (hooks.set_cursor) hooks.set_cursor(CursorShape::Move);
-        ui.gesture_snapshot = take_gesture_snapshot();
+        begin_gesture();
         return;
     }
     const bool inserted = ui.armed_element_type && _create_armed_element_at_canvas(cx, cy);
     // After an insertion, so that cancelling leaves the new element where it was placed.
-    ui.gesture_snapshot = take_gesture_snapshot();
+    begin_gesture();
     if (inserted) return;
 
     const double r = SNAP_PICK_RADIUS;
@@ -413,7 +413,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         ValueStreamTool& tool;
         ~CommitAtEnd() { tool.end_pointer_edit(); }
     } commit_at_end{*this};
-    ui.gesture_snapshot.reset();
+    ui.gesture.reset();
     if (ui.gesture_cancelled) {
         ui.gesture_cancelled = false;
         return;

@@ -145,31 +145,12 @@ struct DragData {
     DragExtra extra;
 };
 
-// Where every element stood when the left button went down, so that a
-// cancelled gesture puts back exactly what it changed and nothing else.
-struct GestureSnapshot {
-    struct Box {
-        BoxId id;
-        double x, y;
-        bool fixed;
-        std::optional<std::string> target_type, fixpoint_key;
-        std::optional<long long> target_id;
-        std::optional<int> target_persistent_id;
-    };
-    struct Connection {
-        ConnectorId id;
-        double x1, y1, x2, y2;
-        std::optional<PortRef> start_port, end_port;
-        std::optional<int> start_box_id, start_port_index, end_box_id, end_port_index;
-    };
-    struct Place {  // an element known by its key and up to four values
-        long long key;
-        double a, b, c, d;
-    };
-    std::vector<Box> boxes;
-    std::vector<Connection> connections;
-    std::vector<Place> rhombs, frames, swimlanes, meanders, meander_sums;
-    std::map<PortRef, std::vector<std::pair<ConnectorId, std::string>>> docked;  // port -> ends
+// What a cancelled gesture needs beside the editor's recording, which holds
+// every element it changed as it was at the press: the ends listed on the
+// ports it docked or undocked at, as they were (their order is the order a
+// port's ends are stepped through).
+struct GestureStart {
+    std::map<PortRef, decltype(PortLink::connections)> ports_before;
 };
 
 struct InteractionState {
@@ -197,7 +178,7 @@ struct InteractionState {
     std::optional<ElementRef> click_selects;
     // Set from a left press on the drawing area until its release: the
     // gesture that Escape, a lost focus or a lost pointer grab cancels.
-    std::optional<GestureSnapshot> gesture_snapshot;
+    std::optional<GestureStart> gesture;
     // A cancelled gesture's remaining motion and release do nothing.
     bool gesture_cancelled = false;
     std::optional<ConnectorId> _context_connector;
@@ -515,10 +496,16 @@ public:
     void select_all();
 
     // --- gestures ------------------------------------------------------------
-    GestureSnapshot take_gesture_snapshot() const;
-    // Puts back every element that differs from the snapshot and redraws it.
-    void restore_gesture_snapshot(const GestureSnapshot& snapshot);
-    bool gesture_in_progress() const { return ui.gesture_snapshot.has_value(); }
+    // Starts the gesture of a press: what the step holds so far (an element
+    // the press inserted, changes made outside a step) is set aside, so that
+    // the editor's recording holds only what the gesture changes.
+    void begin_gesture();
+    // Before the ends listed at a port change during a gesture.
+    void keep_port_for_cancel(const PortRef& port);
+    // Puts back what the gesture changed, as the recording kept it, and
+    // redraws it.
+    void revert_gesture(const GestureStart& start);
+    bool gesture_in_progress() const { return ui.gesture.has_value(); }
     // Ends the gesture begun by the last press as if it never happened.
     void cancel_gesture();
 

@@ -105,6 +105,66 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
     EXPECT_EQ(tool.connector_ui.mode, "idle");
 }
 
+// A cancel takes back the gesture and nothing before it: an element its
+// press inserted stays where it was placed, and a change made outside any
+// step before the press is kept and becomes part of the press's step.
+TEST_F(Gestures, CancelKeepsWhatCameBeforeTheGesture) {
+    tool._on_element_drag_start(13, 10, 10);  // "Push-Infofluss"
+    tool._on_global_drag_end(10, 10);
+    const std::size_t flows = tool.model.connectors.size();
+    const std::size_t steps = tool.history.undo_count();
+    tool._on_canvas_button_press({.x = 1000, .y = 150});
+    ASSERT_EQ(tool.model.connectors.size(), flows + 1);
+    const ConnectorId added{tool.model.connectors.back().id};
+    const ConnectorData placed = conn(added);
+    tool._on_canvas_motion({.x = 1100, .y = 300});
+    ASSERT_NE(conn(added).end.log_x, placed.end.log_x);
+    tool._on_escape();
+    tool._on_canvas_button_release({.x = 1100, .y = 300});
+    ASSERT_TRUE(tool.model.contains(added));
+    EXPECT_EQ(conn(added), placed);
+    EXPECT_EQ(tool.history.undo_count(), steps + 1);
+    tool.undo();
+    EXPECT_FALSE(tool.model.contains(added));
+
+    tool.editor.move_to(element_ref(single), 140, 400);
+    tool._update_box_canvas_geometry(single);
+    const auto [x, y] = centre(shape(d));
+    tool._on_canvas_button_press({.x = x, .y = y});
+    tool._on_canvas_motion({.x = x + 100, .y = y + 60});
+    tool.cancel_gesture();
+    EXPECT_EQ(box(single).log_x, 140);
+    EXPECT_EQ(box(d).log_x, 1200);
+    ASSERT_EQ(tool.history.undo_count(), steps + 1);
+    tool.undo();
+    EXPECT_EQ(box(single).log_x, 100);
+}
+
+// The ends at a port are stepped through in the order they are listed: a
+// cancelled drag of one of them off the port lists it where it was.
+TEST_F(Gestures, CancelledEndDragKeepsTheOrderOfThePortsEnds) {
+    for (int i = 0; i < 2; ++i) {
+        tool._create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
+        tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
+        tool._connector_reset_state();
+    }
+    const ItemId port = box_shown(b).ports[3];
+    const auto listed = tool.docked_at(port)->connections;
+    ASSERT_EQ(listed.size(), 3u);
+    ASSERT_EQ(listed.front().first, docked_flow);
+    // The first click on the port selects its first end, the next press grabs that end.
+    const auto [px, py] = centre(port);
+    tool._on_canvas_button_press({.x = px, .y = py});
+    tool._on_canvas_button_release({.x = px, .y = py});
+    ASSERT_EQ(tool.connector_ui.connection_id, docked_flow);
+    const auto [x, y] = centre(conn_view(docked_flow).end_dot);
+    tool._on_canvas_button_press({.x = x, .y = y});
+    tool._on_canvas_motion({.x = x + 40, .y = y + 230});
+    ASSERT_FALSE(conn(docked_flow).end.port.has_value());
+    tool._on_escape();
+    EXPECT_EQ(tool.docked_at(port)->connections, listed);
+}
+
 TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
     tool._on_element_drag_start(0, 10, 10);
     tool._on_global_drag_end(10, 10);
