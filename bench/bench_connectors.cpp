@@ -61,7 +61,7 @@ struct Scene {
             }
         tool->_on_canvas_button_press({.x = px, .y = py});
         tool->_on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
-        if (tool->ui.drag_data.type != std::string("box")) {
+        if (!tool->ui.gesture || !tool->ui.gesture->drag<BoxDrag>()) {
             state.SkipWithError("the press did not grab the box");
             return;
         }

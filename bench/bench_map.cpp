@@ -256,7 +256,8 @@ void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
     const double px = hub.px, py = hub.py;
     t._on_canvas_button_press({.x = px, .y = py});
     t._on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
-    if (t.ui.drag_data.type != std::string("box") || t.ui.drag_data.extra.box != hub.box) {
+    const BoxDrag* grabbed = t.ui.gesture ? t.ui.gesture->drag<BoxDrag>() : nullptr;
+    if (!grabbed || grabbed->box != hub.box) {
         state.SkipWithError("the press did not grab the box");
         return;
     }

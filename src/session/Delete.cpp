@@ -256,26 +256,14 @@ void ValueStreamTool::forget_deleted_references() {
     for (auto it = fills.begin(); it != fills.end();) it = canvas.exists(it->first) ? std::next(it) : fills.erase(it);
 
     // A grab of a deleted element ends with it.
-    if (ui.drag_data.item && ui.drag_data.type) {
-        const std::string& type = *ui.drag_data.type;
-        const ItemId item = *ui.drag_data.item;
-        bool gone = false;
-        if (type == "box") gone = !ui.drag_data.extra.box || !model.contains(*ui.drag_data.extra.box);
-        else if (type == "connection")
-            gone = !ui.drag_data.extra.connector || !model.contains(*ui.drag_data.extra.connector);
-        else if (type == "frame" || type == "frame_resize") gone = !model.contains(ElementKind::Frame, item);
-        else if (type == "rhomb") gone = !model.contains(ElementKind::Rhomb, item);
-        else if (type == "swimlane" || type == "swimlane_resize") gone = !model.contains(ElementKind::Swimlane, item);
-        else if (type == "meander_sum") gone = !model.contains(ElementKind::MeanderSum, item);
-        else if (type == "meander_resize") gone = !model.contains(ElementKind::Meander, item);
-        else if (type == "meander") gone = !canvas.exists(item);
-        if (gone) {
-            ui.drag_data.item.reset();
-            ui.drag_data.type.reset();
-            ui.drag_data.extra = DragExtra{};
-            ui.dragging = false;
+    if (ui.gesture)
+        if (const ElementDrag* drag = ui.gesture->element()) {
+            const ElementRef grabbed = std::visit([](const auto& g) { return g.grabbed(); }, *drag);
+            if (!model.contains(grabbed.kind, grabbed.id)) {
+                ui.gesture->kind = NoDrag{};
+                ui.dragging = false;
+            }
         }
-    }
 }
 
 // --- one element, the selection ---------------------------------------------------

@@ -271,15 +271,12 @@ void ValueStreamTool::fix_marker_to_nearest_point(BoxId box_id) {
     if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
     const FixationPoint* p = _find_nearest_fixation_point_for_marker(m->log_x, m->log_y, box_id);
     if (!p) return;
-    ui.drag_data.extra.preview_fixation_point = FixationKey{p->target_type, p->target_id, p->fixpoint_key};
-    finish_marker_drag(box_id, true);
-    ui.drag_data.extra.preview_fixation_point.reset();
+    finish_marker_drag(box_id, true, FixationKey{p->target_type, p->target_id, p->fixpoint_key});
 }
 
-void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged) {
+void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged, const std::optional<FixationKey>& preview) {
     BoxData* m = editor.box(box_id);
     if (m && _is_fixatable_marker_circlebox(box_id)) {
-        const std::optional<FixationKey> preview = ui.drag_data.extra.preview_fixation_point;
         FixationPoint* p = preview ? fixation.find(*preview) : nullptr;
         if (p && p->marker_log_x && p->marker_log_y) {
             release_marker_fixation(box_id);

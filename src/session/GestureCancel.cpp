@@ -30,7 +30,7 @@ bool same_fixation(const BoxData& a, const BoxData& b) {
 }  // namespace
 
 void ValueStreamTool::begin_gesture() {
-    ui.gesture = GestureStart{};
+    ui.gesture = PointerGesture{};
     // Carried into the step as it is, so that a cancel takes back only what
     // follows; the press itself pays nothing when the recording is empty.
     if (step_baseline_ && editor.has_changes()) carried_ = pending_step();
@@ -43,7 +43,7 @@ void ValueStreamTool::keep_port_for_cancel(const PortRef& port) {
     ui.gesture->ports_before[port] = link == links.end() ? decltype(PortLink::connections){} : link->second.connections;
 }
 
-void ValueStreamTool::revert_gesture(const GestureStart& start) {
+void ValueStreamTool::revert_gesture(const PointerGesture& start) {
     ChangeSet done = editor.take_changes();
     if (!changed_in_place(done)) {
         // Something was added or deleted meanwhile: the step is applied
@@ -76,7 +76,7 @@ void ValueStreamTool::revert_gesture(const GestureStart& start) {
                     fixation.occupy(*p, id);
     }
     for (const auto& c : done.rhombs) *editor.rhomb(element_id(*c.before)) = *c.before;
-    for (const auto& c : done.frames) *editor.frame(element_id(*c.before)) = *c.before;
+    for (const auto& c : done.frames) *editor.frame(typed_id(*c.before)) = *c.before;
     for (const auto& c : done.swimlanes) *editor.swimlane(element_id(*c.before)) = *c.before;
     for (const auto& c : done.meanders) *editor.meander(element_id(*c.before)) = *c.before;
     for (const auto& c : done.meander_sums) *editor.meander_sum(element_id(*c.before)) = *c.before;
@@ -101,7 +101,7 @@ void ValueStreamTool::revert_gesture(const GestureStart& start) {
         // Ends spread on the port take their places again.
         redraw_connectors_sharing(port, ConnectorId{0});
     }
-    for (const auto& c : done.frames) _update_frame_canvas_geometry(element_id(*c.before));
+    for (const auto& c : done.frames) _update_frame_canvas_geometry(typed_id(*c.before));
     for (const auto& c : done.swimlanes) _update_swimlane_canvas_geometry(element_id(*c.before));
     for (const auto& c : done.meanders) _update_meander_canvas_geometry(element_id(*c.before));
     for (const auto& c : done.meander_sums) _update_meander_sum_canvas_geometry(element_id(*c.before));
@@ -116,7 +116,7 @@ void ValueStreamTool::cancel_gesture() {
         ValueStreamTool& tool;
         ~CommitAtEnd() { tool.end_pointer_edit(); }
     } commit_at_end{*this};
-    std::optional<GestureStart> start = std::move(ui.gesture);
+    std::optional<PointerGesture> start = std::move(ui.gesture);
     ui.gesture.reset();
     ui.gesture_cancelled = true;
     const bool connector_gesture = connector_ui.pending_dot_press || connector_ui.dot_drag_active ||
@@ -133,11 +133,8 @@ void ValueStreamTool::cancel_gesture() {
     ui.group_drag_last.reset();
     ui.group_drag_total_dx = ui.group_drag_total_dy = 0;
     ui.dragging = false;
-    ui.drag_data.item.reset();
-    ui.drag_data.type.reset();
-    ui.drag_data.press_canvas_x.reset();
-    ui.drag_data.press_canvas_y.reset();
-    ui.drag_data.extra = DragExtra{};
+    if (start)
+        if (ElementDrag* drag = start->element()) std::visit([&](auto& g) { g.end(*this); }, *drag);
     _hide_meander_alignment_guides();
     _hide_fixation_point_debug_overlay();
     if (connector_gesture) _connector_reset_state();

@@ -18,7 +18,283 @@ std::optional<std::string> first_tag_with_prefix(const Canvas& canvas, ItemId it
     return std::nullopt;
 }
 
+// The common move rule: offset from the press, one axis with Shift,
+// snapped, and kept off the world's top and left edge.
+std::pair<double, double> moved(const PointerStep& step, const GrabPoint& grab,
+                                double start_x, double start_y, double min_x, double min_y) {
+    double dx = step.log_x - grab.x, dy = step.log_y - grab.y;
+    if (step.shift) {
+        if (std::fabs(dx) > std::fabs(dy)) dy = 0;
+        else dx = 0;
+    }
+    return {std::max(min_x, snap_logical(start_x + dx)), std::max(min_y, snap_logical(start_y + dy))};
+}
+
 }  // namespace
+
+// --- the element drags ---------------------------------------------------------
+// Every step reads the element afresh: a drag never keeps a pointer into the document.
+
+void BoxDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    BoxData* b = tool.editor.box(box);
+    if (!b) return;
+    auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
+    snap.reset();
+    if (marker) {
+        // The first real drag step frees a fixed marker.
+        if (b->is_marker_fixated) tool.release_marker_fixation(box);
+        if (const FixationPoint* p = tool._find_nearest_fixation_point_for_marker(nx, ny, box)) {
+            snap = FixationKey{p->target_type, p->target_id, p->fixpoint_key};
+            nx = *p->marker_log_x;
+            ny = *p->marker_log_y;
+        }
+        tool.show_snap_point(snap);
+    }
+    tool.editor.move_to(element_ref(box), nx, ny);
+    const std::vector<ItemId> ports = tool.views.box(box)->ports;
+    tool._update_box_canvas_geometry(box);
+    tool._update_all_connected_connections(ports);
+    tool._refresh_search_after_geometry_update();
+}
+
+void BoxDrag::release(ValueStreamTool& tool, const PointerRelease& how) {
+    if (marker) return tool.finish_marker_drag(box, how.dragged, snap);
+    if (!tool.model.contains(box)) return;
+    tool.editor.snap_to_grid(element_ref(box));
+    const std::vector<ItemId> ports = tool.views.box(box)->ports;
+    tool._update_box_canvas_geometry(box);
+    tool._refresh_search_after_geometry_update();
+    tool._update_all_connected_connections(ports);
+}
+
+void BoxDrag::end(ValueStreamTool& tool) { tool._hide_fixation_point_debug_overlay(); }
+
+void RhombDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    if (!tool.editor.rhomb(rhomb)) return;
+    const auto [nx, ny] = moved(step, grab, start_x, start_y, 60, 60);
+    tool.editor.move_to(grabbed(), nx, ny);
+    tool._update_rhomb_canvas_geometry(rhomb);
+    tool._update_all_connected_connections(tool.views.rhomb(rhomb)->ports);
+    tool._refresh_search_after_geometry_update();
+}
+
+void RhombDrag::release(ValueStreamTool& tool, const PointerRelease&) {
+    if (!tool.model.contains(ElementKind::Rhomb, rhomb)) return;
+    tool.editor.snap_to_grid(grabbed());
+    tool._update_rhomb_canvas_geometry(rhomb);
+    tool._refresh_search_after_geometry_update();
+    tool._update_all_connected_connections(tool.views.rhomb(rhomb)->ports);
+}
+
+void ConnectorDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    const ConnectorData* c = tool.editor.connector(connector);
+    if (!c) return;
+    // The midpoint follows the common rule; both ends keep their offsets.
+    const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
+    const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
+    tool.editor.translate(grabbed(), nx - mid_x, ny - mid_y);
+    tool._update_connector_canvas_geometry(connector);
+    tool._connector_paint_connection_idle(connector);
+    tool._update_all_connected_connections(tool.connector_view(connector)->conn_ports);
+    tool._refresh_search_after_geometry_update();
+}
+
+void ConnectorDrag::release(ValueStreamTool& tool, const PointerRelease&) {
+    const ConnectorData* c = tool.model.find_connector(connector);
+    if (!c || c->start.port || c->end.port) return;
+    tool.editor.snap_to_grid(grabbed());
+    tool._update_connector_canvas_geometry(connector);
+    tool._update_all_connected_connections(tool.connector_view(connector)->conn_ports);
+    tool._refresh_search_after_geometry_update();
+}
+
+void FrameDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    if (!tool.editor.frame(frame)) return;
+    const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
+    tool.editor.move_to(grabbed(), nx, ny);
+    tool._update_frame_canvas_geometry(frame);
+    tool._refresh_search_after_geometry_update();
+}
+
+void FrameDrag::release(ValueStreamTool& tool, const PointerRelease&) {
+    if (!tool.model.find_frame(frame)) return;
+    tool.editor.snap_to_grid(grabbed());
+    tool._update_frame_canvas_geometry(frame);
+    tool._refresh_search_after_geometry_update();
+}
+
+void FrameResize::move(ValueStreamTool& tool, const PointerStep& step) {
+    if (!tool.editor.frame(frame)) return;
+    double l = left, t = top, r = left + width, b = top + height;
+    const bool moves_left = corner == FrameCorner::TopLeft || corner == FrameCorner::BottomLeft;
+    const bool moves_top = corner == FrameCorner::TopLeft || corner == FrameCorner::TopRight;
+    (moves_left ? l : r) = step.log_x;
+    (moves_top ? t : b) = step.log_y;
+    l = snap_logical(l), r = snap_logical(r), t = snap_logical(t), b = snap_logical(b);
+    if (r - l < FRAME_DEFAULT_WIDTH) {
+        if (moves_left) l = r - FRAME_DEFAULT_WIDTH;
+        else r = l + FRAME_DEFAULT_WIDTH;
+    }
+    if (b - t < FRAME_DEFAULT_HEIGHT) {
+        if (moves_top) t = b - FRAME_DEFAULT_HEIGHT;
+        else b = t + FRAME_DEFAULT_HEIGHT;
+    }
+    tool.editor.set_rect(grabbed(), std::min(l, r), std::min(t, b), std::fabs(r - l), std::fabs(b - t));
+    tool._update_frame_canvas_geometry(frame);
+}
+
+void SwimlaneDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    const SwimlaneData* sl = tool.editor.swimlane(lane);
+    if (!sl) return;
+    tool.editor.move_to(grabbed(), sl->dict_swimlane_log_x, snap_logical(start_y + step.log_y - grab.y));
+    tool._update_swimlane_canvas_geometry(lane);
+}
+
+void SwimlaneResize::move(ValueStreamTool& tool, const PointerStep& step) {
+    if (!tool.editor.swimlane(lane)) return;
+    const double h = start_height + step.log_y - grab.y;
+    tool.editor.set_height(grabbed(), snap_logical(std::clamp(h, 200.0, 600.0)));
+    tool._update_swimlane_canvas_geometry(lane);
+}
+
+void MeanderDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    const MeanderData* m = tool.editor.meander(meander);
+    if (!m) return;
+    tool._show_meander_alignment_guides();
+    auto [nx, ny] = moved(step, grab, x1, y1, 20, -1e300);
+    // Neither base point may rise above y 40.
+    const double dy = m->dict_meander_log_y1 - m->dict_meander_log_y2;
+    ny = std::max(ny, dy >= 0 ? 40 + dy : 40.0);
+    tool.editor.move_to(grabbed(), nx, ny);
+    tool._update_meander_canvas_geometry(meander);
+    tool._refresh_search_after_geometry_update();
+}
+
+void MeanderDrag::release(ValueStreamTool& tool, const PointerRelease&) {
+    if (!tool.model.contains(ElementKind::Meander, meander)) return;
+    tool.editor.snap_to_grid(grabbed());
+    tool._update_meander_canvas_geometry(meander);
+    tool._refresh_search_after_geometry_update();
+}
+
+void MeanderDrag::end(ValueStreamTool& tool) { tool._hide_meander_alignment_guides(); }
+
+void MeanderResize::move(ValueStreamTool& tool, const PointerStep& step) {
+    if (!tool.editor.meander(meander)) return;
+    tool._show_meander_alignment_guides();
+    double a_x = x1, a_y = y1, b_x = x2, b_y = y2;
+    const bool start = point == MeanderEnd::Start;
+    (start ? a_x : b_x) = step.log_x;
+    (start ? a_y : b_y) = step.log_y;
+    a_x = snap_logical(a_x), a_y = snap_logical(a_y), b_x = snap_logical(b_x), b_y = snap_logical(b_y);
+    // The grabbed point gives way, so the meander keeps 80 units of width.
+    const double min_width = GRID_SIZE * 4;
+    for (int pass = 0; pass < 2 && b_x - a_x < min_width; ++pass) {
+        if (start) a_x = b_x - min_width;
+        else b_x = a_x + min_width;
+    }
+    tool.editor.set_points(grabbed(), a_x, a_y, b_x, b_y);
+    tool._update_meander_canvas_geometry(meander);
+}
+
+void MeanderResize::end(ValueStreamTool& tool) { tool._hide_meander_alignment_guides(); }
+
+void MeanderSumDrag::move(ValueStreamTool& tool, const PointerStep& step) {
+    if (!tool.editor.meander_sum(sum)) return;
+    const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
+    tool.editor.move_to(grabbed(), nx, ny);
+    tool._update_meander_sum_canvas_geometry(sum);
+}
+
+void MeanderSumDrag::release(ValueStreamTool& tool, const PointerRelease&) {
+    if (!tool.model.contains(ElementKind::MeanderSum, sum)) return;
+    tool.editor.snap_to_grid(grabbed());
+    tool._update_meander_sum_canvas_geometry(sum);
+}
+
+// --- choosing the gesture at the press -----------------------------------------
+
+std::optional<ElementDrag> ValueStreamTool::grab_element(ItemId top, const GrabPoint& at) const {
+    if (canvas.has_tag(top, "box"))
+        if (const std::optional<BoxId> id = box_of_item(top)) {
+            const BoxData& box = *model.find_box(*id);
+            return BoxDrag{*id, at, box.log_x, box.log_y, _is_fixatable_marker_circlebox(*id), std::nullopt};
+        }
+    if (canvas.has_tag(top, "rhomb")) {
+        auto tag = first_tag_with_prefix(canvas, top, "rhomb_");
+        std::optional<int> id;
+        if (tag) {
+            try {
+                id = std::stoi(tag->substr(6));
+            } catch (...) {
+            }
+        }
+        if (const RhombData* r = id ? model.find_rhomb(*id) : nullptr)
+            return RhombDrag{*id, at, r->dict_rhomb_log_x, r->dict_rhomb_log_y};
+    }
+    if (canvas.has_tag(top, "connection")) {
+        // Only a connector with both ends free moves as a whole.
+        const auto line = connector_of_item(top);
+        const ConnectorData* c = line ? model.find_connector(*line) : nullptr;
+        if (c && !c->start.port && !c->end.port)
+            return ConnectorDrag{*line, at, (c->start.log_x + c->end.log_x) / 2, (c->start.log_y + c->end.log_y) / 2};
+        if (c) qCDebug(lcInteraction) << "Verbinder ist angedockt und wird nicht als Ganzes verschoben.";
+    }
+    // Resize handles first: they carry their element's kind tag as well.
+    if (canvas.has_tag(top, "frame_handle")) {
+        std::optional<FrameCorner> corner;
+        for (auto [tag, c] : {std::pair{"handle_tl", FrameCorner::TopLeft}, std::pair{"handle_tr", FrameCorner::TopRight},
+                              std::pair{"handle_bl", FrameCorner::BottomLeft}, std::pair{"handle_br", FrameCorner::BottomRight}})
+            if (canvas.has_tag(top, tag)) corner = c;
+        auto tag = first_tag_with_prefix(canvas, top, "frame_");
+        auto id = tag ? frame_for_element_tag(*tag) : std::nullopt;
+        if (corner && id) {
+            const FrameData& f = *model.find_frame(*id);
+            return FrameResize{*id, *corner, f.log_x, f.log_y, f.log_width, f.log_height};
+        }
+    }
+    if (canvas.has_tag(top, "swimlane_handle")) {
+        auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
+        if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt)
+            return SwimlaneResize{*id, at, model.find_swimlane(*id)->dict_swimlane_log_height};
+    }
+    const bool meander_handle = canvas.has_tag(top, "meander_handle_start") || canvas.has_tag(top, "meander_handle_end");
+    auto grabbed_meander = [&]() -> const MeanderData* {
+        auto tag = first_tag_with_prefix(canvas, top, "meander_");
+        auto id = tag ? meander_for_element_tag(*tag) : std::nullopt;
+        return id ? model.find_meander(*id) : nullptr;
+    };
+    if (meander_handle)
+        if (const MeanderData* m = grabbed_meander())
+            return MeanderResize{m->dict_meander_id,
+                                 canvas.has_tag(top, "meander_handle_start") ? MeanderEnd::Start : MeanderEnd::End,
+                                 m->dict_meander_log_x1, m->dict_meander_log_y1, m->dict_meander_log_x2,
+                                 m->dict_meander_log_y2};
+    if (canvas.has_tag(top, "frame") && !canvas.has_tag(top, "frame_handle")) {
+        auto tag = first_tag_with_prefix(canvas, top, "frame_");
+        if (auto id = tag ? frame_for_element_tag(*tag) : std::nullopt) {
+            const FrameData& f = *model.find_frame(*id);
+            return FrameDrag{*id, at, f.log_x, f.log_y};
+        }
+    }
+    if (canvas.has_tag(top, "swimlane")) {
+        auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
+        if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt)
+            return SwimlaneDrag{*id, at, model.find_swimlane(*id)->dict_swimlane_log_y};
+    }
+    if (canvas.has_tag(top, "meander") && !meander_handle && !canvas.has_tag(top, "meander_sum"))
+        if (const MeanderData* m = grabbed_meander())
+            return MeanderDrag{m->dict_meander_id, at, m->dict_meander_log_x1, m->dict_meander_log_y1,
+                               m->dict_meander_log_x2, m->dict_meander_log_y2};
+    if (canvas.has_tag(top, "meander_sum")) {
+        auto tag = first_tag_with_prefix(canvas, top, "meander_sum_");
+        if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
+            const MeanderSumData& sum = *model.find_meander_sum(*id);
+            return MeanderSumDrag{*id, at, sum.log_x, sum.log_y};
+        }
+    }
+    return std::nullopt;
+}
 
 // The pan comes first in every handler: while it runs, nothing else may
 // select, move or create anything.
@@ -36,25 +312,25 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         canvas.scan_mark(event.x, event.y);
         if (hooks.set_cursor) hooks.set_cursor(CursorShape::Move);
         begin_gesture();
+        ui.gesture->kind = PanGesture{};
         return;
     }
     const bool inserted = ui.armed_element_type && _create_armed_element_at_canvas(cx, cy);
     // After an insertion, so that cancelling leaves the new element where it was placed.
     begin_gesture();
     if (inserted) return;
+    PointerGesture& gesture = *ui.gesture;
 
     const double r = SNAP_PICK_RADIUS;
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - r, cy - r, cx + r, cy + r);
     ui.dragging = false;
-    ui.drag_data.item.reset();
-    ui.drag_data.type.reset();
-    ui.drag_data.press_canvas_x = cx;
-    ui.drag_data.press_canvas_y = cy;
+    gesture.press = {cx, cy};
     ui.click_selects.reset();
 
     if (pick.empty()) {
         _connector_reset_state();
         _start_rubber_band(cx, cy);
+        gesture.kind = RubberBandGesture{};
         return;
     }
 
@@ -80,157 +356,27 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     // after a click.
     if (ui.selected_items.count(clicked) && selected_elements().size() > 1) {
         _start_group_move(cx, cy);
+        gesture.kind = GroupMoveGesture{};
         return;
     }
     if (!ui.selected_items.empty()) _clear_selection();
     if (_process_connector_interaction_on_press(cx, cy)) {
         ui.click_selects.reset();  // the connector keeps its own selection
+        gesture.kind = ConnectorGesture{};
         return;
     }
 
     const double z = world.zoom_level;
-    const double log_x = z == 0 ? 0 : cx / z, log_y = z == 0 ? 0 : cy / z;
-    auto grab = [&](ItemId item, const char* type) {
-        ui.drag_data.item = item;
-        ui.drag_data.type = type;
-        ui.drag_data.extra = DragExtra{};
-        ui.drag_data.extra.start_mouse_log_x = log_x;
-        ui.drag_data.extra.start_mouse_log_y = log_y;
-    };
-    if (canvas.has_tag(top, "box")) {
-        if (const std::optional<BoxId> id = box_of_item(top)) {
-            BoxData& box = *editor.box(*id);
-            grab(box_view(*id)->rect, "box");
-            ui.drag_data.extra.box = *id;
-            ui.drag_data.extra.start_log_x = box.log_x;
-            ui.drag_data.extra.start_log_y = box.log_y;
-            // A fixed marker stays fixed through a plain click; the first
-            // real drag step frees it.
-            if (_is_fixatable_marker_circlebox(*id)) _show_fixation_point_debug_overlay();
-            return;
-        }
+    const GrabPoint at{z == 0 ? 0 : cx / z, z == 0 ? 0 : cy / z};
+    if (std::optional<ElementDrag> drag = grab_element(top, at)) {
+        // Grabbing a free connector by its line ends its selection.
+        if (std::holds_alternative<ConnectorDrag>(*drag) && connector_ui.mode != "idle") _connector_reset_state();
+        // A fixed marker stays fixed through a plain click; the first real
+        // drag step frees it.
+        if (const BoxDrag* box = std::get_if<BoxDrag>(&*drag); box && box->marker) _show_fixation_point_debug_overlay();
+        gesture.kind = std::move(*drag);
+        return;
     }
-    if (canvas.has_tag(top, "rhomb")) {
-        auto tag = first_tag_with_prefix(canvas, top, "rhomb_");
-        std::optional<int> id;
-        if (tag) {
-            try {
-                id = std::stoi(tag->substr(6));
-            } catch (...) {
-            }
-        }
-        if (const RhombData* r = id ? model.find_rhomb(*id) : nullptr) {
-            grab(*id, "rhomb");
-            ui.drag_data.extra.rhomb_id = *id;
-            ui.drag_data.extra.start_log_x = r->dict_rhomb_log_x;
-            ui.drag_data.extra.start_log_y = r->dict_rhomb_log_y;
-            return;
-        }
-    }
-    if (canvas.has_tag(top, "connection")) {
-        // Only a connector with both ends free moves as a whole.
-        const auto line = connector_of_item(top);
-        const ConnectorData* c = line ? model.find_connector(*line) : nullptr;
-        if (c && !c->start.port && !c->end.port) {
-            const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
-            if (connector_ui.mode != "idle") _connector_reset_state();
-            grab(connector_view(*line)->line, "connection");
-            ui.drag_data.extra.connector = *line;
-            ui.drag_data.extra.start_log_x = mid_x;
-            ui.drag_data.extra.start_log_y = mid_y;
-            return;
-        }
-        if (c) qCDebug(lcInteraction) << "Verbinder ist angedockt und wird nicht als Ganzes verschoben.";
-    }
-    // Resize handles first: they carry their element's kind tag as well.
-    if (canvas.has_tag(top, "frame_handle")) {
-        std::optional<std::string> role;
-        for (const char* r : {"tl", "tr", "bl", "br"})
-            if (canvas.has_tag(top, std::string("handle_") + r)) role = r;
-        auto tag = first_tag_with_prefix(canvas, top, "frame_");
-        auto id = tag ? frame_for_element_tag(*tag) : std::nullopt;
-        if (role && id) {
-            const FrameData& f = *model.find_frame(*id);
-            grab(raw(*id), "frame_resize");
-            ui.drag_data.extra.handle_role = *role;
-            ui.drag_data.extra.start_log_x = f.log_x;
-            ui.drag_data.extra.start_log_y = f.log_y;
-            ui.drag_data.extra.start_log_width = f.log_width;
-            ui.drag_data.extra.start_log_height = f.log_height;
-            return;
-        }
-    }
-    if (canvas.has_tag(top, "swimlane_handle")) {
-        auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
-        if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt) {
-            const SwimlaneData& sl = *model.find_swimlane(*id);
-            grab(*id, "swimlane_resize");
-            ui.drag_data.extra.start_mouse_log_x.reset();
-            ui.drag_data.extra.start_log_y = sl.dict_swimlane_log_y;
-            ui.drag_data.extra.start_log_height = sl.dict_swimlane_log_height;
-            return;
-        }
-    }
-    const bool meander_handle = canvas.has_tag(top, "meander_handle_start") || canvas.has_tag(top, "meander_handle_end");
-    auto grabbed_meander = [&]() -> const MeanderData* {
-        auto tag = first_tag_with_prefix(canvas, top, "meander_");
-        auto id = tag ? meander_for_element_tag(*tag) : std::nullopt;
-        return id ? model.find_meander(*id) : nullptr;
-    };
-    auto record_base_points = [&](const MeanderData& m) {
-        ui.drag_data.extra.start_log_x1 = m.dict_meander_log_x1;
-        ui.drag_data.extra.start_log_y1 = m.dict_meander_log_y1;
-        ui.drag_data.extra.start_log_x2 = m.dict_meander_log_x2;
-        ui.drag_data.extra.start_log_y2 = m.dict_meander_log_y2;
-    };
-    if (meander_handle) {
-        if (const MeanderData* m = grabbed_meander()) {
-            grab(m->dict_meander_id, "meander_resize");
-            ui.drag_data.extra.end_role = canvas.has_tag(top, "meander_handle_start") ? "start" : "end";
-            record_base_points(*m);
-            return;
-        }
-    }
-    if (canvas.has_tag(top, "frame") && !canvas.has_tag(top, "frame_handle")) {
-        auto tag = first_tag_with_prefix(canvas, top, "frame_");
-        if (auto id = tag ? frame_for_element_tag(*tag) : std::nullopt) {
-            const FrameData& f = *model.find_frame(*id);
-            grab(raw(*id), "frame");
-            ui.drag_data.extra.start_log_x = f.log_x;
-            ui.drag_data.extra.start_log_y = f.log_y;
-            return;
-        }
-    }
-    if (canvas.has_tag(top, "swimlane")) {
-        auto tag = first_tag_with_prefix(canvas, top, "swimlane_");
-        if (auto id = tag ? swimlane_for_element_tag(*tag) : std::nullopt) {
-            const SwimlaneData& sl = *model.find_swimlane(*id);
-            grab(*id, "swimlane");
-            ui.drag_data.extra.start_log_x = sl.dict_swimlane_log_x;
-            ui.drag_data.extra.start_log_y = sl.dict_swimlane_log_y;
-            return;
-        }
-    }
-    if (canvas.has_tag(top, "meander") && !meander_handle && !canvas.has_tag(top, "meander_sum")) {
-        if (const MeanderData* m = grabbed_meander()) {
-            grab(views.meander(m->dict_meander_id)->horizontal_line, "meander");
-            ui.drag_data.extra.meander_id = m->dict_meander_id;
-            record_base_points(*m);
-            return;
-        }
-    }
-    if (canvas.has_tag(top, "meander_sum")) {
-        auto tag = first_tag_with_prefix(canvas, top, "meander_sum_");
-        if (auto id = tag ? meander_sum_for_element_tag(*tag) : std::nullopt) {
-            const MeanderSumData& sum = *model.find_meander_sum(*id);
-            grab(*id, "meander_sum");
-            ui.drag_data.extra.meander_sum_id = *id;
-            ui.drag_data.extra.start_log_x = sum.log_x;
-            ui.drag_data.extra.start_log_y = sum.log_y;
-            return;
-        }
-    }
-    // Connectors add their row here.
     _ensure_layering_order();
 }
 
@@ -243,168 +389,24 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         return;
     }
     if (_process_connector_interaction_on_motion(cx, cy)) return;
-    const double z = world.zoom_level;
-    const double log_x = z == 0 ? 0 : cx / z, log_y = z == 0 ? 0 : cy / z;
-    if (!ui.drag_data.press_canvas_x || !ui.drag_data.press_canvas_y) {
-        if (ui.selection_rect_id) _update_rubber_band(cx, cy);
-        return;
-    }
+    if (!ui.gesture || !ui.gesture->press) return;
+    PointerGesture& gesture = *ui.gesture;
+    const bool band = gesture.is<RubberBandGesture>();
     if (!ui.dragging) {
-        if (std::fabs(cx - *ui.drag_data.press_canvas_x) >= 20 || std::fabs(cy - *ui.drag_data.press_canvas_y) >= 20) {
-            ui.dragging = true;
-        } else {
-            if (ui.selection_rect_id) _update_rubber_band(cx, cy);
+        const auto [px, py] = *gesture.press;
+        if (std::fabs(cx - px) < 20 && std::fabs(cy - py) < 20) {
+            if (band) _update_rubber_band(cx, cy);
             return;
         }
+        ui.dragging = true;
     }
-    if (ui.selection_rect_id) {
-        _update_rubber_band(cx, cy);
-        return;
-    }
-    if (ui.group_drag_active) {
-        _group_move_step(cx, cy, event.shift);
-        return;
-    }
-    if (!ui.drag_data.type || !ui.drag_data.item) return;
-
-    const DragExtra& d = ui.drag_data.extra;
-    // The common move rule: offset from the press, one axis with Shift,
-    // snapped, and kept off the world's top and left edge.
-    auto moved = [&](double start_x, double start_y, double min_x, double min_y) {
-        double dx = log_x - d.start_mouse_log_x.value_or(log_x);
-        double dy = log_y - d.start_mouse_log_y.value_or(log_y);
-        if (event.shift) {
-            if (std::fabs(dx) > std::fabs(dy)) dy = 0;
-            else dx = 0;
-        }
-        return std::make_pair(std::max(min_x, snap_logical(start_x + dx)), std::max(min_y, snap_logical(start_y + dy)));
-    };
-
-    const std::string& type = *ui.drag_data.type;
-    if (type == "box") {
-        BoxData* box = d.box ? editor.box(*d.box) : nullptr;
-        if (!box) return;
-        auto [nx, ny] = moved(d.start_log_x.value_or(box->log_x), d.start_log_y.value_or(box->log_y), 20, 20);
-        const BoxId rect = *d.box;
-        ui.drag_data.extra.preview_fixation_point.reset();
-        if (_is_fixatable_marker_circlebox(rect)) {
-            if (box->is_marker_fixated) release_marker_fixation(rect);
-            if (const FixationPoint* p = _find_nearest_fixation_point_for_marker(nx, ny, rect)) {
-                ui.drag_data.extra.preview_fixation_point = FixationKey{p->target_type, p->target_id, p->fixpoint_key};
-                nx = *p->marker_log_x;
-                ny = *p->marker_log_y;
-            }
-            show_snap_point(ui.drag_data.extra.preview_fixation_point);
-        }
-        editor.move_to(element_ref(rect), nx, ny);
-        const std::vector<ItemId> ports = views.box(rect)->ports;
-        _update_box_canvas_geometry(rect);
-        _update_all_connected_connections(ports);
-        _refresh_search_after_geometry_update();
-    } else if (type == "rhomb") {
-        RhombData* r = editor.rhomb(static_cast<int>(*ui.drag_data.item));
-        if (!r) return;
-        auto [nx, ny] = moved(d.start_log_x.value_or(r->dict_rhomb_log_x), d.start_log_y.value_or(r->dict_rhomb_log_y), 60, 60);
-        editor.move_to({ElementKind::Rhomb, r->dict_rhomb_id}, nx, ny);
-        _update_rhomb_canvas_geometry(r->dict_rhomb_id);
-        _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
-        _refresh_search_after_geometry_update();
-    } else if (type == "connection") {
-        ConnectorData* c = d.connector ? editor.connector(*d.connector) : nullptr;
-        if (!c) return;
-        // The midpoint follows the common rule; both ends keep their offsets.
-        const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
-        auto [nx, ny] = moved(d.start_log_x.value_or(mid_x), d.start_log_y.value_or(mid_y), 20, 20);
-        const ConnectorId line = *d.connector;
-        editor.translate(element_ref(line), nx - mid_x, ny - mid_y);
-        _update_connector_canvas_geometry(line);
-        _connector_paint_connection_idle(line);
-        _update_all_connected_connections(connector_view(line)->conn_ports);
-        _refresh_search_after_geometry_update();
-    }
-
-    // Frames, swimlanes, meanders and sum boxes; every step reads the record afresh.
-    const ItemId item = *ui.drag_data.item;
-    if (type == "frame") {
-        FrameData* f = editor.frame(FrameId{item});
-        if (!f) return;
-        const auto [nx, ny] = moved(d.start_log_x.value_or(f->log_x), d.start_log_y.value_or(f->log_y), 20, 20);
-        editor.move_to(element_ref(FrameId{item}), nx, ny);
-        _update_frame_canvas_geometry(FrameId{item});
-        _refresh_search_after_geometry_update();
-    } else if (type == "swimlane") {
-        SwimlaneData* sl = editor.swimlane(static_cast<int>(item));
-        if (!sl) return;
-        editor.move_to({ElementKind::Swimlane, sl->dict_swimlane_id}, sl->dict_swimlane_log_x,
-                       snap_logical(d.start_log_y.value_or(sl->dict_swimlane_log_y) + log_y -
-                                    d.start_mouse_log_y.value_or(log_y)));
-        _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
-    } else if (type == "meander") {
-        MeanderData* m = d.meander_id ? editor.meander(*d.meander_id) : nullptr;
-        if (!m) return;
-        _show_meander_alignment_guides();
-        auto [nx, ny] = moved(d.start_log_x1.value_or(m->dict_meander_log_x1), d.start_log_y1.value_or(m->dict_meander_log_y1),
-                              20, -1e300);
-        // Neither base point may rise above y 40.
-        const double dy = m->dict_meander_log_y1 - m->dict_meander_log_y2;
-        ny = std::max(ny, dy >= 0 ? 40 + dy : 40.0);
-        editor.move_to({ElementKind::Meander, m->dict_meander_id}, nx, ny);
-        _update_meander_canvas_geometry(m->dict_meander_id);
-        _refresh_search_after_geometry_update();
-    } else if (type == "meander_sum") {
-        MeanderSumData* sum = editor.meander_sum(static_cast<int>(item));
-        if (!sum) return;
-        const auto [nx, ny] = moved(d.start_log_x.value_or(sum->log_x), d.start_log_y.value_or(sum->log_y), 20, 20);
-        editor.move_to({ElementKind::MeanderSum, sum->id}, nx, ny);
-        _update_meander_sum_canvas_geometry(sum->id);
-    } else if (type == "frame_resize") {
-        FrameData* f = editor.frame(FrameId{item});
-        if (!f) return;
-        double left = d.start_log_x.value_or(f->log_x), top = d.start_log_y.value_or(f->log_y);
-        double right = left + d.start_log_width.value_or(f->log_width);
-        double bottom = top + d.start_log_height.value_or(f->log_height);
-        const std::string role = d.handle_role.value_or("br");
-        const bool moves_left = role == "tl" || role == "bl", moves_top = role == "tl" || role == "tr";
-        (moves_left ? left : right) = log_x;
-        (moves_top ? top : bottom) = log_y;
-        left = snap_logical(left), right = snap_logical(right), top = snap_logical(top), bottom = snap_logical(bottom);
-        if (right - left < FRAME_DEFAULT_WIDTH) {
-            if (moves_left) left = right - FRAME_DEFAULT_WIDTH;
-            else right = left + FRAME_DEFAULT_WIDTH;
-        }
-        if (bottom - top < FRAME_DEFAULT_HEIGHT) {
-            if (moves_top) top = bottom - FRAME_DEFAULT_HEIGHT;
-            else bottom = top + FRAME_DEFAULT_HEIGHT;
-        }
-        editor.set_rect(element_ref(FrameId{item}), std::min(left, right), std::min(top, bottom),
-                        std::fabs(right - left), std::fabs(bottom - top));
-        _update_frame_canvas_geometry(FrameId{item});
-    } else if (type == "swimlane_resize") {
-        SwimlaneData* sl = editor.swimlane(static_cast<int>(item));
-        if (!sl) return;
-        const double h = d.start_log_height.value_or(sl->dict_swimlane_log_height) + log_y -
-                         d.start_mouse_log_y.value_or(log_y);
-        editor.set_height({ElementKind::Swimlane, sl->dict_swimlane_id}, snap_logical(std::clamp(h, 200.0, 600.0)));
-        _update_swimlane_canvas_geometry(sl->dict_swimlane_id);
-    } else if (type == "meander_resize") {
-        MeanderData* m = editor.meander(static_cast<int>(item));
-        if (!m) return;
-        _show_meander_alignment_guides();
-        double x1 = d.start_log_x1.value_or(m->dict_meander_log_x1), y1 = d.start_log_y1.value_or(m->dict_meander_log_y1);
-        double x2 = d.start_log_x2.value_or(m->dict_meander_log_x2), y2 = d.start_log_y2.value_or(m->dict_meander_log_y2);
-        const bool start = d.end_role.value_or("end") == "start";
-        (start ? x1 : x2) = log_x;
-        (start ? y1 : y2) = log_y;
-        x1 = snap_logical(x1), y1 = snap_logical(y1), x2 = snap_logical(x2), y2 = snap_logical(y2);
-        // The grabbed point gives way, so the meander keeps 80 units of width.
-        const double min_width = GRID_SIZE * 4;
-        for (int pass = 0; pass < 2 && x2 - x1 < min_width; ++pass) {
-            if (start) x1 = x2 - min_width;
-            else x2 = x1 + min_width;
-        }
-        editor.set_points({ElementKind::Meander, m->dict_meander_id}, x1, y1, x2, y2);
-        _update_meander_canvas_geometry(m->dict_meander_id);
-    }
+    if (band) return _update_rubber_band(cx, cy);
+    if (gesture.is<GroupMoveGesture>()) return _group_move_step(cx, cy, event.shift);
+    ElementDrag* drag = gesture.element();
+    if (!drag) return;
+    const double z = world.zoom_level;
+    const PointerStep step{z == 0 ? 0 : cx / z, z == 0 ? 0 : cy / z, event.shift};
+    std::visit([&](auto& g) { g.move(*this, step); }, *drag);
 }
 
 void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
@@ -413,6 +415,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         ValueStreamTool& tool;
         ~CommitAtEnd() { tool.end_pointer_edit(); }
     } commit_at_end{*this};
+    std::optional<PointerGesture> gesture = std::move(ui.gesture);
     ui.gesture.reset();
     if (ui.gesture_cancelled) {
         ui.gesture_cancelled = false;
@@ -426,12 +429,12 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
     }
     _hide_meander_alignment_guides();
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - 1, cy - 1, cx + 1, cy + 1);
-    if (ui.selection_rect_id) {
+    if (gesture && gesture->is<RubberBandGesture>()) {
         _finish_rubber_band(cx, cy);
         ui.dragging = false;
         return;
     }
-    if (ui.group_drag_active) {
+    if (gesture && gesture->is<GroupMoveGesture>()) {
         _finish_group_move();
         return;
     }
@@ -441,25 +444,25 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
     }
     const bool was_dragging = ui.dragging;
     ui.dragging = false;
+    ElementDrag* drag = gesture ? gesture->element() : nullptr;
     // A click without motion on an element selects it alone, once the
     // release has finished with it.
     std::optional<ElementRef> selects;
-    if (!was_dragging && ui.drag_data.type) selects = ui.click_selects;
+    if (!was_dragging && drag) selects = ui.click_selects;
     ui.click_selects.reset();
-    auto clear_drag = [&] {
-        ui.drag_data.item.reset();
-        ui.drag_data.type.reset();
-        ui.drag_data.extra = DragExtra{};
-    };
-    const std::optional<BoxId> grabbed_box = ui.drag_data.extra.box;
-    const bool marker_grab = ui.drag_data.type == std::string("box") && grabbed_box &&
-                             _is_fixatable_marker_circlebox(*grabbed_box);
+    struct EndAtEnd {
+        ValueStreamTool& tool;
+        ElementDrag* drag;
+        ~EndAtEnd() {
+            if (drag) std::visit([&](auto& g) { g.end(tool); }, *drag);
+        }
+    } end_at_end{*this, drag};
     if (!was_dragging) {
         if (pick.empty()) {
             // A marker grab always ends with its finishing step, so the
             // overlay never outlives the gesture.
-            if (marker_grab) finish_marker_drag(*grabbed_box, false);
-            clear_drag();
+            if (const BoxDrag* box = gesture ? gesture->drag<BoxDrag>() : nullptr; box && box->marker)
+                finish_marker_drag(box->box, false, box->snap);
             return;
         }
         // A click on a connector's line or symbol (de)selects the connector.
@@ -470,68 +473,11 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
                 const bool own = connector_ui.connection_id == *line;
                 if (own && connector_ui.mode == "connector_selected") _connector_reset_state();
                 else _connector_activate_connection(*line, "release");
-                clear_drag();
                 return;
             }
         }
     }
-    if (ui.drag_data.type && ui.drag_data.item) {
-        const std::string type = *ui.drag_data.type;
-        const ItemId item = *ui.drag_data.item;
-        if (type == "box" && marker_grab) {
-            finish_marker_drag(*grabbed_box, was_dragging);
-        } else if (type == "rhomb") {
-            if (RhombData* r = editor.rhomb(static_cast<int>(item))) {
-                editor.snap_to_grid({ElementKind::Rhomb, r->dict_rhomb_id});
-                _update_rhomb_canvas_geometry(r->dict_rhomb_id);
-                _refresh_search_after_geometry_update();
-                _update_all_connected_connections(views.rhomb(r->dict_rhomb_id)->ports);
-            }
-        } else if (type == "connection") {
-            const std::optional<ConnectorId> line = ui.drag_data.extra.connector;
-            ConnectorData* c = line ? editor.connector(*line) : nullptr;
-            if (c && !c->start.port && !c->end.port) {
-                editor.snap_to_grid(element_ref(*line));
-                _update_connector_canvas_geometry(*line);
-                _update_all_connected_connections(connector_view(*line)->conn_ports);
-                _refresh_search_after_geometry_update();
-            }
-        } else if (type == "box") {
-            if (grabbed_box && model.contains(*grabbed_box)) {
-                editor.snap_to_grid(element_ref(*grabbed_box));
-                const std::vector<ItemId> ports = views.box(*grabbed_box)->ports;
-                _update_box_canvas_geometry(*grabbed_box);
-                _refresh_search_after_geometry_update();
-                _update_all_connected_connections(ports);
-            }
-            _hide_fixation_point_debug_overlay();
-        }
-    }
-    if (ui.drag_data.type && ui.drag_data.item) {
-        // Swimlanes and the resize kinds were already snapped while moving.
-        const std::string type = *ui.drag_data.type;
-        const ItemId item = *ui.drag_data.item;
-        if (type == "frame") {
-            if (editor.frame(FrameId{item})) {
-                editor.snap_to_grid(element_ref(FrameId{item}));
-                _update_frame_canvas_geometry(FrameId{item});
-                _refresh_search_after_geometry_update();
-            }
-        } else if (type == "meander") {
-            const auto id = ui.drag_data.extra.meander_id;
-            if (id && model.contains(ElementKind::Meander, *id)) {
-                editor.snap_to_grid({ElementKind::Meander, *id});
-                _update_meander_canvas_geometry(*id);
-                _refresh_search_after_geometry_update();
-            }
-        } else if (type == "meander_sum") {
-            if (MeanderSumData* sum = editor.meander_sum(static_cast<int>(item))) {
-                editor.snap_to_grid({ElementKind::MeanderSum, sum->id});
-                _update_meander_sum_canvas_geometry(sum->id);
-            }
-        }
-    }
-    clear_drag();
+    if (drag) std::visit([&](auto& g) { g.release(*this, PointerRelease{was_dragging}); }, *drag);
     if (selects) select_element_alone(*selects);
 }
 

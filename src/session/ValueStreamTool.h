@@ -10,6 +10,7 @@
 #include "view/ElementViews.h"
 #include "editing/DocumentEditor.h"
 #include "session/ConnectorUi.h"
+#include "session/Gestures.h"
 #include "view/PortLinks.h"
 #include "view/FixationPoints.h"
 #include "view/IdsAndPortLinks.h"
@@ -115,19 +116,6 @@ struct WorldState {
     double zoom_level = 1.0;
 };
 
-// `drag_data` keys beyond the first four; which are set depends on `type`.
-struct DragExtra {
-    std::optional<double> start_mouse_log_x, start_mouse_log_y;
-    std::optional<double> start_log_x, start_log_y, start_log_width, start_log_height;
-    std::optional<double> start_log_x1, start_log_y1, start_log_x2, start_log_y2;
-    std::optional<BoxId> box;
-    std::optional<int> rhomb_id, meander_id, meander_sum_id;
-    std::optional<ConnectorId> connector;
-    std::optional<std::string> handle_role, end_role;
-    // (target type, target id, key) of the fixation point a dragged marker sits on.
-    std::optional<std::tuple<std::string, long long, std::string>> preview_fixation_point;
-};
-
 // Where a connector is drawn, in logical units. Ends docked on a port that
 // holds other ends as well are spread along the port's side, and the
 // middle circles of such flows are staggered along their lines, so that
@@ -138,21 +126,6 @@ struct ConnectorPlacement {
     double mx = 0, my = 0;                  // the middle circle's centre
 };
 
-struct DragData {
-    std::optional<ItemId> item;
-    std::optional<std::string> type;
-    std::optional<double> press_canvas_x, press_canvas_y;
-    DragExtra extra;
-};
-
-// What a cancelled gesture needs beside the editor's recording, which holds
-// every element it changed as it was at the press: the ends listed on the
-// ports it docked or undocked at, as they were (their order is the order a
-// port's ends are stepped through).
-struct GestureStart {
-    std::map<PortRef, decltype(PortLink::connections)> ports_before;
-};
-
 struct InteractionState {
     std::optional<std::string> dragged_element_type, armed_element_type;
     std::optional<int> armed_element_button;  // palette button index
@@ -161,7 +134,6 @@ struct InteractionState {
     std::vector<ItemId> element_preview_ids;
     int element_drag_threshold = 20;
     bool dragging = false;
-    DragData drag_data;
     bool _suppress_connection_click_release = false;
     int connector_drag_threshold = 6;
     bool spacebar_pressed = false;
@@ -176,9 +148,7 @@ struct InteractionState {
     // The element a press grabbed or started a group move on: a release
     // without motion selects it alone.
     std::optional<ElementRef> click_selects;
-    // Set from a left press on the drawing area until its release: the
-    // gesture that Escape, a lost focus or a lost pointer grab cancels.
-    std::optional<GestureStart> gesture;
+    std::optional<PointerGesture> gesture;
     // A cancelled gesture's remaining motion and release do nothing.
     bool gesture_cancelled = false;
     std::optional<ConnectorId> _context_connector;
@@ -192,7 +162,6 @@ struct InteractionState {
 // Fixation points keyed by (target type, target id, key). A sequence number
 // keeps insertion order (ties of the nearest-point search go to the older
 // point) without an order list that every rebuild would have to search.
-using FixationKey = std::tuple<std::string, long long, std::string>;
 struct FixationKeyHash {
     std::size_t operator()(const FixationKey& k) const {
         return std::hash<std::string>()(std::get<0>(k)) * 31 ^ std::hash<long long>()(std::get<1>(k)) * 17 ^
@@ -500,11 +469,14 @@ public:
     // the press inserted, changes made outside a step) is set aside, so that
     // the editor's recording holds only what the gesture changes.
     void begin_gesture();
+    // The drag a press on `top` starts, at `at` (logical); none when it
+    // shows nothing that moves.
+    std::optional<ElementDrag> grab_element(ItemId top, const GrabPoint& at) const;
     // Before the ends listed at a port change during a gesture.
     void keep_port_for_cancel(const PortRef& port);
     // Puts back what the gesture changed, as the recording kept it, and
     // redraws it.
-    void revert_gesture(const GestureStart& start);
+    void revert_gesture(const PointerGesture& gesture);
     bool gesture_in_progress() const { return ui.gesture.has_value(); }
     // Ends the gesture begun by the last press as if it never happened.
     void cancel_gesture();
@@ -572,9 +544,10 @@ public:
     // the nearest free point within reach, if there is one.
     void fix_marker_to_nearest_point(BoxId marker);
     void _hide_fixation_point_debug_overlay();
-    // Press, motion and release steps of a marker drag.
+    // Press, motion and release steps of a marker drag; the drop fixes the
+    // marker to `point` where one is given.
     void release_marker_fixation(BoxId box_id);
-    void finish_marker_drag(BoxId box_id, bool dragged);
+    void finish_marker_drag(BoxId box_id, bool dragged, const std::optional<FixationKey>& point);
 
     // --- connectors -----------------------------------------------------------
     // Returns the persistent id; the new connector is active with its end

@@ -57,9 +57,7 @@ struct ContextDuplicateDelete : ::testing::Test {
     }
     // Fixes a marker the way the end of a marker drag does.
     void fix(BoxId marker, const std::string& target_type, long long target_id, const std::string& key) {
-        tool.ui.drag_data.extra.preview_fixation_point = FixationKey{target_type, target_id, key};
-        tool.finish_marker_drag(marker, true);
-        tool.ui.drag_data.extra = DragExtra{};
+        tool.finish_marker_drag(marker, true, FixationKey{target_type, target_id, key});
         ASSERT_TRUE(b(marker).is_marker_fixated);
     }
     void right_click(double cx, double cy) {

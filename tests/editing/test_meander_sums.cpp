@@ -147,7 +147,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_TRUE(text.font.bold);
     // A pick neither selects nor moves the meander.
     EXPECT_TRUE(tool.ui.selected_items.empty());
-    EXPECT_FALSE(tool.ui.drag_data.type);
+    EXPECT_FALSE(tool.ui.gesture && tool.ui.gesture->element());
 
     // The lower entry becomes the target: the highlight follows its list.
     tool._set_meander_sum_target_field("auto_bottom");
@@ -171,7 +171,8 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_FALSE(red(a) || red(b));
     // Without the window, a press on a meander grabs it as usual.
     tool._on_canvas_button_press({.x = 200, .y = 180});
-    EXPECT_EQ(tool.ui.drag_data.type, std::optional<std::string>("meander"));
+    ASSERT_TRUE(tool.ui.gesture);
+    EXPECT_TRUE(tool.ui.gesture->drag<MeanderDrag>());
 }
 
 TEST_F(MeanderSums, DerivedFieldsAreUnclearWithoutTwoNumbersOrAPositiveTotal) {

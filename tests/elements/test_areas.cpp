@@ -100,7 +100,7 @@ TEST_F(Areas, FrameCornerHandlesResizeDownToTheMinimumAndMoveSnapsTheFrame) {
     EXPECT_EQ(frame(key).log_x, 80);
     EXPECT_EQ(frame(key).log_y, 20);
     EXPECT_EQ(frame(key).log_width, 240);
-    EXPECT_FALSE(tool.ui.drag_data.type);
+    EXPECT_FALSE(tool.ui.gesture);
 }
 
 TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {

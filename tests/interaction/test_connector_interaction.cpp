@@ -231,7 +231,7 @@ TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
     tool._connector_reset_state();
     drag({390, 288}, {430, 330});  // line
     EXPECT_EQ(rec(line).start.log_x, x1);
-    EXPECT_FALSE(tool.ui.drag_data.type);
+    EXPECT_FALSE(tool.ui.gesture);
 }
 
 TEST_F(ConnectorGestures, ClicksOnCircleAndLineSelectAndDeselect) {

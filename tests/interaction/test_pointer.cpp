@@ -58,7 +58,7 @@ TEST_F(Pointer, ABoxMovesOnlyPastTheThresholdAndSnapsWhileMoving) {
     }
     tool._on_canvas_button_release({.x = 200, .y = 120});
     EXPECT_EQ(box(rect).log_x, 160);
-    EXPECT_FALSE(tool.ui.drag_data.type.has_value());
+    EXPECT_FALSE(tool.ui.gesture);
 }
 
 TEST_F(Pointer, ShiftKeepsTheDominantAxisAndTiesMoveVertically) {

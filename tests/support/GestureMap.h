@@ -85,7 +85,6 @@ struct Map {
         EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty()) << what;
         EXPECT_TRUE(tool.ui.meander_alignment_guide_ids.empty()) << what;
         EXPECT_FALSE(tool.ui.group_drag_active) << what;
-        EXPECT_FALSE(tool.ui.drag_data.type.has_value()) << what;
         EXPECT_FALSE(tool.ui.dragging) << what;
         EXPECT_FALSE(tool.connector_ui.dot_drag_active || tool.connector_ui.mid_drag_active) << what;
         EXPECT_FALSE(tool.connector_ui.pending_dot_press || tool.connector_ui.pending_mid_press) << what;
