@@ -107,7 +107,7 @@ std::string fixation_text(const BoxData& b) {
     // A flow is named by its persistent id; the number beside it is a
     // drawing item id of the session that wrote the file.
     std::string id = "?";
-    if (type == "connection") {
+    if (fixation_target(b.fixated_target_type) == FixationTarget::Connection) {
         if (b.fixated_target_persistent_id) id = std::to_string(*b.fixated_target_persistent_id);
     } else if (b.fixated_target_id) {
         id = std::to_string(*b.fixated_target_id);

@@ -79,7 +79,7 @@ std::optional<ComparisonMark> element_outline(const Document& d, ElementRef ref,
             const double x1 = m->dict_meander_log_x1, x2 = m->dict_meander_log_x2;
             const double lo = std::min(m->dict_meander_log_y1, m->dict_meander_log_y2);
             const double hi = std::max(m->dict_meander_log_y1, m->dict_meander_log_y2);
-            if (m->dict_meander_type == "meander_up") return box_mark(ref, x1, lo - 45, x2, hi);
+            if (meander_kind(m->dict_meander_type) == MeanderKind::Up) return box_mark(ref, x1, lo - 45, x2, hi);
             return box_mark(ref, x1, lo - 5, x2, hi + 20);
         }
         return std::nullopt;

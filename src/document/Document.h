@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Kinds.h"
 #include "document/MetricsBasis.h"
 #include "fields/FieldDefinitions.h"
 

@@ -63,14 +63,10 @@ int file_order(ElementKind kind) {
     return 7;
 }
 
-bool is_marker_type_key(const std::string& t) {
-    return t == "schrittmacher" || t == "zeitspreizung" || t == "wartezeit" || t == "engpass" || t == "prioritaet";
-}
-bool is_circlebox_type_key(const std::string& t) { return t == "knotenpunkt" || is_marker_type_key(t); }
-bool is_material_flow_type(const std::string& t) { return t == "pushmaterialconnector" || t == "pullmaterialconnector"; }
-bool is_flow_type(const std::string& t) {
-    return is_material_flow_type(t) || t == "pushinfoconnector" || t == "pullinfoconnector";
-}
+bool is_marker_type_key(const std::string& t) { return is_marker(box_kind(t)); }
+bool is_circlebox_type_key(const std::string& t) { return is_circlebox(box_kind(t)); }
+bool is_material_flow_type(const std::string& t) { return is_material_flow(connector_kind(t)); }
+bool is_flow_type(const std::string& t) { return is_flow(connector_kind(t)); }
 
 std::string sum_field_text(const MeanderSumData& m, const char* name) {
     for (const auto& [field, text] : m.fields)

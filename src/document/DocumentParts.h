@@ -34,7 +34,7 @@ std::string element_label(const MeanderSumData& x);
 // `fixated_target_persistent_id` (files carry another number in
 // `fixated_target_id` there), any other target by `fixated_target_id`.
 inline std::optional<long long> fixed_target_id(const BoxData& m) {
-    if (m.fixated_target_type == std::string("connection")) {
+    if (fixation_target(m.fixated_target_type) == FixationTarget::Connection) {
         if (!m.fixated_target_persistent_id) return std::nullopt;
         return *m.fixated_target_persistent_id;
     }

@@ -461,12 +461,12 @@ Document renumbered_theirs(const Document& base, const Document& ours, const Doc
         rename(c.end_box_id, boxes);
     }
     for (BoxData& b : d.boxes) {
-        if (!b.fixated_target_type) continue;
-        if (*b.fixated_target_type == "connection") {
+        const FixationTarget target = fixation_target(b.fixated_target_type);
+        if (target == FixationTarget::Connection) {
             rename(b.fixated_target_persistent_id, flows);
         } else if (b.fixated_target_id) {
-            const IdMap& m = *b.fixated_target_type == "rhomb" ? rhombs : boxes;
-            if (*b.fixated_target_type != "rhomb" && *b.fixated_target_type != "box") continue;
+            if (target != FixationTarget::Rhomb && target != FixationTarget::Box) continue;
+            const IdMap& m = target == FixationTarget::Rhomb ? rhombs : boxes;
             if (const auto it = m.find(static_cast<int>(*b.fixated_target_id)); it != m.end())
                 b.fixated_target_id = it->second;
         }
@@ -579,14 +579,14 @@ bool port_exists(const Document& d, const Indexes& ix, const PortRef& p, int sel
 std::optional<ElementRef> marker_target(const BoxData& m) {
     if (!is_marker_type_key(m.type) || !m.is_marker_fixated || !m.fixated_target_type || !m.fixpoint_key)
         return std::nullopt;
-    const std::string& type = *m.fixated_target_type;
-    if (type == "connection") {
+    const FixationTarget target = fixation_target(m.fixated_target_type);
+    if (target == FixationTarget::Connection) {
         if (!m.fixated_target_persistent_id) return std::nullopt;
         return ElementRef{ElementKind::Connection, *m.fixated_target_persistent_id};
     }
     if (!m.fixated_target_id) return std::nullopt;
-    if (type == "box") return ElementRef{ElementKind::Box, static_cast<int>(*m.fixated_target_id)};
-    if (type == "rhomb") return ElementRef{ElementKind::Rhomb, static_cast<int>(*m.fixated_target_id)};
+    if (target == FixationTarget::Box) return ElementRef{ElementKind::Box, static_cast<int>(*m.fixated_target_id)};
+    if (target == FixationTarget::Rhomb) return ElementRef{ElementKind::Rhomb, static_cast<int>(*m.fixated_target_id)};
     return std::nullopt;
 }
 

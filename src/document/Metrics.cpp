@@ -17,10 +17,6 @@ namespace quom {
 
 namespace {
 
-bool is_material_flow(const std::string& type) {
-    return type == "pushmaterialconnector" || type == "pullmaterialconnector";
-}
-bool is_process_type(const std::string& type) { return type == "produktion" || type == "logistik"; }
 
 
 struct FieldRef {
@@ -248,7 +244,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         conv.seconds_per_day = m.available_seconds_per_day;
     }
     for (const BoxData& b : d.boxes)
-        if (b.type == "info") {
+        if (box_kind(b.type) == BoxKind::Information) {
             conv.bare_time_unit = time_unit_of(text_of(b, TIME_UNIT));
             break;
         }
@@ -266,8 +262,8 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
     // 1 production, 2 logistics, 0 any other box.
     std::vector<std::uint8_t> process_kind(box_count, 0);
     for (int i = 0; i < box_count; ++i) {
-        const std::string& t = d.boxes[i].type;
-        process_kind[i] = t == "produktion" ? 1 : t == "logistik" ? 2 : 0;
+        const BoxKind k = box_kind(d.boxes[i].type);
+        process_kind[i] = k == BoxKind::Production ? 1 : k == BoxKind::Logistics ? 2 : 0;
     }
 
     // The element an end of a flow reaches. An end docked on another flow's
@@ -293,7 +289,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
 
     std::vector<std::pair<int, int>> edges;
     for (const ConnectorData& c : d.connectors) {
-        if (!is_material_flow(c.type)) continue;
+        if (!is_material_flow(connector_kind(c.type))) continue;
         const int from = resolve(c, false), to = resolve(c, true);
         if (from >= 0 && to >= 0 && from != to) edges.emplace_back(from, to);
     }
@@ -392,7 +388,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
     for (int v : order) {
         if (v >= box_count) {
             const RhombData& r = d.rhombs[v - box_count];
-            if (r.dict_rhomb_type == "raute_material") rhomb_stock[v - box_count] = read_stock(r.dict_rhomb_label_text, conv);
+            if (rhomb_kind(r.dict_rhomb_type) == RhombKind::Material) rhomb_stock[v - box_count] = read_stock(r.dict_rhomb_label_text, conv);
             continue;
         }
         if (!is_process(v)) continue;
@@ -713,7 +709,7 @@ Metrics compute_metrics(const Document& d, const std::optional<MetricsBasis>& ba
         if (at.kind == ElementKind::Rhomb) return "Raute " + std::to_string(at.id);
         if (const int i = box_index.find(at.id); i >= 0) {
             const BoxData& b = d.boxes[i];
-            if (is_process_type(b.type)) return name_of(b.id);
+            if (quom::is_process(box_kind(b.type))) return name_of(b.id);
             const std::string& n = text_of(b, COMPANY_NAME);
             if (!is_unfilled(n)) return "„" + n + "“";
         }

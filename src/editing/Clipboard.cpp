@@ -27,11 +27,12 @@ IdSet ids_of_kind(const std::vector<ElementRef>& selection, ElementKind kind) {
 // The element a fixed marker sits on; none for a free marker.
 std::optional<ElementRef> marker_target(const BoxData& b) {
     if (!b.is_marker_fixated || !b.fixated_target_type) return std::nullopt;
-    const std::string& type = *b.fixated_target_type;
-    if (type == "box" && b.fixated_target_id) return ElementRef{ElementKind::Box, static_cast<int>(*b.fixated_target_id)};
-    if (type == "rhomb" && b.fixated_target_id)
+    const FixationTarget target = fixation_target(b.fixated_target_type);
+    if (target == FixationTarget::Box && b.fixated_target_id)
+        return ElementRef{ElementKind::Box, static_cast<int>(*b.fixated_target_id)};
+    if (target == FixationTarget::Rhomb && b.fixated_target_id)
         return ElementRef{ElementKind::Rhomb, static_cast<int>(*b.fixated_target_id)};
-    if (type == "connection" && b.fixated_target_persistent_id)
+    if (target == FixationTarget::Connection && b.fixated_target_persistent_id)
         return ElementRef{ElementKind::Connection, *b.fixated_target_persistent_id};
     return std::nullopt;
 }

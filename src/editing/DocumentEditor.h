@@ -10,8 +10,6 @@
 
 namespace quom {
 
-// Which end of a connector: `End` is the arrow end.
-enum class ConnectorSide { Start, End };
 
 // What one kind's elements were before they were first touched in a step.
 template <class T>

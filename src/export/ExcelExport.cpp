@@ -1,5 +1,6 @@
 #include "export/ExcelExport.h"
 
+#include "document/Kinds.h"
 #include "platform/DurableFile.h"
 
 #include <QDir>
@@ -391,7 +392,7 @@ bool write_workbook_file(const std::vector<TextfieldTable>& tables, const std::s
             return out;
         };
         const std::size_t ncols = table.columns.size();
-        const bool note_type = table.type_key == "problem" || table.type_key == "hinweis";
+        const bool note_type = is_note(box_kind(table.type_key));
         for (std::size_t c = 0; c < ncols; ++c) {
             lxw_format* f = box_header;
             if (overview || c + 1 == ncols) f = marker_header;

@@ -8,7 +8,7 @@ namespace quom {
 bool ValueStreamTool::_auto_create_boxconnector_for_new_box(BoxId box_id) {
     const BoxData* box = model.find_box(box_id);
     const BoxView* shown = box ? views.box(BoxId{box->id}) : nullptr;
-    if (!shown || (box->type != "problem" && box->type != "hinweis") || shown->ports.empty()) return false;
+    if (!shown || !is_note(box_kind(box->type)) || shown->ports.empty()) return false;
     const double z = world.zoom_level;
     const ItemId top_port = shown->ports.front();
     const double port_x = (box->log_x + box->log_width / 2) * z, port_y = box->log_y * z;

@@ -71,7 +71,7 @@ void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, 
 
     _layout_box_fields(key);
     _update_box_canvas_geometry(key);
-    if (box_type == "problem" || box_type == "hinweis") _auto_create_boxconnector_for_new_box(key);
+    if (is_note(box_kind(box_type))) _auto_create_boxconnector_for_new_box(key);
 }
 
 namespace {
@@ -99,7 +99,7 @@ double walk_box_fields(const FieldsState& fields, const BoxData& box, const Merg
     const int bottom_pad = static_cast<int>(10 * z);
     const int spacing = static_cast<int>(4 * z);
     const int min_block = static_cast<int>(20 * z);
-    const FieldFonts fonts = field_fonts(box.type == "ueberschrift", normal, small);
+    const FieldFonts fonts = field_fonts(box_kind(box.type) == BoxKind::Headline, normal, small);
     const std::string no_value;
     double current_y = Y + 8 * z;
     double lowest = current_y;

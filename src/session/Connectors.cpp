@@ -36,27 +36,26 @@ struct ConnectorStyle {
 
 ConnectorStyle connector_style(const std::string& type) {
     ConnectorStyle s;
-    const bool push_material = type == "pushmaterialconnector", pull_material = type == "pullmaterialconnector";
-    const bool push_info = type == "pushinfoconnector", pull_info = type == "pullinfoconnector";
-    if (push_material || pull_material) {
+    const ConnectorKind kind = connector_kind(type);
+    if (is_material_flow(kind)) {
         s.base_width = 5;
         s.circle_radius = CONNECTOR_CIRCLE_RADIUS;
         s.line_colour = COLOR_MATERIALCONNECTOR_LINES;
         s.circle_fill = COLOR_ELEMENT_LOGISTIC;
         s.symbol_key = "unklar_blau";
-        s.dashed = push_material;
+        s.dashed = kind == ConnectorKind::PushMaterial;
         s.material = true;
         s.arrow = true;
-    } else if (push_info || pull_info) {
+    } else if (is_info_flow(kind)) {
         s.base_width = 2;
         s.circle_radius = CONNECTOR_CIRCLE_RADIUS;
         s.line_colour = COLOR_INFOCONNECTOR_LINES;
         s.circle_fill = COLOR_ELEMENT_STEERING;
         s.symbol_key = "unklar_gelb";
-        s.dashed = push_info;
+        s.dashed = kind == ConnectorKind::PushInfo;
         s.info = true;
         s.arrow = true;
-    } else if (type == "boxconnector") {
+    } else if (kind == ConnectorKind::BoxConnector) {
         s.dotted = true;
     } else {
         s.line_colour = COLOR_SELECTION;
@@ -103,10 +102,10 @@ ConnectorPlacement ValueStreamTool::connector_placement(const ConnectorData& c) 
         // and an undo give each end the same place.
         std::vector<std::pair<int, bool>> ends;
         for (const auto& [line, e] : link->second.connections)
-            if (model.contains(line)) ends.emplace_back(raw(line), e == "end");
+            if (model.contains(line)) ends.emplace_back(raw(line), connector_side(e) == ConnectorSide::End);
         std::sort(ends.begin(), ends.end());
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, std::string(end) == "end"});
+        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, connector_side(end) == ConnectorSide::End});
         if (ends.size() < 2 || at == ends.end()) return;
         const std::size_t n = ends.size(), k = static_cast<std::size_t>(at - ends.begin());
         // The side runs across the line from the owner's centre to the port.
@@ -391,7 +390,7 @@ constexpr double SETTLE_TOLERANCE = 1e-6;  // logical units
 double ValueStreamTool::docked_end_offset(const ConnectorData& c, const std::string& end, const PortRef& port) const {
     const auto centre = port_position_of(port);
     if (!centre) return 0;
-    const bool start = end == "start";
+    const bool start = connector_side(end) == ConnectorSide::Start;
     return std::max(std::abs((start ? c.start.log_x : c.end.log_x) - centre->first),
                     std::abs((start ? c.start.log_y : c.end.log_y) - centre->second));
 }
@@ -537,7 +536,8 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
                 if (!c) continue;
                 // The first pass redraws every docked connector (the ports moved
                 // with the zoom or world); later ones only those still off.
-                const bool start = end == "start";
+                const std::optional<ConnectorSide> side = connector_side(end);
+                const bool start = side == ConnectorSide::Start;
                 const bool off = std::max(std::abs((start ? c->start.log_x : c->end.log_x) - lx),
                                           std::abs((start ? c->start.log_y : c->end.log_y) - ly)) > SETTLE_TOLERANCE;
                 moved = moved || off;
@@ -545,7 +545,7 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
                 // An end already on its port keeps its numbers: a zoom step or
                 // reopening a file changes nothing, even where docked ends
                 // form a chain that only settles within the tolerance.
-                if (off && (start || end == "end"))
+                if (off && side)
                     editor.set_connector_end(line, start ? ConnectorSide::Start : ConnectorSide::End, lx, ly);
                 _update_or_hold_connector(line);
             }

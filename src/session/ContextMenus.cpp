@@ -29,10 +29,7 @@ std::optional<int> number_after(const std::string& tag, std::size_t prefix_lengt
     return value;
 }
 
-bool is_flow_type(const std::string& type) {
-    return type == "pushmaterialconnector" || type == "pullmaterialconnector" || type == "pushinfoconnector" ||
-           type == "pullinfoconnector";
-}
+bool is_flow_type(const std::string& type) { return is_flow(connector_kind(type)); }
 
 // "push_material_03" <-> "pull_material_03"; other keys stay.
 std::string switched_symbol_key(const std::string& key) {

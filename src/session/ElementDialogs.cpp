@@ -103,24 +103,27 @@ void apply_box_dialog_bulk_choice(FieldTextMap& rules, const std::vector<std::st
 }
 
 std::vector<std::string> connection_label_captions(const std::string& conn_type) {
-    if (conn_type == "pushmaterialconnector" || conn_type == "pullmaterialconnector" ||
-        conn_type == "pushinfoconnector" || conn_type == "pullinfoconnector")
+    if (is_flow(connector_kind(conn_type)))
         return {"Bedingung:", "FIFO:", "T&B-Mengen:", "Häufigkeit:"};
     return {"Text oben:", "Text 1 unten:", "Text 2 unten:", "Text 3 unten:"};
 }
 
 std::vector<std::string> rhomb_symbol_keys(const std::string& rhomb_type) {
-    if (rhomb_type == "raute_material") return with_first("unklar_blau", numbered("rhomb_material_", 7));
-    if (rhomb_type == "raute_information") return with_first("unklar_gelb", numbered("rhomb_information_", 3));
-    return {"unklar_blau", "unklar_gelb"};
+    switch (rhomb_kind(rhomb_type)) {
+    case RhombKind::Material: return with_first("unklar_blau", numbered("rhomb_material_", 7));
+    case RhombKind::Information: return with_first("unklar_gelb", numbered("rhomb_information_", 3));
+    default: return {"unklar_blau", "unklar_gelb"};
+    }
 }
 
 std::vector<std::string> connection_symbol_keys(const std::string& conn_type) {
-    if (conn_type == "pushmaterialconnector") return with_first("unklar_blau", numbered("push_material_", 17));
-    if (conn_type == "pullmaterialconnector") return with_first("unklar_blau", numbered("pull_material_", 17));
-    if (conn_type == "pushinfoconnector") return with_first("unklar_gelb", numbered("push_info_", 16));
-    if (conn_type == "pullinfoconnector") return with_first("unklar_gelb", numbered("pull_info_", 16));
-    return {"unklar_grau", "verbinder"};
+    switch (connector_kind(conn_type)) {
+    case ConnectorKind::PushMaterial: return with_first("unklar_blau", numbered("push_material_", 17));
+    case ConnectorKind::PullMaterial: return with_first("unklar_blau", numbered("pull_material_", 17));
+    case ConnectorKind::PushInfo: return with_first("unklar_gelb", numbered("push_info_", 16));
+    case ConnectorKind::PullInfo: return with_first("unklar_gelb", numbered("pull_info_", 16));
+    default: return {"unklar_grau", "verbinder"};
+    }
 }
 
 QImage symbol_preview(const QImage& master) {

@@ -138,8 +138,9 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
     // loading all mark it), so the occupants are the markers to move: no walk
     // over every box on every redraw of a target.
     if (!fixation.targets_with_markers.count(target_id)) return;
-    const std::span<const char* const> keys = target_type == "connection" ? std::span<const char* const>(SIDE_KEYS)
-                                                                           : std::span<const char* const>(CORNER_KEYS);
+    const std::span<const char* const> keys = fixation_target(target_type) == FixationTarget::Connection
+                                                  ? std::span<const char* const>(SIDE_KEYS)
+                                                  : std::span<const char* const>(CORNER_KEYS);
     for (std::size_t slot = 0; slot < keys.size(); ++slot) {
         const char* key = keys[slot];
         FixationPoint* p = kept ? fixation.kept_point(*kept, slot, target_type, target_id, key) : nullptr;
@@ -285,7 +286,7 @@ void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged, const std::
             m->fixated_target_type = p->target_type;
             m->fixated_target_id = p->target_id;
             m->fixpoint_key = p->fixpoint_key;
-            if (p->target_type == "connection") m->fixated_target_persistent_id = static_cast<int>(p->target_id);
+            if (fixation_target(p->target_type) == FixationTarget::Connection) m->fixated_target_persistent_id = static_cast<int>(p->target_id);
             fixation.occupy(*p, box_id);
         } else if (!dragged && m->is_marker_fixated) {
             // A plain click leaves a fixed marker where it is; only a drag frees it.

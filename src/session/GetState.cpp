@@ -215,7 +215,7 @@ ordered_json to_json(const Document& d, const DocumentMeta& meta) {
 
     std::string heading_title, heading_subtitle;
     for (const BoxData& b : d.boxes) {
-        if (b.type != "ueberschrift") continue;
+        if (box_kind(b.type) != BoxKind::Headline) continue;
         if (const std::string* v = b.data.get("Überschrift")) heading_title = *v;
         if (const std::string* v = b.data.get("Unternehmen & Bereich")) heading_subtitle = *v;
         break;

@@ -120,7 +120,7 @@ std::optional<LeadTimeLadder> find_lead_time_ladder(const ValueStreamTool& tool)
         auto keep = [&](const std::vector<int>& ids, bool upper, std::vector<int>& out) {
             for (int id : ids)
                 if (const MeanderData* m = tool.model.find_meander(id);
-                    m && (m->dict_meander_type == "meander_up") == upper &&
+                    m && (meander_kind(m->dict_meander_type) == MeanderKind::Up) == upper &&
                     std::find(out.begin(), out.end(), id) == out.end())
                     out.push_back(id);
         };

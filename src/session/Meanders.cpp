@@ -52,7 +52,7 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     const double z = world.zoom_level;
     const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
     const double lx2 = _snap_to_grid((lx1 + MEANDER_DEFAULT_WIDTH) * z), ly2 = ly1;
-    const bool up = meander_type == "meander_up";
+    const bool up = meander_kind(meander_type) == MeanderKind::Up;
     const MeanderShape m = meander_shape(up, lx1 * z, ly1 * z, lx2 * z, ly2 * z, z);
     const int s = normal_text_size(z);
     const int id = reg.next_meander_id++;
@@ -111,7 +111,7 @@ void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
     if (!rec || !v) return;
     const double z = world.zoom_level;
     const double x1 = rec->dict_meander_log_x1 * z, x2 = rec->dict_meander_log_x2 * z;
-    const MeanderShape m = meander_shape(rec->dict_meander_type == "meander_up", x1, rec->dict_meander_log_y1 * z, x2,
+    const MeanderShape m = meander_shape(meander_kind(rec->dict_meander_type) == MeanderKind::Up, x1, rec->dict_meander_log_y1 * z, x2,
                                          rec->dict_meander_log_y2 * z, z);
     // Only coordinates and the text font: colours set by a selection or by
     // the sum window's highlight stay.

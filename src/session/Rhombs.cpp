@@ -16,8 +16,8 @@ QImage ValueStreamTool::_get_scaled_symbol_image(const std::string& symbol_key, 
 void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double log_x, double log_y, double log_size,
                                   const std::string& symbol_key, const std::string& label_text) {
     std::string fill = "#E6E6E6";
-    if (rhomb_type == "raute_material") fill = COLOR_RHOMB_MATRIAL;
-    if (rhomb_type == "raute_information") fill = COLOR_RHOMB_INFORMATION;
+    if (rhomb_kind(rhomb_type) == RhombKind::Material) fill = COLOR_RHOMB_MATRIAL;
+    if (rhomb_kind(rhomb_type) == RhombKind::Information) fill = COLOR_RHOMB_INFORMATION;
     const double z = world.zoom_level, s = log_size * z;
     const double cx = log_x * z, cy = log_y * z;
     const int n = normal_text_size(z);
@@ -62,7 +62,7 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
 }
 
 int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y) {
-    const std::string symbol_key = rhomb_type == "raute_information" ? "unklar_gelb" : "unklar_blau";
+    const std::string symbol_key = rhomb_kind(rhomb_type) == RhombKind::Information ? "unklar_gelb" : "unklar_blau";
     const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
     const int id = reg.next_rhomb_id++;
     build_rhomb(id, rhomb_type, log_x, log_y, 2 * GRID_SIZE, symbol_key, "Name/Menge");

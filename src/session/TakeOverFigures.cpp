@@ -23,7 +23,7 @@ const BoxData* target_box(ValueStreamTool& tool, const Document& d) {
     for (const ElementKey& e : tool.selected_elements())
         if (e.kind == ElementKind::Box) selected.push_back(static_cast<int>(e.key));
     for (const BoxData& b : d.boxes) {
-        if (b.type != "info") continue;
+        if (box_kind(b.type) != BoxKind::Information) continue;
         if (std::find(selected.begin(), selected.end(), b.id) != selected.end()) return &b;
         if (!first) first = &b;
     }

@@ -69,7 +69,7 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
     const MergedFieldDefinitionList* defs = tool.fields.box_field_definitions.get(box_type);
     static const MergedFieldDefinitionList no_fields;
     if (!defs) defs = &no_fields;
-    const bool note_type = box_type == "problem" || box_type == "hinweis";
+    const bool note_type = is_note(box_kind(box_type));
 
     TextfieldTable table{box_type, {"Box-ID", "Typ"}, {}};
     for (const MergedFieldDefinition& d : *defs) table.columns.push_back(d.field_name);
@@ -114,10 +114,10 @@ TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const
                 if (!other) continue;
                 auto found = by_id.find(*other);
                 if (found == by_id.end()) continue;
-                const std::string& other_type = found->second->type;
+                const BoxKind other_kind = box_kind(found->second->type);
                 if (note_type) any.insert(*other);
-                else if (other_type == "problem") problems.insert(*other);
-                else if (other_type == "hinweis") hints.insert(*other);
+                else if (other_kind == BoxKind::Problem) problems.insert(*other);
+                else if (other_kind == BoxKind::Hint) hints.insert(*other);
             }
         }
         if (note_type) {

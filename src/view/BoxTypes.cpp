@@ -1,5 +1,6 @@
 #include "view/BoxTypes.h"
 
+#include "document/Kinds.h"
 #include "view/Constants.h"
 
 #include <algorithm>
@@ -38,10 +39,7 @@ bool is_circlebox_type(const std::string& key) {
     return t && t->width == 0;
 }
 
-bool is_marker_type(const std::string& key) {
-    return key == "schrittmacher" || key == "zeitspreizung" || key == "wartezeit" || key == "engpass" ||
-           key == "prioritaet";
-}
+bool is_marker_type(const std::string& key) { return is_marker(box_kind(key)); }
 
 std::string box_type_display_name(const std::string& key) {
     const BoxTypeInfo* t = find_box_type(key);
@@ -52,12 +50,14 @@ int normal_text_size(double zoom) { return std::max(3, static_cast<int>(TEXT_FON
 int small_text_size(double zoom) { return std::max(3, static_cast<int>((TEXT_FONT_SIZE - 3) * zoom)); }
 
 CircleboxLook circlebox_look(const std::string& type) {
-    if (type == "schrittmacher") return {"S", "#FFFF66"};
-    if (type == "zeitspreizung") return {"Z", "#F6C6AD"};
-    if (type == "wartezeit") return {"W", "#F1A077"};
-    if (type == "engpass") return {"E", "#E59EDD"};
-    if (type == "prioritaet") return {"P", "#FF6D6D"};
-    return {"", "#E6E6E6"};
+    switch (box_kind(type)) {
+    case BoxKind::Pacemaker: return {"S", "#FFFF66"};
+    case BoxKind::TimeSpread: return {"Z", "#F6C6AD"};
+    case BoxKind::WaitingTime: return {"W", "#F1A077"};
+    case BoxKind::Bottleneck: return {"E", "#E59EDD"};
+    case BoxKind::Priority: return {"P", "#FF6D6D"};
+    default: return {"", "#E6E6E6"};
+    }
 }
 
 }  // namespace quom
