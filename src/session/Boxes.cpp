@@ -232,7 +232,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     place_ports();
 }
 
-void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
+void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id, bool fields_laid_out) {
     const DrawingElement drawing(*this, element_ref(box_id));
     BoxData* box = editor.box(box_id);
     if (!box) return;
@@ -247,7 +247,7 @@ void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id) {
     canvas.set_coords(shown->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
     canvas.set_coords(shown->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
     canvas.set_font(shown->title, Font{"Segoe UI", small_text_size(z), false, true});
-    _layout_box_fields(box_id);
+    if (!fields_laid_out) _layout_box_fields(box_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(box_id);
     _update_fixed_markers_for_target("box", raw(box_id), &shown->fixation_cache);

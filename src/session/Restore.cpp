@@ -435,7 +435,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     const bool grown_y = grow(world.canvas_height_log, std::min(max_y + 2 * GRID_SIZE, MAX_WORLD_SIZE));
     if (grown_x || grown_y) _draw_grid();
 
-    for (BoxId k : box_ids(model)) _update_box_canvas_geometry(k);
+    // Every rectangular box was laid out as it was made, and nothing since
+    // changed a box: laying its fields out again would place each text where
+    // it is.
+    for (BoxId k : box_ids(model)) _update_box_canvas_geometry(k, true);
     for (FrameId k : typed_ids(model.frames)) _update_frame_canvas_geometry(k);
     for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
     for (int k : ids_of(model.meanders)) _update_meander_canvas_geometry(k);

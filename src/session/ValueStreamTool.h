@@ -735,7 +735,10 @@ public:
     void set_shown_text(std::string& text, std::optional<ItemId> item, const std::string& value);
 
     // --- geometry updates, one per element kind ---------------------------
-    void _update_box_canvas_geometry(BoxId box_id);
+    // `fields_laid_out`: the box's field texts were just laid out where it
+    // stands (an open lays each box out as it makes it), so only the rest
+    // follows.
+    void _update_box_canvas_geometry(BoxId box_id, bool fields_laid_out = false);
     void _update_rhomb_canvas_geometry(int rhomb_id);
     void _update_connector_canvas_geometry(ConnectorId conn_id);
     void _update_frame_canvas_geometry(FrameId frame_id);
