@@ -38,7 +38,7 @@ struct Scene {
         return id;
     }
     void dock(ConnectorId line, const char* end, ItemId port) {
-        tool->_connector_select_end(line, end, "dot");
+        tool->_connector_select_end(line, side_named(end), ConnectorActivation::Dot);
         tool->_connector_snap_selected_end_to_port(port);
         tool->_connector_reset_state();
     }

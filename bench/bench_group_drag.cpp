@@ -41,9 +41,9 @@ struct Map {
             const BoxData& b = *tool->model.find_box(boxes[(i + 1) % boxes.size()]);
             const ConnectorId line = tool->_create_connector("pushinfoconnector", 0, 0, 100, 100);
             tool->_connector_reset_state();
-            tool->_connector_select_end(line, "start", "dot");
+            tool->_connector_select_end(line, ConnectorSide::Start, ConnectorActivation::Dot);
             tool->_connector_snap_selected_end_to_port(tool->views.box(BoxId{a.id})->ports[1]);
-            tool->_connector_select_end(line, "end", "dot");
+            tool->_connector_select_end(line, ConnectorSide::End, ConnectorActivation::Dot);
             tool->_connector_snap_selected_end_to_port(tool->views.box(BoxId{b.id})->ports[3]);
             tool->_connector_reset_state();
         }

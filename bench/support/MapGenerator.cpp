@@ -24,7 +24,7 @@ BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y
 }
 
 void dock_end(ValueStreamTool& tool, ConnectorId line, const char* end, ItemId port) {
-    tool._connector_select_end(line, end, "dot");
+    tool._connector_select_end(line, side_named(end), ConnectorActivation::Dot);
     tool._connector_snap_selected_end_to_port(port);
     tool._connector_reset_state();
 }

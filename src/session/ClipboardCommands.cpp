@@ -128,7 +128,7 @@ std::optional<Document> read_fragment(const Platform& platform, const std::strin
 std::vector<ElementRef> ValueStreamTool::clipboard_elements(std::optional<std::pair<double, double>> pointer) const {
     std::vector<ElementRef> elements = to_element_refs(selected_elements());
     // A connector selected by its middle circle or an end counts, as for Entf.
-    if (connector_ui.mode != "idle" && connector_ui.connection_id && model.contains(*connector_ui.connection_id)) {
+    if (connector_ui.mode != ConnectorMode::Idle && connector_ui.connection_id && model.contains(*connector_ui.connection_id)) {
         const ElementRef conn = element_ref(*connector_ui.connection_id);
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
     }

@@ -20,18 +20,16 @@ bool has(const std::vector<std::string>& tags, const char* tag) {
 
 // --- lookups -------------------------------------------------------------------
 
-std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ConnectorId conn_id, const std::string& end) const {
+std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ConnectorId conn_id, ConnectorSide end) const {
     const ConnectorView* v = connector_view(conn_id);
     if (!v) return std::nullopt;
-    if (end == "start") return v->start_dot;
-    if (end == "end") return v->end_dot;
-    return std::nullopt;
+    return end == ConnectorSide::Start ? v->start_dot : v->end_dot;
 }
 
-std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ConnectorId conn_id, const std::string& end) const {
+std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ConnectorId conn_id, ConnectorSide end) const {
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return std::nullopt;
-    const std::optional<PortRef>& port = end == "start" ? c->start.port : end == "end" ? c->end.port : std::nullopt;
+    const std::optional<PortRef>& port = end == ConnectorSide::Start ? c->start.port : c->end.port;
     return port ? views.port_item(*port) : std::nullopt;
 }
 
@@ -52,9 +50,9 @@ std::vector<ConnectorId> ValueStreamTool::selected_free_connectors() const {
     return lines;
 }
 
-std::optional<std::string> ValueStreamTool::_connector_resolve_end_from_tags(const std::vector<std::string>& tags) {
-    if (has(tags, "connection_start")) return "start";
-    if (has(tags, "connection_end")) return "end";
+std::optional<ConnectorSide> ValueStreamTool::_connector_resolve_end_from_tags(const std::vector<std::string>& tags) {
+    if (has(tags, "connection_start")) return ConnectorSide::Start;
+    if (has(tags, "connection_end")) return ConnectorSide::End;
     return std::nullopt;
 }
 
@@ -78,7 +76,7 @@ void ValueStreamTool::_connector_paint_connection_idle(ConnectorId conn_id) {
     });
 }
 
-void ValueStreamTool::_connector_paint_dot_active(ConnectorId conn_id, const std::string& end) {
+void ValueStreamTool::_connector_paint_dot_active(ConnectorId conn_id, ConnectorSide end) {
     const auto dot = _connector_get_dot_id(conn_id, end);
     if (!dot || !canvas.exists(*dot)) return;
     const bool docked = _connector_get_end_port(conn_id, end).has_value();
@@ -89,7 +87,7 @@ void ValueStreamTool::_connector_paint_dot_active(ConnectorId conn_id, const std
     });
 }
 
-void ValueStreamTool::_connector_paint_dot_idle(ConnectorId conn_id, const std::string& end) {
+void ValueStreamTool::_connector_paint_dot_idle(ConnectorId conn_id, ConnectorSide end) {
     const auto dot = _connector_get_dot_id(conn_id, end);
     if (!dot || !canvas.exists(*dot)) return;
     const char* colour = _connector_get_end_port(conn_id, end) ? COLOR_DOTS_GREEN : COLOR_PORTS;
@@ -111,12 +109,12 @@ void ValueStreamTool::_connector_reset_state() {
     s = ConnectorUi{};
 }
 
-void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, const std::string& source) {
+void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, ConnectorActivation source) {
     if (!model.contains(conn_id)) return;
     ConnectorUi& s = connector_ui;
     if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
     if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
-    s.mode = "connector_selected";
+    s.mode = ConnectorMode::ConnectorSelected;
     s.connection_id = conn_id;
     s.selected_end.reset();
     s.activation_source = source;
@@ -127,13 +125,13 @@ void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, const 
     _ensure_layering_order();
 }
 
-void ValueStreamTool::_connector_select_end(ConnectorId conn_id, const std::string& end,
-                                            const std::optional<std::string>& source) {
-    if (!model.contains(conn_id) || (end != "start" && end != "end")) return;
+void ValueStreamTool::_connector_select_end(ConnectorId conn_id, ConnectorSide end,
+                                            std::optional<ConnectorActivation> source) {
+    if (!model.contains(conn_id)) return;
     ConnectorUi& s = connector_ui;
     if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
     if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
-    s.mode = "end_selected";
+    s.mode = ConnectorMode::EndSelected;
     s.connection_id = conn_id;
     s.selected_end = end;
     if (source) s.activation_source = source;
@@ -188,8 +186,7 @@ void ValueStreamTool::_connector_move_dragged_end_to_canvas(double canvas_x, dou
     if (!s.dot_drag_active || !s.connection_id || !s.selected_end) return;
     if (!model.contains(*s.connection_id)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
-    editor.set_connector_end(*s.connection_id, *s.selected_end == "start" ? ConnectorSide::Start : ConnectorSide::End,
-                             canvas_x / z, canvas_y / z);
+    editor.set_connector_end(*s.connection_id, *s.selected_end, canvas_x / z, canvas_y / z);
     _update_connector_canvas_geometry(*s.connection_id);
     _ensure_layering_order();
 }
@@ -223,8 +220,8 @@ void ValueStreamTool::_connector_finalize_pending_dot_click() {
             return;
         }
     }
-    _connector_activate_connection(p.connector, "dot");
-    _connector_select_end(p.connector, p.end, "dot");
+    _connector_activate_connection(p.connector, ConnectorActivation::Dot);
+    _connector_select_end(p.connector, p.end, ConnectorActivation::Dot);
 }
 
 // --- hit test ------------------------------------------------------------------
@@ -252,22 +249,22 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
     if (hit.top_item) hit.clicked_connector = connector_of_item(*hit.top_item);
     hit.clicked_end = _connector_resolve_end_from_tags(hit.tags);
 
-    if (has(hit.tags, "connection_dot")) hit.clicked_part = "dot";
-    else if (has(hit.tags, "connection_mid") || has(hit.tags, "connection_circle")) hit.clicked_part = "mid_circle";
-    else if (has(hit.tags, "connection_line")) hit.clicked_part = "line";
-    else if (has(hit.tags, "connection_symbol")) hit.clicked_part = "symbol";
-    else if (hit.nearest_port) hit.clicked_part = "port";
+    if (has(hit.tags, "connection_dot")) hit.clicked_part = ConnectorPart::Dot;
+    else if (has(hit.tags, "connection_mid") || has(hit.tags, "connection_circle")) hit.clicked_part = ConnectorPart::MidCircle;
+    else if (has(hit.tags, "connection_line")) hit.clicked_part = ConnectorPart::Line;
+    else if (has(hit.tags, "connection_symbol")) hit.clicked_part = ConnectorPart::Symbol;
+    else if (hit.nearest_port) hit.clicked_part = ConnectorPart::Port;
 
     const ConnectorUi& s = connector_ui;
-    const bool own_active_dot = hit.clicked_part == "dot" && hit.clicked_connector && hit.clicked_end &&
+    const bool own_active_dot = hit.clicked_part == ConnectorPart::Dot && hit.clicked_connector && hit.clicked_end &&
                                 s.connection_id && *hit.clicked_connector == *s.connection_id;
     // A port wins over the parts lying on it: with several ends at the port
     // a press steps through them, and with an end selected it docks there.
     if (hit.nearest_port) {
         const bool many = hit.port_connections.size() >= 2;
-        const bool to_port = (s.mode == "idle" && many) || (s.mode == "end_selected" && !own_active_dot);
+        const bool to_port = (s.mode == ConnectorMode::Idle && many) || (s.mode == ConnectorMode::EndSelected && !own_active_dot);
         if (to_port) {
-            hit.clicked_part = "port";
+            hit.clicked_part = ConnectorPart::Port;
             hit.clicked_connector.reset();
             hit.clicked_end.reset();
         }
@@ -280,12 +277,12 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
 bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, double canvas_y) {
     const ConnectorHit hit = _connector_build_hit(canvas_x, canvas_y);
     ConnectorUi& s = connector_ui;
-    const std::string& part = hit.clicked_part;
-    const bool dot = part == "dot" && hit.clicked_connector && hit.clicked_end;
+    const ConnectorPart part = hit.clicked_part;
+    const bool dot = part == ConnectorPart::Dot && hit.clicked_connector && hit.clicked_end;
     const bool on_selected = hit.clicked_connector && s.connection_id && *hit.clicked_connector == *s.connection_id;
     auto grab_dot = [&] {
-        _connector_activate_connection(*hit.clicked_connector, "dot");
-        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, "dot");
+        _connector_activate_connection(*hit.clicked_connector, ConnectorActivation::Dot);
+        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, ConnectorActivation::Dot);
         _connector_begin_pending_dot_press(canvas_x, canvas_y);
     };
     auto undocked = [&](ConnectorId line) {
@@ -293,20 +290,20 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
         return c && !c->start.port && !c->end.port;
     };
 
-    if (s.mode == "end_selected" && dot && on_selected) {
-        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, "dot");
+    if (s.mode == ConnectorMode::EndSelected && dot && on_selected) {
+        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, ConnectorActivation::Dot);
         _connector_begin_pending_dot_press(canvas_x, canvas_y);
         return true;
     }
-    if (part == "line" || part == "symbol") return false;
+    if (part == ConnectorPart::Line || part == ConnectorPart::Symbol) return false;
 
-    if (s.mode == "idle") {
-        if (part == "mid_circle" && hit.clicked_connector) {
-            _connector_activate_connection(*hit.clicked_connector, "mid_circle");
+    if (s.mode == ConnectorMode::Idle) {
+        if (part == ConnectorPart::MidCircle && hit.clicked_connector) {
+            _connector_activate_connection(*hit.clicked_connector, ConnectorActivation::MidCircle);
             _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
             return true;
         }
-        if (part == "port" && hit.nearest_port && hit.port_connections.size() >= 2) {
+        if (part == ConnectorPart::Port && hit.nearest_port && hit.port_connections.size() >= 2) {
             _connector_cycle_port(*hit.nearest_port);
             return true;
         }
@@ -316,8 +313,8 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
         }
         return false;
     }
-    if (s.mode == "connector_selected") {
-        if (part == "mid_circle" && on_selected) {
+    if (s.mode == ConnectorMode::ConnectorSelected) {
+        if (part == ConnectorPart::MidCircle && on_selected) {
             if (undocked(*hit.clicked_connector)) _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
             return true;
         }
@@ -325,7 +322,7 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
             grab_dot();
             return true;
         }
-        if (part == "port") return true;
+        if (part == ConnectorPart::Port) return true;
         _connector_reset_state();
         return false;
     }
@@ -334,7 +331,7 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
         grab_dot();
         return true;
     }
-    if (part == "port" && hit.nearest_port) {
+    if (part == ConnectorPart::Port && hit.nearest_port) {
         const ItemId port = *hit.nearest_port;
         const bool own_port = s.connection_id && s.selected_end &&
                               _connector_get_end_port(*s.connection_id, *s.selected_end) == port;
@@ -342,9 +339,9 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
         else _connector_snap_selected_end_to_port(port);
         return true;
     }
-    if (part == "mid_circle" && on_selected) {
+    if (part == ConnectorPart::MidCircle && on_selected) {
         const ConnectorId line = *hit.clicked_connector;
-        _connector_activate_connection(line, "mid_circle");
+        _connector_activate_connection(line, ConnectorActivation::MidCircle);
         if (undocked(line)) _connector_begin_pending_mid_press(canvas_x, canvas_y, line);
         return true;
     }
@@ -400,7 +397,7 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
         const ConnectorId line = s.pending_mid_press->connector;
         s.pending_mid_press.reset();
         if (model.contains(line)) {
-            _connector_activate_connection(line, "mid_circle");
+            _connector_activate_connection(line, ConnectorActivation::MidCircle);
             return true;
         }
     }

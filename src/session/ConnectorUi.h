@@ -2,24 +2,40 @@
 
 #include "canvas/Canvas.h"
 #include "document/Document.h"
+#include "document/Kinds.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the connector state machine keeps between events. Transient: it names
 // port items of the drawing as they are while the gesture lasts.
 namespace quom {
 
+enum class ConnectorMode { Idle, ConnectorSelected, EndSelected };
+// What made a connector the selected one.
+enum class ConnectorActivation { MidCircle, Dot, Release, PortCycle, NewConnection };
+// The part of a connector (or the port) a press hit.
+enum class ConnectorPart { Other, Dot, MidCircle, Line, Symbol, Port };
+
+// The ends listed at a port name their side as the file does: read here.
+inline ConnectorSide side_named(std::string_view name) {
+    return connector_side(name).value_or(ConnectorSide::End);
+}
+inline ConnectorSide other_side(ConnectorSide side) {
+    return side == ConnectorSide::Start ? ConnectorSide::End : ConnectorSide::Start;
+}
+
 struct PendingDotPress {
     ConnectorId connector{};
-    std::string end;  // "start" | "end"
+    ConnectorSide end = ConnectorSide::End;
     double press_x = 0, press_y = 0;
     std::optional<ItemId> origin_port_id;
 };
 
 struct DotDragOrigin {
     ConnectorId connector{};
-    std::string end;
+    ConnectorSide end = ConnectorSide::End;
     std::optional<ItemId> old_port_id;
     double old_log_x = 0, old_log_y = 0;
 };
@@ -31,11 +47,10 @@ struct PendingMidPress {
 };
 
 struct ConnectorUi {
-    std::string mode = "idle";  // "idle" | "connector_selected" | "end_selected"
+    ConnectorMode mode = ConnectorMode::Idle;
     std::optional<ConnectorId> connection_id;
-    std::optional<std::string> selected_end;
-    // "mid_circle", "dot", "release", "port_cycle" or "new_connection"
-    std::optional<std::string> activation_source;
+    std::optional<ConnectorSide> selected_end;
+    std::optional<ConnectorActivation> activation_source;
     std::optional<ItemId> cycle_port_id;
     int cycle_index = -1;
     std::optional<PendingDotPress> pending_dot_press;

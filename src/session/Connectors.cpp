@@ -269,8 +269,8 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
     // Ready for the user: the end is selected and a drag that follows this
     // press moves it.
-    _connector_activate_connection(line, "new_connection");
-    _connector_select_end(line, "end", "new_connection");
+    _connector_activate_connection(line, ConnectorActivation::NewConnection);
+    _connector_select_end(line, ConnectorSide::End, ConnectorActivation::NewConnection);
     _connector_begin_pending_dot_press(x2, y2);
     _ensure_layering_order();
     return line;
@@ -413,7 +413,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
         for (const auto& [line, end] : docked) {
             const ConnectorData* c = model.find_connector(line);
             if (!c || (only_off_ends && docked_end_offset(*c, end, *ref) <= SETTLE_TOLERANCE)) continue;
-            _move_connection_end_to_port(line, end, port);
+            _move_connection_end_to_port(line, side_named(end), port);
             const ConnectorView* v = connector_view(line);
             if (!v) continue;
             for (ItemId own : v->conn_ports)
@@ -432,7 +432,7 @@ void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId
             for (const auto& [line, end] : docked) {
                 const ConnectorData* c = model.find_connector(line);
                 if (!c || docked_end_offset(*c, end, *ref) <= SETTLE_TOLERANCE) continue;
-                _move_connection_end_to_port(line, end, port);
+                _move_connection_end_to_port(line, side_named(end), port);
                 moved = true;
             }
         }

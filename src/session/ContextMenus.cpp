@@ -241,7 +241,7 @@ void ValueStreamTool::_conn_detach_placeholder() {
     if (!ui._context_connector) return;
     const ConnectorId line = *ui._context_connector;
     if (!model.contains(line)) return;
-    for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
     // A detached connector is no longer the active one of the state machine.
     if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};
     _connector_paint_connection_idle(line);
@@ -251,8 +251,8 @@ void ValueStreamTool::_conn_detach_placeholder() {
             o.outline = COLOR_DOTS_BLACK;
             o.width = 1;
         });
-    _connector_clear_end_port_fields(line, "start");
-    _connector_clear_end_port_fields(line, "end");
+    _connector_clear_end_port_fields(line, ConnectorSide::Start);
+    _connector_clear_end_port_fields(line, ConnectorSide::End);
 }
 
 }  // namespace quom

@@ -54,7 +54,7 @@ void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, lo
     }
 }
 
-void ValueStreamTool::undock_connector_end(ConnectorId conn_id, const std::string& end) {
+void ValueStreamTool::undock_connector_end(ConnectorId conn_id, ConnectorSide end) {
     const std::optional<ItemId> port = _connector_get_end_port(conn_id, end);
     _connector_clear_end_port_fields(conn_id, end);
     if (auto dot = _connector_get_dot_id(conn_id, end))
@@ -74,7 +74,7 @@ void ValueStreamTool::undock_all_at_port(ItemId port_id) {
     const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
     for (const auto& [line, end] : docked) {
         // Only ends that really sit here; a stale list entry just goes.
-        if (_connector_get_end_port(line, end) == port_id) undock_connector_end(line, end);
+        if (_connector_get_end_port(line, side_named(end)) == port_id) undock_connector_end(line, side_named(end));
         else std::erase(link->second.connections, std::pair<ConnectorId, std::string>{line, end});
     }
     _connector_paint_port_idle_if_unused(port_id);
@@ -137,7 +137,7 @@ void ValueStreamTool::_conn_delete() {
     ConnectorData* c = editor.connector(line);
     if (!c) return;
 
-    for (const char* end : {"start", "end"}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
     c->start.port.reset();
     c->end.port.reset();
     // Ends of other connectors docked on this one's own ports (material
@@ -290,7 +290,7 @@ void ValueStreamTool::delete_selection() {
     // Whatever is shown selected goes: the selection and a connector
     // selected by its middle circle or an end.
     std::vector<ElementKey> elements = selected_elements();
-    if (connector_ui.mode != "idle" && connector_ui.connection_id &&
+    if (connector_ui.mode != ConnectorMode::Idle && connector_ui.connection_id &&
         model.contains(*connector_ui.connection_id)) {
         const ElementKey conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);

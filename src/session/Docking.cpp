@@ -10,12 +10,6 @@
 // is set, and then its pair is listed at that port and at no other.
 namespace quom {
 
-namespace {
-
-const char* other_end(const std::string& end) { return end == "start" ? "end" : "start"; }
-
-}  // namespace
-
 const PortLink* ValueStreamTool::docked_at(ItemId port) const {
     const std::optional<PortRef> ref = views.port_of(port);
     if (!ref) return nullptr;
@@ -48,18 +42,18 @@ bool ValueStreamTool::_connector_is_valid_drop_port(ConnectorId conn_id, std::op
     const std::vector<ItemId>& own = views.connector(ConnectorId{c->id})->conn_ports;
     if (std::find(own.begin(), own.end(), *port_id) != own.end()) return false;
     if (connector_ui.selected_end) {
-        const auto other = _connector_get_end_port(conn_id, other_end(*connector_ui.selected_end));
+        const auto other = _connector_get_end_port(conn_id, other_side(*connector_ui.selected_end));
         if (other == port_id) return false;
     }
     return true;
 }
 
-void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
+void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
     const std::optional<PortRef> port = views.port_of(port_id);
     if (!port) return;
     keep_port_for_cancel(*port);
     PortLink& link = reg.port_links[*port];  // a port without a record gets an empty one
-    const std::pair<ConnectorId, std::string> pair{conn_id, end};
+    const std::pair<ConnectorId, std::string> pair{conn_id, connector_side_name(end)};
     if (std::find(link.connections.begin(), link.connections.end(), pair) == link.connections.end()) {
         link.connections.push_back(pair);
         // The ends already there make room along the side.
@@ -67,7 +61,7 @@ void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, const
     }
 }
 
-void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, const std::string& end,
+void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, ConnectorSide end,
                                                           std::optional<ItemId> port_id) {
     const std::optional<PortRef> port = port_id ? views.port_of(*port_id) : std::nullopt;
     if (!port) return;
@@ -75,7 +69,7 @@ void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, c
     const auto link = reg.port_links.find(*port);
     if (link == reg.port_links.end()) return;
     const std::size_t was = link->second.connections.size();
-    std::erase(link->second.connections, std::pair<ConnectorId, std::string>{conn_id, end});
+    std::erase(link->second.connections, std::pair<ConnectorId, std::string>{conn_id, connector_side_name(end)});
     if (link->second.connections.empty()) _connector_paint_port_idle_if_unused(*port_id);
     else if (link->second.connections.size() != was) redraw_connectors_sharing(*port, conn_id);
 }
@@ -87,29 +81,29 @@ ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) con
     return {port->owner.id, port->index};
 }
 
-void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, const std::string& end, ItemId port_id) {
+void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
     ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
-    if (end == "start") {
+    if (end == ConnectorSide::Start) {
         c->start.port = views.port_of(port_id);
         c->start_box_id = box_id;
         c->start_port_index = index;
-    } else if (end == "end") {
+    } else {
         c->end.port = views.port_of(port_id);
         c->end_box_id = box_id;
         c->end_port_index = index;
     }
 }
 
-void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, const std::string& end) {
+void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, ConnectorSide end) {
     ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
-    if (end == "start") {
+    if (end == ConnectorSide::Start) {
         c->start.port.reset();
         c->start_box_id.reset();
         c->start_port_index.reset();
-    } else if (end == "end") {
+    } else {
         c->end.port.reset();
         c->end_box_id.reset();
         c->end_port_index.reset();
@@ -133,17 +127,16 @@ void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
     });
 }
 
-void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id) {
+void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
     ConnectorData* c = editor.connector(conn_id);
-    if (!c || (end != "start" && end != "end")) return;
+    if (!c) return;
     const std::optional<PortRef> port = views.port_of(port_id);
     const auto centre = port ? port_position_of(*port) : std::nullopt;
     if (!centre) return;
     const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
     ItemId dot = 0;
-    editor.set_connector_end(conn_id, end == "start" ? ConnectorSide::Start : ConnectorSide::End, centre->first,
-                             centre->second);
-    if (end == "start") {
+    editor.set_connector_end(conn_id, end, centre->first, centre->second);
+    if (end == ConnectorSide::Start) {
         c->start_box_id = box_id;
         c->start_port_index = index;
         c->start.port = views.port_of(port_id);
@@ -171,7 +164,7 @@ bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
     ConnectorUi& s = connector_ui;
     if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) return false;
     const ConnectorId line = *s.connection_id;
-    const std::string end = *s.selected_end;
+    const ConnectorSide end = *s.selected_end;
     if (!_connector_is_valid_drop_port(line, port_id)) return false;
 
     const auto old_port = _connector_get_end_port(line, end);
@@ -196,8 +189,8 @@ bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
     s.dot_drag_active = false;
     s.drag_origin.reset();
     // The other end, while free, is next: a click on a port docks it too.
-    const std::string other = other_end(end);
-    if (!_connector_get_end_port(line, other)) _connector_select_end(line, other, "dot");
+    const ConnectorSide other = other_side(end);
+    if (!_connector_get_end_port(line, other)) _connector_select_end(line, other, ConnectorActivation::Dot);
     else _connector_reset_state();
     return true;
 }
@@ -207,11 +200,11 @@ bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
     if (!s.pending_dot_press) return false;
     const PendingDotPress p = *s.pending_dot_press;
     const ConnectorData* c = model.find_connector(p.connector);
-    if (!c || (p.end != "start" && p.end != "end")) {
+    if (!c) {
         s.pending_dot_press.reset();
         return false;
     }
-    const bool start = p.end == "start";
+    const bool start = p.end == ConnectorSide::Start;
     s.drag_origin = DotDragOrigin{p.connector, p.end, p.origin_port_id, start ? c->start.log_x : c->end.log_x,
                                   start ? c->start.log_y : c->end.log_y};
     if (const auto port = _connector_get_end_port(p.connector, p.end)) {
@@ -232,7 +225,7 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
         return false;
     }
     const ConnectorId line = *s.connection_id;
-    const std::string end = *s.selected_end;
+    const ConnectorSide end = *s.selected_end;
     const auto port = _find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
     if (_connector_is_valid_drop_port(line, port)) {
         s.dot_drag_active = false;
@@ -249,13 +242,12 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
         _update_all_connected_connections({old_port});
         _connector_paint_port_used(old_port);
     } else if (s.drag_origin) {
-        editor.set_connector_end(line, end == "start" ? ConnectorSide::Start : ConnectorSide::End,
-                                 s.drag_origin->old_log_x, s.drag_origin->old_log_y);
+        editor.set_connector_end(line, end, s.drag_origin->old_log_x, s.drag_origin->old_log_y);
         _update_connector_canvas_geometry(line);
     }
     s.dot_drag_active = false;
     s.drag_origin.reset();
-    _connector_select_end(line, end, "dot");
+    _connector_select_end(line, end, ConnectorActivation::Dot);
     _ensure_layering_order();
     return true;
 }
@@ -271,7 +263,7 @@ void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
     ConnectorUi& s = connector_ui;
     int current = -1;
     if (s.connection_id && s.selected_end) {
-        const std::pair<ConnectorId, std::string> selected{*s.connection_id, *s.selected_end};
+        const std::pair<ConnectorId, std::string> selected{*s.connection_id, connector_side_name(*s.selected_end)};
         const auto it = std::find(alive.begin(), alive.end(), selected);
         if (it != alive.end()) current = static_cast<int>(it - alive.begin());
     }
@@ -283,8 +275,8 @@ void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
     // A negative remainder cannot happen: cycle_index is at least -1.
 
     const auto [line, end] = alive[static_cast<std::size_t>(next)];
-    _connector_activate_connection(line, "port_cycle");
-    _connector_select_end(line, end, "port_cycle");
+    _connector_activate_connection(line, ConnectorActivation::PortCycle);
+    _connector_select_end(line, side_named(end), ConnectorActivation::PortCycle);
     s.cycle_port_id = port_id;
     s.cycle_index = next;
 }

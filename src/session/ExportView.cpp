@@ -187,7 +187,7 @@ void ExportView::revert_active_connector() {
         o.width = 1;
     }
     if (!s.selected_end) return;
-    const bool start = connector_side(*s.selected_end) == ConnectorSide::Start;
+    const bool start = *s.selected_end == ConnectorSide::Start;
     const ItemId dot = start ? v->start_dot : v->end_dot;
     if (!tool_.canvas.exists(dot)) return;
     const char* colour = (start ? c->start.port : c->end.port) ? COLOR_DOTS_GREEN : COLOR_PORTS;

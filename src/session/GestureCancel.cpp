@@ -90,8 +90,8 @@ void ValueStreamTool::revert_gesture(const PointerGesture& start) {
     for (const auto& c : done.connectors) {
         const ConnectorId line{element_id(*c.before)};
         _update_connector_canvas_geometry(line);
-        _connector_paint_dot_idle(line, "start");
-        _connector_paint_dot_idle(line, "end");
+        _connector_paint_dot_idle(line, ConnectorSide::Start);
+        _connector_paint_dot_idle(line, ConnectorSide::End);
     }
     for (const auto& [port, ends] : start.ports_before) {
         if (const std::optional<ItemId> item = views.port_item(port)) {

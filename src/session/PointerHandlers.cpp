@@ -370,7 +370,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     const GrabPoint at{z == 0 ? 0 : cx / z, z == 0 ? 0 : cy / z};
     if (std::optional<ElementDrag> drag = grab_element(top, at)) {
         // Grabbing a free connector by its line ends its selection.
-        if (std::holds_alternative<ConnectorDrag>(*drag) && connector_ui.mode != "idle") _connector_reset_state();
+        if (std::holds_alternative<ConnectorDrag>(*drag) && connector_ui.mode != ConnectorMode::Idle) _connector_reset_state();
         // A fixed marker stays fixed through a plain click; the first real
         // drag step frees it.
         if (const BoxDrag* box = std::get_if<BoxDrag>(&*drag); box && box->marker) _show_fixation_point_debug_overlay();
@@ -471,8 +471,8 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         if ((has("connection_line") || has("connection_symbol")) && !has("connection_dot")) {
             if (const auto line = connector_of_item(pick.back())) {
                 const bool own = connector_ui.connection_id == *line;
-                if (own && connector_ui.mode == "connector_selected") _connector_reset_state();
-                else _connector_activate_connection(*line, "release");
+                if (own && connector_ui.mode == ConnectorMode::ConnectorSelected) _connector_reset_state();
+                else _connector_activate_connection(*line, ConnectorActivation::Release);
                 return;
             }
         }
@@ -495,9 +495,9 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     } commit_at_end{*this};
     // Quick clicks that step through a port's ends or dock the selected end
     // arrive as double clicks: each is one more click.
-    if (connector_ui.mode == "end_selected") {
+    if (connector_ui.mode == ConnectorMode::EndSelected) {
         const ConnectorHit hit = _connector_build_hit(cx, cy);
-        if (hit.clicked_part == "port" || hit.clicked_part == "dot") {
+        if (hit.clicked_part == ConnectorPart::Port || hit.clicked_part == ConnectorPart::Dot) {
             _on_canvas_button_press(event);
             return;
         }

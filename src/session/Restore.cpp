@@ -339,9 +339,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         // The line is new, so its end is in no port's list yet: no search for
         // a twin, which made a crowd of ends on one port quadratic.
         reg.port_links[port].connections.emplace_back(line, end);
-        _connector_set_end_port_fields(line, end, *item);
+        _connector_set_end_port_fields(line, side_named(end), *item);
         _connector_paint_port_used(*item);
-        _connector_paint_dot_idle(line, end);
+        _connector_paint_dot_idle(line, side_named(end));
         return true;
     };
     const ordered_json* connections = list_of(state, "connections");

@@ -188,9 +188,8 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward)
         const ConnectorData& d = side(c, forward);
         const ConnectorId line{d.id};
         if (!model.contains(line)) return false;
-        for (const ConnectorSide which : {ConnectorSide::Start, ConnectorSide::End}) {
-            const std::string end = connector_side_name(which);
-            const bool start = which == ConnectorSide::Start;
+        for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) {
+            const bool start = end == ConnectorSide::Start;
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
             const ConnectorData& record = *model.find_connector(line);
             if ((start ? record.start.port : record.end.port) == wanted) continue;

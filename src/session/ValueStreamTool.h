@@ -239,9 +239,9 @@ struct ConnectorHit {
     std::vector<ItemId> items;  // the pick square, bottom first
     std::optional<ItemId> top_item;
     std::vector<std::string> tags;  // of the top item
-    std::string clicked_part = "other";  // "dot", "mid_circle", "line", "symbol", "port", "other"
+    ConnectorPart clicked_part = ConnectorPart::Other;
     std::optional<ConnectorId> clicked_connector;
-    std::optional<std::string> clicked_end;
+    std::optional<ConnectorSide> clicked_end;
     std::optional<ItemId> nearest_port;
     std::vector<std::pair<ConnectorId, std::string>> port_connections;
 };
@@ -571,8 +571,8 @@ public:
     bool _process_connector_interaction_on_release(double canvas_x, double canvas_y);
     ConnectorHit _connector_build_hit(double canvas_x, double canvas_y) const;
     void _connector_reset_state();
-    void _connector_activate_connection(ConnectorId conn_id, const std::string& source = "mid_circle");
-    void _connector_select_end(ConnectorId conn_id, const std::string& end, const std::optional<std::string>& source);
+    void _connector_activate_connection(ConnectorId conn_id, ConnectorActivation source = ConnectorActivation::MidCircle);
+    void _connector_select_end(ConnectorId conn_id, ConnectorSide end, std::optional<ConnectorActivation> source);
     void _connector_begin_pending_dot_press(double canvas_x, double canvas_y);
     void _connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id);
     bool _connector_begin_mid_drag_from_pending();
@@ -581,27 +581,27 @@ public:
     void _connector_finalize_pending_dot_click();
     void _connector_paint_connection_active(ConnectorId conn_id);
     void _connector_paint_connection_idle(ConnectorId conn_id);
-    void _connector_paint_dot_active(ConnectorId conn_id, const std::string& end);
-    void _connector_paint_dot_idle(ConnectorId conn_id, const std::string& end);
-    std::optional<ItemId> _connector_get_dot_id(ConnectorId conn_id, const std::string& end) const;
-    std::optional<ItemId> _connector_get_end_port(ConnectorId conn_id, const std::string& end) const;
+    void _connector_paint_dot_active(ConnectorId conn_id, ConnectorSide end);
+    void _connector_paint_dot_idle(ConnectorId conn_id, ConnectorSide end);
+    std::optional<ItemId> _connector_get_dot_id(ConnectorId conn_id, ConnectorSide end) const;
+    std::optional<ItemId> _connector_get_end_port(ConnectorId conn_id, ConnectorSide end) const;
     std::optional<ConnectorId> connector_of_item(ItemId item) const;
     // Lines of the selected connectors whose ends are both free: the ones a
     // group move carries along.
     std::vector<ConnectorId> selected_free_connectors() const;
-    static std::optional<std::string> _connector_resolve_end_from_tags(const std::vector<std::string>& tags);
+    static std::optional<ConnectorSide> _connector_resolve_end_from_tags(const std::vector<std::string>& tags);
 
     // Docking of connector ends and port cycling.
     std::optional<ItemId> _find_nearest_port(double x, double y, double radius) const;
     bool _connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const;
-    void _connector_register_end_at_port(ConnectorId conn_id, const std::string& end, ItemId port_id);
-    void _connector_unregister_end_from_port(ConnectorId conn_id, const std::string& end, std::optional<ItemId> port_id);
-    void _connector_set_end_port_fields(ConnectorId conn_id, const std::string& end, ItemId port_id);
-    void _connector_clear_end_port_fields(ConnectorId conn_id, const std::string& end);
+    void _connector_register_end_at_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
+    void _connector_unregister_end_from_port(ConnectorId conn_id, ConnectorSide end, std::optional<ItemId> port_id);
+    void _connector_set_end_port_fields(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
+    void _connector_clear_end_port_fields(ConnectorId conn_id, ConnectorSide end);
     // (box persistent id, port index) of the box owning the port, or nulls.
     std::pair<std::optional<int>, std::optional<int>> _connector_find_box_and_port_index_for_port(ItemId port_id) const;
     bool _connector_snap_selected_end_to_port(ItemId port_id);
-    void _move_connection_end_to_port(ConnectorId conn_id, const std::string& end, ItemId port_id);
+    void _move_connection_end_to_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
     bool _connector_begin_dot_drag_from_pending();
     bool _connector_finish_dot_drag(double canvas_x, double canvas_y);
     void _connector_cycle_port(ItemId port_id);
@@ -875,7 +875,7 @@ private:
     // Fixed markers by target id while delete_elements runs (no marker is
     // fixed during a delete, so the index stays complete).
     std::optional<std::unordered_map<long long, std::vector<BoxId>>> fixed_markers_by_target_;
-    void undock_connector_end(ConnectorId conn_id, const std::string& end);
+    void undock_connector_end(ConnectorId conn_id, ConnectorSide end);
     void undock_all_at_port(ItemId port_id);
     // After a delete: drops what still names an element that is gone.
     void forget_deleted_references();

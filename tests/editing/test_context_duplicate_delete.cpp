@@ -51,7 +51,7 @@ struct ContextDuplicateDelete : ::testing::Test {
     ConnectorData& c(ConnectorId line) { return *tool.editor.connector(line); }
     const ConnectorView& cv(ConnectorId line) { return *tool.connector_view(line); }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
-        tool._connector_select_end(line, end, "dot");
+        tool._connector_select_end(line, side_named(end), ConnectorActivation::Dot);
         ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
         tool._connector_reset_state();
     }
@@ -258,7 +258,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(fill(tool.views.connector(ConnectorId{f.id})->start_dot), COLOR_DOTS_BLACK);
     EXPECT_EQ(f.symbol_key, "pull_info_02");
     EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{f.id})->top_label), "Kanban");
-    EXPECT_EQ(tool.connector_ui.mode, "idle");  // nothing waits to dock the copy
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);  // nothing waits to dock the copy
 
     tool._create_frame(2000, 1000);
     const FrameId frame = typed_ids(tool.model.frames).back();
@@ -592,7 +592,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         ASSERT_FALSE(tool.ui.selected_items.empty());
         tool.search.search_highlight_original_fills[k.main] = "#123456";
         if (k.element.kind == ElementKind::Connection) {
-            tool._connector_select_end(line, "end", "dot");
+            tool._connector_select_end(line, ConnectorSide::End, ConnectorActivation::Dot);
             tool._connector_begin_pending_dot_press(900, 600);
         }
         tool._set_context_element(k.element);

@@ -47,7 +47,7 @@ struct Connectors : ::testing::Test {
     }
     // Docks an end at a port the way a user click on the port does.
     void dock(ConnectorId line, const std::string& end, ItemId port) {
-        tool._connector_select_end(line, end, "dot");
+        tool._connector_select_end(line, side_named(end), ConnectorActivation::Dot);
         ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
         tool._connector_reset_state();
     }
@@ -261,10 +261,10 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
 // settle: the passes are bounded.
 TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
     const ConnectorId c = connector("pushmaterialconnector", 200, 200, 400, 200);
-    tool._connector_register_end_at_port(c, "start", view(c).conn_ports[0]);
-    tool._move_connection_end_to_port(c, "start", view(c).conn_ports[0]);
-    tool._connector_register_end_at_port(c, "end", view(c).conn_ports[1]);
-    tool._move_connection_end_to_port(c, "end", view(c).conn_ports[1]);
+    tool._connector_register_end_at_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
+    tool._move_connection_end_to_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
+    tool._connector_register_end_at_port(c, ConnectorSide::End, view(c).conn_ports[1]);
+    tool._move_connection_end_to_port(c, ConnectorSide::End, view(c).conn_ports[1]);
     tool._update_all_connected_connections(view(c).conn_ports);
     zoom_to(1.5);
     EXPECT_TRUE(std::isfinite(rec(c).start.log_y));
@@ -300,7 +300,7 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     zoom_to(1.0);
     EXPECT_NEAR(rec(line).end.log_x, 240, 1e-9);
 
-    tool._connector_unregister_end_from_port(line, "end", test::docked_port(tool, rec(line).end.port));
+    tool._connector_unregister_end_from_port(line, ConnectorSide::End, test::docked_port(tool, rec(line).end.port));
     rec(line).end.port.reset();
     dock(line, "start", tool.box_view(other)->ports[2]);
     move_box(rect, 40);
@@ -328,8 +328,8 @@ TEST_F(Connectors, ProblemBoxComesWithADockedBoxConnector) {
     EXPECT_FALSE(r.start.port);
     EXPECT_EQ(opt(tool.views.box(BoxId{b.id})->ports[0]).fill, "#00aa00");
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->end_dot).fill, "#00aa00");
-    EXPECT_EQ(tool.connector_ui.mode, "end_selected");
-    EXPECT_EQ(tool.connector_ui.selected_end, "start");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::EndSelected);
+    EXPECT_EQ(tool.connector_ui.selected_end, ConnectorSide::Start);
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).fill, "#FF0000");
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).width, 3);
 

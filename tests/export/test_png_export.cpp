@@ -107,8 +107,8 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     tool._set_selection({test::rect_of(tool, prod), tool.connector_view(connector_ids(tool.model).front())->line});
     tool._connector_activate_connection(flow);
     tool._connector_paint_connection_active(flow);
-    tool.connector_ui.selected_end = "start";
-    tool._connector_paint_dot_active(flow, "start");
+    tool.connector_ui.selected_end = ConnectorSide::Start;
+    tool._connector_paint_dot_active(flow, ConnectorSide::Start);
     tool._show_fixation_point_debug_overlay();
     const ItemId label = tool.box_view(prod)->field_items.front().second;
     tool.search.search_highlight_original_fills[label] = tool.canvas.options(label)->fill;

@@ -167,7 +167,7 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
     tool._create_connector("pushmaterialconnector", 300, 180, 600, 180);
     tool._connector_reset_state();
     const ConnectorId line = ConnectorId{tool.model.connectors.back().id};
-    tool._connector_select_end(line, "start", "dot");
+    tool._connector_select_end(line, ConnectorSide::Start, ConnectorActivation::Dot);
     ASSERT_TRUE(tool._connector_snap_selected_end_to_port(shown(box).ports[1]));  // right port (300, 180)
     tool._connector_reset_state();
     const FixationPoint* west = point("connection", raw(line), "W");

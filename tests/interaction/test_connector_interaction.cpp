@@ -58,7 +58,7 @@ struct ConnectorGestures : ::testing::Test {
     void expect_docking_invariant() {
         for (ConnectorId line : connector_ids(tool.model)) {
             for (const char* end : {"start", "end"}) {
-                const auto field = tool._connector_get_end_port(line, end);
+                const auto field = tool._connector_get_end_port(line, side_named(end));
                 int listed = 0, listed_at_field = 0;
                 for (const auto& [port, link] : tool.reg.port_links) {
                     const auto n = std::count(link.connections.begin(), link.connections.end(),
@@ -86,8 +86,8 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
     EXPECT_EQ(std::make_pair(r.end.log_x, r.end.log_y), std::make_pair(200.0, 100.0));
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->end_dot).fill, "#00aa00");
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
-    EXPECT_EQ(tool.connector_ui.mode, "end_selected");
-    EXPECT_EQ(tool.connector_ui.selected_end, "start");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::EndSelected);
+    EXPECT_EQ(tool.connector_ui.selected_end, ConnectorSide::Start);
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).fill, "#FF0000");
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->mid_circle).outline, "#FF0000");
     expect_docking_invariant();
@@ -96,7 +96,7 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
     click(300, 180);
     EXPECT_EQ(test::docked_port(tool, r.start.port), port(1));
     EXPECT_EQ(r.start_port_index, 1);
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).fill, "#00aa00");
     EXPECT_EQ(opt(tool.views.connector(ConnectorId{r.id})->start_dot).width, 1);
     expect_docking_invariant();
@@ -128,7 +128,7 @@ TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
     EXPECT_EQ(test::docked_port(tool, rec(line).end.port), port(0));
     EXPECT_EQ(std::make_pair(rec(line).end.log_x, rec(line).end.log_y), std::make_pair(200.0, 100.0));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");
-    EXPECT_EQ(tool.connector_ui.selected_end, "end");
+    EXPECT_EQ(tool.connector_ui.selected_end, ConnectorSide::End);
     expect_docking_invariant();
 }
 
@@ -166,14 +166,14 @@ TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
     EXPECT_EQ(top.size(), 2u);
 
     // A's end: selected through its port, then a click on the bottom port re-docks it.
-    tool._connector_select_end(a, "end", "dot");
+    tool._connector_select_end(a, ConnectorSide::End, ConnectorActivation::Dot);
     click(200, 200);
     EXPECT_EQ(test::docked_port(tool, rec(a).end.port), port(2));
     EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}}));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");  // b is still there
     expect_docking_invariant();
 
-    tool._connector_select_end(a, "end", "dot");
+    tool._connector_select_end(a, ConnectorSide::End, ConnectorActivation::Dot);
     click(200, 100);
     EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}, {a, "end"}}));
     EXPECT_EQ(opt(port(2)).fill, "#000000");
@@ -191,9 +191,9 @@ TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
     for (int i = 0; i < 4; ++i) {
         click(200, 100);
         SCOPED_TRACE(i);
-        EXPECT_EQ(tool.connector_ui.mode, "end_selected");
+        EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::EndSelected);
         EXPECT_EQ(tool.connector_ui.connection_id, lines[static_cast<size_t>(i % 3)]);
-        EXPECT_EQ(tool.connector_ui.selected_end, "end");
+        EXPECT_EQ(tool.connector_ui.selected_end, ConnectorSide::End);
         // Selected and docked: green inside, red ring.
         const ItemId dot = view(lines[static_cast<size_t>(i % 3)]).end_dot;
         EXPECT_EQ(opt(dot).fill, "#00aa00");
@@ -205,7 +205,7 @@ TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
 TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
     const ConnectorId line = connector("pullmaterialconnector", 400, 300, 600, 300);
     press(500, 300);
-    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::ConnectorSelected);
     EXPECT_EQ(opt(view(line).mid_circle).outline, "#FF0000");
     EXPECT_EQ(opt(view(line).mid_circle).width, 2);
     move(519, 319);
@@ -217,7 +217,7 @@ TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
     release(533, 311);
     EXPECT_EQ(std::vector<double>({rec(line).start.log_x, rec(line).start.log_y, rec(line).end.log_x, rec(line).end.log_y}),
               (std::vector<double>{440, 320, 640, 320}));
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
     EXPECT_EQ(opt(view(line).mid_circle).outline, "#969696");
 }
 
@@ -237,32 +237,32 @@ TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
 TEST_F(ConnectorGestures, ClicksOnCircleAndLineSelectAndDeselect) {
     const ConnectorId free_line = connector("pullinfoconnector", 400, 600, 600, 600);
     click(500, 600);
-    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::ConnectorSelected);
     click(500, 600);  // again: still selected
-    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::ConnectorSelected);
     EXPECT_EQ(tool.connector_ui.connection_id, free_line);
 
     const ConnectorId docked = connector("pullinfoconnector", 400, 300, 600, 300);
     drag({600, 300}, {300, 180});
-    EXPECT_EQ(tool.connector_ui.selected_end, "start");
+    EXPECT_EQ(tool.connector_ui.selected_end, ConnectorSide::Start);
     // With an end selected a click on the line keeps only the connector selected...
     click(390, 288);
-    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::ConnectorSelected);
     EXPECT_EQ(tool.connector_ui.connection_id, docked);
     EXPECT_EQ(opt(view(docked).start_dot).fill, "#000000");
     // ...and a second click deselects the docked connector.
     click(390, 288);
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
     // A free connector's line grabbed and clicked is selected.
     click(420, 600);
     EXPECT_EQ(tool.connector_ui.connection_id, free_line);
-    EXPECT_EQ(tool.connector_ui.mode, "connector_selected");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::ConnectorSelected);
 }
 
 TEST_F(ConnectorGestures, WithAConnectorSelectedAPressOnABoxPortChangesNothing) {
     const ConnectorId line = connector("pullinfoconnector", 400, 300, 600, 300);
     click(500, 300);
-    ASSERT_EQ(tool.connector_ui.mode, "connector_selected");
+    ASSERT_EQ(tool.connector_ui.mode, ConnectorMode::ConnectorSelected);
     drag({200, 100}, {260, 160});
     EXPECT_EQ(tool.model.find_box(rect)->log_x, 100);
     EXPECT_EQ(tool.connector_ui.connection_id, line);
@@ -287,7 +287,7 @@ TEST_F(ConnectorGestures, APaletteConnectorFollowsThePointerWithItsEnd) {
     const ConnectorId line = connector_ids(tool.model).front();
     EXPECT_EQ(std::vector<double>({rec(line).start.log_x, rec(line).start.log_y, rec(line).end.log_x, rec(line).end.log_y}),
               (std::vector<double>{400, 300, 560, 340}));
-    EXPECT_EQ(tool.connector_ui.selected_end, "end");
+    EXPECT_EQ(tool.connector_ui.selected_end, ConnectorSide::End);
     EXPECT_EQ(opt(view(line).end_dot).fill, "#FF0000");
     move(300, 200);
     EXPECT_EQ(std::make_pair(rec(line).end.log_x, rec(line).end.log_y), std::make_pair(300.0, 200.0));

@@ -102,7 +102,7 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
     EXPECT_EQ(test::docked_port(tool, conn(docked_flow).end.port), box_shown(b).ports[3]);
     EXPECT_EQ(tool.canvas.options(conn_view(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.canvas.options(box_shown(b).ports[3])->fill, COLOR_DOTS_GREEN);
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
 }
 
 // A cancel takes back the gesture and nothing before it: an element its
@@ -169,12 +169,12 @@ TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
     tool._on_element_drag_start(0, 10, 10);
     tool._on_global_drag_end(10, 10);
     tool._set_selection({shape(a), shape(b)});
-    tool._connector_activate_connection(free_flow, "mid_circle");
+    tool._connector_activate_connection(free_flow, ConnectorActivation::MidCircle);
     ASSERT_TRUE(tool.ui.armed_element_type.has_value());
     tool._on_escape();
     EXPECT_FALSE(tool.ui.armed_element_type.has_value());
     EXPECT_TRUE(tool.ui.selected_items.empty());
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
     EXPECT_EQ(tool.canvas.options(conn_view(free_flow).mid_circle)->outline, COLOR_CONNECTOR_CIRCLES);
 }
 
@@ -263,19 +263,19 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
 }
 
 TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
-    tool._connector_activate_connection(free_flow, "mid_circle");
+    tool._connector_activate_connection(free_flow, ConnectorActivation::MidCircle);
     tool.select_all();
     EXPECT_TRUE(tool.ui.selected_items.count(shape(a)) && tool.ui.selected_items.count(shape(free_marker)));
     EXPECT_TRUE(tool.ui.selected_items.count(conn_view(docked_flow).line) && tool.ui.selected_items.count(tool.views.frame(frame)->rect));
     EXPECT_EQ(tool.canvas.options(shape(a))->outline, COLOR_SELECTION);
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
 }
 
 TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
     // A selected end would otherwise dock at the next port pressed.
-    tool._connector_select_end(free_flow, "end", "dot");
+    tool._connector_select_end(free_flow, ConnectorSide::End, ConnectorActivation::Dot);
     tool._on_element_drag_start(0, 10, 10);
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
     tool._reset_armed_element_insert();
 
     // A connector selected by its middle circle is what Delete removes.
@@ -285,7 +285,7 @@ TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
     ASSERT_EQ(tool.connector_ui.connection_id, free_flow);
     tool.delete_selection();
     EXPECT_FALSE(tool.model.contains(free_flow));
-    EXPECT_EQ(tool.connector_ui.mode, "idle");
+    EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
 }
 
 TEST_F(Gestures, SwimlaneLabelsFollowEveryHorizontalViewChange) {
@@ -312,13 +312,13 @@ TEST_F(Gestures, QuickClicksOnAPortEachStepToTheNextEnd) {
         tool._connector_reset_state();
     }
     const auto [x, y] = centre(box_shown(b).ports[3]);
-    std::vector<std::pair<ConnectorId, std::string>> seen;
+    std::vector<std::pair<ConnectorId, ConnectorSide>> seen;
     // click, double click, click, double click: four steps.
     for (int i = 0; i < 4; ++i) {
         if (i % 2 == 0) tool._on_canvas_button_press({.x = x, .y = y});
         else tool._on_canvas_double_click({.x = x, .y = y});
         tool._on_canvas_button_release({.x = x, .y = y});
-        ASSERT_EQ(tool.connector_ui.mode, "end_selected");
+        ASSERT_EQ(tool.connector_ui.mode, ConnectorMode::EndSelected);
         seen.emplace_back(*tool.connector_ui.connection_id, *tool.connector_ui.selected_end);
     }
     EXPECT_NE(seen[0], seen[1]);

@@ -89,7 +89,7 @@ TEST_F(Keyboard, EveryPaletteKindIsPlacedAndSelectedWithoutAPendingConnectorGest
         ASSERT_TRUE(e);
         EXPECT_EQ(e->kind, c.kind);
         EXPECT_EQ(keyboard_element(tool), e);
-        EXPECT_EQ(tool.connector_ui.mode, "idle");
+        EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
         EXPECT_FALSE(tool.connector_ui.pending_dot_press);
     }
     // The problem box came with its box connector; the box is what was selected.

@@ -33,10 +33,10 @@ struct Files : ::testing::Test {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
-        tool._connector_register_end_at_port(line, end, port);
-        tool._connector_set_end_port_fields(line, end, port);
+        tool._connector_register_end_at_port(line, side_named(end), port);
+        tool._connector_set_end_port_fields(line, side_named(end), port);
         tool._connector_paint_port_used(port);
-        tool._move_connection_end_to_port(line, end, port);
+        tool._move_connection_end_to_port(line, side_named(end), port);
     }
     ItemId fix_marker(const std::string& type, const std::string& target_type, long long target_id,
                       const std::string& key) {
