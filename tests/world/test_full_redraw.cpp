@@ -122,6 +122,8 @@ TEST(FullRedraw, ZoomedAndScrolledViewsPaintAsAFullRedrawDoes) {
         look_at(b, places[i][0], places[i][1]);
         a._zoom(steps[i]);
         zoom_eagerly(b, steps[i]);
+        ASSERT_EQ(a.canvas.view_y(), b.canvas.view_y());
+        EXPECT_TRUE(paint_view(a) == paint_view(b)) << "zoom " << a.world.zoom_level << ", the view of the step";
         // Painting only: nothing else reads the canvas before the next step.
         for (const auto& [fx, fy] : places) {
             look_at(a, fx, fy);
