@@ -1,5 +1,7 @@
 #include "document/Document.h"
 
+#include <algorithm>
+
 namespace quom {
 
 bool Document::same_content(const Document& o) const {
@@ -19,6 +21,34 @@ bool erase_from(std::vector<T>& list, const ElementSlots& index, int id) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     index.erased(list, id, i);
     return true;
+}
+
+// Removing many elements one by one would move what stands behind each of
+// them and renumber its slots every time; this moves each element once.
+template <class T>
+std::size_t erase_all_from(std::vector<T>& list, const ElementSlots& index, const std::vector<int>& ids) {
+    if (ids.size() == 1) return erase_from(list, index, ids.front()) ? 1 : 0;
+    std::vector<bool> gone(list.size(), false);
+    std::vector<int> erased;
+    erased.reserve(ids.size());
+    std::size_t first = list.size();
+    for (int id : ids) {
+        const std::size_t i = index.find(list, id);
+        if (i == ElementSlots::npos || gone[i]) continue;
+        gone[i] = true;
+        erased.push_back(id);
+        first = std::min(first, i);
+    }
+    if (erased.empty()) return 0;
+    std::size_t kept = first;
+    for (std::size_t i = first; i < list.size(); ++i)
+        if (!gone[i]) {
+            if (kept != i) list[kept] = std::move(list[i]);
+            ++kept;
+        }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    index.erased(list, erased, first);
+    return erased.size();
 }
 
 }  // namespace
@@ -77,6 +107,19 @@ bool Document::erase(ElementKind kind, int id) {
     case ElementKind::MeanderSum: return erase_from(meander_sums, meander_sum_slots, id);
     default: return false;
     }
+}
+
+std::size_t Document::erase(ElementKind kind, const std::vector<int>& ids) {
+    switch (kind) {
+    case ElementKind::Box: return erase_all_from(boxes, box_slots, ids);
+    case ElementKind::Connection: return erase_all_from(connectors, connector_slots, ids);
+    case ElementKind::Rhomb: return erase_all_from(rhombs, rhomb_slots, ids);
+    case ElementKind::Frame: return erase_all_from(frames, frame_slots, ids);
+    case ElementKind::Swimlane: return erase_all_from(swimlanes, swimlane_slots, ids);
+    case ElementKind::Meander: return erase_all_from(meanders, meander_slots, ids);
+    case ElementKind::MeanderSum: return erase_all_from(meander_sums, meander_sum_slots, ids);
+    }
+    return 0;
 }
 
 }  // namespace quom

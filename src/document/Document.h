@@ -215,6 +215,15 @@ public:
         for (std::size_t i = index; i < list.size(); ++i) put(element_id(list[i]), i);
         count_ = list.size();
     }
+    // The elements `ids` have just been taken out of `list`, the first of
+    // them at `first`: one renumbering of what stood behind it.
+    template <class T>
+    void erased(const std::vector<T>& list, const std::vector<int>& ids, std::size_t first) const {
+        if (!built_ || count_ != list.size() + ids.size()) return clear();
+        for (int id : ids) forget(id);
+        for (std::size_t i = first; i < list.size(); ++i) put(element_id(list[i]), i);
+        count_ = list.size();
+    }
     void clear() const {
         dense_.clear();
         sparse_.clear();
@@ -338,6 +347,9 @@ struct Document {
     bool erase(BoxId id) { return erase(ElementKind::Box, raw(id)); }
     bool erase(ConnectorId id) { return erase(ElementKind::Connection, raw(id)); }
     bool erase(FrameId id) { return erase(ElementKind::Frame, raw(id)); }
+    // Takes the elements of the kind out in one pass over its list (the
+    // others keep their order); how many were there.
+    std::size_t erase(ElementKind kind, const std::vector<int>& ids);
     // Puts the boxes in this order; boxes it does not name keep theirs, after it.
     void reorder_boxes(const std::vector<BoxId>& order);
     std::size_t element_count() const {

@@ -243,12 +243,49 @@ MeanderSumData& DocumentEditor::add(MeanderSumData e) {
     return append(model_.meander_sums, std::move(e));
 }
 
+void DocumentEditor::touch_removal(const ElementRef& e) {
+    if (e.kind == ElementKind::Box) setup_stale_ = true;
+    touch_order(e.kind);
+    touch(e);
+}
+
 bool DocumentEditor::remove(ElementKind kind, int id) {
     if (!model_.contains(kind, id)) return false;
-    if (kind == ElementKind::Box) setup_stale_ = true;
-    touch_order(kind);
-    touch({kind, id});
+    if (batch_depth_) {
+        if (!pending_removals_.insert({kind, id}).second) return false;
+        touch_removal({kind, id});
+        return true;
+    }
+    touch_removal({kind, id});
     return model_.erase(kind, id);
+}
+
+std::size_t DocumentEditor::remove(const std::vector<ElementRef>& elements) {
+    constexpr int kinds = static_cast<int>(ElementKind::Meander) + 1;
+    std::vector<int> ids[kinds];
+    for (const ElementRef& e : elements) {
+        if (!model_.contains(e.kind, e.id) || removing(e)) continue;
+        touch_removal(e);
+        ids[static_cast<int>(e.kind)].push_back(e.id);
+    }
+    std::size_t removed = 0;
+    for (int k = 0; k < kinds; ++k)
+        if (!ids[k].empty()) removed += model_.erase(static_cast<ElementKind>(k), ids[k]);
+    return removed;
+}
+
+void DocumentEditor::end_removals() {
+    if (pending_removals_.empty()) return;
+    // Each was recorded when it was removed; its order too.
+    constexpr int kinds = static_cast<int>(ElementKind::Meander) + 1;
+    std::vector<int> ids[kinds];
+    for (const ElementRef& e : pending_removals_) ids[static_cast<int>(e.kind)].push_back(e.id);
+    pending_removals_.clear();
+    for (int k = 0; k < kinds; ++k)
+        if (!ids[k].empty()) {
+            ++model_.revision;
+            model_.erase(static_cast<ElementKind>(k), ids[k]);
+        }
 }
 
 void DocumentEditor::reorder_boxes(const std::vector<BoxId>& order) {
@@ -277,6 +314,7 @@ void DocumentEditor::set_field_setup(BoxFieldDefinitionsByType definitions, BoxF
 
 void DocumentEditor::replace(Document document) {
     forget_changes();
+    pending_removals_.clear();
     setup_stale_ = true;
     const std::uint64_t revision = model_.revision;
     model_ = std::move(document);

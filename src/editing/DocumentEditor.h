@@ -4,6 +4,7 @@
 #include "document/History.h"
 
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,6 +60,27 @@ public:
     bool remove(BoxId id) { return remove(ElementKind::Box, raw(id)); }
     bool remove(ConnectorId id) { return remove(ElementKind::Connection, raw(id)); }
     bool remove(FrameId id) { return remove(ElementKind::Frame, raw(id)); }
+    // Takes elements out, each list in one pass; how many were there.
+    std::size_t remove(const std::vector<ElementRef>& elements);
+    // A delete of many elements: while a batch is open, remove() records
+    // the element and marks it (`removing`) but leaves it in its list, so
+    // that a hundred removals do not each move what stands behind them;
+    // the outermost batch's end takes all of them out at once. Code that
+    // runs inside a batch asks `removing` where it would ask whether the
+    // element is still there.
+    class RemovalBatch {
+    public:
+        explicit RemovalBatch(DocumentEditor& editor) : editor_(editor) { ++editor_.batch_depth_; }
+        ~RemovalBatch() {
+            if (--editor_.batch_depth_ == 0) editor_.end_removals();
+        }
+        RemovalBatch(const RemovalBatch&) = delete;
+        RemovalBatch& operator=(const RemovalBatch&) = delete;
+
+    private:
+        DocumentEditor& editor_;
+    };
+    bool removing(const ElementRef& element) const { return batch_depth_ && pending_removals_.count(element); }
     void reorder_boxes(const std::vector<BoxId>& order);
 
     // The parts of the diagram beside its elements.
@@ -115,6 +137,9 @@ private:
     // Before an element is added to or taken from a list, or the list is
     // reordered: its order at the start of the step is kept.
     void touch_order(ElementKind kind);
+    // Before an element is taken out: its order and itself are kept.
+    void touch_removal(const ElementRef& element);
+    void end_removals();
 
     struct Recording {
         TouchedElements<BoxData> boxes;
@@ -130,6 +155,8 @@ private:
     Recording recording_;
     bool paused_ = false;
     bool setup_stale_ = true;
+    int batch_depth_ = 0;
+    std::set<ElementRef> pending_removals_;
 };
 
 }  // namespace quom

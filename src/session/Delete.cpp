@@ -15,8 +15,11 @@ namespace quom {
 
 namespace {
 
-bool element_exists(const Document& model, const ElementKey& e) {
+// Inside a delete of many elements, one already deleted is still in its
+// list until the delete ends (DocumentEditor::RemovalBatch).
+bool element_exists(const Document& model, const DocumentEditor& editor, const ElementKey& e) {
     const auto key = static_cast<ItemId>(e.key);
+    if (editor.removing({e.kind, key})) return false;
     switch (e.kind) {
     case ElementKind::Box: return model.contains(BoxId{key});
     case ElementKind::Rhomb: return model.contains(ElementKind::Rhomb, key);
@@ -41,10 +44,11 @@ void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, lo
     if (fixed_markers_by_target_) {
         if (const auto it = fixed_markers_by_target_->find(target_id); it != fixed_markers_by_target_->end())
             for (BoxId rect : it->second)
-                if (const BoxData* b = model.find_box(rect); b && fixed_here(*b)) markers.push_back(rect);
+                if (const BoxData* b = model.find_box(rect); b && fixed_here(*b) && !editor.removing(element_ref(rect)))
+                    markers.push_back(rect);
     } else {
         for (const BoxData& b : model.boxes)
-            if (fixed_here(b)) markers.push_back(BoxId{b.id});
+            if (fixed_here(b) && !editor.removing(element_ref(BoxId{b.id}))) markers.push_back(BoxId{b.id});
     }
     // In a fixed order, whatever the hash order.
     std::sort(markers.begin(), markers.end());
@@ -84,7 +88,7 @@ void ValueStreamTool::_box_delete() {
     if (!ui._context_box) return;
     const BoxId rect = *ui._context_box;
     const BoxData* box = model.find_box(rect);
-    if (!box) return;
+    if (!box || editor.removing(element_ref(rect))) return;
     const int id = raw(rect);
     const bool rect_box = !is_circlebox_type(box->type);
     if (rect_box) {
@@ -95,7 +99,7 @@ void ValueStreamTool::_box_delete() {
     if (rect_box) _remove_fixation_points_for_target("box", id);
 
     box = model.find_box(rect);
-    if (!box) return;
+    if (!box || editor.removing(element_ref(rect))) return;
     for (ItemId port : views.box(rect)->ports) {
         undock_all_at_port(port);
         if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links.erase(*ref);
@@ -111,9 +115,10 @@ void ValueStreamTool::_box_delete() {
 void ValueStreamTool::_rhomb_delete() {
     if (!ui._context_rhomb_id) return;
     const int id = *ui._context_rhomb_id;
-    if (!model.contains(ElementKind::Rhomb, id)) return;
+    auto gone = [&] { return !model.contains(ElementKind::Rhomb, id) || editor.removing({ElementKind::Rhomb, id}); };
+    if (gone()) return;
     delete_markers_fixed_to("rhomb", id);
-    if (!model.contains(ElementKind::Rhomb, id)) return;
+    if (gone()) return;
     for (ItemId port : views.rhomb(id)->ports) {
         undock_all_at_port(port);
         if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links.erase(*ref);
@@ -132,9 +137,9 @@ void ValueStreamTool::_rhomb_delete() {
 void ValueStreamTool::_conn_delete() {
     if (!ui._context_connector) return;
     const ConnectorId line = *ui._context_connector;
-    if (!model.contains(line)) return;
+    if (!model.contains(line) || editor.removing(element_ref(line))) return;
     delete_markers_fixed_to("connection", raw(line));
-    ConnectorData* c = editor.connector(line);
+    ConnectorData* c = editor.removing(element_ref(line)) ? nullptr : editor.connector(line);
     if (!c) return;
 
     for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
@@ -167,7 +172,7 @@ void ValueStreamTool::_conn_delete() {
 void ValueStreamTool::_frame_delete() {
     if (!ui._context_frame_id) return;
     const FrameId id = *ui._context_frame_id;
-    if (!model.contains(id)) return;
+    if (!model.contains(id) || editor.removing(element_ref(id))) return;
     if (const std::optional<FrameView> v = views.remove_frame(id)) {
         for (ItemId item : {v->rect, v->label_box, v->text}) canvas.delete_item(item);
         for (ItemId handle : v->handles) canvas.delete_item(handle);
@@ -181,7 +186,7 @@ void ValueStreamTool::_frame_delete() {
 void ValueStreamTool::_swimlane_delete() {
     if (!ui._context_swimlane_id) return;
     const int id = *ui._context_swimlane_id;
-    if (!model.contains(ElementKind::Swimlane, id)) return;
+    if (!model.contains(ElementKind::Swimlane, id) || editor.removing({ElementKind::Swimlane, id})) return;
     if (const std::optional<SwimlaneView> v = views.remove_swimlane(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("swimlane_" + std::to_string(id));
@@ -193,12 +198,13 @@ void ValueStreamTool::_swimlane_delete() {
 void ValueStreamTool::_meander_delete() {
     if (!ui._context_meander_id) return;
     const int id = *ui._context_meander_id;
-    if (!model.contains(ElementKind::Meander, id)) return;
+    if (!model.contains(ElementKind::Meander, id) || editor.removing({ElementKind::Meander, id})) return;
     if (const std::optional<MeanderView> v = views.remove_meander(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_" + std::to_string(id));
-    // The record goes before the sums are recalculated, so no sum can still
-    // count the meander's time.
+    // The record goes before the sums are recalculated, and the meander's id
+    // leaves every sum's lists, so no sum can still count its time (inside a
+    // batch the record stays until the batch ends).
     editor.remove(ElementKind::Meander, id);
     _remove_meander_from_all_meander_sum_references(id);
     ui._context_meander_id.reset();
@@ -208,7 +214,7 @@ void ValueStreamTool::_meander_delete() {
 void ValueStreamTool::_meander_sum_delete() {
     if (!ui._context_meander_sum_id) return;
     const int id = *ui._context_meander_sum_id;
-    if (!model.contains(ElementKind::MeanderSum, id)) return;
+    if (!model.contains(ElementKind::MeanderSum, id) || editor.removing({ElementKind::MeanderSum, id})) return;
     if (const std::optional<MeanderSumView> v = views.remove_meander_sum(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_sum_" + std::to_string(id));
@@ -269,7 +275,7 @@ void ValueStreamTool::forget_deleted_references() {
 // --- one element, the selection ---------------------------------------------------
 
 void ValueStreamTool::delete_element(const ElementKey& element) {
-    if (!element_exists(model, element)) return;
+    if (!element_exists(model, editor, element)) return;
     const auto saved = context_element();
     _set_context_element(element);
     switch (element.kind) {
@@ -281,7 +287,7 @@ void ValueStreamTool::delete_element(const ElementKey& element) {
     case ElementKind::MeanderSum: _meander_sum_delete(); break;
     case ElementKind::Meander: _meander_delete(); break;
     }
-    if (saved && element_exists(model, *saved)) _set_context_element(*saved);
+    if (saved && element_exists(model, editor, *saved)) _set_context_element(*saved);
     else _clear_context_elements();
 }
 
@@ -315,8 +321,13 @@ void ValueStreamTool::delete_elements(const std::vector<ElementKey>& elements) {
             if (outermost) index.reset();
         }
     } done{fixed_markers_by_target_, outermost};
-    // Markers fixed to a deleted box go with it; later entries skip them.
-    for (const ElementKey& element : elements) delete_element(element);
+    {
+        // Taken out of the document's lists together at the end.
+        const DocumentEditor::RemovalBatch batch(editor);
+        // Markers fixed to a deleted box go with it; later entries skip them.
+        for (const ElementKey& element : elements) delete_element(element);
+    }
+    forget_deleted_references();
 }
 
 }  // namespace quom
