@@ -127,9 +127,9 @@ FrameId add_frame(ValueStreamTool& tool, double x, double y, double w, double h,
     return rect;
 }
 
-int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text) {
+SwimlaneId add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text) {
     const double z = tool.world.zoom_level;
-    const int id = tool._create_swimlane(x * z, y * z);
+    const SwimlaneId id = tool._create_swimlane(x * z, y * z);
     SwimlaneData& s = *tool.editor.swimlane(id);
     s.dict_swimlane_log_x = x;
     s.dict_swimlane_log_width = w;

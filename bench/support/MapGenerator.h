@@ -57,7 +57,7 @@ int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, 
 int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector<int>& top_ids,
                     const std::vector<int>& bottom_ids);
 FrameId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& title);
-int add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text);
+SwimlaneId add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text);
 
 // --- scenes for dragging -------------------------------------------------------
 

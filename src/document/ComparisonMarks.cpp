@@ -69,7 +69,7 @@ std::optional<ComparisonMark> element_outline(const Document& d, ElementRef ref,
         return std::nullopt;
     case ElementKind::Swimlane:
         // The lane runs across the world from its top line down.
-        if (const SwimlaneData* s = d.find_swimlane(ref.id))
+        if (const SwimlaneData* s = d.find_swimlane(SwimlaneId{ref.id}))
             return box_mark(ref, 20, s->dict_swimlane_log_y, std::max(40.0, world_width - 20),
                             s->dict_swimlane_log_y + s->dict_swimlane_log_height);
         return std::nullopt;

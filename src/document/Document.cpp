@@ -89,7 +89,7 @@ bool Document::contains(ElementKind kind, int id) const {
     case ElementKind::Connection: return find_connector(ConnectorId{id}) != nullptr;
     case ElementKind::Rhomb: return find_rhomb(id) != nullptr;
     case ElementKind::Frame: return find_frame(FrameId{id}) != nullptr;
-    case ElementKind::Swimlane: return find_swimlane(id) != nullptr;
+    case ElementKind::Swimlane: return find_swimlane(SwimlaneId{id}) != nullptr;
     case ElementKind::Meander: return find_meander(id) != nullptr;
     case ElementKind::MeanderSum: return find_meander_sum(id) != nullptr;
     default: return false;

@@ -331,8 +331,8 @@ struct Document {
     RhombData* find_rhomb(int id) { return find_in(rhombs, rhomb_slots, id); }
     const FrameData* find_frame(FrameId id) const { return find_in(frames, frame_slots, raw(id)); }
     FrameData* find_frame(FrameId id) { return find_in(frames, frame_slots, raw(id)); }
-    const SwimlaneData* find_swimlane(int id) const { return find_in(swimlanes, swimlane_slots, id); }
-    SwimlaneData* find_swimlane(int id) { return find_in(swimlanes, swimlane_slots, id); }
+    const SwimlaneData* find_swimlane(SwimlaneId id) const { return find_in(swimlanes, swimlane_slots, raw(id)); }
+    SwimlaneData* find_swimlane(SwimlaneId id) { return find_in(swimlanes, swimlane_slots, raw(id)); }
     const MeanderData* find_meander(int id) const { return find_in(meanders, meander_slots, id); }
     MeanderData* find_meander(int id) { return find_in(meanders, meander_slots, id); }
     const MeanderSumData* find_meander_sum(int id) const { return find_in(meander_sums, meander_sum_slots, id); }
@@ -342,11 +342,13 @@ struct Document {
     bool contains(BoxId id) const { return find_box(id) != nullptr; }
     bool contains(ConnectorId id) const { return find_connector(id) != nullptr; }
     bool contains(FrameId id) const { return find_frame(id) != nullptr; }
+    bool contains(SwimlaneId id) const { return find_swimlane(id) != nullptr; }
     // Takes the element out of its list; false when it was not there.
     bool erase(ElementKind kind, int id);
     bool erase(BoxId id) { return erase(ElementKind::Box, raw(id)); }
     bool erase(ConnectorId id) { return erase(ElementKind::Connection, raw(id)); }
     bool erase(FrameId id) { return erase(ElementKind::Frame, raw(id)); }
+    bool erase(SwimlaneId id) { return erase(ElementKind::Swimlane, raw(id)); }
     // Takes the elements of the kind out in one pass over its list (the
     // others keep their order); how many were there.
     std::size_t erase(ElementKind kind, const std::vector<int>& ids);

@@ -368,7 +368,7 @@ PasteResult paste_fragment(const Document& target, const Document& fragment, Nex
         s.dict_swimlane_id = *swimlanes.find(s.dict_swimlane_id);
         s.dict_swimlane_log_x += dx;
         s.dict_swimlane_log_y += dy;
-        result.pasted.push_back({ElementKind::Swimlane, s.dict_swimlane_id});
+        result.pasted.push_back(element_ref(typed_id(s)));
         d.swimlanes.push_back(std::move(s));
     }
     for (MeanderData m : fragment.meanders) {

@@ -33,7 +33,7 @@ Place place_of(Document& model, const ElementRef& e) {
         if (FrameData* f = model.find_frame(FrameId{e.id})) return {&f->log_x, &f->log_y};
         break;
     case ElementKind::Swimlane:
-        if (SwimlaneData* s = model.find_swimlane(e.id)) return {&s->dict_swimlane_log_x, &s->dict_swimlane_log_y};
+        if (SwimlaneData* s = model.find_swimlane(SwimlaneId{e.id})) return {&s->dict_swimlane_log_x, &s->dict_swimlane_log_y};
         break;
     case ElementKind::Meander:
         if (MeanderData* m = model.find_meander(e.id))
@@ -182,9 +182,9 @@ FrameData* DocumentEditor::frame(FrameId id) {
     if (e) touch(element_ref(id));
     return e;
 }
-SwimlaneData* DocumentEditor::swimlane(int id) {
+SwimlaneData* DocumentEditor::swimlane(SwimlaneId id) {
     SwimlaneData* e = model_.find_swimlane(id);
-    if (e) touch({ElementKind::Swimlane, id});
+    if (e) touch(element_ref(id));
     return e;
 }
 MeanderData* DocumentEditor::meander(int id) {
@@ -229,7 +229,7 @@ FrameData& DocumentEditor::add(FrameData e) {
 }
 SwimlaneData& DocumentEditor::add(SwimlaneData e) {
     touch_order(ElementKind::Swimlane);
-    touch({ElementKind::Swimlane, e.dict_swimlane_id});
+    touch(element_ref(typed_id(e)));
     return append(model_.swimlanes, std::move(e));
 }
 MeanderData& DocumentEditor::add(MeanderData e) {
@@ -400,7 +400,7 @@ void DocumentEditor::set_rect(const ElementRef& element, double x, double y, dou
         if (FrameData* f = frame(FrameId{element.id})) put(f->log_x, f->log_y, f->log_width, f->log_height);
         break;
     case ElementKind::Swimlane:
-        if (SwimlaneData* s = swimlane(element.id))
+        if (SwimlaneData* s = swimlane(SwimlaneId{element.id}))
             put(s->dict_swimlane_log_x, s->dict_swimlane_log_y, s->dict_swimlane_log_width, s->dict_swimlane_log_height);
         break;
     case ElementKind::MeanderSum:
@@ -420,7 +420,7 @@ void DocumentEditor::set_height(const ElementRef& element, double height) {
             b->log_height = height;
         }
     } else if (element.kind == ElementKind::Swimlane) {
-        if (SwimlaneData* s = swimlane(element.id)) s->dict_swimlane_log_height = height;
+        if (SwimlaneData* s = swimlane(SwimlaneId{element.id})) s->dict_swimlane_log_height = height;
     }
 }
 

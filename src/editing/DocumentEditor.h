@@ -43,7 +43,7 @@ public:
     ConnectorData* connector(ConnectorId id);
     RhombData* rhomb(int id);
     FrameData* frame(FrameId id);
-    SwimlaneData* swimlane(int id);
+    SwimlaneData* swimlane(SwimlaneId id);
     MeanderData* meander(int id);
     MeanderSumData* meander_sum(int id);
 
@@ -60,6 +60,7 @@ public:
     bool remove(BoxId id) { return remove(ElementKind::Box, raw(id)); }
     bool remove(ConnectorId id) { return remove(ElementKind::Connection, raw(id)); }
     bool remove(FrameId id) { return remove(ElementKind::Frame, raw(id)); }
+    bool remove(SwimlaneId id) { return remove(ElementKind::Swimlane, raw(id)); }
     // Takes elements out, each list in one pass; how many were there.
     std::size_t remove(const std::vector<ElementRef>& elements);
     // A delete of many elements: while a batch is open, remove() records

@@ -100,7 +100,7 @@ std::optional<ElementKey> ValueStreamTool::element_of_item(ItemId item) const {
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "swimlane_")) {
-        if (auto id = swimlane_for_element_tag(*t)) return ElementKey{ElementKind::Swimlane, *id};
+        if (auto id = swimlane_for_element_tag(*t)) return ElementKey{ElementKind::Swimlane, raw(*id)};
         return std::nullopt;
     }
     if (const std::string* t = first_tag_with_prefix(tags, "meander_sum_")) {
@@ -132,7 +132,7 @@ void ValueStreamTool::_set_context_element(const ElementKey& element) {
     case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
     case ElementKind::Connection: ui._context_connector = ConnectorId{key}; break;
     case ElementKind::Frame: ui._context_frame_id = FrameId{key}; break;
-    case ElementKind::Swimlane: ui._context_swimlane_id = key; break;
+    case ElementKind::Swimlane: ui._context_swimlane_id = SwimlaneId{key}; break;
     case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
     case ElementKind::Meander: ui._context_meander_id = key; break;
     }
@@ -147,8 +147,8 @@ std::optional<ElementKey> ValueStreamTool::context_element() const {
         return ElementKey{ElementKind::Connection, raw(*ui._context_connector)};
     if (ui._context_frame_id && model.contains(*ui._context_frame_id))
         return ElementKey{ElementKind::Frame, raw(*ui._context_frame_id)};
-    if (ui._context_swimlane_id && model.contains(ElementKind::Swimlane, *ui._context_swimlane_id))
-        return ElementKey{ElementKind::Swimlane, *ui._context_swimlane_id};
+    if (ui._context_swimlane_id && model.contains(*ui._context_swimlane_id))
+        return ElementKey{ElementKind::Swimlane, raw(*ui._context_swimlane_id)};
     if (ui._context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id))
         return ElementKey{ElementKind::MeanderSum, *ui._context_meander_sum_id};
     if (ui._context_meander_id && model.contains(ElementKind::Meander, *ui._context_meander_id))

@@ -61,7 +61,7 @@ void ValueStreamTool::_draw_element_again(const ElementRef& e) {
     case ElementKind::Rhomb: _update_rhomb_canvas_geometry(e.id); break;
     case ElementKind::Connection: _update_or_hold_connector(ConnectorId{e.id}); break;
     case ElementKind::Frame: _update_frame_canvas_geometry(FrameId{e.id}); break;
-    case ElementKind::Swimlane: _update_swimlane_canvas_geometry(e.id); break;
+    case ElementKind::Swimlane: _update_swimlane_canvas_geometry(SwimlaneId{e.id}); break;
     case ElementKind::Meander: _update_meander_canvas_geometry(e.id); break;
     case ElementKind::MeanderSum: _update_meander_sum_canvas_geometry(e.id); break;
     }

@@ -185,12 +185,12 @@ void ValueStreamTool::_frame_delete() {
 
 void ValueStreamTool::_swimlane_delete() {
     if (!ui._context_swimlane_id) return;
-    const int id = *ui._context_swimlane_id;
-    if (!model.contains(ElementKind::Swimlane, id) || editor.removing({ElementKind::Swimlane, id})) return;
+    const SwimlaneId id = *ui._context_swimlane_id;
+    if (!model.contains(id) || editor.removing(element_ref(id))) return;
     if (const std::optional<SwimlaneView> v = views.remove_swimlane(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
-    canvas.delete_tag("swimlane_" + std::to_string(id));
-    editor.remove(ElementKind::Swimlane, id);
+    canvas.delete_tag("swimlane_" + std::to_string(raw(id)));
+    editor.remove(id);
     ui._context_swimlane_id.reset();
     forget_deleted_references();
 }
@@ -237,7 +237,7 @@ void ValueStreamTool::forget_deleted_references() {
     if (ui._context_connector)
         drop_if(ui._context_connector, !model.contains(*ui._context_connector));
     if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(*ui._context_frame_id));
-    if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !model.contains(ElementKind::Swimlane, *ui._context_swimlane_id));
+    if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !model.contains(*ui._context_swimlane_id));
     if (ui._context_meander_sum_id)
         drop_if(ui._context_meander_sum_id, !model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id));
     if (ui._context_meander_id) drop_if(ui._context_meander_id, !model.contains(ElementKind::Meander, *ui._context_meander_id));

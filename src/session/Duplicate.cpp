@@ -123,12 +123,12 @@ void ValueStreamTool::_swimlane_copy() {
     const std::string text = found->dict_swimlane_text.empty() ? "Swimlane Fachbereich ABC" : found->dict_swimlane_text;
     const double height = found->dict_swimlane_log_height;
     const double z = world.zoom_level;
-    const int id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
+    const SwimlaneId id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
     SwimlaneData* copy = editor.swimlane(id);
     SwimlaneView* v = views.swimlane(id);
     if (!copy || !v) return;
     copy->dict_swimlane_text = text;
-    editor.set_height({ElementKind::Swimlane, id}, height);
+    editor.set_height(element_ref(id), height);
 
     // Redrawn for the new height where the creation put the label box; the
     // next swimlane update pins it to the visible left edge like the others.
@@ -291,7 +291,7 @@ void ValueStreamTool::duplicate_context_or_selection() {
         case ElementKind::Connection: main = views.connector(ConnectorId{static_cast<int>(copy->key)})->line; break;
         case ElementKind::Frame: main = views.frame(FrameId{static_cast<int>(copy->key)})->rect; break;
         case ElementKind::Rhomb: main = views.rhomb(static_cast<int>(copy->key))->poly; break;
-        case ElementKind::Swimlane: main = views.swimlane(static_cast<int>(copy->key))->rect; break;
+        case ElementKind::Swimlane: main = views.swimlane(SwimlaneId{static_cast<int>(copy->key)})->rect; break;
         case ElementKind::MeanderSum: main = views.meander_sum(static_cast<int>(copy->key))->frame_rect; break;
         case ElementKind::Meander: main = views.meander(static_cast<int>(copy->key))->horizontal_line; break;
         }

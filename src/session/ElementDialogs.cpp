@@ -258,7 +258,7 @@ void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dl
     _refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::_edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, double dlg_y) {
     const SwimlaneData* opened = model.find_swimlane(swimlane_id);
     if (!opened || !hooks.ask_text_dialog) return;
     // The image is sized for the zoom level the user saw when opening.
@@ -282,8 +282,8 @@ void ValueStreamTool::_edit_swimlane_text(int swimlane_id, double dlg_x, double 
         image.image = v->shown_image;
         const ItemId made =
             canvas.create_image(sl->dict_swimlane_log_x * z, sl->dict_swimlane_log_y * z, image,
-                                {"swimlane", "swimlane_" + std::to_string(swimlane_id), "swimlane_textimage"});
-        views.replace_item(v->text_image, made, {ElementKind::Swimlane, swimlane_id});
+                                {"swimlane", "swimlane_" + std::to_string(raw(swimlane_id)), "swimlane_textimage"});
+        views.replace_item(v->text_image, made, element_ref(swimlane_id));
         v->text_image = made;
     }
     _ensure_layering_order();

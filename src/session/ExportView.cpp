@@ -73,7 +73,7 @@ ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(t
         looks_.clear();
     
     for (const SwimlaneData& sl : tool.model.swimlanes)
-        if (const SwimlaneView* v = tool.views.swimlane(sl.dict_swimlane_id))
+        if (const SwimlaneView* v = tool.views.swimlane(typed_id(sl)))
             vertical_texts_.emplace(v->text_image, tool.swimlane_text_layout(sl));
     auto symbol = [&](ItemId item, const std::string& key) {
         if (const QImage* master = tool.symbols.master(key); master && !master->isNull())

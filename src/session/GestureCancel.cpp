@@ -77,7 +77,7 @@ void ValueStreamTool::revert_gesture(const PointerGesture& start) {
     }
     for (const auto& c : done.rhombs) *editor.rhomb(element_id(*c.before)) = *c.before;
     for (const auto& c : done.frames) *editor.frame(typed_id(*c.before)) = *c.before;
-    for (const auto& c : done.swimlanes) *editor.swimlane(element_id(*c.before)) = *c.before;
+    for (const auto& c : done.swimlanes) *editor.swimlane(typed_id(*c.before)) = *c.before;
     for (const auto& c : done.meanders) *editor.meander(element_id(*c.before)) = *c.before;
     for (const auto& c : done.meander_sums) *editor.meander_sum(element_id(*c.before)) = *c.before;
     for (const auto& [port, ends] : start.ports_before) reg.port_links[port].connections = ends;
@@ -102,7 +102,7 @@ void ValueStreamTool::revert_gesture(const PointerGesture& start) {
         redraw_connectors_sharing(port, ConnectorId{0});
     }
     for (const auto& c : done.frames) _update_frame_canvas_geometry(typed_id(*c.before));
-    for (const auto& c : done.swimlanes) _update_swimlane_canvas_geometry(element_id(*c.before));
+    for (const auto& c : done.swimlanes) _update_swimlane_canvas_geometry(typed_id(*c.before));
     for (const auto& c : done.meanders) _update_meander_canvas_geometry(element_id(*c.before));
     for (const auto& c : done.meander_sums) _update_meander_sum_canvas_geometry(element_id(*c.before));
     _refresh_search_after_geometry_update();

@@ -98,23 +98,23 @@ struct FrameResize {
 
 // A swimlane moves up and down only.
 struct SwimlaneDrag {
-    int lane = 0;
+    SwimlaneId lane{};
     GrabPoint grab;
     double start_y = 0;
     void move(ValueStreamTool& tool, const PointerStep& step);
     void release(ValueStreamTool&, const PointerRelease&) {}  // snapped while moving
     void end(ValueStreamTool&) {}
-    ElementRef grabbed() const { return {ElementKind::Swimlane, lane}; }
+    ElementRef grabbed() const { return element_ref(lane); }
 };
 
 struct SwimlaneResize {
-    int lane = 0;
+    SwimlaneId lane{};
     GrabPoint grab;
     double start_height = 0;
     void move(ValueStreamTool& tool, const PointerStep& step);
     void release(ValueStreamTool&, const PointerRelease&) {}  // snapped while moving
     void end(ValueStreamTool&) {}
-    ElementRef grabbed() const { return {ElementKind::Swimlane, lane}; }
+    ElementRef grabbed() const { return element_ref(lane); }
 };
 
 struct MeanderDrag {

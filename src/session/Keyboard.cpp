@@ -58,7 +58,7 @@ std::vector<ElementKey> elements_in_file_order(const ValueStreamTool& tool) {
     for (int id : ids_of(d.rhombs)) out.push_back({ElementKind::Rhomb, id});
     for (const ConnectorData& c : d.connectors) out.push_back({ElementKind::Connection, c.id});
     for (int id : ids_of(d.frames)) out.push_back({ElementKind::Frame, id});
-    for (int id : ids_of(d.swimlanes)) out.push_back({ElementKind::Swimlane, id});
+    for (SwimlaneId id : typed_ids(d.swimlanes)) out.push_back({ElementKind::Swimlane, raw(id)});
     for (int id : ids_of(d.meanders)) out.push_back({ElementKind::Meander, id});
     for (int id : ids_of(d.meander_sums)) out.push_back({ElementKind::MeanderSum, id});
     return out;
@@ -80,7 +80,7 @@ std::optional<ItemId> main_item_of(const ValueStreamTool& tool, const ElementKey
         if (const FrameView* f = v.frame(FrameId{int_key(e)})) return f->rect;
         break;
     case ElementKind::Swimlane:
-        if (const SwimlaneView* s = v.swimlane(int_key(e))) return s->rect;
+        if (const SwimlaneView* s = v.swimlane(SwimlaneId{int_key(e)})) return s->rect;
         break;
     case ElementKind::Meander:
         if (const MeanderView* m = v.meander(int_key(e))) return m->horizontal_line;
@@ -202,7 +202,7 @@ bool open_dialog_of_selection(ValueStreamTool& tool, double sx, double sy) {
         case ElementKind::Rhomb: tool._edit_rhomb_label(int_key(*e), sx, sy); break;
         case ElementKind::Connection: tool._edit_connection_labels(connector_key(*e), sx, sy); break;
         case ElementKind::Frame: tool._edit_frame_text(FrameId{int_key(*e)}, sx, sy); break;
-        case ElementKind::Swimlane: tool._edit_swimlane_text(int_key(*e), sx, sy); break;
+        case ElementKind::Swimlane: tool._edit_swimlane_text(SwimlaneId{int_key(*e)}, sx, sy); break;
         case ElementKind::Meander: tool._edit_meander_text(int_key(*e), sx, sy); break;
         case ElementKind::MeanderSum: break;
         }
@@ -267,7 +267,7 @@ std::string element_accessible_name(const ValueStreamTool& tool, const ElementKe
         }
         break;
     case ElementKind::Swimlane:
-        if (const SwimlaneData* s = tool.model.find_swimlane(int_key(e))) {
+        if (const SwimlaneData* s = tool.model.find_swimlane(SwimlaneId{int_key(e)})) {
             kind = "Swimlane";
             text = shown(s->dict_swimlane_text);
         }

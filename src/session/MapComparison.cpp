@@ -53,7 +53,7 @@ std::string label_of(const Document& d, ElementRef ref) {
         if (const FrameData* f = d.find_frame(FrameId{ref.id})) return element_label(*f);
         break;
     case ElementKind::Swimlane:
-        if (const SwimlaneData* s = d.find_swimlane(ref.id)) return element_label(*s);
+        if (const SwimlaneData* s = d.find_swimlane(SwimlaneId{ref.id})) return element_label(*s);
         break;
     case ElementKind::Meander:
         if (const MeanderData* m = d.find_meander(ref.id)) return element_label(*m);

@@ -261,7 +261,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const int id = swimlane_ids.assign(int_of(s, "dict_swimlane_id"));
             const int next = std::max(reg.next_swimlane_id, id + 1);
             reg.next_swimlane_id = id;
-            const int key = _create_swimlane(0, 0);
+            const SwimlaneId key = _create_swimlane(0, 0);
             reg.next_swimlane_id = next;
             SwimlaneData& r = *editor.swimlane(key);
             r.dict_swimlane_log_x = s["dict_swimlane_log_x"].get<double>();
@@ -440,7 +440,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     // it is.
     for (BoxId k : box_ids(model)) _update_box_canvas_geometry(k, true);
     for (FrameId k : typed_ids(model.frames)) _update_frame_canvas_geometry(k);
-    for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
+    for (SwimlaneId k : typed_ids(model.swimlanes)) _update_swimlane_canvas_geometry(k);
     for (int k : ids_of(model.meanders)) _update_meander_canvas_geometry(k);
     for (int k : ids_of(model.meander_sums)) _update_meander_sum_canvas_geometry(k);
     for (ConnectorId k : connector_ids(model)) _update_connector_canvas_geometry(k);

@@ -62,7 +62,7 @@ VerticalText ValueStreamTool::swimlane_text_layout(const SwimlaneData& sl) const
                                 sl.dict_swimlane_log_width * z, sl.dict_swimlane_log_height * z);
 }
 
-int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
+SwimlaneId ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     const double z = world.zoom_level;
     const int s = normal_text_size(z);
     const double log_y = _snap_to_grid(canvas_y);
@@ -93,15 +93,15 @@ int ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     sl.dict_swimlane_log_width = SWIMLANE_DEFAULT_WIDTH;
     sl.dict_swimlane_log_height = SWIMLANE_DEFAULT_HEIGHT;
     for (ItemId item : {v.topline, v.rect, v.text_image, v.handle}) canvas.raise(item);
-    views.add_swimlane(id, std::move(v));
+    views.add_swimlane(SwimlaneId{id}, std::move(v));
     editor.add(std::move(sl));
     qCDebug(lcElements) << "Swimlane erstellt (ID=" << id << ")";
     _ensure_layering_order();
-    return id;
+    return SwimlaneId{id};
 }
 
-void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
-    const DrawingElement drawing(*this, ElementRef{ElementKind::Swimlane, swimlane_id});
+void ValueStreamTool::_update_swimlane_canvas_geometry(SwimlaneId swimlane_id) {
+    const DrawingElement drawing(*this, element_ref(swimlane_id));
     const SwimlaneData* sl = model.find_swimlane(swimlane_id);
     SwimlaneView* v = views.swimlane(swimlane_id);
     if (!sl || !v) return;
@@ -127,8 +127,9 @@ void ValueStreamTool::_update_swimlane_canvas_geometry(int swimlane_id) {
     _ensure_layering_order();
 }
 
-std::optional<int> ValueStreamTool::swimlane_for_element_tag(const std::string& element_tag) const {
-    return element_for_tag(element_tag, ElementKind::Swimlane);
+std::optional<SwimlaneId> ValueStreamTool::swimlane_for_element_tag(const std::string& element_tag) const {
+    if (const std::optional<int> id = element_for_tag(element_tag, ElementKind::Swimlane)) return SwimlaneId{*id};
+    return std::nullopt;
 }
 
 }  // namespace quom

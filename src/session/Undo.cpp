@@ -292,9 +292,9 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     }
     for (const auto& c : change.swimlanes) {
         const SwimlaneData& d = side(c, forward);
-        editor.set_rect({ElementKind::Swimlane, d.dict_swimlane_id}, d.dict_swimlane_log_x, d.dict_swimlane_log_y,
+        editor.set_rect(element_ref(typed_id(d)), d.dict_swimlane_log_x, d.dict_swimlane_log_y,
                         d.dict_swimlane_log_width, d.dict_swimlane_log_height);
-        _update_swimlane_canvas_geometry(d.dict_swimlane_id);
+        _update_swimlane_canvas_geometry(typed_id(d));
     }
     for (const auto& c : change.meanders) {
         const MeanderData& d = side(c, forward);

@@ -154,7 +154,8 @@ struct InteractionState {
     std::optional<ConnectorId> _context_connector;
     std::optional<BoxId> _context_box;
     std::optional<FrameId> _context_frame_id;
-    std::optional<ItemId> _context_rhomb_id, _context_swimlane_id, _context_meander_id, _context_meander_sum_id;
+    std::optional<SwimlaneId> _context_swimlane_id;
+    std::optional<ItemId> _context_rhomb_id, _context_meander_id, _context_meander_sum_id;
     // Where the last context menu opened (screen), for a dialog its entry opens.
     std::pair<double, double> _context_screen{0, 0};
 };
@@ -610,7 +611,7 @@ public:
 
     // --- frames, swimlanes, meanders --------------------------------------
     void _create_frame(double canvas_x, double canvas_y);
-    int _create_swimlane(double canvas_x, double canvas_y);
+    SwimlaneId _create_swimlane(double canvas_x, double canvas_y);
     QImage _create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
                                       double max_image_height, double max_image_width);
     // The label of a swimlane as its image shows it now, for drawing it as
@@ -622,7 +623,7 @@ public:
     void _hide_meander_alignment_guides();
     // Elements behind an element tag, through their main item.
     std::optional<FrameId> frame_for_element_tag(const std::string& element_tag) const;
-    std::optional<int> swimlane_for_element_tag(const std::string& element_tag) const;
+    std::optional<SwimlaneId> swimlane_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_for_element_tag(const std::string& element_tag) const;
     std::optional<int> meander_sum_for_element_tag(const std::string& element_tag) const;
     // The element of `kind` whose items carry the element tag.
@@ -742,7 +743,7 @@ public:
     void _update_rhomb_canvas_geometry(int rhomb_id);
     void _update_connector_canvas_geometry(ConnectorId conn_id);
     void _update_frame_canvas_geometry(FrameId frame_id);
-    void _update_swimlane_canvas_geometry(int swimlane_id);
+    void _update_swimlane_canvas_geometry(SwimlaneId swimlane_id);
     void _update_meander_canvas_geometry(int meander_id);
     void _update_meander_sum_canvas_geometry(int sum_id);
     void _reconnect_all_connections_to_ports();
@@ -772,7 +773,7 @@ public:
     void _edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
     void _edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y);
     void _edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y);
-    void _edit_swimlane_text(int swimlane_id, double dlg_x, double dlg_y);
+    void _edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, double dlg_y);
     void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
     std::vector<ItemId> _collect_searchable_canvas_text_items() const;
     // Search field events: every change of `search.search_text_var`, Return,

@@ -88,8 +88,8 @@ void ValueStreamTool::_update_all_element_geometry() {
         if (undrawn(ElementKind::Connection, raw(k))) _update_or_hold_connector(k);
     for (FrameId k : typed_ids(model.frames))
         if (undrawn(ElementKind::Frame, raw(k))) _update_frame_canvas_geometry(k);
-    for (int k : ids_of(model.swimlanes))
-        if (undrawn(ElementKind::Swimlane, k)) _update_swimlane_canvas_geometry(k);
+    for (SwimlaneId k : typed_ids(model.swimlanes))
+        if (undrawn(ElementKind::Swimlane, raw(k))) _update_swimlane_canvas_geometry(k);
     for (int k : ids_of(model.meanders))
         if (undrawn(ElementKind::Meander, k)) _update_meander_canvas_geometry(k);
     for (int k : ids_of(model.meander_sums))

@@ -61,7 +61,7 @@ void ValueStreamTool::_zoom(double delta, std::optional<std::pair<double, double
         }
     }
     // Swimlanes span the world and keep their labels at the view's edge.
-    for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
+    for (SwimlaneId k : typed_ids(model.swimlanes)) _update_swimlane_canvas_geometry(k);
     _bring_view_up_to_date();
 }
 
@@ -105,7 +105,7 @@ void ValueStreamTool::_on_mousewheel_horizontal(const WheelEvent& event) {
 }
 
 void ValueStreamTool::keep_swimlane_labels_in_view() {
-    for (int k : ids_of(model.swimlanes)) _update_swimlane_canvas_geometry(k);
+    for (SwimlaneId k : typed_ids(model.swimlanes)) _update_swimlane_canvas_geometry(k);
 }
 
 void ValueStreamTool::zoom_to(double level) {
@@ -124,7 +124,7 @@ void ValueStreamTool::zoom_to_fit() {
     const double z = world.zoom_level;
     for (const char* tag : {"box", "rhomb", "connection", "connection_mid", "frame", "meander", "meander_sum"})
         if (auto r = canvas.bbox_tag(tag)) add(Rect{r->x1 / z, r->y1 / z, r->x2 / z, r->y2 / z});
-    for (int k : ids_of(model.swimlanes)) {
+    for (SwimlaneId k : typed_ids(model.swimlanes)) {
         const SwimlaneData& sl = *model.find_swimlane(k);
         add(Rect{sl.dict_swimlane_log_x, sl.dict_swimlane_log_y, sl.dict_swimlane_log_x + sl.dict_swimlane_log_width,
                  sl.dict_swimlane_log_y + sl.dict_swimlane_log_height});

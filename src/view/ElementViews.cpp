@@ -169,15 +169,15 @@ void ElementViews::add_frame(FrameId id, FrameView view) {
 
 std::optional<FrameView> ElementViews::remove_frame(FrameId id) { return remove_from(frames_, owner_, id); }
 
-const SwimlaneView* ElementViews::swimlane(int id) const { return find_in(swimlanes_, id); }
+const SwimlaneView* ElementViews::swimlane(SwimlaneId id) const { return find_in(swimlanes_, id); }
 
-SwimlaneView* ElementViews::swimlane(int id) { return const_cast<SwimlaneView*>(find_in(swimlanes_, id)); }
+SwimlaneView* ElementViews::swimlane(SwimlaneId id) { return const_cast<SwimlaneView*>(find_in(swimlanes_, id)); }
 
-void ElementViews::add_swimlane(int id, SwimlaneView view) {
-    add_to(swimlanes_, owner_, {ElementKind::Swimlane, id}, std::move(view));
+void ElementViews::add_swimlane(SwimlaneId id, SwimlaneView view) {
+    add_to(swimlanes_, owner_, element_ref(id), std::move(view));
 }
 
-std::optional<SwimlaneView> ElementViews::remove_swimlane(int id) { return remove_from(swimlanes_, owner_, id); }
+std::optional<SwimlaneView> ElementViews::remove_swimlane(SwimlaneId id) { return remove_from(swimlanes_, owner_, id); }
 
 std::optional<ElementRef> ElementViews::element_of(ItemId item) const {
     const ElementRef* owner = owner_.find(item);
@@ -196,6 +196,11 @@ std::optional<BoxId> ElementViews::box_of(ItemId item) const {
 
 std::optional<FrameId> ElementViews::frame_of(ItemId item) const {
     if (const std::optional<int> id = id_of(item, ElementKind::Frame)) return FrameId{*id};
+    return std::nullopt;
+}
+
+std::optional<SwimlaneId> ElementViews::swimlane_of(ItemId item) const {
+    if (const std::optional<int> id = id_of(item, ElementKind::Swimlane)) return SwimlaneId{*id};
     return std::nullopt;
 }
 

@@ -128,10 +128,10 @@ public:
     // The items of a removed element, for deleting them; none when unknown.
     std::optional<FrameView> remove_frame(FrameId id);
 
-    const SwimlaneView* swimlane(int id) const;
-    SwimlaneView* swimlane(int id);
-    void add_swimlane(int id, SwimlaneView view);
-    std::optional<SwimlaneView> remove_swimlane(int id);
+    const SwimlaneView* swimlane(SwimlaneId id) const;
+    SwimlaneView* swimlane(SwimlaneId id);
+    void add_swimlane(SwimlaneId id, SwimlaneView view);
+    std::optional<SwimlaneView> remove_swimlane(SwimlaneId id);
 
     const BoxView* box(BoxId id) const;
     BoxView* box(BoxId id);
@@ -163,6 +163,7 @@ public:
     std::optional<ConnectorId> connector_of(ItemId item) const;
     std::optional<BoxId> box_of(ItemId item) const;
     std::optional<FrameId> frame_of(ItemId item) const;
+    std::optional<SwimlaneId> swimlane_of(ItemId item) const;
     // An item that now shows `element` in place of `old` (0: none before).
     void replace_item(ItemId old, ItemId item, ElementRef element);
     // The item that shows a port, and the port an item shows.
@@ -173,7 +174,7 @@ public:
 
 private:
     std::unordered_map<FrameId, FrameView> frames_;
-    std::unordered_map<int, SwimlaneView> swimlanes_;
+    std::unordered_map<SwimlaneId, SwimlaneView> swimlanes_;
     std::unordered_map<BoxId, BoxView> boxes_;
     std::unordered_map<int, RhombView> rhombs_;
     std::unordered_map<ConnectorId, ConnectorView> connectors_;

@@ -78,8 +78,10 @@ struct ContextDuplicateDelete : ::testing::Test {
             u._context_box ? std::optional<ItemId>(raw(*u._context_box)) : std::nullopt;
         const std::optional<ItemId> frame =
             u._context_frame_id ? std::optional<ItemId>(raw(*u._context_frame_id)) : std::nullopt;
+        const std::optional<ItemId> lane =
+            u._context_swimlane_id ? std::optional<ItemId>(raw(*u._context_swimlane_id)) : std::nullopt;
         return {box, u._context_rhomb_id,       connector,          frame,
-                u._context_swimlane_id, u._context_meander_sum_id, u._context_meander_id};
+                lane, u._context_meander_sum_id, u._context_meander_id};
     }
 };
 
@@ -95,7 +97,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     const ConnectorId line = connector("pushmaterialconnector", 600, 100, 900, 100);
     tool._create_frame(1000, 100);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const int lane = tool._create_swimlane(20, 600);
+    const SwimlaneId lane = tool._create_swimlane(20, 600);
     const int meander = tool._create_meander("meander_up", 400, 600);
     const int sum = tool._create_meander_sum(800, 600);
     const auto& port = bv(prod).ports;
@@ -118,7 +120,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
         {"connector line", 630, 100, "conn_menu", 2, raw(line)},
         {"frame outline", 1100, 100, "frame_menu", 3, raw(frame)},
         {"frame label", 1060, 240, "frame_menu", 3, raw(frame)},
-        {"swimlane label", 50, 720, "swimlane_menu", 4, lane},
+        {"swimlane label", 50, 720, "swimlane_menu", 4, raw(lane)},
         {"sum box", 900, 640, "meander_sum_menu", 5, sum},
         {"meander line", 500, 580, "meander_menu", 6, meander},
         // Empty drawing area: the menu that only pastes, no context element.
@@ -157,7 +159,8 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
             tool.ui._context_rhomb_id = 9999;
             tool.ui._context_frame_id = FrameId{9999};
             tool.ui._context_connector = ConnectorId{9999};
-            tool.ui._context_swimlane_id = tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
+            tool.ui._context_swimlane_id = SwimlaneId{9999};
+            tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
             (tool.*entry.operation)();
             EXPECT_EQ(tool.canvas.size(), items);
             EXPECT_EQ(tool.model.boxes.size(), 1u);
@@ -271,17 +274,17 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(fr.log_width, 400);
     EXPECT_EQ(tool.canvas.text(tool.views.frame(typed_id(fr))->text), "Montage");
 
-    const int lane = tool._create_swimlane(20, 1400);
+    const SwimlaneId lane = tool._create_swimlane(20, 1400);
     tool.editor.swimlane(lane)->dict_swimlane_text = "Einkauf";
     tool.editor.swimlane(lane)->dict_swimlane_log_height = 400;
-    const auto lc = tool.duplicate_element({ElementKind::Swimlane, lane});
+    const auto lc = tool.duplicate_element({ElementKind::Swimlane, raw(lane)});
     ASSERT_TRUE(lc);
-    const SwimlaneData& l = *tool.model.find_swimlane(static_cast<int>(lc->key));
+    const SwimlaneData& l = *tool.model.find_swimlane(SwimlaneId{static_cast<int>(lc->key)});
     EXPECT_EQ(l.dict_swimlane_log_y, 1440);
     EXPECT_EQ(l.dict_swimlane_log_height, 400);
     EXPECT_EQ(l.dict_swimlane_text, "Einkauf");
-    EXPECT_EQ(*tool.canvas.bbox(tool.views.swimlane(l.dict_swimlane_id)->rect), (Rect{19, 1439, 81, 1841}));  // width-2 outline
-    EXPECT_EQ(tool.canvas.coords(tool.views.swimlane(l.dict_swimlane_id)->handle), (std::vector<double>{46, 1836, 54, 1844}));
+    EXPECT_EQ(*tool.canvas.bbox(tool.views.swimlane(typed_id(l))->rect), (Rect{19, 1439, 81, 1841}));  // width-2 outline
+    EXPECT_EQ(tool.canvas.coords(tool.views.swimlane(typed_id(l))->handle), (std::vector<double>{46, 1836, 54, 1844}));
 }
 
 TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
@@ -565,7 +568,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
     const FrameId frame = typed_ids(tool.model.frames).back();
     const ConnectorId line = connector("pullmaterialconnector", 600, 600, 900, 600);
     const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
-    const int lane = tool._create_swimlane(20, 1200);
+    const SwimlaneId lane = tool._create_swimlane(20, 1200);
     const int meander = tool._create_meander("meander_up", 400, 900);
     const int sum = tool._create_meander_sum(800, 900);
     struct Case {
@@ -577,7 +580,7 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         {{ElementKind::Frame, raw(frame)}, "frame_1", tool.views.frame(frame)->rect},
         {{ElementKind::Connection, raw(line)}, "conn_" + std::to_string(c(line).id), cv(line).line},
         {{ElementKind::Rhomb, rhomb}, "rhomb_" + std::to_string(rhomb), tool.views.rhomb(rhomb)->poly},
-        {{ElementKind::Swimlane, lane}, "swimlane_" + std::to_string(lane),
+        {{ElementKind::Swimlane, raw(lane)}, "swimlane_" + std::to_string(raw(lane)),
          tool.views.swimlane(lane)->rect},
         {{ElementKind::Meander, meander}, "meander_" + std::to_string(meander),
          tool.views.meander(meander)->horizontal_line},

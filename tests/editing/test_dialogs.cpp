@@ -92,7 +92,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const ConnectorId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
     tool._create_frame(100, 700);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const int lane = tool._create_swimlane(40, 1200);
+    const SwimlaneId lane = tool._create_swimlane(40, 1200);
     const int meander = tool._create_meander("meander_up", 800, 900);
     const RhombData& r = *tool.model.find_rhomb(rhomb);
     const ConnectorData& c = *tool.model.find_connector(push);
@@ -399,7 +399,7 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     tool._edit_rhomb_label(rhomb, 0, 0);
     tool._edit_frame_text(FrameId{424242}, 0, 0);
     tool._edit_meander_text(4242, 0, 0);
-    tool._edit_swimlane_text(4242, 0, 0);
+    tool._edit_swimlane_text(SwimlaneId{4242}, 0, 0);
     EXPECT_TRUE(opened.empty());
 }
 
@@ -418,7 +418,7 @@ TEST_F(Dialogs, MeanderTextChangeRecalculatesTheSumsThatContainIt) {
 }
 
 TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAgain) {
-    const int lane = tool._create_swimlane(40, 400);
+    const SwimlaneId lane = tool._create_swimlane(40, 400);
     const SwimlaneData& sl = *tool.model.find_swimlane(lane);
     const std::string original = sl.dict_swimlane_text;
 
@@ -427,21 +427,21 @@ TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAg
     EXPECT_EQ(text_request->rows[0].text, original);
     EXPECT_EQ(sl.dict_swimlane_text, original);
 
-    const qint64 image_before = tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey();
+    const qint64 image_before = tool.views.swimlane(typed_id(sl))->shown_image.cacheKey();
     text_answer = TextDialogAnswer{"  Montage  "};
     tool._edit_swimlane_text(lane, 0, 0);
     EXPECT_EQ(sl.dict_swimlane_text, "Montage");
-    EXPECT_NE(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), image_before);
-    EXPECT_EQ(tool.canvas.options(tool.views.swimlane(sl.dict_swimlane_id)->text_image)->image.cacheKey(), tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey());
+    EXPECT_NE(tool.views.swimlane(typed_id(sl))->shown_image.cacheKey(), image_before);
+    EXPECT_EQ(tool.canvas.options(tool.views.swimlane(typed_id(sl))->text_image)->image.cacheKey(), tool.views.swimlane(typed_id(sl))->shown_image.cacheKey());
 
     // A swimlane that lost its image item gets a new one at its top-left corner.
-    tool.canvas.delete_item(tool.views.swimlane(sl.dict_swimlane_id)->text_image);
+    tool.canvas.delete_item(tool.views.swimlane(typed_id(sl))->text_image);
     text_answer = TextDialogAnswer{"Logistik"};
     tool._edit_swimlane_text(lane, 0, 0);
-    const Item* image = tool.canvas.item(tool.views.swimlane(sl.dict_swimlane_id)->text_image);
+    const Item* image = tool.canvas.item(tool.views.swimlane(typed_id(sl))->text_image);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->kind, ItemKind::Image);
-    EXPECT_EQ(tool.canvas.tags(image->id), (std::vector<std::string>{"swimlane", "swimlane_" + std::to_string(lane), "swimlane_textimage"}));
+    EXPECT_EQ(tool.canvas.tags(image->id), (std::vector<std::string>{"swimlane", "swimlane_" + std::to_string(raw(lane)), "swimlane_textimage"}));
     EXPECT_EQ(image->coords, (std::vector<double>{sl.dict_swimlane_log_x, sl.dict_swimlane_log_y}));
 }
 

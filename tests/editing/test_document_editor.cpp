@@ -35,7 +35,7 @@ TEST_F(DocumentEditorTest, EveryKindMovesByItsAnchorAndBackExactly) {
     const int rhomb = tool._create_rhomb("raute_material", 800, 200);
     tool._create_frame(100, 900);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const int lane = tool._create_swimlane(20, 1300);
+    const SwimlaneId lane = tool._create_swimlane(20, 1300);
     const int meander = tool._create_meander("meander_up", 900, 900);
     const int sum = tool._create_meander_sum(1200, 900);
 
@@ -54,7 +54,7 @@ TEST_F(DocumentEditorTest, EveryKindMovesByItsAnchorAndBackExactly) {
         {{ElementKind::Rhomb, rhomb},
          [](const Document& d) { return Points{d.rhombs[0].dict_rhomb_log_x, d.rhombs[0].dict_rhomb_log_y}; }},
         {element_ref(frame), [](const Document& d) { return Points{d.frames[0].log_x, d.frames[0].log_y}; }},
-        {{ElementKind::Swimlane, lane},
+        {{ElementKind::Swimlane, raw(lane)},
          [](const Document& d) {
              return Points{d.swimlanes[0].dict_swimlane_log_x, d.swimlanes[0].dict_swimlane_log_y};
          }},

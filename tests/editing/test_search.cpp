@@ -22,7 +22,8 @@ struct Search : ::testing::Test {
     BoxId prod{};
     FrameId frame{};
     ConnectorId line{};
-    int rhomb = 0, meander = 0, lane = 0;
+    int rhomb = 0, meander = 0;
+    SwimlaneId lane{};
 
     Search() {
         tool.canvas.set_viewport_size(1600, 1000);

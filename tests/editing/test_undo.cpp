@@ -255,7 +255,7 @@ std::vector<UndoCase> undo_cases() {
                                  else if (name == "rhomb_menu") ref = {ElementKind::Rhomb, t.rhomb};
                                  else if (name == "conn_menu") ref = {ElementKind::Connection, raw(t.docked_flow)};
                                  else if (name == "frame_menu") ref = {ElementKind::Frame, raw(t.frame)};
-                                 else if (name == "swimlane_menu") ref = {ElementKind::Swimlane, t.lane};
+                                 else if (name == "swimlane_menu") ref = {ElementKind::Swimlane, raw(t.lane)};
                                  else if (name == "meander_menu") ref = {ElementKind::Meander, t.meander};
                                  else ref = {ElementKind::MeanderSum, t.sum};
                                  t.tool._set_context_element(ref);

@@ -108,42 +108,42 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
     ASSERT_DOUBLE_EQ(tool.canvas.view_x(), 1000);
     tool.ui.armed_element_type = "swimlane";
     ASSERT_TRUE(tool._create_armed_element_at_canvas(1500, 303));
-    const SwimlaneData& sl = *tool.model.find_swimlane(1);
+    const SwimlaneData& sl = *tool.model.find_swimlane(SwimlaneId{1});
     EXPECT_EQ(sl.dict_swimlane_log_x, 20);
     EXPECT_EQ(sl.dict_swimlane_log_y, 300);
     EXPECT_EQ(sl.dict_swimlane_text, "Swimlane Fachbereich ABC");
-    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect), (std::vector<double>{1020, 300, 1080, 540}));
-    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->topline), (std::vector<double>{20, 300, 4380, 300}));
-    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->handle), (std::vector<double>{1046, 536, 1054, 544}));
-    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->text_image), (std::vector<double>{1050, 420}));
+    EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->rect), (std::vector<double>{1020, 300, 1080, 540}));
+    EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->topline), (std::vector<double>{20, 300, 4380, 300}));
+    EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->handle), (std::vector<double>{1046, 536, 1054, 544}));
+    EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->text_image), (std::vector<double>{1050, 420}));
 
     // A scroll-bar step re-pins it, and so does a wheel step.
     tool._on_canvas_xscroll_moveto(2000.0 / 4400.0);
-    EXPECT_NEAR(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect)[0], 2020, 1e-9);
+    EXPECT_NEAR(coords(tool.views.swimlane(typed_id(sl))->rect)[0], 2020, 1e-9);
     tool._on_mousewheel_horizontal({.delta = -120});
-    EXPECT_NEAR(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect)[0], tool.canvas.view_x() + 20, 1e-9);
+    EXPECT_NEAR(coords(tool.views.swimlane(typed_id(sl))->rect)[0], tool.canvas.view_x() + 20, 1e-9);
     EXPECT_GT(tool.canvas.view_x(), 2000);
     // The top line follows a wider world.
     tool._expand_world_right();
-    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->topline)[2], 4780);
-    EXPECT_NEAR(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect)[0], tool.canvas.view_x() + 20, 1e-9);
+    EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->topline)[2], 4780);
+    EXPECT_NEAR(coords(tool.views.swimlane(typed_id(sl))->rect)[0], tool.canvas.view_x() + 20, 1e-9);
     EXPECT_GT(tool.canvas.view_x(), 2000);
 }
 
 TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
     tool._create_box("produktion", 20, 280);
-    const int id = tool._create_swimlane(20, 300);
+    const SwimlaneId id = tool._create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
     const BoxData& box = *tool.model.find_box(BoxId{tool.model.boxes.back().id});
     auto stack = tool.canvas.find_all();
     auto pos = [&](ItemId i) { return std::find(stack.begin(), stack.end(), i) - stack.begin(); };
-    EXPECT_LT(pos(tool.views.swimlane(sl.dict_swimlane_id)->topline), pos(tool.views.box(BoxId{box.id})->rect));
-    EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->rect), pos(tool.views.box(BoxId{box.id})->ports.back()));
-    EXPECT_GT(pos(tool.views.swimlane(sl.dict_swimlane_id)->handle), pos(tool.views.swimlane(sl.dict_swimlane_id)->text_image));
+    EXPECT_LT(pos(tool.views.swimlane(typed_id(sl))->topline), pos(tool.views.box(BoxId{box.id})->rect));
+    EXPECT_GT(pos(tool.views.swimlane(typed_id(sl))->rect), pos(tool.views.box(BoxId{box.id})->ports.back()));
+    EXPECT_GT(pos(tool.views.swimlane(typed_id(sl))->handle), pos(tool.views.swimlane(typed_id(sl))->text_image));
 }
 
 TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
-    const int id = tool._create_swimlane(20, 300);
+    const SwimlaneId id = tool._create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
     // Drag on the label box: vertical only, snapped.
     drag({{50, 400}, {300, 430}, {400, 447}});
@@ -157,7 +157,7 @@ TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
         EXPECT_EQ(sl.dict_swimlane_log_height, s.height) << s.y;
     }
     tool._on_canvas_button_release({.x = 50, .y = 589});
-    EXPECT_EQ(coords(tool.views.swimlane(sl.dict_swimlane_id)->rect), (std::vector<double>{20, 340, 80, 580}));
+    EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->rect), (std::vector<double>{20, 340, 80, 580}));
     // Swimlanes are never selected by a rubber band.
     drag({{5, 5}, {900, 900}});
     EXPECT_TRUE(tool.ui.selected_items.empty());
@@ -187,16 +187,16 @@ TEST_F(Areas, VerticalTextWrapsAtTheBandHeightAndIsCutAtTheMaximumHeight) {
 }
 
 TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
-    const int id = tool._create_swimlane(20, 300);
+    const SwimlaneId id = tool._create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
-    const qint64 first = tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey();
+    const qint64 first = tool.views.swimlane(typed_id(sl))->shown_image.cacheKey();
     for (int i = 1; i <= 5; ++i) tool._on_canvas_xscroll_moveto(i * 0.01);
-    EXPECT_EQ(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), first);
+    EXPECT_EQ(tool.views.swimlane(typed_id(sl))->shown_image.cacheKey(), first);
     tool._zoom(0.5);
-    EXPECT_NE(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey(), first);
-    EXPECT_EQ(tool.canvas.options(tool.views.swimlane(sl.dict_swimlane_id)->text_image)->image.cacheKey(), tool.views.swimlane(sl.dict_swimlane_id)->shown_image.cacheKey());
+    EXPECT_NE(tool.views.swimlane(typed_id(sl))->shown_image.cacheKey(), first);
+    EXPECT_EQ(tool.canvas.options(tool.views.swimlane(typed_id(sl))->text_image)->image.cacheKey(), tool.views.swimlane(typed_id(sl))->shown_image.cacheKey());
     // At 150 % the label box is 90 wide, so is the image at most.
-    EXPECT_LE(tool.views.swimlane(sl.dict_swimlane_id)->shown_image.width(), 90);
+    EXPECT_LE(tool.views.swimlane(typed_id(sl))->shown_image.width(), 90);
 }
 
 TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {

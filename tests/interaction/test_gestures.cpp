@@ -290,7 +290,7 @@ TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
 
 TEST_F(Gestures, SwimlaneLabelsFollowEveryHorizontalViewChange) {
     const SwimlaneData& sl = *tool.model.find_swimlane(lane);
-    auto label_left = [&] { return tool.canvas.bbox(tool.views.swimlane(sl.dict_swimlane_id)->rect)->x1; };
+    auto label_left = [&] { return tool.canvas.bbox(tool.views.swimlane(typed_id(sl))->rect)->x1; };
     const double offset = label_left() - tool.canvas.view_x();
     tool._on_mousewheel_horizontal({.delta = -120, .shift = true});
     ASSERT_GT(tool.canvas.view_x(), 0);

@@ -323,7 +323,7 @@ TEST_F(Hostile, AMegabyteThroughEveryDialogIsSavedAndReopenedWhole) {
     const int rhomb = tool._create_rhomb("raute_material", 700, 300);
     tool._create_frame(900, 900);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const int swimlane = tool._create_swimlane(1500, 100);
+    const SwimlaneId swimlane = tool._create_swimlane(1500, 100);
     const int meander = tool._create_meander("meander_up", 100, 1400);
     const int sum = tool._create_meander_sum(600, 1400);
 

@@ -93,7 +93,7 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place(m.log_x, to_x);
         place(m.log_y, to_y);
     }
-    for (int k : ids_of(tool.model.swimlanes)) place(tool.editor.swimlane(k)->dict_swimlane_log_y, to_y);
+    for (SwimlaneId k : typed_ids(tool.model.swimlanes)) place(tool.editor.swimlane(k)->dict_swimlane_log_y, to_y);
     tool._redraw_every_element();
 }
 
@@ -133,7 +133,7 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
                  t.set_shown_text(m.dict_meander_text, t.views.meander(m.dict_meander_id)->text, label);
                  t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
              }
-             for (int k : ids_of(t.model.swimlanes)) t.editor.swimlane(k)->dict_swimlane_text = label;
+             for (SwimlaneId k : typed_ids(t.model.swimlanes)) t.editor.swimlane(k)->dict_swimlane_text = label;
              t._redraw_every_element();
          },
          std::string(50000, 'L')},

@@ -22,7 +22,8 @@ struct Map {
     BoxId a{}, b{}, c{}, d{}, single{}, fixed_marker{}, free_marker{};
     FrameId frame{};
     ConnectorId docked_flow{}, free_flow{};
-    int lane = 0, meander = 0;
+    SwimlaneId lane{};
+    int meander = 0;
     int menus = 0;
 
     Map() {

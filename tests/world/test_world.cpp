@@ -202,14 +202,14 @@ TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) 
     EXPECT_EQ(tool.model.find_box(BoxId{1})->log_y, 600);
     EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->start.log_y, 420);
     EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->end.log_y, 440);
-    EXPECT_EQ(tool.model.find_swimlane(1)->dict_swimlane_log_y, 700);
+    EXPECT_EQ(tool.model.find_swimlane(SwimlaneId{1})->dict_swimlane_log_y, 700);
     EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_y2, 450);
 
     tool._expand_world_left();
     EXPECT_EQ(tool.world.canvas_width_log, 5200);
     EXPECT_EQ(tool.model.find_box(BoxId{1})->log_x, 500);
     EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->end.log_x, 430);
-    EXPECT_EQ(tool.model.find_swimlane(1)->dict_swimlane_log_x, 20);  // swimlanes keep their x
+    EXPECT_EQ(tool.model.find_swimlane(SwimlaneId{1})->dict_swimlane_log_x, 20);  // swimlanes keep their x
     EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_x1, 400);
     EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 5200, 3900}));
     auto v = grid_lines(tool, true);
