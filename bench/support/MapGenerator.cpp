@@ -84,7 +84,8 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
     r.fixpoint_key = key;
     p = tool.fixation.find(FixationKey{target_type, target_id, key});
     tool.fixation.occupy(*p, m);
-    tool._update_fixed_markers_for_target(target_type, target_id);
+    tool.editor.follow(element_ref(m));  // onto its point
+    tool.redraw_moved();
     if (tool.views.box(BoxId{r.id})->circle_ring) tool.canvas.set_outline(*tool.views.box(BoxId{r.id})->circle_ring, COLOR_CIRCLEBOX_RING_FIX);
     return m;
 }

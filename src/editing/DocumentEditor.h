@@ -2,7 +2,9 @@
 
 #include "document/Document.h"
 #include "document/History.h"
+#include "view/PortLinks.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -28,11 +30,17 @@ struct TouchedElements {
 // growth call its operations or change an element they got from it; either
 // way the editor keeps, the first time an element is touched, what it was
 // before, so that the step is made of exactly what was touched
-// (take_changes), never from a comparison of whole diagrams. The caller
-// brings the changed elements' items up to date.
+// (take_changes), never from a comparison of whole diagrams. Every move,
+// resize or reshape applies its consequences on the document itself
+// (follow); the caller brings the items of what moved up to date
+// (take_moved).
 class DocumentEditor {
 public:
     explicit DocumentEditor(Document& model) : model_(model) {}
+
+    // The ends docked on each port, which the owner keeps as ends dock and
+    // leave; until it is given, nothing docked follows a move.
+    void set_port_links(const PortLinks* links) { links_ = links; }
 
     const Document& document() const { return model_; }
 
@@ -129,8 +137,33 @@ public:
     // A box's height follows its text; a swimlane's is dragged.
     void set_height(const ElementRef& element, double height);
     // The world grew on the left or top: every element moves with its
-    // content, but swimlanes keep their x, at the world's left edge.
+    // content, but swimlanes keep their x, at the world's left edge. Docked
+    // ends and fixed markers move with their own elements here.
     void shift_everything(double dx, double dy);
+
+    // What happens to a flow when its box moves, in one place: after
+    // `element` moved, was resized or reshaped, the connector ends docked on
+    // its ports are put on the ports, the markers fixed to it on their
+    // fixation points, and so on through whatever those moved (a marker
+    // fixed on a flow whose end moved, the ends docked on that marker, a
+    // flow docked on a flow's port, ...); a fixed marker itself stays on its
+    // point. Flows docked on each other's ports settle over bounded passes.
+    // While a step is applied (recording paused) an end or marker within a
+    // millionth of a unit of its place keeps its numbers, so following a
+    // consistent diagram changes nothing. Ports and
+    // fixation points are computed from the document (DocumentParts and
+    // the flows' placement). Every geometry operation above calls it; so
+    // does a change of the ends docked on a port (their spread moves the
+    // flows' circles). Everything it changes is recorded like any write.
+    void follow(const ElementRef& element);
+    // The ends docked on every port and every fixed marker put where they
+    // belong, where they are off by more than the tolerance (an opened
+    // file, a full redraw: an end on its port keeps its numbers).
+    void follow_everything();
+    // Boxes, rhombs and connectors moved or made to follow since the last
+    // call, each once: the view draws them anew.
+    std::vector<ElementRef> take_moved();
+    bool has_moved() const { return !moved_.empty(); }
 
 private:
     // Every write passes here first.
@@ -141,6 +174,41 @@ private:
     // Before an element is taken out: its order and itself are kept.
     void touch_removal(const ElementRef& element);
     void end_removals();
+
+    // translate without following (everything moves together).
+    bool translate_only(const ElementRef& element, double dx, double dy);
+    // Follows from the elements on `stack`; returns the elements it visited.
+    // `exact`: the first pass puts every end and marker exactly on its
+    // place; otherwise, and in the later passes, only those off by more
+    // than the tolerance.
+    std::vector<ElementRef> follow_from(std::vector<ElementRef> stack, bool exact);
+    void note_moved(const ElementRef& element);
+    // Where the document puts a port and a fixed marker; none when the
+    // owner, the target or the point is gone.
+    std::optional<std::pair<double, double>> port_at(const PortRef& port) const;
+    std::optional<std::pair<double, double>> marker_point(const BoxData& marker) const;
+    // The end put on `at` when it is off (`exact`: at all); true when it moved.
+    bool put_end(ConnectorId line, const std::string& end, std::pair<double, double> at, bool exact);
+    // A fixed marker put on its point when it is off; true when it moved.
+    bool put_marker(BoxId marker, bool exact);
+    // The markers fixed to `target`, from the document.
+    const std::vector<int>& markers_on(const ElementRef& target);
+    // A box that may be, or become, a fixed marker was written or added
+    // (or removed): the index of markers by target looks at it again.
+    void marker_may_change(const BoxData& box);
+    void recheck_markers();
+    // The step is taken or forgotten: the markers written in it are final.
+    void step_ended();
+
+    // The markers fixed to each target, derived from the boxes: rebuilt
+    // after the diagram is replaced, otherwise brought up to date for the
+    // marker boxes written since.
+    struct FixedMarkers {
+        std::map<ElementRef, std::vector<int>> by_target;
+        std::unordered_map<int, ElementRef> target_of;
+        std::set<int> recheck;  // marker boxes written in the open step
+        bool whole = true;  // rebuild from every box
+    };
 
     struct Recording {
         TouchedElements<BoxData> boxes;
@@ -153,6 +221,11 @@ private:
     };
 
     Document& model_;
+    const PortLinks* links_ = nullptr;
+    FixedMarkers markers_;
+    std::vector<ElementRef> moved_;
+    std::set<ElementRef> moved_set_;
+    bool following_ = false;
     Recording recording_;
     bool paused_ = false;
     bool setup_stale_ = true;

@@ -234,7 +234,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 
 void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id, bool fields_laid_out) {
     const DrawingElement drawing(*this, element_ref(box_id));
-    BoxData* box = editor.box(box_id);
+    const BoxData* box = model.find_box(box_id);
     if (!box) return;
     if (is_circlebox_type(box->type)) {
         _update_circlebox_canvas_geometry(box_id);
@@ -250,7 +250,7 @@ void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id, bool fields_laid
     if (!fields_laid_out) _layout_box_fields(box_id);
     _ensure_layering_order();
     _rebuild_box_fixation_points(box_id);
-    _update_fixed_markers_for_target("box", raw(box_id), &shown->fixation_cache);
+    _forget_stale_fixation_occupants("box", raw(box_id), &shown->fixation_cache);
 }
 
 const BoxView* ValueStreamTool::box_view(BoxId id) const { return views.box(id); }

@@ -67,14 +67,10 @@ std::optional<BoxId> ValueStreamTool::_create_circlebox(const std::string& type,
 
 void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
     const DrawingElement drawing(*this, element_ref(box_id));
-    BoxData* b = editor.box(box_id);
+    // A fixed marker stands on its point already: the editor keeps it there.
+    const BoxData* b = model.find_box(box_id);
     const BoxView* v = b ? views.box(box_id) : nullptr;
     if (!v) return;
-    if (_is_fixatable_marker_circlebox(box_id)) {
-        if (const FixationPoint* p = _get_fixation_point_for_marker(box_id); p && p->marker_log_x && p->marker_log_y) {
-            editor.move_to(element_ref(box_id), *p->marker_log_x, *p->marker_log_y);
-        }
-    }
     const double z = world.zoom_level;
     const double cx = b->log_x * z, cy = b->log_y * z, R = b->log_radius_circlebox.value_or(GRID_SIZE) * z;
     canvas.set_coords(v->rect, {cx - R, cy - R, cx + R, cy + R});

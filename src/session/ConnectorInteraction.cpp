@@ -187,7 +187,7 @@ void ValueStreamTool::_connector_move_dragged_end_to_canvas(double canvas_x, dou
     if (!model.contains(*s.connection_id)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     editor.set_connector_end(*s.connection_id, *s.selected_end, canvas_x / z, canvas_y / z);
-    _update_connector_canvas_geometry(*s.connection_id);
+    redraw_moved();
     _ensure_layering_order();
 }
 
@@ -200,9 +200,8 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     const double dx = (canvas_x - o.press_canvas_x) / z, dy = (canvas_y - o.press_canvas_y) / z;
     editor.set_points(element_ref(o.connector), o.start_log_x1 + dx, o.start_log_y1 + dy, o.start_log_x2 + dx,
                       o.start_log_y2 + dy);
-    _update_connector_canvas_geometry(o.connector);
+    redraw_moved();
     _ensure_layering_order();
-    _update_all_connected_connections(connector_view(o.connector)->conn_ports);
 }
 
 void ValueStreamTool::_connector_finalize_pending_dot_click() {
@@ -383,8 +382,7 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
             const ConnectorId line = s.mid_drag_origin->connector;
             if (model.contains(line)) {
                 editor.snap_to_grid(element_ref(line));
-                _update_connector_canvas_geometry(line);
-                _update_all_connected_connections(connector_view(line)->conn_ports);
+                redraw_moved();
             }
         }
         s.mid_drag_active = false;

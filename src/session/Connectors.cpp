@@ -80,104 +80,8 @@ void set_width_and_dash(Canvas& canvas, ItemId id, double width, const std::vect
 
 }  // namespace
 
-namespace {
-
-// Between the ends spread on one side, and between the middle circles of
-// parallel flows along their lines: a circle's diameter and a label's room.
-constexpr double PARALLEL_END_SPACING = 60;
-constexpr double PARALLEL_CIRCLE_STAGGER = 90;
-// Spread ends keep this far from a box's corners.
-constexpr double PARALLEL_CORNER_MARGIN = 10;
-
-}  // namespace
-
 ConnectorPlacement ValueStreamTool::connector_placement(const ConnectorData& c) const {
-    ConnectorPlacement p{c.start.log_x, c.start.log_y, c.end.log_x, c.end.log_y, 0, 0};
-    std::size_t most = 1, slot = 0;  // the fullest port of the two ends, and this end's place on it
-    auto spread = [&](const std::optional<PortRef>& port, const char* end, double& x, double& y) {
-        if (!port) return;
-        const auto link = reg.port_links.find(*port);
-        if (link == reg.port_links.end() || link->second.connections.size() < 2) return;
-        // In the order of the connectors' ids, so that every redraw, an open
-        // and an undo give each end the same place.
-        std::vector<std::pair<int, bool>> ends;
-        for (const auto& [line, e] : link->second.connections)
-            if (model.contains(line)) ends.emplace_back(raw(line), connector_side(e) == ConnectorSide::End);
-        std::sort(ends.begin(), ends.end());
-        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, connector_side(end) == ConnectorSide::End});
-        if (ends.size() < 2 || at == ends.end()) return;
-        const std::size_t n = ends.size(), k = static_cast<std::size_t>(at - ends.begin());
-        // The side runs across the line from the owner's centre to the port.
-        double cx = x, cy = y;
-        std::optional<std::pair<double, double>> side;  // a box's side, from and to
-        const ElementRef owner = port->owner;
-        if (owner.kind == ElementKind::Box) {
-            if (const BoxData* b = model.find_box(BoxId{owner.id}); b && b->log_width > 0 && b->log_height > 0) {
-                cx = b->log_x + b->log_width / 2;
-                cy = b->log_y + b->log_height / 2;
-                side = std::fabs(y - cy) >= std::fabs(x - cx) ? std::pair{b->log_x, b->log_x + b->log_width}
-                                                              : std::pair{b->log_y, b->log_y + b->log_height};
-            } else if (b) {
-                cx = b->log_x;
-                cy = b->log_y;
-            }
-        } else if (owner.kind == ElementKind::Rhomb) {
-            if (const RhombData* r = model.find_rhomb(owner.id)) {
-                cx = r->dict_rhomb_log_x;
-                cy = r->dict_rhomb_log_y;
-            }
-        } else if (owner.kind == ElementKind::Connection) {
-            if (const ConnectorData* o = model.find_connector(ConnectorId{owner.id})) {
-                cx = (o->start.log_x + o->end.log_x) / 2;
-                cy = (o->start.log_y + o->end.log_y) / 2;
-            }
-        }
-        const bool along_x = std::fabs(y - cy) >= std::fabs(x - cx);  // a top or bottom side
-        double& along = along_x ? x : y;
-        double step = PARALLEL_END_SPACING;
-        double offset = (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * step;
-        if (side) {
-            // All of them on the side, off its corners: closer together on a
-            // short side, and moved in where the port sits near a corner
-            // (side ports stand at a fixed height below the top).
-            const double from = side->first + PARALLEL_CORNER_MARGIN, to = side->second - PARALLEL_CORNER_MARGIN;
-            step = std::min(step, std::max(0.0, to - from) / static_cast<double>(n - 1));
-            const double half = static_cast<double>(n - 1) / 2 * step;
-            const double centre = std::clamp(along, std::min(from + half, (from + to) / 2), std::max(to - half, (from + to) / 2));
-            offset = centre - along + (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * step;
-        }
-        along += offset;
-        if (n > most) {
-            most = n;
-            slot = k;
-        }
-    };
-    spread(c.start.port, "start", p.x1, p.y1);
-    spread(c.end.port, "end", p.x2, p.y2);
-    p.mx = (p.x1 + p.x2) / 2;
-    p.my = (p.y1 + p.y2) / 2;
-    if (most > 1) {
-        // Along the line in one direction whichever way the flow points, so
-        // that flows both ways between two boxes are staggered too.
-        double ux = p.x2 - p.x1, uy = p.y2 - p.y1;
-        const double length = std::hypot(ux, uy);
-        if (length > 0) {
-            ux /= length;
-            uy /= length;
-            if (ux < 0 || (ux == 0 && uy < 0)) {
-                ux = -ux;
-                uy = -uy;
-            }
-            const double radius = c.circle_radius_log;
-            const double room = std::max(0.0, length / 2 - radius - PARALLEL_CORNER_MARGIN);
-            const double shift = std::clamp(
-                (static_cast<double>(slot) - static_cast<double>(most - 1) / 2) * PARALLEL_CIRCLE_STAGGER, -room, room);
-            p.mx += shift * ux;
-            p.my += shift * uy;
-        }
-    }
-    return p;
+    return quom::connector_placement(model, reg.port_links, c);
 }
 
 void ValueStreamTool::redraw_connectors_sharing(const PortRef& port, ConnectorId changed) {
@@ -186,8 +90,10 @@ void ValueStreamTool::redraw_connectors_sharing(const PortRef& port, ConnectorId
     std::vector<ConnectorId> others;
     for (const auto& [line, end] : link->second.connections)
         if (line != changed && std::find(others.begin(), others.end(), line) == others.end()) others.push_back(line);
-    for (ConnectorId line : others)
-        if (const ConnectorView* v = views.connector(line); v && !v->drawing_held) _update_connector_canvas_geometry(line);
+    // Their circles, and with them their ports and fixation points, make
+    // room along the side: what is docked or fixed on them follows.
+    for (ConnectorId line : others) editor.follow(element_ref(line));
+    redraw_moved();
 }
 
 ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
@@ -278,7 +184,7 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
 void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     const DrawingElement drawing(*this, element_ref(conn_id));
-    ConnectorData* c = editor.connector(conn_id);
+    const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
     ConnectorView* v = views.connector(conn_id);
     if (!v) return;
@@ -353,7 +259,7 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
     if (v->arrow) _update_arrowhead(conn_id);
     _ensure_layering_order();
     _rebuild_connection_fixation_points(conn_id);
-    _update_fixed_markers_for_target("connection", raw(conn_id), &v->fixation_cache);
+    _forget_stale_fixation_occupants("connection", raw(conn_id), &v->fixation_cache);
 }
 
 void ValueStreamTool::_update_arrowhead(ConnectorId conn_id) {
@@ -375,183 +281,37 @@ void ValueStreamTool::_update_arrowhead(ConnectorId conn_id) {
                       {tip_x, tip_y, base_x + vx * w, base_y + vy * w, base_x - vx * w, base_y - vy * w});
 }
 
-namespace {
-
-// Flows docked on each other's ports (one's end on the other's port, the
-// other's start on the first one's port) move each other's ports in turn: a
-// single pass leaves one end off its port. Passes repeat until no end is
-// off by more than the tolerance; each pass shrinks the gap to a quarter,
-// so the bound is never reached in practice.
-constexpr int SETTLE_MAX_PASSES = 40;
-constexpr double SETTLE_TOLERANCE = 1e-6;  // logical units
-
-}  // namespace
-
-double ValueStreamTool::docked_end_offset(const ConnectorData& c, const std::string& end, const PortRef& port) const {
-    const auto centre = port_position_of(port);
-    if (!centre) return 0;
-    const bool start = connector_side(end) == ConnectorSide::Start;
-    return std::max(std::abs((start ? c.start.log_x : c.end.log_x) - centre->first),
-                    std::abs((start ? c.start.log_y : c.end.log_y) - centre->second));
-}
-
-void ValueStreamTool::_update_all_connected_connections(const std::vector<ItemId>& start_ports, bool only_off_ends) {
-    // Ends docked on a moved connector's own ports follow in turn; the visited
-    // set ends chains that lead back to a port already handled.
-    std::set<ItemId> visited;
-    std::vector<ItemId> stack(start_ports.begin(), start_ports.end());
-    while (!stack.empty()) {
-        const ItemId port = stack.back();
-        stack.pop_back();
-        if (!visited.insert(port).second) continue;
-        // Read only: a write access would make the redraw list its docked ports again.
-        const PortLinks& links = reg.port_links;
-        const std::optional<PortRef> ref = views.port_of(port);
-        const auto link = ref ? links.find(*ref) : links.end();
-        if (link == links.end()) continue;
-        const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
-        for (const auto& [line, end] : docked) {
-            const ConnectorData* c = model.find_connector(line);
-            if (!c || (only_off_ends && docked_end_offset(*c, end, *ref) <= SETTLE_TOLERANCE)) continue;
-            _move_connection_end_to_port(line, side_named(end), port);
-            const ConnectorView* v = connector_view(line);
-            if (!v) continue;
-            for (ItemId own : v->conn_ports)
-                if (!visited.count(own)) stack.push_back(own);
-        }
-    }
-    // Later passes move only the ends that a chain left off their ports.
-    for (int pass = 1; pass < SETTLE_MAX_PASSES; ++pass) {
-        bool moved = false;
-        for (ItemId port : visited) {
-            const PortLinks& links = reg.port_links;
-            const std::optional<PortRef> ref = views.port_of(port);
-            const auto link = ref ? links.find(*ref) : links.end();
-            if (link == links.end()) continue;
-            const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
-            for (const auto& [line, end] : docked) {
-                const ConnectorData* c = model.find_connector(line);
-                if (!c || docked_end_offset(*c, end, *ref) <= SETTLE_TOLERANCE) continue;
-                _move_connection_end_to_port(line, side_named(end), port);
-                moved = true;
+void ValueStreamTool::redraw_moved() {
+    // Drawing a box may give it another height, which moves what is docked
+    // on it in turn: drawn until nothing more moved.
+    while (editor.has_moved()) {
+        for (const ElementRef& e : editor.take_moved()) {
+            switch (e.kind) {
+            case ElementKind::Box:
+                if (model.contains(BoxId{e.id})) _update_box_canvas_geometry(BoxId{e.id});
+                break;
+            case ElementKind::Rhomb:
+                if (model.contains(ElementKind::Rhomb, e.id)) _update_rhomb_canvas_geometry(e.id);
+                break;
+            case ElementKind::Connection:
+                if (model.contains(ConnectorId{e.id})) _update_or_hold_connector(ConnectorId{e.id});
+                break;
+            default: break;
             }
         }
-        if (!moved) break;
     }
 }
-
-namespace {
-
-// The flow a marker is fixed to, if it is.
-std::optional<ConnectorId> flow_of_fixed_marker(const Document& model, BoxId marker_rect) {
-    const BoxData* m = model.find_box(marker_rect);
-    if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") ||
-        !m->fixated_target_persistent_id)
-        return std::nullopt;
-    return ConnectorId{*m->fixated_target_persistent_id};
-}
-
-// The connector whose ends carry a port of this element along: the
-// connector itself, or the flow a marker is fixed to.
-std::optional<ConnectorId> flow_moving(const Document& model, const ElementRef& owner) {
-    if (owner.kind == ElementKind::Connection) return ConnectorId{owner.id};
-    if (owner.kind == ElementKind::Box) return flow_of_fixed_marker(model, BoxId{owner.id});
-    return std::nullopt;
-}
-
-// The docked ports, each after the ports its own place depends on.
-std::vector<std::pair<PortRef, const PortLink*>> docked_ports_in_settle_order(const IdsAndPortLinks& reg, const Document& model) {
-    // A port on a connector (or on a marker fixed to one) moves with that
-    // connector's ends, so it is settled after the ports those ends are docked
-    // on: a chain of flows docked on flows then settles in one pass, not one
-    // link per pass. Cycles keep the first-found order and settle over passes.
-    const auto& docked = reg.port_links.docked();
-    std::unordered_map<PortRef, std::size_t, PortRefHash> index;
-    index.reserve(docked.size());
-    for (std::size_t i = 0; i < docked.size(); ++i) index.emplace(docked[i].first, i);
-    auto depends_on = [&](std::size_t i) {
-        std::array<std::size_t, 2> deps{docked.size(), docked.size()};
-        const std::optional<ConnectorId> owner = flow_moving(model, docked[i].first.owner);
-        if (const ConnectorData* c = owner ? model.find_connector(*owner) : nullptr) {
-            int n = 0;
-            for (const std::optional<PortRef>& end : {c->start.port, c->end.port})
-                if (end)
-                    if (auto it = index.find(*end); it != index.end()) deps[static_cast<std::size_t>(n++)] = it->second;
-        }
-        return deps;
-    };
-    std::vector<std::pair<PortRef, const PortLink*>> ordered;
-    ordered.reserve(docked.size());
-    std::vector<char> seen(docked.size(), 0);
-    struct Open {
-        std::size_t port;
-        std::array<std::size_t, 2> deps;
-        std::size_t next = 0;
-    };
-    std::vector<Open> stack;  // no recursion: chains may be long
-    auto open = [&](std::size_t i) {
-        seen[i] = 1;
-        stack.push_back({i, depends_on(i)});
-    };
-    for (std::size_t root = 0; root < docked.size(); ++root) {
-        if (seen[root]) continue;
-        open(root);
-        while (!stack.empty()) {
-            Open& top = stack.back();
-            if (top.next < top.deps.size()) {
-                const std::size_t d = top.deps[top.next++];
-                if (d < docked.size() && !seen[d]) open(d);  // `top` is not used after this
-                continue;
-            }
-            ordered.push_back(docked[top.port]);
-            stack.pop_back();
-        }
-    }
-    return ordered;
-}
-
-}  // namespace
 
 void ValueStreamTool::_reconnect_all_connections_to_ports() {
-    // A held connector is drawn before a port whose place depends on it is read.
-    auto draw_if_held = [this](const auto& line) {
-        if (!line) return;
-        if (const ConnectorView* v = connector_view(*line); v && v->drawing_held)
-            _update_connector_canvas_geometry(*line);
-    };
-    // A copy: drawing a held connector early may make the list again.
-    const std::vector<std::pair<PortRef, const PortLink*>> docked_ports = docked_ports_in_settle_order(reg, model);
-    for (int pass = 0; pass < SETTLE_MAX_PASSES; ++pass) {
-        bool moved = false;
-        for (const auto& [port, record] : docked_ports) {
-            const PortLink& link = *record;
-            if (link.connections.empty()) continue;
-            if (held_connectors) draw_if_held(flow_moving(model, port.owner));
-            const auto centre = port_position_of(port);
-            if (!centre) continue;
-            const double lx = centre->first, ly = centre->second;
-            const std::vector<std::pair<ConnectorId, std::string>> docked = link.connections;
-            for (const auto& [line, end] : docked) {
-                ConnectorData* c = editor.connector(line);
-                if (!c) continue;
-                // The first pass redraws every docked connector (the ports moved
-                // with the zoom or world); later ones only those still off.
-                const std::optional<ConnectorSide> side = connector_side(end);
-                const bool start = side == ConnectorSide::Start;
-                const bool off = std::max(std::abs((start ? c->start.log_x : c->end.log_x) - lx),
-                                          std::abs((start ? c->start.log_y : c->end.log_y) - ly)) > SETTLE_TOLERANCE;
-                moved = moved || off;
-                if (pass > 0 && !off) continue;
-                // An end already on its port keeps its numbers: a zoom step or
-                // reopening a file changes nothing, even where docked ends
-                // form a chain that only settles within the tolerance.
-                if (off && side)
-                    editor.set_connector_end(line, start ? ConnectorSide::Start : ConnectorSide::End, lx, ly);
-                _update_or_hold_connector(line);
-            }
-        }
-        if (!moved) break;
-    }
+    editor.follow_everything();
+    // Every docked connector is drawn anew (its ports moved with the zoom or
+    // the world), and whatever followed.
+    std::vector<ConnectorId> docked;
+    for (const auto& [port, link] : reg.port_links.docked())
+        for (const auto& [line, end] : link->connections) docked.push_back(line);
+    for (ConnectorId line : docked)
+        if (model.contains(line)) _update_or_hold_connector(line);
+    redraw_moved();
 }
 
 void ValueStreamTool::_hold_connector_drawing() {

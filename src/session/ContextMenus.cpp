@@ -202,7 +202,7 @@ void ValueStreamTool::_box_clear_text() {
     // The height follows the fields, so ports, docked ends and fixed markers move.
     _layout_box_fields(rect);
     _update_box_canvas_geometry(rect);
-    if (model.contains(rect)) _update_all_connected_connections(views.box(rect)->ports);
+    redraw_moved();
     _refresh_search_after_geometry_update();
 }
 

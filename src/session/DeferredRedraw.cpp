@@ -105,20 +105,9 @@ void ValueStreamTool::_bring_up_to_date(const Rect* area) {
     for (const ElementRef& e : todo)
         if (undrawn(e.kind, e.id)) _draw_element_again(e);
     _draw_held_connectors();
-    // A box's height follows its texts at each level: ends docked on what was
-    // drawn move with its ports where they are off.
-    std::vector<ItemId> ports;
-    for (const ElementRef& e : deferred.just_drawn) {
-        if (e.kind == ElementKind::Box) {
-            if (const BoxView* v = views.box(BoxId{e.id})) ports.insert(ports.end(), v->ports.begin(), v->ports.end());
-        } else if (e.kind == ElementKind::Rhomb) {
-            if (const RhombView* v = views.rhomb(e.id)) ports.insert(ports.end(), v->ports.begin(), v->ports.end());
-        } else if (e.kind == ElementKind::Connection) {
-            if (const ConnectorView* v = views.connector(ConnectorId{e.id}))
-                ports.insert(ports.end(), v->conn_ports.begin(), v->conn_ports.end());
-        }
-    }
-    _update_all_connected_connections(ports, true);
+    // Drawing a box may have given it its height (its texts' at 100 %):
+    // what the editor moved with it is drawn too.
+    redraw_moved();
     _ensure_layering_order();
 }
 

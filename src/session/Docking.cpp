@@ -156,8 +156,8 @@ void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, Connecto
                 opt.width = 1;
             });
     }
-    // The geometry update also moves the markers fixed to the connector.
-    _update_connector_canvas_geometry(conn_id);
+    // What followed the end (the editor moved it) is drawn with it.
+    redraw_moved();
 }
 
 bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
@@ -175,7 +175,6 @@ bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
     _connector_register_end_at_port(line, end, port_id);
     _connector_set_end_port_fields(line, end, port_id);
     _move_connection_end_to_port(line, end, port_id);
-    _update_all_connected_connections({port_id});
 
     if (auto dot = _connector_get_dot_id(line, end); dot && canvas.exists(*dot))
         canvas.configure(*dot, [](ItemOptions& o) {
@@ -239,11 +238,10 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
         _connector_register_end_at_port(line, end, old_port);
         _connector_set_end_port_fields(line, end, old_port);
         _move_connection_end_to_port(line, end, old_port);
-        _update_all_connected_connections({old_port});
         _connector_paint_port_used(old_port);
     } else if (s.drag_origin) {
         editor.set_connector_end(line, end, s.drag_origin->old_log_x, s.drag_origin->old_log_y);
-        _update_connector_canvas_geometry(line);
+        redraw_moved();
     }
     s.dot_drag_active = false;
     s.drag_origin.reset();

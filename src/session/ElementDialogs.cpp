@@ -194,17 +194,11 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
     box->data = std::move(data);
 
     // The rules belong to the type, so every box of it may change its height.
-    std::vector<ItemId> ports;
     for (BoxId key : box_ids(model)) {
         const BoxData* other = model.find_box(key);
-        if (!other || other->type != box_type) continue;
-        _update_box_canvas_geometry(key);
-        if ((other = model.find_box(key))) {
-            const std::vector<ItemId>& own = views.box(BoxId{other->id})->ports;
-            ports.insert(ports.end(), own.begin(), own.end());
-        }
+        if (other && other->type == box_type) _update_box_canvas_geometry(key);
     }
-    _update_all_connected_connections(ports);
+    redraw_moved();
     _refresh_search_highlights();
     _refresh_search_after_geometry_update();
 }
@@ -222,7 +216,7 @@ void ValueStreamTool::set_box_field_texts(BoxId box_id, const std::vector<std::p
     }
     box->field_values = std::move(values);
     _update_box_canvas_geometry(box_id);
-    if (const BoxView* view = views.box(box_id)) _update_all_connected_connections(view->ports);
+    redraw_moved();
     _refresh_search_highlights();
     _refresh_search_after_geometry_update();
 }

@@ -132,7 +132,7 @@ const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
     return best ? &best->point : nullptr;
 }
 
-void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target_type, long long target_id,
+void ValueStreamTool::_forget_stale_fixation_occupants(const std::string& target_type, long long target_id,
                                                        const FixationPointCache* kept) {
     // A fixed marker always occupies its point (fixing, following and
     // loading all mark it), so the occupants are the markers to move: no walk
@@ -141,26 +141,22 @@ void ValueStreamTool::_update_fixed_markers_for_target(const std::string& target
     const std::span<const char* const> keys = fixation_target(target_type) == FixationTarget::Connection
                                                   ? std::span<const char* const>(SIDE_KEYS)
                                                   : std::span<const char* const>(CORNER_KEYS);
+    // The markers themselves follow in the editor; here only a point whose
+    // marker was released or fixed elsewhere (an undo) is freed for the
+    // nearest-point search.
     for (std::size_t slot = 0; slot < keys.size(); ++slot) {
         const char* key = keys[slot];
         FixationPoint* p = kept ? fixation.kept_point(*kept, slot, target_type, target_id, key) : nullptr;
         if (!p) p = fixation.find(FixationKey{target_type, target_id, key});
         if (!p || !p->occupied_by_marker) continue;
-        const BoxId rect = *p->occupied_by_marker;
-        BoxData* m = editor.box(rect);
+        const BoxData* m = model.find_box(*p->occupied_by_marker);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated || m->fixated_target_type != target_type ||
             fixed_target_id(*m) != target_id || m->fixpoint_key != std::string(key)) {
             p->is_occupied = false;
             p->occupied_by_marker.reset();
             continue;
         }
-        if (!p->marker_log_x || !p->marker_log_y) continue;
-        editor.move_to(element_ref(BoxId{m->id}), *p->marker_log_x, *p->marker_log_y);
         p->is_occupied = true;
-        const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
-        _update_box_canvas_geometry(rect);
-        paint_marker_ring(BoxId{m->id});
-        _update_all_connected_connections(ports);
     }
 }
 
@@ -184,12 +180,11 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
         if (!m->fixated_target_type || !target || !m->fixpoint_key) continue;
         FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *target, *m->fixpoint_key});
         if (!p || !p->marker_log_x || !p->marker_log_y) continue;
-        editor.move_to(element_ref(rect), *p->marker_log_x, *p->marker_log_y);
         fixation.occupy(*p, rect);
-        const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
-        _update_box_canvas_geometry(rect);
-        _update_all_connected_connections(ports);
+        // On its point, and what is docked on it with it.
+        editor.follow(element_ref(rect));
     }
+    redraw_moved();
     _ensure_layering_order();
 }
 
@@ -294,10 +289,9 @@ void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged, const std::
             release_marker_fixation(box_id);
             editor.snap_to_grid(element_ref(box_id));
         }
-        const std::vector<ItemId> ports = views.box(BoxId{m->id})->ports;
-        _update_box_canvas_geometry(box_id);
+        _update_box_canvas_geometry(box_id);  // its ring, even where it stays
+        redraw_moved();
         _refresh_search_after_geometry_update();
-        _update_all_connected_connections(ports);
     }
     _hide_fixation_point_debug_overlay();
 }

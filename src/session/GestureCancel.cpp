@@ -93,6 +93,7 @@ void ValueStreamTool::revert_gesture(const PointerGesture& start) {
         _connector_paint_dot_idle(line, ConnectorSide::Start);
         _connector_paint_dot_idle(line, ConnectorSide::End);
     }
+    redraw_moved();
     for (const auto& [port, ends] : start.ports_before) {
         if (const std::optional<ItemId> item = views.port_item(port)) {
             if (!ends.empty()) _connector_paint_port_used(*item);

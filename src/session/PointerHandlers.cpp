@@ -51,9 +51,7 @@ void BoxDrag::move(ValueStreamTool& tool, const PointerStep& step) {
         tool.show_snap_point(snap);
     }
     tool.editor.move_to(element_ref(box), nx, ny);
-    const std::vector<ItemId> ports = tool.views.box(box)->ports;
-    tool._update_box_canvas_geometry(box);
-    tool._update_all_connected_connections(ports);
+    tool.redraw_moved();
     tool._refresh_search_after_geometry_update();
 }
 
@@ -61,10 +59,8 @@ void BoxDrag::release(ValueStreamTool& tool, const PointerRelease& how) {
     if (marker) return tool.finish_marker_drag(box, how.dragged, snap);
     if (!tool.model.contains(box)) return;
     tool.editor.snap_to_grid(element_ref(box));
-    const std::vector<ItemId> ports = tool.views.box(box)->ports;
-    tool._update_box_canvas_geometry(box);
+    tool.redraw_moved();
     tool._refresh_search_after_geometry_update();
-    tool._update_all_connected_connections(ports);
 }
 
 void BoxDrag::end(ValueStreamTool& tool) { tool._hide_fixation_point_debug_overlay(); }
@@ -73,17 +69,15 @@ void RhombDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     if (!tool.editor.rhomb(rhomb)) return;
     const auto [nx, ny] = moved(step, grab, start_x, start_y, 60, 60);
     tool.editor.move_to(grabbed(), nx, ny);
-    tool._update_rhomb_canvas_geometry(rhomb);
-    tool._update_all_connected_connections(tool.views.rhomb(rhomb)->ports);
+    tool.redraw_moved();
     tool._refresh_search_after_geometry_update();
 }
 
 void RhombDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     if (!tool.model.contains(ElementKind::Rhomb, rhomb)) return;
     tool.editor.snap_to_grid(grabbed());
-    tool._update_rhomb_canvas_geometry(rhomb);
+    tool.redraw_moved();
     tool._refresh_search_after_geometry_update();
-    tool._update_all_connected_connections(tool.views.rhomb(rhomb)->ports);
 }
 
 void ConnectorDrag::move(ValueStreamTool& tool, const PointerStep& step) {
@@ -93,9 +87,8 @@ void ConnectorDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     const double mid_x = (c->start.log_x + c->end.log_x) / 2, mid_y = (c->start.log_y + c->end.log_y) / 2;
     const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
     tool.editor.translate(grabbed(), nx - mid_x, ny - mid_y);
-    tool._update_connector_canvas_geometry(connector);
+    tool.redraw_moved();
     tool._connector_paint_connection_idle(connector);
-    tool._update_all_connected_connections(tool.connector_view(connector)->conn_ports);
     tool._refresh_search_after_geometry_update();
 }
 
@@ -103,8 +96,7 @@ void ConnectorDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     const ConnectorData* c = tool.model.find_connector(connector);
     if (!c || c->start.port || c->end.port) return;
     tool.editor.snap_to_grid(grabbed());
-    tool._update_connector_canvas_geometry(connector);
-    tool._update_all_connected_connections(tool.connector_view(connector)->conn_ports);
+    tool.redraw_moved();
     tool._refresh_search_after_geometry_update();
 }
 

@@ -72,7 +72,7 @@ int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_
 
 void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Rhomb, rhomb_id});
-    RhombData* r = editor.rhomb(rhomb_id);
+    const RhombData* r = model.find_rhomb(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
     if (!r || !v) return;
     const double z = world.zoom_level, s = r->dict_rhomb_log_size * z;
@@ -96,7 +96,7 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
         canvas.set_fill(v->label, COLOR_TEXT_2);
     _ensure_layering_order();
     _rebuild_rhomb_fixation_points(rhomb_id);
-    _update_fixed_markers_for_target("rhomb", rhomb_id, &v->fixation_cache);
+    _forget_stale_fixation_occupants("rhomb", rhomb_id, &v->fixation_cache);
 }
 
 }  // namespace quom

@@ -336,23 +336,10 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
     dy = std::max(dy, std::min(0.0, room_y));
     if (dx == 0 && dy == 0) return {0, 0};
 
-    std::vector<ItemId> ports;
-    for (BoxId rect : boxes) {
-        editor.translate(element_ref(rect), dx, dy);
-        _update_box_canvas_geometry(rect);
-        ports.insert(ports.end(), views.box(rect)->ports.begin(), views.box(rect)->ports.end());
-    }
-    for (int id : rhombs) {
-        editor.translate({ElementKind::Rhomb, id}, dx, dy);
-        _update_rhomb_canvas_geometry(id);
-        ports.insert(ports.end(), views.rhomb(id)->ports.begin(), views.rhomb(id)->ports.end());
-    }
-    // Docked connectors stay: their ends follow the moved ports below.
-    for (ConnectorId line : lines) {
-        editor.translate(element_ref(line), dx, dy);
-        _update_connector_canvas_geometry(line);
-        ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
-    }
+    for (BoxId rect : boxes) editor.translate(element_ref(rect), dx, dy);
+    for (int id : rhombs) editor.translate({ElementKind::Rhomb, id}, dx, dy);
+    // Docked connectors stay: their ends follow the moved ports.
+    for (ConnectorId line : lines) editor.translate(element_ref(line), dx, dy);
     for (FrameId id : frames) {
         editor.translate(element_ref(id), dx, dy);
         _update_frame_canvas_geometry(id);
@@ -365,30 +352,20 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
         editor.translate({ElementKind::MeanderSum, id}, dx, dy);
         _update_meander_sum_canvas_geometry(id);
     }
-    if (!ports.empty()) _update_all_connected_connections(ports);
+    redraw_moved();
     _refresh_search_after_geometry_update();
     return {dx, dy};
 }
 
 void ValueStreamTool::_finish_group_move() {
-    std::vector<ItemId> ports;
     const std::vector<ItemId> selected(ui.selected_items.begin(), ui.selected_items.end());
     for (ItemId item : selected) {
-        if (const std::optional<BoxId> id = box_of_item(item); id && box_view(*id)->rect == item) {
+        if (const std::optional<BoxId> id = box_of_item(item); id && box_view(*id)->rect == item)
             editor.snap_to_grid(element_ref(*id));
-            _update_box_canvas_geometry(*id);
-            ports.insert(ports.end(), views.box(*id)->ports.begin(), views.box(*id)->ports.end());
-        } else if (auto id = rhomb_of_diamond(item)) {
+        else if (auto id = rhomb_of_diamond(item))
             editor.snap_to_grid({ElementKind::Rhomb, *id});
-            _update_rhomb_canvas_geometry(*id);
-            ports.insert(ports.end(), views.rhomb(*id)->ports.begin(), views.rhomb(*id)->ports.end());
-        }
     }
-    for (ConnectorId line : selected_free_connectors()) {
-        editor.snap_to_grid(element_ref(line));
-        _update_connector_canvas_geometry(line);
-        ports.insert(ports.end(), connector_view(line)->conn_ports.begin(), connector_view(line)->conn_ports.end());
-    }
+    for (ConnectorId line : selected_free_connectors()) editor.snap_to_grid(element_ref(line));
     for (ItemId item : selected) {
         const std::optional<ElementRef> shown = views.element_of(item);
         if (shown && shown->kind == ElementKind::Frame && model.contains(FrameId{shown->id})) {
@@ -406,7 +383,7 @@ void ValueStreamTool::_finish_group_move() {
             _update_meander_sum_canvas_geometry(shown->id);
         }
     }
-    if (!ports.empty()) _update_all_connected_connections(ports);
+    redraw_moved();
     ui.group_drag_active = false;
     ui.group_drag_last.reset();
     ui.group_drag_start.reset();
@@ -440,9 +417,8 @@ void ValueStreamTool::_align_selected_boxes_top() {
         const BoxData* b = model.find_box(rect);
         if (is_circlebox_type(b->type) || b->log_y == *target) continue;
         editor.move_to(element_ref(rect), b->log_x, *target);
-        _update_box_canvas_geometry(rect);
-        _update_all_connected_connections(views.box(rect)->ports);
     }
+    redraw_moved();
     _refresh_search_after_geometry_update();
     _ensure_layering_order();
     _clear_selection();

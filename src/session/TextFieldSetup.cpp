@@ -328,20 +328,11 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
 
     for (BoxId key : box_ids(this->model)) _layout_box_fields(key);
     _reconnect_all_connections_to_ports();
-    std::vector<ItemId> ports;
     for (BoxId key : box_ids(this->model)) {
         if (_is_fixatable_marker_circlebox(key)) continue;
         _update_box_canvas_geometry(key);
     }
-    for (const auto& box : this->model.boxes) {
-        const std::vector<ItemId>& own = views.box(BoxId{box.id})->ports;
-        ports.insert(ports.end(), own.begin(), own.end());
-    }
-    for (const RhombData& rhomb : this->model.rhombs) {
-        const std::vector<ItemId>& rhomb_ports = views.rhomb(rhomb.dict_rhomb_id)->ports;
-        ports.insert(ports.end(), rhomb_ports.begin(), rhomb_ports.end());
-    }
-    _update_all_connected_connections(ports);
+    redraw_moved();
     _refresh_search_after_geometry_update();
 }
 

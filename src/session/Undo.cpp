@@ -470,6 +470,10 @@ void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
         apply(target, change, forward);
         restore_edit_state(target);
     }
+    // What the editor made follow while the step was applied (nothing
+    // beyond the step in a consistent diagram, but flows sharing a port
+    // with a moved end are spread anew).
+    redraw_moved();
     editor.pause_recording(false);
     const std::optional<FieldSetup>& side = forward ? change.fields_after : change.fields_before;
     take_step_baseline(side ? *side : step_baseline_->setup);

@@ -15,6 +15,7 @@ ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
     initialize_fields_state(fields, _load_user_box_field_definitions());
     canvas.set_layering_order(layering_order_tags(), "grid");
     canvas.bring_up_to_date = [this](const Rect* area) { _bring_up_to_date(area); };
+    editor.set_port_links(&reg.port_links);
     _build_main_area();
     _load_connector_symbols();
 }

@@ -12,6 +12,7 @@
 #include "session/ConnectorUi.h"
 #include "session/Gestures.h"
 #include "view/PortLinks.h"
+#include "view/ConnectorPlacement.h"
 #include "view/FixationPoints.h"
 #include "view/IdsAndPortLinks.h"
 #include "session/TextfieldTables.h"
@@ -116,15 +117,6 @@ struct WorldState {
     double zoom_level = 1.0;
 };
 
-// Where a connector is drawn, in logical units. Ends docked on a port that
-// holds other ends as well are spread along the port's side, and the
-// middle circles of such flows are staggered along their lines, so that
-// parallel flows and their labels stand apart. The document keeps the port
-// centres (files and undo are unchanged); this is view data only.
-struct ConnectorPlacement {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // the drawn ends
-    double mx = 0, my = 0;                  // the middle circle's centre
-};
 
 struct InteractionState {
     std::optional<std::string> dragged_element_type, armed_element_type;
@@ -485,13 +477,10 @@ public:
     // --- boxes ------------------------------------------------------------
     void _create_box(const std::string& box_type, double canvas_x, double canvas_y);
     void _layout_box_fields(BoxId box_id);
-    // Moves the connector ends docked at these ports onto the ports' centres.
-    // Ends docked on `ports` follow them, and the ends docked on the ports of
-    // what moved in turn. `only_off_ends`: an end already on its port (within
-    // the settling tolerance) keeps its numbers, as in a full redraw.
-    void _update_all_connected_connections(const std::vector<ItemId>& ports, bool only_off_ends = false);
-    // How far (in logical units) a docked end lies from its port's centre.
-    double docked_end_offset(const ConnectorData& c, const std::string& end, const PortRef& port) const;
+    // Draws anew every box, rhomb and connector the editor moved, resized or
+    // made follow since the last call (DocumentEditor::follow): the one view
+    // update after a change of geometry.
+    void redraw_moved();
     // The items that show the box; null when unknown.
     const BoxView* box_view(BoxId id) const;
     BoxView* box_view(BoxId id);
@@ -528,7 +517,7 @@ public:
     void _rebuild_rhomb_fixation_points(int rhomb_id);
     void _rebuild_connection_fixation_points(ConnectorId conn_id);
     // `kept`: the target's kept entries, read before looking a point up.
-    void _update_fixed_markers_for_target(const std::string& target_type, long long target_id,
+    void _forget_stale_fixation_occupants(const std::string& target_type, long long target_id,
                                           const FixationPointCache* kept = nullptr);
     void _rebuild_all_fixation_points();
     bool _is_fixatable_marker_circlebox(BoxId box_id) const;

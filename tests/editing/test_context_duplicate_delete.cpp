@@ -424,9 +424,8 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     EXPECT_EQ(fill(bv(left).ports[1]), COLOR_PORTS);
 
     // The boxes move; the connector no longer does.
-    b(left).log_y = 300;
-    tool._update_box_canvas_geometry(left);
-    tool._update_all_connected_connections(bv(left).ports);
+    tool.editor.move_to(element_ref(left), b(left).log_x, 300);
+    tool.redraw_moved();
     EXPECT_EQ(c(flow).start.log_y, before.start.log_y);
     EXPECT_FALSE(tool._get_state()["connections"][0]["start_box_id"].is_number());
 }

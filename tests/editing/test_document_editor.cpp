@@ -1,4 +1,6 @@
 #include "editing/DocumentEditor.h"
+#include "document/DocumentParts.h"
+#include "fields/FieldMerge.h"
 #include "view/Geometry.h"
 #include "platform/ScriptedPlatform.h"
 #include "support/DiagramBuilders.h"
@@ -179,4 +181,150 @@ TEST(DocumentBatchErase, EditorBatchRecordsExactlyWhatAComparisonGives) {
     EditState back = after;
     apply(back, recorded, false);
     EXPECT_TRUE(back.document.same_content(before.document));
+}
+// What happens to a flow when its box moves, and to a marker when its
+// target moves, lives in the editor: every geometry operation, called alone,
+// leaves each docked end on its port and each fixed marker on its point,
+// through chains (a flow docked on a flow's port, a flow docked on a marker
+// fixed to a flow), joined on screen after the one view update; the step
+// holds all of it, so cancel, undo and redo give back exactly the diagram
+// before and after.
+TEST_F(DocumentEditorTest, EveryGeometryOperationBringsDockedEndsAndFixedMarkersAlong) {
+    tool.canvas.set_viewport_size(1600, 1000);
+    auto dock = [&](ConnectorId line, const char* end, ItemId port) {
+        tool._connector_select_end(line, end, "dot");
+        ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
+        tool._connector_reset_state();
+    };
+    auto fix = [&](const std::pair<double, double>& near) {
+        const BoxId m = *tool._create_circlebox("engpass", 0, 0);
+        tool.editor.move_to(element_ref(m), near.first + 4, near.second - 3);
+        tool.fix_marker_to_nearest_point(m);
+        EXPECT_TRUE(tool.model.find_box(m)->is_marker_fixated);
+        return m;
+    };
+    const BoxId box = test::add_box(tool, "produktion", 100, 100);
+    const int rhomb = tool._create_rhomb("raute_material", 900, 200);
+    const ConnectorId flow = test::add_connector(tool, "pushmaterialconnector", 400, 500, 700, 500);
+    dock(flow, "start", tool.box_view(box)->ports[1]);
+    dock(flow, "end", tool.views.rhomb(rhomb)->ports[0]);
+    const ConnectorId below = test::add_connector(tool, "pullinfoconnector", 500, 900, 800, 900);
+    dock(below, "start", tool.connector_view(flow)->conn_ports[1]);
+    const BoxId on_box = fix(*fixation_point(*tool.model.find_box(box), "SE"));
+    const BoxId on_flow = fix(*fixation_point(*tool.model.find_connector(flow), "W"));
+    const ConnectorId from_marker = test::add_connector(tool, "pushinfoconnector", 200, 1200, 500, 1200);
+    dock(from_marker, "start", tool.box_view(on_flow)->ports[2]);
+    const ConnectorId free_flow = test::add_connector(tool, "pushmaterialconnector", 1000, 700, 1300, 700);
+    const BoxId on_free = fix(*fixation_point(*tool.model.find_connector(free_flow), "E"));
+    const ConnectorId on_free_port = test::add_connector(tool, "pushinfoconnector", 1000, 1100, 1300, 1100);
+    dock(on_free_port, "end", tool.connector_view(free_flow)->conn_ports[0]);
+    tool.commit_edit();
+
+    auto joined = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        const double z = tool.world.zoom_level;
+        for (const ConnectorData& c : tool.model.connectors)
+            for (const bool start : {true, false}) {
+                const ConnectorEnd& end = start ? c.start : c.end;
+                if (!end.port) continue;
+                const auto at = *tool.port_position_of(*end.port);
+                EXPECT_EQ(std::pair(end.log_x, end.log_y), at) << c.id << (start ? " start" : " end");
+                const std::vector<double> line = tool.canvas.coords(tool.connector_view(ConnectorId{c.id})->line);
+                EXPECT_NEAR(line[start ? 0 : 2], at.first * z, 1e-9) << c.id;
+                EXPECT_NEAR(line[start ? 1 : 3], at.second * z, 1e-9) << c.id;
+                const auto drawn = *test::drawn_port_centre(tool, *test::docked_port(tool, end.port));
+                EXPECT_NEAR(drawn.first, at.first * z, 1e-9) << c.id;
+                EXPECT_NEAR(drawn.second, at.second * z, 1e-9) << c.id;
+            }
+        for (BoxId m : {on_box, on_flow, on_free}) {
+            const BoxData& b = *tool.model.find_box(m);
+            ASSERT_TRUE(b.is_marker_fixated);
+            const long long target = *fixed_target_id(b);
+            std::pair<double, double> at;
+            if (*b.fixated_target_type == "box") {
+                at = *fixation_point(*tool.model.find_box(BoxId{static_cast<int>(target)}), *b.fixpoint_key);
+            } else {
+                const ConnectorData& c = *tool.model.find_connector(ConnectorId{static_cast<int>(target)});
+                const ConnectorPlacement placed = tool.connector_placement(c);
+                at = *flow_fixation_point(c, placed.mx, placed.my, *b.fixpoint_key);
+            }
+            EXPECT_EQ(std::pair(b.log_x, b.log_y), at) << raw(m);
+            const Rect ring = *tool.canvas.bbox(tool.box_view(m)->rect);
+            EXPECT_NEAR((ring.x1 + ring.x2) / 2, at.first * z, 1.0) << raw(m);
+            EXPECT_NEAR((ring.y1 + ring.y2) / 2, at.second * z, 1.0) << raw(m);
+        }
+    };
+    joined("set up");
+
+    const BoxData& b = *tool.model.find_box(box);
+    const RhombData& r = *tool.model.find_rhomb(rhomb);
+    const ConnectorData& f = *tool.model.find_connector(free_flow);
+    struct Case {
+        const char* name;
+        std::function<void(DocumentEditor&)> act;
+        std::vector<ElementRef> follows;  // besides the element itself
+    };
+    const std::vector<ElementRef> after_box{element_ref(flow),  element_ref(below),      element_ref(on_box),
+                                            element_ref(on_flow), element_ref(from_marker)};
+    const std::vector<ElementRef> after_free{element_ref(on_free), element_ref(on_free_port)};
+    double before_texts = 0;
+    const std::string first_field = _get_box_field_definitions(tool.fields, "produktion").front().field_id;
+    const std::vector<Case> cases = {
+        {"translate a box", [&](DocumentEditor& e) { e.translate(element_ref(box), 40, 20); }, after_box},
+        {"move a box", [&](DocumentEditor& e) { e.move_to(element_ref(box), 300, 160); }, after_box},
+        {"snap a box", [&](DocumentEditor& e) { e.translate(element_ref(box), 13, 11), e.snap_to_grid(element_ref(box)); }, after_box},
+        {"resize a box", [&](DocumentEditor& e) { e.set_rect(element_ref(box), b.log_x, b.log_y, 300, 260); }, after_box},
+        // The box's height follows its texts (set_height, from the layout).
+        // A marker on its lower corner moves with it.
+        {"a box's texts",
+         [&](DocumentEditor&) {
+             tool.set_box_field_texts(box, {{first_field, "1\n2\n3\n4\n5\n6\n7\n8"}});
+             EXPECT_NE(tool.model.find_box(on_box)->log_y, before_texts);  // on the lower corner
+         },
+         {}},  // drawn by the command itself
+        {"move a rhomb", [&](DocumentEditor& e) { e.move_to({ElementKind::Rhomb, rhomb}, 960, 320); },
+         {element_ref(flow), element_ref(below), element_ref(on_flow), element_ref(from_marker)}},
+        {"size a rhomb", [&](DocumentEditor& e) { e.set_rhomb(rhomb, r.dict_rhomb_log_x, r.dict_rhomb_log_y, 70); },
+         {element_ref(flow), element_ref(below), element_ref(on_flow), element_ref(from_marker)}},
+        {"a flow's free end", [&](DocumentEditor& e) { e.set_connector_end(free_flow, ConnectorSide::End, 1500, 900); }, after_free},
+        {"a flow's points", [&](DocumentEditor& e) { e.set_points(element_ref(free_flow), 1100, 600, f.end.log_x, f.end.log_y); }, after_free},
+        {"translate a flow", [&](DocumentEditor& e) { e.translate(element_ref(free_flow), -60, 80); }, after_free},
+    };
+    auto same = [](const Document& a, const Document& b) {
+        return a.boxes == b.boxes && a.rhombs == b.rhombs && a.connectors == b.connectors;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document before = tool.model;
+        before_texts = tool.model.find_box(on_box)->log_y;
+        tool.begin_edit(c.name);
+        c.act(tool.editor);
+        const std::vector<ElementRef> moved = [&] {
+            std::vector<ElementRef> m = tool.editor.take_moved();
+            std::sort(m.begin(), m.end());
+            return m;
+        }();
+        for (const ElementRef& e : c.follows) EXPECT_TRUE(std::binary_search(moved.begin(), moved.end(), e)) << e.id;
+        // Handed back for the one view update of a gesture step.
+        for (const ElementRef& e : moved) tool.editor.follow(e);
+        tool.redraw_moved();
+        joined(c.name);
+        const Document after = tool.model;
+        EXPECT_FALSE(same(after, before));
+
+        tool.cancel_edit();  // Escape
+        EXPECT_TRUE(same(tool.model, before));
+        joined("cancelled");
+        tool.begin_edit(c.name);
+        c.act(tool.editor);
+        tool.redraw_moved();
+        tool.commit_edit();
+        EXPECT_TRUE(same(tool.model, after));
+        tool.undo();
+        EXPECT_TRUE(same(tool.model, before));
+        joined("undone");
+        tool.redo();
+        EXPECT_TRUE(same(tool.model, after));
+        joined("redone");
+    }
 }

@@ -191,11 +191,8 @@ TEST_F(Connectors, DockedEndsFollowMovedPortsThroughChains) {
     dock(b, "end", view(a).conn_ports[1]);                    // a's bottom port
     dock(c, "start", view(b).conn_ports[0]);                  // b's top port
 
-    BoxData& bx = *tool.editor.box(rect);
-    bx.log_x += 40;
-    bx.log_y += 20;
-    tool._update_box_canvas_geometry(rect);
-    tool._update_all_connected_connections(tool.views.box(BoxId{bx.id})->ports);
+    tool.editor.translate(element_ref(rect), 40, 20);
+    tool.redraw_moved();
 
     EXPECT_EQ(rec(a).start.log_x, 340);  // the box's right edge 140 + 200
     EXPECT_EQ(rec(a).start.log_y, 200);  // its top 120 + 80
@@ -216,9 +213,20 @@ TEST_F(Connectors, ConnectorsDockedOnEachOtherDoNotLoop) {
     dock(d, "start", view(e).conn_ports[0]);
     dock(e, "start", view(d).conn_ports[1]);
     dock(e, "end", view(d).conn_ports[0]);
-    // Returns; the end moved last sits on its port.
-    tool._update_all_connected_connections(view(d).conn_ports);
-    EXPECT_EQ(*test::drawn_port_centre(tool, view(d).conn_ports[0]), std::make_pair(rec(e).end.log_x, rec(e).end.log_y));
+    // Returns; each end on its port within the settling tolerance (a cycle
+    // settles only that far), in the document and on screen.
+    tool.editor.follow(element_ref(d));
+    tool.redraw_moved();
+    const auto drawn = *test::drawn_port_centre(tool, view(d).conn_ports[0]);
+    EXPECT_NEAR(drawn.first, rec(e).end.log_x, 1e-6);
+    EXPECT_NEAR(drawn.second, rec(e).end.log_y, 1e-6);
+    for (auto [line, start, port] : {std::tuple{d, true, view(e).conn_ports[0]}, std::tuple{e, true, view(d).conn_ports[1]},
+                                     std::tuple{e, false, view(d).conn_ports[0]}}) {
+        const auto at = *tool.port_position_of(*tool.views.port_of(port));
+        const ConnectorEnd& end = start ? rec(line).start : rec(line).end;
+        EXPECT_NEAR(end.log_x, at.first, 1e-6);
+        EXPECT_NEAR(end.log_y, at.second, 1e-6);
+    }
 }
 
 // c3's end on c4's top port, c4's start on c3's bottom port: each move of
@@ -244,10 +252,9 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
     };
     expect_settled("docking");
 
-    rec(c3).start.log_x -= 100;  // the free start dragged
-    rec(c3).start.log_y += 60;
-    tool._update_connector_canvas_geometry(c3);
-    tool._update_all_connected_connections(view(c3).conn_ports);
+    // The free start dragged.
+    tool.editor.set_connector_end(c3, ConnectorSide::Start, rec(c3).start.log_x - 100, rec(c3).start.log_y + 60);
+    tool.redraw_moved();
     expect_settled("a move");
 
     rec(c4).end.log_x += 80;  // moved without telling anyone, then redrawn as after opening
@@ -265,7 +272,8 @@ TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
     tool._move_connection_end_to_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
     tool._connector_register_end_at_port(c, ConnectorSide::End, view(c).conn_ports[1]);
     tool._move_connection_end_to_port(c, ConnectorSide::End, view(c).conn_ports[1]);
-    tool._update_all_connected_connections(view(c).conn_ports);
+    tool.editor.follow(element_ref(c));
+    tool.redraw_moved();
     zoom_to(1.5);
     EXPECT_TRUE(std::isfinite(rec(c).start.log_y));
     EXPECT_LT(std::abs(rec(c).start.log_y), 1e5);

@@ -49,7 +49,8 @@ struct Files : ::testing::Test {
         r.fixpoint_key = key;
         FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
         tool.fixation.occupy(*p, m);
-        tool._update_fixed_markers_for_target(target_type, target_id);
+        tool.editor.follow(element_ref(m));  // onto its point
+        tool.redraw_moved();
         return test::rect_of(tool, m);
     }
     std::string save_as(const std::string& name) {

@@ -42,7 +42,7 @@ void set_box_text(ValueStreamTool& tool, BoxId key, const std::string& field_id,
     b.field_values.insert_or_assign(field_id, text);
     b.data = _build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
     tool._update_box_canvas_geometry(key);
-    tool._update_all_connected_connections(tool.views.box(BoxId{b.id})->ports);  // as the box dialog does: docked ends follow
+    tool.redraw_moved();  // as the box dialog does: docked ends follow its height
 }
 
 BoxId first_box_of(ValueStreamTool& tool, const std::string& type) {
