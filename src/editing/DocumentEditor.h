@@ -164,6 +164,10 @@ public:
     // call, each once: the view draws them anew.
     std::vector<ElementRef> take_moved();
     bool has_moved() const { return !moved_.empty(); }
+    // Where the document puts a port's centre, in logical units (a flow's
+    // beside its circle among parallel flows); none when the owner or the
+    // port is gone.
+    std::optional<std::pair<double, double>> port_at(const PortRef& port) const;
 
 private:
     // Every write passes here first.
@@ -183,9 +187,8 @@ private:
     // than the tolerance.
     std::vector<ElementRef> follow_from(std::vector<ElementRef> stack, bool exact);
     void note_moved(const ElementRef& element);
-    // Where the document puts a port and a fixed marker; none when the
-    // owner, the target or the point is gone.
-    std::optional<std::pair<double, double>> port_at(const PortRef& port) const;
+    // Where the document puts a fixed marker; none when the target or the
+    // point is gone.
     std::optional<std::pair<double, double>> marker_point(const BoxData& marker) const;
     // The end put on `at` when it is off (`exact`: at all); true when it moved.
     bool put_end(ConnectorId line, const std::string& end, std::pair<double, double> at, bool exact);

@@ -345,22 +345,7 @@ const ConnectorView* ValueStreamTool::connector_view(ConnectorId id) const { ret
 ConnectorView* ValueStreamTool::connector_view(ConnectorId id) { return views.connector(id); }
 
 std::optional<std::pair<double, double>> ValueStreamTool::port_position_of(const PortRef& port) const {
-    switch (port.owner.kind) {
-    case ElementKind::Box:
-        if (const BoxData* b = model.find_box(BoxId{port.owner.id})) return port_position(*b, port.index);
-        break;
-    case ElementKind::Rhomb:
-        if (const RhombData* r = model.find_rhomb(port.owner.id)) return port_position(*r, port.index);
-        break;
-    case ElementKind::Connection:
-        if (const ConnectorData* c = model.find_connector(ConnectorId{port.owner.id}); c && is_material_flow_type(c->type)) {
-            const ConnectorPlacement placed = connector_placement(*c);
-            return flow_port_position(placed.mx, placed.my, port.index);
-        }
-        break;
-    default: break;
-    }
-    return std::nullopt;
+    return editor.port_at(port);
 }
 
 }  // namespace quom
