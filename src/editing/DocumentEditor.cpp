@@ -105,7 +105,7 @@ namespace {
 // The flow a marker is fixed to, if it is.
 std::optional<ConnectorId> flow_of_fixed_marker(const Document& model, BoxId marker_rect) {
     const BoxData* m = model.find_box(marker_rect);
-    if (!m || !m->is_marker_fixated || m->fixated_target_type != std::string("connection") ||
+    if (!m || !m->is_marker_fixated || fixation_target(m->fixated_target_type) != FixationTarget::Connection ||
         !m->fixated_target_persistent_id)
         return std::nullopt;
     return ConnectorId{*m->fixated_target_persistent_id};
@@ -207,11 +207,13 @@ std::optional<ElementRef> marker_target(const BoxData& m) {
         return std::nullopt;
     const std::optional<long long> id = fixed_target_id(m);
     if (!id) return std::nullopt;
-    const std::string& type = *m.fixated_target_type;
     const int target = static_cast<int>(*id);
-    if (type == "box") return ElementRef{ElementKind::Box, target};
-    if (type == "rhomb") return ElementRef{ElementKind::Rhomb, target};
-    if (type == "connection") return ElementRef{ElementKind::Connection, target};
+    switch (fixation_target(m.fixated_target_type)) {
+    case FixationTarget::Box: return ElementRef{ElementKind::Box, target};
+    case FixationTarget::Rhomb: return ElementRef{ElementKind::Rhomb, target};
+    case FixationTarget::Connection: return ElementRef{ElementKind::Connection, target};
+    case FixationTarget::None: break;
+    }
     return std::nullopt;
 }
 
@@ -266,8 +268,9 @@ std::optional<std::pair<double, double>> DocumentEditor::marker_point(const BoxD
 
 bool DocumentEditor::put_end(ConnectorId line, const std::string& end, std::pair<double, double> at, bool exact) {
     ConnectorData* c = model_.find_connector(line);
-    if (!c || (end != "start" && end != "end")) return false;
-    ConnectorEnd& e = end == "start" ? c->start : c->end;
+    const std::optional<ConnectorSide> side = connector_side(end);
+    if (!c || !side) return false;
+    ConnectorEnd& e = *side == ConnectorSide::Start ? c->start : c->end;
     if (exact ? e.log_x == at.first && e.log_y == at.second : !off(e.log_x, e.log_y, at)) return false;
     touch(element_ref(line));
     e.log_x = at.first;

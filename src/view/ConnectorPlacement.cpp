@@ -20,7 +20,7 @@ constexpr double PARALLEL_CORNER_MARGIN = 10;
 ConnectorPlacement connector_placement(const Document& model, const PortLinks& links, const ConnectorData& c) {
     ConnectorPlacement p{c.start.log_x, c.start.log_y, c.end.log_x, c.end.log_y, 0, 0};
     std::size_t most = 1, slot = 0;  // the fullest port of the two ends, and this end's place on it
-    auto spread = [&](const std::optional<PortRef>& port, const char* end, double& x, double& y) {
+    auto spread = [&](const std::optional<PortRef>& port, ConnectorSide end, double& x, double& y) {
         if (!port) return;
         const auto link = links.find(*port);
         if (link == links.end() || link->second.connections.size() < 2) return;
@@ -28,10 +28,10 @@ ConnectorPlacement connector_placement(const Document& model, const PortLinks& l
         // and an undo give each end the same place.
         std::vector<std::pair<int, bool>> ends;
         for (const auto& [line, e] : link->second.connections)
-            if (model.contains(line)) ends.emplace_back(raw(line), e == "end");
+            if (model.contains(line)) ends.emplace_back(raw(line), connector_side(e) == ConnectorSide::End);
         std::sort(ends.begin(), ends.end());
         ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, std::string(end) == "end"});
+        const auto at = std::find(ends.begin(), ends.end(), std::pair{c.id, end == ConnectorSide::End});
         if (ends.size() < 2 || at == ends.end()) return;
         const std::size_t n = ends.size(), k = static_cast<std::size_t>(at - ends.begin());
         // The side runs across the line from the owner's centre to the port.
@@ -79,8 +79,8 @@ ConnectorPlacement connector_placement(const Document& model, const PortLinks& l
             slot = k;
         }
     };
-    spread(c.start.port, "start", p.x1, p.y1);
-    spread(c.end.port, "end", p.x2, p.y2);
+    spread(c.start.port, ConnectorSide::Start, p.x1, p.y1);
+    spread(c.end.port, ConnectorSide::End, p.x2, p.y2);
     p.mx = (p.x1 + p.x2) / 2;
     p.my = (p.y1 + p.y2) / 2;
     if (most > 1) {
