@@ -191,8 +191,8 @@ TEST(DocumentBatchErase, EditorBatchRecordsExactlyWhatAComparisonGives) {
 // before and after.
 TEST_F(DocumentEditorTest, EveryGeometryOperationBringsDockedEndsAndFixedMarkersAlong) {
     tool.canvas.set_viewport_size(1600, 1000);
-    auto dock = [&](ConnectorId line, const char* end, ItemId port) {
-        tool._connector_select_end(line, end, "dot");
+    auto dock = [&](ConnectorId line, ConnectorSide end, ItemId port) {
+        tool._connector_select_end(line, end, ConnectorActivation::Dot);
         ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
         tool._connector_reset_state();
     };
@@ -206,18 +206,18 @@ TEST_F(DocumentEditorTest, EveryGeometryOperationBringsDockedEndsAndFixedMarkers
     const BoxId box = test::add_box(tool, "produktion", 100, 100);
     const int rhomb = tool._create_rhomb("raute_material", 900, 200);
     const ConnectorId flow = test::add_connector(tool, "pushmaterialconnector", 400, 500, 700, 500);
-    dock(flow, "start", tool.box_view(box)->ports[1]);
-    dock(flow, "end", tool.views.rhomb(rhomb)->ports[0]);
+    dock(flow, ConnectorSide::Start, tool.box_view(box)->ports[1]);
+    dock(flow, ConnectorSide::End, tool.views.rhomb(rhomb)->ports[0]);
     const ConnectorId below = test::add_connector(tool, "pullinfoconnector", 500, 900, 800, 900);
-    dock(below, "start", tool.connector_view(flow)->conn_ports[1]);
+    dock(below, ConnectorSide::Start, tool.connector_view(flow)->conn_ports[1]);
     const BoxId on_box = fix(*fixation_point(*tool.model.find_box(box), "SE"));
     const BoxId on_flow = fix(*fixation_point(*tool.model.find_connector(flow), "W"));
     const ConnectorId from_marker = test::add_connector(tool, "pushinfoconnector", 200, 1200, 500, 1200);
-    dock(from_marker, "start", tool.box_view(on_flow)->ports[2]);
+    dock(from_marker, ConnectorSide::Start, tool.box_view(on_flow)->ports[2]);
     const ConnectorId free_flow = test::add_connector(tool, "pushmaterialconnector", 1000, 700, 1300, 700);
     const BoxId on_free = fix(*fixation_point(*tool.model.find_connector(free_flow), "E"));
     const ConnectorId on_free_port = test::add_connector(tool, "pushinfoconnector", 1000, 1100, 1300, 1100);
-    dock(on_free_port, "end", tool.connector_view(free_flow)->conn_ports[0]);
+    dock(on_free_port, ConnectorSide::End, tool.connector_view(free_flow)->conn_ports[0]);
     tool.commit_edit();
 
     auto joined = [&](const std::string& when) {
