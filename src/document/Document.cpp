@@ -67,20 +67,44 @@ std::vector<ConnectorId> connector_ids(const Document& d) {
     return ids;
 }
 
-void Document::reorder_boxes(const std::vector<BoxId>& order) {
-    std::vector<BoxData> sorted;
-    sorted.reserve(boxes.size());
-    std::vector<bool> taken(boxes.size(), false);
-    for (BoxId id : order) {
-        const std::size_t i = box_slots.find(boxes, raw(id));
+namespace {
+
+template <class T>
+void reorder_list(std::vector<T>& list, const ElementSlots& slots, const std::vector<int>& order) {
+    std::vector<T> sorted;
+    sorted.reserve(list.size());
+    std::vector<bool> taken(list.size(), false);
+    for (int id : order) {
+        const std::size_t i = slots.find(list, id);
         if (i == ElementSlots::npos || taken[i]) continue;
         taken[i] = true;
-        sorted.push_back(std::move(boxes[i]));
+        sorted.push_back(std::move(list[i]));
     }
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        if (!taken[i]) sorted.push_back(std::move(boxes[i]));
-    boxes = std::move(sorted);
-    box_slots.clear();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!taken[i]) sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
+    slots.clear();
+}
+
+}  // namespace
+
+void Document::reorder_boxes(const std::vector<BoxId>& order) {
+    std::vector<int> ids;
+    ids.reserve(order.size());
+    for (BoxId id : order) ids.push_back(raw(id));
+    reorder_list(boxes, box_slots, ids);
+}
+
+void Document::reorder(ElementKind kind, const std::vector<int>& order) {
+    switch (kind) {
+    case ElementKind::Box: return reorder_list(boxes, box_slots, order);
+    case ElementKind::Connection: return reorder_list(connectors, connector_slots, order);
+    case ElementKind::Rhomb: return reorder_list(rhombs, rhomb_slots, order);
+    case ElementKind::Frame: return reorder_list(frames, frame_slots, order);
+    case ElementKind::Swimlane: return reorder_list(swimlanes, swimlane_slots, order);
+    case ElementKind::Meander: return reorder_list(meanders, meander_slots, order);
+    case ElementKind::MeanderSum: return reorder_list(meander_sums, meander_sum_slots, order);
+    }
 }
 
 bool Document::contains(ElementKind kind, int id) const {

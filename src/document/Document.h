@@ -354,6 +354,8 @@ struct Document {
     std::size_t erase(ElementKind kind, const std::vector<int>& ids);
     // Puts the boxes in this order; boxes it does not name keep theirs, after it.
     void reorder_boxes(const std::vector<BoxId>& order);
+    // The same for the elements of any kind, by id.
+    void reorder(ElementKind kind, const std::vector<int>& order);
     std::size_t element_count() const {
         return boxes.size() + rhombs.size() + connectors.size() + frames.size() + swimlanes.size() + meanders.size() +
                meander_sums.size();

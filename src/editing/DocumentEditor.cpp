@@ -621,14 +621,32 @@ void DocumentEditor::end_removals() {
 }
 
 void DocumentEditor::reorder_boxes(const std::vector<BoxId>& order) {
+    std::vector<int> ids;
+    ids.reserve(order.size());
+    for (BoxId id : order) ids.push_back(raw(id));
+    reorder(ElementKind::Box, ids);
+}
+
+void DocumentEditor::reorder(ElementKind kind, const std::vector<int>& order) {
     ++model_.revision;
-    // Every box may stand elsewhere now; only recorded when not paused
+    // Every element may stand elsewhere now; only recorded when not paused
     // (today only steps being applied reorder).
     if (!paused_) {
-        touch_order(ElementKind::Box);
-        for (const BoxData& b : model_.boxes) touch({ElementKind::Box, b.id});
+        touch_order(kind);
+        auto touch_all = [&](const auto& list) {
+            for (int id : ids_of(list)) touch({kind, id});
+        };
+        switch (kind) {
+        case ElementKind::Box: touch_all(model_.boxes); break;
+        case ElementKind::Connection: touch_all(model_.connectors); break;
+        case ElementKind::Rhomb: touch_all(model_.rhombs); break;
+        case ElementKind::Frame: touch_all(model_.frames); break;
+        case ElementKind::Swimlane: touch_all(model_.swimlanes); break;
+        case ElementKind::Meander: touch_all(model_.meanders); break;
+        case ElementKind::MeanderSum: touch_all(model_.meander_sums); break;
+        }
     }
-    model_.reorder_boxes(order);
+    model_.reorder(kind, order);
 }
 
 void DocumentEditor::set_metrics_basis(std::optional<MetricsBasis> basis) {

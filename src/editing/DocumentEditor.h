@@ -91,6 +91,9 @@ public:
     };
     bool removing(const ElementRef& element) const { return batch_depth_ && pending_removals_.count(element); }
     void reorder_boxes(const std::vector<BoxId>& order);
+    // Puts the kind's elements in this order (ids it does not name keep
+    // theirs, after it).
+    void reorder(ElementKind kind, const std::vector<int>& order);
 
     // The parts of the diagram beside its elements.
     void set_zoom_level(double zoom) { model_.zoom_level = zoom; }

@@ -323,6 +323,474 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
     return true;
 }
 
+// --- any step drawn in place ------------------------------------------------------
+
+namespace {
+
+// Each kind's list, lookup and key.
+template <class T>
+struct Kind;
+template <>
+struct Kind<BoxData> {
+    static constexpr ElementKind kind = ElementKind::Box;
+    static const std::vector<BoxData>& list(const Document& d) { return d.boxes; }
+    static std::vector<BoxData>& list(Document& d) { return d.boxes; }
+    static const ElementSlots& lookup(const Document& d) { return d.box_slots; }
+};
+template <>
+struct Kind<RhombData> {
+    static constexpr ElementKind kind = ElementKind::Rhomb;
+    static const std::vector<RhombData>& list(const Document& d) { return d.rhombs; }
+    static std::vector<RhombData>& list(Document& d) { return d.rhombs; }
+    static const ElementSlots& lookup(const Document& d) { return d.rhomb_slots; }
+};
+template <>
+struct Kind<ConnectorData> {
+    static constexpr ElementKind kind = ElementKind::Connection;
+    static const std::vector<ConnectorData>& list(const Document& d) { return d.connectors; }
+    static std::vector<ConnectorData>& list(Document& d) { return d.connectors; }
+    static const ElementSlots& lookup(const Document& d) { return d.connector_slots; }
+};
+template <>
+struct Kind<FrameData> {
+    static constexpr ElementKind kind = ElementKind::Frame;
+    static const std::vector<FrameData>& list(const Document& d) { return d.frames; }
+    static std::vector<FrameData>& list(Document& d) { return d.frames; }
+    static const ElementSlots& lookup(const Document& d) { return d.frame_slots; }
+};
+template <>
+struct Kind<SwimlaneData> {
+    static constexpr ElementKind kind = ElementKind::Swimlane;
+    static const std::vector<SwimlaneData>& list(const Document& d) { return d.swimlanes; }
+    static std::vector<SwimlaneData>& list(Document& d) { return d.swimlanes; }
+    static const ElementSlots& lookup(const Document& d) { return d.swimlane_slots; }
+};
+template <>
+struct Kind<MeanderData> {
+    static constexpr ElementKind kind = ElementKind::Meander;
+    static const std::vector<MeanderData>& list(const Document& d) { return d.meanders; }
+    static std::vector<MeanderData>& list(Document& d) { return d.meanders; }
+    static const ElementSlots& lookup(const Document& d) { return d.meander_slots; }
+};
+template <>
+struct Kind<MeanderSumData> {
+    static constexpr ElementKind kind = ElementKind::MeanderSum;
+    static const std::vector<MeanderSumData>& list(const Document& d) { return d.meander_sums; }
+    static std::vector<MeanderSumData>& list(Document& d) { return d.meander_sums; }
+    static const ElementSlots& lookup(const Document& d) { return d.meander_sum_slots; }
+};
+
+template <class T>
+const std::optional<T>& old_of(const ElementChange<T>& c, bool forward) {
+    return forward ? c.before : c.after;
+}
+template <class T>
+const std::optional<T>& new_of(const ElementChange<T>& c, bool forward) {
+    return forward ? c.after : c.before;
+}
+template <class T>
+std::size_t new_index_of(const ElementChange<T>& c, bool forward) {
+    return forward ? c.after_index : c.before_index;
+}
+template <class T>
+int id_of_change(const ElementChange<T>& c) {
+    return element_id(c.before ? *c.before : *c.after);
+}
+
+// Each element the step changes or removes is there, none it adds is.
+template <class T>
+bool starts_here(const Document& d, const std::vector<ElementChange<T>>& changes, bool forward) {
+    for (const auto& c : changes)
+        if (d.contains(Kind<T>::kind, id_of_change(c)) != old_of(c, forward).has_value()) return false;
+    return true;
+}
+
+// Each element the step names is what the step leaves, at its place in
+// the list (or gone).
+template <class T>
+bool landed(const Document& d, const std::vector<ElementChange<T>>& changes, bool forward) {
+    const std::vector<T>& list = Kind<T>::list(d);
+    for (const auto& c : changes) {
+        const std::size_t i = Kind<T>::lookup(d).find(list, id_of_change(c));
+        const std::optional<T>& now = new_of(c, forward);
+        if (!now ? i != ElementSlots::npos
+                 : i == ElementSlots::npos || i != new_index_of(c, forward) || !(list[i] == *now))
+            return false;
+    }
+    return true;
+}
+
+// The kind's ids in the order the step leaves them, where it places an
+// element elsewhere than at its old index (empty otherwise).
+template <class T>
+std::vector<int> order_after(const Document& d, const std::vector<ElementChange<T>>& changes, bool forward) {
+    std::vector<std::pair<std::size_t, int>> placed;
+    bool moved = false;
+    for (const auto& c : changes)
+        if (const std::optional<T>& now = new_of(c, forward)) {
+            placed.emplace_back(new_index_of(c, forward), element_id(*now));
+            moved = moved || !old_of(c, forward) || c.before_index != c.after_index;
+        }
+    if (!moved) return {};
+    std::sort(placed.begin(), placed.end());
+    std::unordered_set<int> ids;
+    for (const auto& p : placed) ids.insert(p.second);
+    return merged_at_indexes(ids_of(Kind<T>::list(d)), [&](int id) { return ids.count(id) > 0; }, placed,
+                             [](int id) { return id; });
+}
+
+// The list with every element the step names as the step leaves it: what
+// the drawing is rebuilt from when drawing in place went wrong.
+template <class T>
+void force(Document& d, const std::vector<ElementChange<T>>& changes, bool forward) {
+    if (changes.empty()) return;
+    std::unordered_set<int> named;
+    std::vector<std::pair<std::size_t, const T*>> placed;
+    for (const auto& c : changes) {
+        named.insert(id_of_change(c));
+        if (const std::optional<T>& now = new_of(c, forward)) placed.emplace_back(new_index_of(c, forward), &*now);
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<T>& list = Kind<T>::list(d);
+    list = merged_at_indexes(std::move(list), [&](const T& e) { return named.count(element_id(e)) > 0; }, placed,
+                             [](const T* e) { return *e; });
+    Kind<T>::lookup(d).clear();
+}
+
+}  // namespace
+
+struct ValueStreamTool::StepDrawing {
+    ValueStreamTool& t;
+    const ChangeSet& change;
+    bool forward;
+
+    // What the step names of a kind, by what happens to it.
+    template <class T, class F>
+    void each(const std::vector<ElementChange<T>>& changes, bool added, bool kept, F&& f) const {
+        for (const auto& c : changes) {
+            const bool had = old_of(c, forward).has_value(), has = new_of(c, forward).has_value();
+            if ((added && has && !had) || (kept && has && had)) f(*new_of(c, forward));
+        }
+    }
+
+    // A kind whose drawing depends on its type is drawn anew only in a
+    // rebuild: a step that changes one's type is not drawn in place.
+    template <class T, class Type>
+    bool same_types(const std::vector<ElementChange<T>>& changes, Type type) const {
+        for (const auto& c : changes)
+            if (c.before && c.after && type(*c.before) != type(*c.after)) return false;
+        return true;
+    }
+    bool drawable() const {
+        return same_types(change.boxes, [](const BoxData& b) { return std::pair(b.type, b.log_radius_circlebox.has_value()); }) &&
+               same_types(change.rhombs, [](const RhombData& r) { return r.dict_rhomb_type; }) &&
+               same_types(change.meanders, [](const MeanderData& m) { return m.dict_meander_type; }) &&
+               // Push and pull of one flow look alike but for the dashes; any
+               // other type has labels and ports of its own.
+               same_types(change.connectors, [](const ConnectorData& c) {
+                   return is_flow_type(c.type) ? std::string(is_material_flow_type(c.type) ? "material" : "info") : c.type;
+               });
+    }
+    bool starts_here() const {
+        const Document& d = t.model;
+        return ::quom::starts_here(d, change.boxes, forward) && ::quom::starts_here(d, change.rhombs, forward) &&
+               ::quom::starts_here(d, change.connectors, forward) && ::quom::starts_here(d, change.frames, forward) &&
+               ::quom::starts_here(d, change.swimlanes, forward) && ::quom::starts_here(d, change.meanders, forward) &&
+               ::quom::starts_here(d, change.meander_sums, forward);
+    }
+    bool landed() const {
+        const Document& d = t.model;
+        return ::quom::landed(d, change.boxes, forward) && ::quom::landed(d, change.rhombs, forward) &&
+               ::quom::landed(d, change.connectors, forward) && ::quom::landed(d, change.frames, forward) &&
+               ::quom::landed(d, change.swimlanes, forward) && ::quom::landed(d, change.meanders, forward) &&
+               ::quom::landed(d, change.meander_sums, forward);
+    }
+
+    void remove_gone() const {
+        std::vector<ElementKey> gone;
+        auto collect = [&](const auto& changes) {
+            for (const auto& c : changes)
+                if (old_of(c, forward) && !new_of(c, forward))
+                    gone.push_back({kind_of(c), static_cast<long long>(id_of_change(c))});
+        };
+        collect(change.boxes);
+        collect(change.rhombs);
+        collect(change.connectors);
+        collect(change.frames);
+        collect(change.swimlanes);
+        collect(change.meanders);
+        collect(change.meander_sums);
+        // Markers fixed to a removed element go with it and connector ends
+        // docked on it come free: the step holds both as well.
+        t.delete_elements(gone);
+    }
+    template <class T>
+    static ElementKind kind_of(const ElementChange<T>&) {
+        return Kind<T>::kind;
+    }
+
+    // --- elements the step adds, made as a file's are read, with their ids
+    void create(const RhombData& d) const {
+        t.build_rhomb(d.dict_rhomb_id, d.dict_rhomb_type, d.dict_rhomb_log_x, d.dict_rhomb_log_y, d.dict_rhomb_log_size,
+                      d.dict_rhomb_symbol_key, d.dict_rhomb_label_text);
+        t.reg.next_rhomb_id = std::max(t.reg.next_rhomb_id, d.dict_rhomb_id + 1);
+    }
+    template <class Make>
+    static void with_id(int& next_id, int id, Make make) {
+        const int next = std::max(next_id, id + 1);
+        next_id = id;
+        make();
+        next_id = next;
+    }
+    void create(const FrameData& d) const {
+        with_id(t.reg.next_frame_id, d.id, [&] { t._create_frame(0, 0); });
+        content(d);
+    }
+    void create(const SwimlaneData& d) const {
+        with_id(t.reg.next_swimlane_id, d.dict_swimlane_id, [&] { t._create_swimlane(0, 0); });
+        content(d);
+    }
+    void create(const MeanderData& d) const {
+        with_id(t.reg.next_meander_id, d.dict_meander_id, [&] { t._create_meander(d.dict_meander_type, 0, 0); });
+        content(d);
+    }
+    void create(const MeanderSumData& d) const {
+        with_id(t.reg.next_meander_sum_id, d.id, [&] { t._create_meander_sum(0, 0); });
+        content(d);
+    }
+    // Its ends are docked once every connector is there (an end may sit on
+    // another connector's port).
+    void create(const ConnectorData& d) const {
+        with_id(t.reg.next_conn_id, d.id, [&] { t._create_connector(d.type, 0, 0, 0, 0, false); });
+        t._connector_reset_state();
+        const ConnectorId line{d.id};
+        if (!is_flow_type(d.type) && d.type != "boxconnector") {
+            const ItemId shape = t.connector_view(line)->line;
+            t.canvas.remove_tag(shape, d.type);
+            t.canvas.add_tag(shape, "unbekannter_typ");
+        }
+        ConnectorData& r = *t.editor.connector(line);
+        const std::optional<PortRef> start = r.start.port, end = r.end.port;
+        r = d;
+        r.start.port = start;
+        r.end.port = end;
+    }
+
+    // --- content of an element that stays, its geometry drawn afterwards
+    void content(const FrameData& d) const {
+        FrameData& r = *t.editor.frame(FrameId{d.id});
+        t.set_shown_text(r.title, t.views.frame(FrameId{d.id})->text, d.title);
+        r = d;
+    }
+    void content(const SwimlaneData& d) const { *t.editor.swimlane(d.dict_swimlane_id) = d; }
+    void content(const MeanderData& d) const {
+        MeanderData& r = *t.editor.meander(d.dict_meander_id);
+        t.set_shown_text(r.dict_meander_text, t.views.meander(d.dict_meander_id)->text, d.dict_meander_text);
+        r = d;
+    }
+    void content(const MeanderSumData& d) const {
+        MeanderSumData& r = *t.editor.meander_sum(d.id);
+        t.set_shown_text(r.title, t.views.meander_sum(d.id)->title, d.title);
+        for (const auto& [name, text] : d.fields) t.set_meander_sum_field(r, name, text);
+        r = d;
+        t._update_meander_sum_fields(d.id);
+    }
+    void content(const RhombData& d) const {
+        RhombData& r = *t.editor.rhomb(d.dict_rhomb_id);
+        t.set_shown_text(r.dict_rhomb_label_text, t.views.rhomb(d.dict_rhomb_id)->label, d.dict_rhomb_label_text);
+        r = d;
+    }
+    // Texts, symbol and type; the ends are docked below.
+    void content(const ConnectorData& d) const {
+        const ConnectorId line{d.id};
+        ConnectorData& r = *t.editor.connector(line);
+        if (r.type != d.type) {
+            // The line's type tag, as "Push/Pull wechseln" sets it.
+            const ItemId shape = t.connector_view(line)->line;
+            t.canvas.remove_tag(shape, r.type);
+            t.canvas.add_tag(shape, d.type);
+        }
+        const std::optional<PortRef> start = r.start.port, end = r.end.port;
+        r = d;
+        r.start.port = start;
+        r.end.port = end;
+    }
+    // A box's texts laid out again; a marker's fixation released or taken.
+    void content(const BoxData& d) const {
+        const BoxId key{d.id};
+        const BoxData& now = *t.model.find_box(key);
+        if (d.log_radius_circlebox) {
+            const bool fixation_changed = now.is_marker_fixated != d.is_marker_fixated ||
+                                          now.fixated_target_type != d.fixated_target_type ||
+                                          now.fixated_target_id != d.fixated_target_id ||
+                                          now.fixpoint_key != d.fixpoint_key ||
+                                          now.fixated_target_persistent_id != d.fixated_target_persistent_id;
+            if (fixation_changed) t.release_marker_fixation(key);
+            BoxData& r = *t.editor.box(key);
+            r.data = d.data;
+            r.field_values = d.field_values;
+            r.is_marker_fixated = d.is_marker_fixated;
+            r.fixated_target_type = d.fixated_target_type;
+            r.fixated_target_id = d.fixated_target_id;
+            r.fixpoint_key = d.fixpoint_key;
+            r.fixated_target_persistent_id = d.fixated_target_persistent_id;
+            if (fixation_changed) t.paint_marker_ring(key);
+            return;
+        }
+        if (now.data == d.data && now.field_values == d.field_values) return;
+        BoxData& r = *t.editor.box(key);
+        r.data = d.data;
+        r.field_values = d.field_values;
+        t._layout_box_fields(key);
+    }
+
+    // A connector's ends docked or undocked as the step leaves them.
+    bool dock(const ConnectorData& d) const {
+        const ConnectorId line{d.id};
+        for (const char* end : {"start", "end"}) {
+            const bool start = std::string(end) == "start";
+            const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
+            const ConnectorData& record = *t.model.find_connector(line);
+            if ((start ? record.start.port : record.end.port) == wanted) continue;
+            const std::optional<ItemId> now = t._connector_get_end_port(line, end);
+            const std::optional<ItemId> port = wanted ? t.views.port_item(*wanted) : std::nullopt;
+            if (wanted && !port) return false;
+            if (now == port) continue;
+            if (now) t.undock_connector_end(line, end);
+            if (port) {
+                t._connector_register_end_at_port(line, end, *port);
+                t._connector_set_end_port_fields(line, end, *port);
+                t._connector_paint_port_used(*port);
+                t._connector_paint_dot_idle(line, end);
+            }
+        }
+        ConnectorData& r = *t.editor.connector(line);
+        r.start_box_id = d.start_box_id;
+        r.start_port_index = d.start_port_index;
+        r.end_box_id = d.end_box_id;
+        r.end_port_index = d.end_port_index;
+        return true;
+    }
+
+    template <class T>
+    void put_in_order(const std::vector<ElementChange<T>>& changes) const {
+        const std::vector<int> order = order_after(t.model, changes, forward);
+        if (!order.empty() && order != ids_of(Kind<T>::list(t.model))) t.editor.reorder(Kind<T>::kind, order);
+    }
+
+    bool draw() const {
+        if (!drawable() || !starts_here()) return false;
+        remove_gone();
+        // The world's new size; its grid and every element are drawn in it below.
+        if (change.world_after) {
+            const WorldSize& w = forward ? *change.world_after : *change.world_before;
+            t.world.canvas_width_log = w.width;
+            t.world.canvas_height_log = w.height;
+        }
+        // Added: targets before the markers fixed to them, connectors once
+        // every port is there.
+        std::vector<BoxId> markers;
+        each(change.boxes, true, false, [&](const BoxData& d) {
+            if (!d.log_radius_circlebox) t.create_box_from(d);
+        });
+        each(change.rhombs, true, false, [&](const auto& d) { create(d); });
+        each(change.frames, true, false, [&](const auto& d) { create(d); });
+        each(change.swimlanes, true, false, [&](const auto& d) { create(d); });
+        each(change.meanders, true, false, [&](const auto& d) { create(d); });
+        each(change.meander_sums, true, false, [&](const auto& d) { create(d); });
+        each(change.connectors, true, false, [&](const auto& d) { create(d); });
+        // What stays: its content.
+        each(change.boxes, false, true, [&](const auto& d) { content(d); });
+        each(change.rhombs, false, true, [&](const auto& d) { content(d); });
+        each(change.frames, false, true, [&](const auto& d) { content(d); });
+        each(change.swimlanes, false, true, [&](const auto& d) { content(d); });
+        each(change.meanders, false, true, [&](const auto& d) { content(d); });
+        each(change.meander_sums, false, true, [&](const auto& d) { content(d); });
+        each(change.connectors, false, true, [&](const auto& d) { content(d); });
+        bool docked = true;
+        each(change.connectors, true, true, [&](const auto& d) { docked = dock(d) && docked; });
+        if (!docked) return true;  // checked below
+        // Everything the step leaves drawn at its place: each connector
+        // after the boxes it may be docked on, markers last.
+        ChangeSet placed;
+        placed.rhombs = change.rhombs;
+        placed.connectors = change.connectors;
+        placed.frames = change.frames;
+        placed.swimlanes = change.swimlanes;
+        placed.meanders = change.meanders;
+        placed.meander_sums = change.meander_sums;
+        placed.boxes = change.boxes;
+        auto kept = [&](auto& changes) {
+            std::erase_if(changes, [&](const auto& c) { return !new_of(c, forward); });
+        };
+        kept(placed.boxes);
+        kept(placed.rhombs);
+        kept(placed.connectors);
+        kept(placed.frames);
+        kept(placed.swimlanes);
+        kept(placed.meanders);
+        kept(placed.meander_sums);
+        each(change.boxes, true, false, [&](const BoxData& d) {
+            if (d.log_radius_circlebox) markers.push_back(t.create_box_from(d));
+        });
+        if (!t.apply_moves(placed, forward)) return true;
+        for (BoxId key : markers) {
+            const BoxData& m = *t.model.find_box(key);
+            const auto target = fixed_target_id(m);
+            if (!m.is_marker_fixated || !m.fixated_target_type || !target || !m.fixpoint_key) continue;
+            if (FixationPoint* p = t.fixation.find(FixationKey{*m.fixated_target_type, *target, *m.fixpoint_key}))
+                t.fixation.occupy(*p, key);
+        }
+        each(change.boxes, false, true, [&](const BoxData& d) {
+            if (!d.is_marker_fixated || !d.log_radius_circlebox) return;
+            const auto target = fixed_target_id(d);
+            if (!d.fixated_target_type || !target || !d.fixpoint_key) return;
+            if (FixationPoint* p = t.fixation.find(FixationKey{*d.fixated_target_type, *target, *d.fixpoint_key}))
+                t.fixation.occupy(*p, BoxId{d.id});
+        });
+        // The order files are written in.
+        put_in_order(change.boxes);
+        put_in_order(change.rhombs);
+        put_in_order(change.connectors);
+        put_in_order(change.frames);
+        put_in_order(change.swimlanes);
+        put_in_order(change.meanders);
+        put_in_order(change.meander_sums);
+        if (change.world_after) t._redraw_after_world_change();
+        t.forget_deleted_references();
+        t._ensure_layering_order();
+        return true;
+    }
+
+    // The drawing rebuilt from what the step leaves.
+    void rebuild() const {
+        EditState target{t.model, forward ? *change.world_after : *change.world_before};
+        if (!change.world_after) target.world = {t.world.canvas_width_log, t.world.canvas_height_log};
+        Document& d = target.document;
+        force(d, change.boxes, forward);
+        force(d, change.rhombs, forward);
+        force(d, change.connectors, forward);
+        force(d, change.frames, forward);
+        force(d, change.swimlanes, forward);
+        force(d, change.meanders, forward);
+        force(d, change.meander_sums, forward);
+        t.restore_edit_state(target);
+    }
+};
+
+bool ValueStreamTool::apply_elements(const ChangeSet& change, bool forward) {
+    // A new field setup reaches every box of its types: drawn anew.
+    if (change.fields_after) return false;
+    const StepDrawing step{*this, change, forward};
+    if (!step.draw()) return false;
+    if (!step.landed()) {
+        qCWarning(lcElements) << "Schritt an Ort und Stelle weicht ab; die Darstellung wird neu aufgebaut";
+        step.rebuild();
+    }
+    _refresh_search_after_geometry_update();
+    return true;
+}
+
 EditState ValueStreamTool::edit_state() const {
     return {document(), {world.canvas_width_log, world.canvas_height_log}};
 }
@@ -463,7 +931,8 @@ void ValueStreamTool::apply_step(const ChangeSet& change, bool forward) {
     if (change.basis_changed) editor.set_metrics_basis(forward ? change.basis_after : change.basis_before);
     const bool in_place = (geometry_only(change) && apply_moves(change, forward)) ||
                           (box_texts_and_geometry_only(change) && apply_box_texts(change, forward)) ||
-                          (boxes_and_docking_only(change) && apply_box_structure(change, forward));
+                          (boxes_and_docking_only(change) && apply_box_structure(change, forward)) ||
+                          apply_elements(change, forward);
     if (!in_place) {
         // Drawn anew from the diagram the step leads to.
         EditState target = edit_state();

@@ -856,6 +856,13 @@ private:
     bool apply_box_structure(const ChangeSet& change, bool forward);
     // Texts of boxes changed in place (and moves): the boxes laid out again.
     bool apply_box_texts(const ChangeSet& change, bool forward);
+    // Any step but one of the field setup drawn in place: each element it
+    // names removed, made from the document or drawn again, its list put in
+    // the step's order, the world resized. False, with nothing changed,
+    // when the editor is not where the step starts; when the result is not
+    // the step's, the drawing is rebuilt from it.
+    bool apply_elements(const ChangeSet& change, bool forward);
+    struct StepDrawing;  // its work per kind (Undo.cpp)
     // A box or circlebox drawn from its data, with its id.
     BoxId create_box_from(const BoxData& data);
     // Records what changed since the last step (also changes made outside an

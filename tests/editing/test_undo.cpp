@@ -236,6 +236,24 @@ std::vector<UndoCase> undo_cases() {
          [](UndoMap& t) { set_metrics_basis(t.tool, MetricsBasis{9600, 20, 2, 25200}); },
          "Kennzahlen-Grundlagen ändern"},
         {"lead-time ladder", [](UndoMap& t) { generate_lead_time_ladder(t.tool); }, "Zeitleiste aus Kästchen erzeugen"},
+        // Texts and symbols of each kind, and one delete of every kind.
+        {"rhomb dialog", [](UndoMap& t) { t.double_click(t.centre(t.tool.views.rhomb(t.rhomb)->label)); }, ""},
+        {"meander text", [](UndoMap& t) { t.double_click(t.centre(t.tool.views.meander(t.meander)->text)); }, ""},
+        {"connector labels", [](UndoMap& t) {
+             t.tool.hooks.ask_connection_labels = [](const ConnectionLabelsRequest&) {
+                 return std::optional(ConnectionLabelsAnswer{{"Tagesbedarf", "FIFO", "", "täglich"}});
+             };
+             t.double_click(t.centre(t.conn_view(t.docked_flow).line));
+         }, ""},
+        {"delete one element of every kind",
+         [](UndoMap& t) {
+             t.tool._set_selection({t.shape(t.b), t.shape(t.free_marker), t.tool.views.rhomb(t.rhomb)->poly,
+                                    t.conn_view(t.free_flow).line, t.tool.views.frame(t.frame)->rect,
+                                    t.tool.views.swimlane(t.lane)->rect, t.tool.views.meander(t.meander)->horizontal_line,
+                                    t.tool.views.meander_sum(t.sum)->frame_rect});
+             t.tool.delete_selection();
+         },
+         "Löschen"},
     };
     for (auto [side, expand] :
          {std::pair{"links", &ValueStreamTool::_expand_world_left}, std::pair{"rechts", &ValueStreamTool::_expand_world_right},
@@ -292,17 +310,27 @@ TEST_F(Undo, EveryActionIsOneStepThatUndoAndRedoRestoreExactly) {
             EXPECT_EQ(t.tool.undo_menu_text(), "Rückgängig: " + c.label);
         }
         EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
+        // Only a new field setup rebuilds the drawing; any other step keeps
+        // the items of what it does not touch (a rebuild makes every item anew).
+        const bool rebuilds = t.tool.history.next_undo()->fields_after.has_value();
+        auto drawn_in_place = [&](const std::vector<ItemId>& items) {
+            return std::any_of(items.begin(), items.end(), [&](ItemId id) { return t.tool.canvas.exists(id); });
+        };
 
+        std::vector<ItemId> items = t.tool.canvas.find_all();
         t.tool.undo();
         EXPECT_EQ(text_difference(t.text(), before), "");
         EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
         EXPECT_EQ(t.tool.undo_menu_text(), "Rückgängig");
         EXPECT_EQ(t.tool.redo_menu_text(), "Wiederholen: " + t.tool.history.next_redo()->label);
+        EXPECT_EQ(drawn_in_place(items), !rebuilds) << "undo";
 
+        items = t.tool.canvas.find_all();
         t.tool.redo();
         EXPECT_EQ(text_difference(t.text(), after), "");
         EXPECT_EQ(view_difference(view_of(t.tool), fresh_view(t.tool)), "");
         EXPECT_EQ(t.tool.redo_menu_text(), "Wiederholen");
+        EXPECT_EQ(drawn_in_place(items), !rebuilds) << "redo";
     }
 }
 
