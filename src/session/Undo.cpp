@@ -647,8 +647,8 @@ struct ValueStreamTool::StepDrawing {
     // A connector's ends docked or undocked as the step leaves them.
     bool dock(const ConnectorData& d) const {
         const ConnectorId line{d.id};
-        for (const char* end : {"start", "end"}) {
-            const bool start = std::string(end) == "start";
+        for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) {
+            const bool start = end == ConnectorSide::Start;
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
             const ConnectorData& record = *t.model.find_connector(line);
             if ((start ? record.start.port : record.end.port) == wanted) continue;
