@@ -582,7 +582,7 @@ struct ValueStreamTool::StepDrawing {
         t.set_shown_text(r.title, t.views.frame(FrameId{d.id})->text, d.title);
         r = d;
     }
-    void content(const SwimlaneData& d) const { *t.editor.swimlane(d.dict_swimlane_id) = d; }
+    void content(const SwimlaneData& d) const { *t.editor.swimlane(SwimlaneId{d.dict_swimlane_id}) = d; }
     void content(const MeanderData& d) const {
         MeanderData& r = *t.editor.meander(d.dict_meander_id);
         t.set_shown_text(r.dict_meander_text, t.views.meander(d.dict_meander_id)->text, d.dict_meander_text);
