@@ -53,6 +53,11 @@ constexpr std::pair<std::string_view, ConnectorSide> SIDES[] = {
     {"end", ConnectorSide::End},
 };
 
+constexpr std::pair<std::string_view, SumField> SUM_FIELDS[] = {
+    {"left_top", SumField::LeftTop},   {"left_bottom", SumField::LeftBottom},   {"mid", SumField::Mid},
+    {"right_top", SumField::RightTop}, {"right_bottom", SumField::RightBottom},
+};
+
 }  // namespace
 
 BoxKind box_kind(std::string_view type) { return lookup(BOX_KINDS, type, BoxKind::Unknown); }
@@ -100,6 +105,12 @@ std::optional<ConnectorSide> connector_side(std::string_view name) {
     return std::nullopt;
 }
 const char* connector_side_name(ConnectorSide side) { return side == ConnectorSide::Start ? "start" : "end"; }
+
+std::optional<SumField> sum_field(std::string_view name) {
+    for (const auto& [key, field] : SUM_FIELDS)
+        if (key == name) return field;
+    return std::nullopt;
+}
 
 SumDisplay sum_display(std::string_view mode) {
     return mode == std::string_view("manual") ? SumDisplay::Manual : SumDisplay::Auto;

@@ -73,4 +73,9 @@ enum class SumDisplay { Auto, Manual };
 SumDisplay sum_display(std::string_view mode);
 const char* sum_display_name(SumDisplay display);
 
+// A sum box's five fields (`MEANDER_SUM_FIELD_NAMES`), by the names files
+// give them; none for another name.
+enum class SumField { LeftTop, LeftBottom, Mid, RightTop, RightBottom };
+std::optional<SumField> sum_field(std::string_view name);
+
 }  // namespace quom

@@ -24,11 +24,15 @@ std::optional<FieldPlace> field_place(const std::string& name, double x1, double
                                       int s) {
     const double t = y1 + 5 * z + s + 12 * z, b = y2;
     const double c = (x2 - x1) / 3, m = (t + b) / 2, half = (b - t) / 2;
-    if (name == "left_top") return FieldPlace{x1 + c / 2, (t + m) / 2, c, half};
-    if (name == "left_bottom") return FieldPlace{x1 + c / 2, (m + b) / 2, c, half};
-    if (name == "mid") return FieldPlace{x1 + 3 * c / 2, (t + b) / 2, c, b - t};
-    if (name == "right_top") return FieldPlace{x1 + 5 * c / 2, (t + m) / 2, c, half};
-    if (name == "right_bottom") return FieldPlace{x1 + 5 * c / 2, (m + b) / 2, c, half};
+    const std::optional<SumField> field = sum_field(name);
+    if (!field) return std::nullopt;
+    switch (*field) {
+    case SumField::LeftTop: return FieldPlace{x1 + c / 2, (t + m) / 2, c, half};
+    case SumField::LeftBottom: return FieldPlace{x1 + c / 2, (m + b) / 2, c, half};
+    case SumField::Mid: return FieldPlace{x1 + 3 * c / 2, (t + b) / 2, c, b - t};
+    case SumField::RightTop: return FieldPlace{x1 + 5 * c / 2, (t + m) / 2, c, half};
+    case SumField::RightBottom: return FieldPlace{x1 + 5 * c / 2, (m + b) / 2, c, half};
+    }
     return std::nullopt;
 }
 
@@ -76,7 +80,8 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
         field.first = name;
         items.border = canvas.create_rectangle(r[0], r[1], r[2], r[3], {.outline = COLOR_MEANDER_LINES, .width = 1},
                                                {"meander_sum", tag, "meander_sum_field_border", name_tag});
-        field.second = (field.first == "left_top" || field.first == "left_bottom") ? "???" : "unklar";
+        const std::optional<SumField> which = sum_field(field.first);
+        field.second = which == SumField::LeftTop || which == SumField::LeftBottom ? "???" : "unklar";
         ItemOptions text;
         text.text = field.second;
         text.fill = COLOR_TEXT_1;

@@ -51,10 +51,7 @@ const ordered_json* first_of(const ordered_json& o, std::initializer_list<const 
     return nullptr;
 }
 
-bool is_connector_type(const std::string& t) {
-    return t == "pushmaterialconnector" || t == "pullmaterialconnector" || t == "pushinfoconnector" ||
-           t == "pullinfoconnector" || t == "boxconnector";
-}
+bool is_connector_type(const std::string& t) { return connector_kind(t) != ConnectorKind::Unknown; }
 
 // Persistent ids of one kind: a repeated or missing id gets a fresh one, so
 // no record overwrites another.
@@ -226,7 +223,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             std::string symbol = "unklar_blau";
             if (r.contains("dict_rhomb_symbol_key")) {
                 symbol = text_or(r, "dict_rhomb_symbol_key", "");
-                if (symbol.empty()) symbol = type == "raute_information" ? "unklar_gelb" : "unklar_blau";
+                if (symbol.empty()) symbol = rhomb_kind(type) == RhombKind::Information ? "unklar_gelb" : "unklar_blau";
             }
             std::string label = text_or(r, "dict_rhomb_label_text", "");
             if (label.empty()) label = "Name/Menge";
@@ -383,13 +380,13 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             label(r.menge_text, shown.menge_label, "menge_text", "T&B-Mengen");
             label(r.haeufigkeit_text, shown.haeufigkeit_label, "häufigkeit_text", "Häufigkeit");
             (void)z;
-            for (const char* end : {"start", "end"}) {
-                const std::string e = end;
+            for (const ConnectorSide side : {ConnectorSide::Start, ConnectorSide::End}) {
+                const std::string e = connector_side_name(side);
                 const auto box_id = int_of(c, (e + "_box_id").c_str());
                 const auto box_index = int_of(c, (e + "_port_index").c_str());
                 if (box_id && box_index && dock(line, e, {{ElementKind::Box, *box_id}, *box_index})) continue;
                 // A free end keeps the box pair read from the file.
-                if (e == "start") {
+                if (side == ConnectorSide::Start) {
                     r.start_box_id = box_id;
                     r.start_port_index = box_index;
                 } else {

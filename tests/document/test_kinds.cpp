@@ -1,3 +1,4 @@
+#include "document/Document.h"
 #include "document/Kinds.h"
 #include "view/BoxTypes.h"
 
@@ -93,4 +94,13 @@ TEST(Kinds, NamesWrittenBackAreTheNamesRead) {
     EXPECT_EQ(sum_display("auto"), SumDisplay::Auto);
     EXPECT_EQ(sum_display(""), SumDisplay::Auto);  // older files leave it empty
     EXPECT_STREQ(sum_display_name(SumDisplay::Manual), "manual");
+
+    // Each of a sum box's five fields is a place of its own.
+    std::set<SumField> fields;
+    for (const char* name : MEANDER_SUM_FIELD_NAMES) {
+        ASSERT_TRUE(sum_field(name)) << name;
+        fields.insert(*sum_field(name));
+    }
+    EXPECT_EQ(fields.size(), 5u);
+    EXPECT_EQ(sum_field("top"), std::nullopt);
 }
