@@ -28,19 +28,19 @@ struct Scene {
         qputenv("APPDATA", appdata.path().toUtf8());
         tool = std::make_unique<ValueStreamTool>(platform);
         tool->canvas.set_viewport_size(1600, 1000);
-        tool->_create_box("produktion", 1000, 1000);
+        tool->create_box("produktion", 1000, 1000);
         rect = BoxId{tool->model.boxes.back().id};
     }
 
     ConnectorId connector(const std::string& type, double x1, double y1, double x2, double y2) {
-        const ConnectorId id = tool->_create_connector(type, x1, y1, x2, y2);
-        tool->_connector_reset_state();
+        const ConnectorId id = tool->create_connector(type, x1, y1, x2, y2);
+        tool->connector_reset_state();
         return id;
     }
     void dock(ConnectorId line, const char* end, ItemId port) {
-        tool->_connector_select_end(line, side_named(end), ConnectorActivation::Dot);
-        tool->_connector_snap_selected_end_to_port(port);
-        tool->_connector_reset_state();
+        tool->connector_select_end(line, side_named(end), ConnectorActivation::Dot);
+        tool->connector_snap_selected_end_to_port(port);
+        tool->connector_reset_state();
     }
 
     // A press on the box, then motion steps alternating by 40 units, so every
@@ -59,8 +59,8 @@ struct Scene {
                     py = y - tool->canvas.view_y();
                 }
             }
-        tool->_on_canvas_button_press({.x = px, .y = py});
-        tool->_on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
+        tool->on_canvas_button_press({.x = px, .y = py});
+        tool->on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
         if (!tool->ui.gesture || !tool->ui.gesture->drag<BoxDrag>()) {
             state.SkipWithError("the press did not grab the box");
             return;
@@ -68,11 +68,11 @@ struct Scene {
         bool out = false;
         for (auto _ : state) {
             out = !out;
-            tool->_on_canvas_motion({.x = px + (out ? 80 : 40), .y = py + (out ? 40 : 0)});
+            tool->on_canvas_motion({.x = px + (out ? 80 : 40), .y = py + (out ? 40 : 0)});
             // A painter reads the stack after every step: include the layering restore.
             benchmark::DoNotOptimize(tool->canvas.find_overlapping(0, 0, 1600, 1000).size());
         }
-        tool->_on_canvas_button_release({.x = px + 40, .y = py});
+        tool->on_canvas_button_release({.x = px + 40, .y = py});
         state.counters["connectors"] = static_cast<double>(tool->model.connectors.size());
     }
 };

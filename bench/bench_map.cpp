@@ -191,7 +191,7 @@ BENCHMARK(BM_AutosaveSnapshot)->Apply(sizes);
 // Kept out of line so that callgrind can count the measured steps alone
 // (--toggle-collect='*measured_zoom_step*'), without the warm-up.
 [[gnu::noinline]] void measured_zoom_step(OpenedMap& map, bool in) {
-    map.tool->_zoom(in ? ZOOM_STEP : -ZOOM_STEP);
+    map.tool->zoom(in ? ZOOM_STEP : -ZOOM_STEP);
     map.read_stack();
 }
 
@@ -199,7 +199,7 @@ void BM_ZoomStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     // Both levels seen once, painted as the window does after each step.
     for (double step : {ZOOM_STEP, -ZOOM_STEP}) {
-        map.tool->_zoom(step);
+        map.tool->zoom(step);
         map.read_stack();
     }
     bool in = false;
@@ -214,18 +214,18 @@ BENCHMARK(BM_ZoomStep)->Apply(growth_sizes);
 void BM_GroupDragStep(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection(map.rect_boxes(100));
+    t.set_selection(map.rect_boxes(100));
     const BoxData& first = *t.model.find_box(*t.box_of_item(map.rect_boxes(1)[0]));
     const double y = first.log_y + 10;
     double x = first.log_x + 10;
-    t._start_group_move(x, y);
+    t.start_group_move(x, y);
     state.counters["selected"] = static_cast<double>(t.ui.selected_items.size());
     for (auto _ : state) {
         x += (static_cast<int>(x) % 2 == 0) ? 21 : -19;
-        t._group_move_step(x, y, false);
+        t.group_move_step(x, y, false);
         map.read_stack();
     }
-    t._finish_group_move();
+    t.finish_group_move();
 }
 BENCHMARK(BM_GroupDragStep)->Apply(sizes);
 
@@ -238,7 +238,7 @@ struct Hub {
 Hub add_hub(OpenedMap& map) {
     ValueStreamTool& t = *map.tool;
     const double hub_x = t.world.canvas_width_log + 800, hub_y = 600;
-    t._expand_world_right(2400);
+    t.expand_world_right(2400);
     Hub h{quom::bench::add_hub(t, hub_x, hub_y)};
     map.look_at(hub_x - 400, hub_y - 300);
     if (const auto p = quom::bench::grab_point(t, h.box)) {
@@ -254,8 +254,8 @@ void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
     ValueStreamTool& t = *map.tool;
     const Hub hub = add_hub(map);
     const double px = hub.px, py = hub.py;
-    t._on_canvas_button_press({.x = px, .y = py});
-    t._on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
+    t.on_canvas_button_press({.x = px, .y = py});
+    t.on_canvas_motion({.x = px + 40, .y = py});  // past the drag threshold
     const BoxDrag* grabbed = t.ui.gesture ? t.ui.gesture->drag<BoxDrag>() : nullptr;
     if (!grabbed || grabbed->box != hub.box) {
         state.SkipWithError("the press did not grab the box");
@@ -264,10 +264,10 @@ void BM_BoxDragStep20Flows3Markers(benchmark::State& state) {
     bool out = false;
     for (auto _ : state) {
         out = !out;
-        t._on_canvas_motion({.x = px + (out ? 80 : 40), .y = py + (out ? 40 : 0)});
+        t.on_canvas_motion({.x = px + (out ? 80 : 40), .y = py + (out ? 40 : 0)});
         map.read_stack();
     }
-    t._on_canvas_button_release({.x = px + 40, .y = py});
+    t.on_canvas_button_release({.x = px + 40, .y = py});
 }
 BENCHMARK(BM_BoxDragStep20Flows3Markers)->Apply(sizes);
 
@@ -290,10 +290,10 @@ void BM_UndoRedoBoxMove(benchmark::State& state) {
     ValueStreamTool& t = *map.tool;
     const Hub hub = add_hub(map);
     t.reset_history();
-    t._on_canvas_button_press({.x = hub.px, .y = hub.py});
-    t._on_canvas_motion({.x = hub.px + 40, .y = hub.py + 20});
-    t._on_canvas_motion({.x = hub.px + 80, .y = hub.py + 40});
-    t._on_canvas_button_release({.x = hub.px + 80, .y = hub.py + 40});
+    t.on_canvas_button_press({.x = hub.px, .y = hub.py});
+    t.on_canvas_motion({.x = hub.px + 40, .y = hub.py + 20});
+    t.on_canvas_motion({.x = hub.px + 80, .y = hub.py + 40});
+    t.on_canvas_button_release({.x = hub.px + 80, .y = hub.py + 40});
     undo_redo(state, t);
 }
 BENCHMARK(BM_UndoRedoBoxMove)->Apply(sizes);
@@ -302,9 +302,9 @@ BENCHMARK(BM_UndoRedoBoxMove)->Apply(sizes);
 void BM_UndoRedoGroupMove(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection(map.rect_boxes(100));
-    t._move_selection_by_grid(1, 1);
-    t._clear_selection();
+    t.set_selection(map.rect_boxes(100));
+    t.move_selection_by_grid(1, 1);
+    t.clear_selection();
     undo_redo(state, t);
 }
 BENCHMARK(BM_UndoRedoGroupMove)->Apply(sizes);
@@ -313,7 +313,7 @@ BENCHMARK(BM_UndoRedoGroupMove)->Apply(sizes);
 void BM_UndoRedoDelete(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection(map.rect_boxes(100));
+    t.set_selection(map.rect_boxes(100));
     t.delete_selection();
     undo_redo(state, t);
 }
@@ -339,7 +339,7 @@ std::vector<ItemId> boxes_with_their_flows(OpenedMap& map, std::size_t n) {
 void BM_Copy100BoxesWithFlows(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection(boxes_with_their_flows(map, 100));
+    t.set_selection(boxes_with_their_flows(map, 100));
     for (auto _ : state) t.copy_selection();
 }
 BENCHMARK(BM_Copy100BoxesWithFlows)->Apply(sizes);
@@ -350,7 +350,7 @@ BENCHMARK(BM_Copy100BoxesWithFlows)->Apply(sizes);
 void paste_and_undo(benchmark::State& state, bool with_flows) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection(with_flows ? boxes_with_their_flows(map, 100) : map.rect_boxes(100));
+    t.set_selection(with_flows ? boxes_with_their_flows(map, 100) : map.rect_boxes(100));
     t.copy_selection();
     for (auto _ : state) {
         t.paste_clipboard();
@@ -392,7 +392,7 @@ double thread_cpu_ms() {
 void BM_UndoRedoDeleteLongSession(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection(map.rect_boxes(100));
+    t.set_selection(map.rect_boxes(100));
     t.delete_selection();
     if (!t.history.can_undo()) {
         state.SkipWithError("the action left no step");
@@ -447,8 +447,8 @@ void BM_History1000BoxMoves(benchmark::State& state) {
     const double before = resident_bytes();
     for (auto _ : state)
         for (std::size_t i = 0; i < 1000; ++i) {
-            t._set_selection({boxes[i % boxes.size()]});
-            t._move_selection_by_grid(i % 2 ? -1 : 1, 0);
+            t.set_selection({boxes[i % boxes.size()]});
+            t.move_selection_by_grid(i % 2 ? -1 : 1, 0);
         }
     state.counters["steps"] = static_cast<double>(t.history.undo_count());
     state.counters["history_MB"] = static_cast<double>(t.history.bytes()) / 1e6;
@@ -460,9 +460,9 @@ BENCHMARK(BM_History1000BoxMoves)->Apply(sizes)->Iterations(1);
 void BM_CommitBoxMove(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
-    t._set_selection({map.rect_boxes(1).front()});
+    t.set_selection({map.rect_boxes(1).front()});
     int i = 0;
-    for (auto _ : state) t._move_selection_by_grid(++i % 2 ? 1 : -1, 0);
+    for (auto _ : state) t.move_selection_by_grid(++i % 2 ? 1 : -1, 0);
     if (!t.history.can_undo()) state.SkipWithError("the move left no step");
 }
 BENCHMARK(BM_CommitBoxMove)->Apply(sizes);
@@ -492,12 +492,12 @@ void BM_PressReleaseNoChange(benchmark::State& state) {
     ValueStreamTool& t = *map.tool;
     const Hub hub = add_hub(map);
     // The first click records the hub's boxes, added outside a step.
-    t._on_canvas_button_press({.x = hub.px, .y = hub.py});
-    t._on_canvas_button_release({.x = hub.px, .y = hub.py});
+    t.on_canvas_button_press({.x = hub.px, .y = hub.py});
+    t.on_canvas_button_release({.x = hub.px, .y = hub.py});
     const std::size_t steps = t.history.undo_count();
     for (auto _ : state) {
-        t._on_canvas_button_press({.x = hub.px, .y = hub.py});
-        t._on_canvas_button_release({.x = hub.px, .y = hub.py});
+        t.on_canvas_button_press({.x = hub.px, .y = hub.py});
+        t.on_canvas_button_release({.x = hub.px, .y = hub.py});
     }
     if (t.history.undo_count() != steps)
         state.SkipWithError(("the click made a step: " + t.undo_menu_text()).c_str());
@@ -539,7 +539,7 @@ void BM_Repaint1600x1000(benchmark::State& state) {
     OpenedMap map(static_cast<int>(state.range(0)));
     ValueStreamTool& t = *map.tool;
     const double zoom = state.range(1) / 100.0;
-    t._zoom(zoom - t.world.zoom_level);
+    t.zoom(zoom - t.world.zoom_level);
     map.look_at_middle();
     QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) map.paint_view(image);
@@ -560,7 +560,7 @@ void BM_ZoomStepAndPaint(benchmark::State& state) {
     map.look_at_middle();
     QImage image(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     for (double step : {ZOOM_STEP, -ZOOM_STEP}) {
-        map.tool->_zoom(step);
+        map.tool->zoom(step);
         map.paint_view(image);
     }
     bool in = false;
@@ -720,7 +720,7 @@ void BM_MetricsPanelRefresh(benchmark::State& state) {
     ScriptedPlatform platform;
     ValueStreamTool tool(platform);
     tool.canvas.set_viewport_size(1600, 1000);
-    if (!tool._load_state(to_json(map_with_stream(static_cast<int>(state.range(0))), {}))) {
+    if (!tool.load_state(to_json(map_with_stream(static_cast<int>(state.range(0))), {}))) {
         state.SkipWithError("the map did not open");
         return;
     }

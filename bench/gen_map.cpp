@@ -27,7 +27,7 @@ struct Scenes {
 };
 
 Scenes add_drag_scenes(quom::ValueStreamTool& tool) {
-    tool._expand_world_top(STRIP_HEIGHT);
+    tool.expand_world_top(STRIP_HEIGHT);
     return {quom::bench::add_hub(tool, 400, 350), quom::bench::add_box_block(tool, 1400, 200, 10, 10)};
 }
 

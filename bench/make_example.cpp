@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     ValueStreamTool tool(platform);
     build(tool);
     // Saved zoomed out, so the whole map fits the window when it opens.
-    tool._zoom(0.6 - tool.world.zoom_level);
-    tool._set_current_filename(argv[1]);
+    tool.zoom(0.6 - tool.world.zoom_level);
+    tool.set_current_filename(argv[1]);
     if (!tool.write_diagram_file(argv[1])) return 1;
     if (argc > 2) {
         const Rect area{0, 0, 1400, 850};

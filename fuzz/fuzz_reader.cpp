@@ -39,11 +39,11 @@ struct Harness {
     // docked flow.
     void baseline() {
         tool->clear_diagram();
-        tool->_draw_grid();
-        tool->_create_box("produktion", 100, 100);
-        tool->_create_box("kundelieferant", 500, 100);
-        tool->_create_connector("pushmaterialconnector", 300, 180, 500, 180);
-        tool->_connector_reset_state();
+        tool->draw_grid();
+        tool->create_box("produktion", 100, 100);
+        tool->create_box("kundelieferant", 500, 100);
+        tool->create_connector("pushmaterialconnector", 300, 180, 500, 180);
+        tool->connector_reset_state();
     }
 
     struct Shape {
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // What was restored must save, open again and save to the same text.
-    const std::string text = diagram_to_text(h.tool->_get_state());
+    const std::string text = diagram_to_text(h.tool->get_state());
     ordered_json again;
     try {
         again = ordered_json::parse(text);
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!h.platform.shown.empty()) std::fprintf(stderr, "refusal of own file: %s\n", h.platform.shown.back().text.c_str());
         fail("the reader refuses the file the writer wrote");
     }
-    if (comparable(ordered_json::parse(diagram_to_text(h.tool->_get_state()))) != comparable(std::move(again))) {
+    if (comparable(ordered_json::parse(diagram_to_text(h.tool->get_state()))) != comparable(std::move(again))) {
         std::fprintf(stderr, "first write:\n%s\n", text.c_str());
         fail("the file written after reopening differs");
     }

@@ -12,40 +12,40 @@ namespace quom::bench {
 
 BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y,
                std::initializer_list<std::pair<const char*, std::string>> values) {
-    tool._create_box(type, x * tool.world.zoom_level, y * tool.world.zoom_level);
+    tool.create_box(type, x * tool.world.zoom_level, y * tool.world.zoom_level);
     const BoxId rect = BoxId{tool.model.boxes.back().id};
     if (values.size() > 0) {
         BoxData& box = *tool.editor.box(rect);
         for (const auto& [id, text] : values) box.field_values[id] = text;
-        box.data = _build_legacy_data_from_field_values(tool.fields, type, box.field_values);
-        tool._update_box_canvas_geometry(rect);
+        box.data = build_legacy_data_from_field_values(tool.fields, type, box.field_values);
+        tool.update_box_canvas_geometry(rect);
     }
     return rect;
 }
 
 void dock_end(ValueStreamTool& tool, ConnectorId line, const char* end, ItemId port) {
-    tool._connector_select_end(line, side_named(end), ConnectorActivation::Dot);
-    tool._connector_snap_selected_end_to_port(port);
-    tool._connector_reset_state();
+    tool.connector_select_end(line, side_named(end), ConnectorActivation::Dot);
+    tool.connector_snap_selected_end_to_port(port);
+    tool.connector_reset_state();
 }
 
 ConnectorId add_flow(ValueStreamTool& tool, const std::string& type, ItemId from_port, ItemId to_port,
                 const std::string& symbol_key) {
-    const ConnectorId line = tool._create_connector(type, 0, 0, 100, 100);
-    tool._connector_reset_state();
+    const ConnectorId line = tool.create_connector(type, 0, 0, 100, 100);
+    tool.connector_reset_state();
     dock_end(tool, line, "start", from_port);
     dock_end(tool, line, "end", to_port);
     if (!symbol_key.empty()) {
         tool.editor.connector(line)->symbol_key = symbol_key;
-        tool._update_connector_canvas_geometry(line);
+        tool.update_connector_canvas_geometry(line);
     }
     return line;
 }
 
 ConnectorId add_flow_from_point(ValueStreamTool& tool, const std::string& type, double x, double y, ItemId to_port) {
     const double z = tool.world.zoom_level;
-    const ConnectorId line = tool._create_connector(type, x * z, y * z, (x + 40) * z, (y + 40) * z);
-    tool._connector_reset_state();
+    const ConnectorId line = tool.create_connector(type, x * z, y * z, (x + 40) * z, (y + 40) * z);
+    tool.connector_reset_state();
     dock_end(tool, line, "end", to_port);
     return line;
 }
@@ -57,17 +57,17 @@ void set_flow_labels(ValueStreamTool& tool, ConnectorId line, const std::string&
     if (tool.views.connector(ConnectorId{c.id})->fifo_label) tool.set_shown_text(c.fifo_text, tool.views.connector(ConnectorId{c.id})->fifo_label, fifo);
     if (tool.views.connector(ConnectorId{c.id})->menge_label) tool.set_shown_text(c.menge_text, tool.views.connector(ConnectorId{c.id})->menge_label, menge);
     if (tool.views.connector(ConnectorId{c.id})->haeufigkeit_label) tool.set_shown_text(c.haeufigkeit_text, tool.views.connector(ConnectorId{c.id})->haeufigkeit_label, haeufigkeit);
-    tool._update_connector_canvas_geometry(line);
+    tool.update_connector_canvas_geometry(line);
 }
 
 int add_rhomb(ValueStreamTool& tool, const std::string& type, double cx, double cy, const std::string& symbol_key,
               const std::string& label) {
     const double z = tool.world.zoom_level;
-    const int id = tool._create_rhomb(type, cx * z, cy * z);
+    const int id = tool.create_rhomb(type, cx * z, cy * z);
     RhombData& r = *tool.editor.rhomb(id);
     if (!symbol_key.empty()) r.dict_rhomb_symbol_key = symbol_key;
     tool.set_shown_text(r.dict_rhomb_label_text, tool.views.rhomb(r.dict_rhomb_id)->label, label);
-    tool._update_rhomb_canvas_geometry(id);
+    tool.update_rhomb_canvas_geometry(id);
     return id;
 }
 
@@ -75,7 +75,7 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
                   long long target_id, const std::string& key) {
     FixationPoint* p = tool.fixation.find(FixationKey{target_type, target_id, key});
     const double z = tool.world.zoom_level;
-    const BoxId m = *tool._create_circlebox(marker_type, p->marker_log_x.value_or(0) * z, p->marker_log_y.value_or(0) * z);
+    const BoxId m = *tool.create_circlebox(marker_type, p->marker_log_x.value_or(0) * z, p->marker_log_y.value_or(0) * z);
     BoxData& r = *tool.editor.box(m);
     r.is_marker_fixated = true;
     r.fixated_target_type = target_type;
@@ -92,51 +92,51 @@ BoxId fix_marker(ValueStreamTool& tool, const std::string& marker_type, const st
 
 int add_meander(ValueStreamTool& tool, bool up, double x1, double x2, double y, const std::string& text) {
     const double z = tool.world.zoom_level;
-    const int id = tool._create_meander(up ? "meander_up" : "meander_down", x1 * z, y * z);
+    const int id = tool.create_meander(up ? "meander_up" : "meander_down", x1 * z, y * z);
     MeanderData& m = *tool.editor.meander(id);
     m.dict_meander_log_x2 = x2;
     tool.set_shown_text(m.dict_meander_text, tool.views.meander(m.dict_meander_id)->text, text);
-    tool._update_meander_canvas_geometry(id);
+    tool.update_meander_canvas_geometry(id);
     return id;
 }
 
 int add_meander_sum(ValueStreamTool& tool, double x, double y, const std::vector<int>& top_ids,
                     const std::vector<int>& bottom_ids) {
     const double z = tool.world.zoom_level;
-    const int id = tool._create_meander_sum(x * z, y * z);
+    const int id = tool.create_meander_sum(x * z, y * z);
     MeanderSumData& s = *tool.editor.meander_sum(id);
     s.auto_top_meander_ids = top_ids;
     s.auto_bottom_meander_ids = bottom_ids;
     s.display_top_mode = "auto";
     s.display_bottom_mode = "auto";
-    tool._recalculate_meander_sum_auto_value(id, "auto_top");
-    tool._recalculate_meander_sum_auto_value(id, "auto_bottom");
-    tool._refresh_meander_sum_display_fields(id);
-    tool._update_meander_sum_fields(id);
+    tool.recalculate_meander_sum_auto_value(id, "auto_top");
+    tool.recalculate_meander_sum_auto_value(id, "auto_bottom");
+    tool.refresh_meander_sum_display_fields(id);
+    tool.update_meander_sum_fields(id);
     return id;
 }
 
 FrameId add_frame(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& title) {
     const double z = tool.world.zoom_level;
-    tool._create_frame(x * z, y * z);
+    tool.create_frame(x * z, y * z);
     const FrameId rect = typed_ids(tool.model.frames).back();
     FrameData& f = *tool.editor.frame(rect);
     f.log_width = w;
     f.log_height = h;
     tool.set_shown_text(f.title, tool.views.frame(rect)->text, title);
-    tool._update_frame_canvas_geometry(rect);
+    tool.update_frame_canvas_geometry(rect);
     return rect;
 }
 
 SwimlaneId add_swimlane(ValueStreamTool& tool, double x, double y, double w, double h, const std::string& text) {
     const double z = tool.world.zoom_level;
-    const SwimlaneId id = tool._create_swimlane(x * z, y * z);
+    const SwimlaneId id = tool.create_swimlane(x * z, y * z);
     SwimlaneData& s = *tool.editor.swimlane(id);
     s.dict_swimlane_log_x = x;
     s.dict_swimlane_log_width = w;
     s.dict_swimlane_log_height = h;
     s.dict_swimlane_text = text;
-    tool._update_swimlane_canvas_geometry(id);
+    tool.update_swimlane_canvas_geometry(id);
     return id;
 }
 
@@ -224,8 +224,8 @@ public:
         columns_ = std::max(1, static_cast<int>(std::ceil(std::sqrt(segments * seg_h / SEGMENT_W))));
         const int rows = (segments + columns_ - 1) / columns_ + 1;
         const double need_w = ORIGIN_X + columns_ * SEGMENT_W + 400, need_h = ORIGIN_Y + rows * seg_h + 400;
-        if (need_w > t_.world.canvas_width_log) t_._expand_world_right(std::ceil((need_w - t_.world.canvas_width_log) / 400) * 400);
-        if (need_h > t_.world.canvas_height_log) t_._expand_world_bottom(std::ceil((need_h - t_.world.canvas_height_log) / 400) * 400);
+        if (need_w > t_.world.canvas_width_log) t_.expand_world_right(std::ceil((need_w - t_.world.canvas_width_log) / 400) * 400);
+        if (need_h > t_.world.canvas_height_log) t_.expand_world_bottom(std::ceil((need_h - t_.world.canvas_height_log) / 400) * 400);
         for (int i = 1; used_ < budget_; ++i)
             segment(ORIGIN_X + (i % columns_) * SEGMENT_W, ORIGIN_Y + (i / columns_) * seg_h);
     }
@@ -300,7 +300,7 @@ private:
             const bool info = r.dict_rhomb_type == "raute_information";
             const int k = 1 + pick(info ? 3 : 7);
             r.dict_rhomb_symbol_key = std::string(info ? "rhomb_information_0" : "rhomb_material_0") + std::to_string(k);
-            t_._update_rhomb_canvas_geometry(*store);
+            t_.update_rhomb_canvas_geometry(*store);
         }
         double row1_bottom = row1 + 100;
         for (auto b : {supplier, step1, step2, customer})
@@ -366,7 +366,7 @@ private:
         if (step1 && take()) fix_marker(t_, markers[pick(5)], "box", raw(*step1), "NE");
         if (store && take()) fix_marker(t_, markers[pick(5)], "rhomb", *store, "NW");
         if (f1 && take()) fix_marker(t_, markers[pick(5)], "connection", static_cast<long long>(*f1), "E");
-        if (take()) t_._create_circlebox("knotenpunkt", ox + 1260, row2 + 60);
+        if (take()) t_.create_circlebox("knotenpunkt", ox + 1260, row2 + 60);
 
         double row2_bottom = row2 + 100;
         for (auto b : {control, extra})
@@ -407,7 +407,7 @@ private:
 
 MapCounts generate_map(ValueStreamTool& tool, int elements, unsigned seed) {
     Generator(tool, elements, seed).run();
-    tool._ensure_layering_order();
+    tool.ensure_layering_order();
     return count_elements(tool);
 }
 

@@ -65,7 +65,7 @@ bool CanvasWidget::event(QEvent* event) {
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
             if (tool_.gesture_in_progress()) tool_.cancel_gesture();
-            tool_._reset_armed_element_insert();
+            tool_.reset_armed_element_insert();
             if (select_next_element(tool_, backwards)) {
                 emit element_focus_changed();
                 return true;
@@ -115,7 +115,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         // The last gesture's release went elsewhere: it must not swallow this press.
         if (tool_.gesture_in_progress()) tool_.cancel_gesture();
-        tool_._on_canvas_button_press(pointer_event(event));
+        tool_.on_canvas_button_press(pointer_event(event));
     } else if (event->button() == Qt::RightButton) right_press(event);
 }
 
@@ -123,24 +123,24 @@ void CanvasWidget::right_press(QMouseEvent* event) {
     // While the left button is held a menu would take its release: nothing happens.
     if (event->buttons() & Qt::LeftButton) return;
     if (tool_.gesture_in_progress()) tool_.cancel_gesture();  // its release went elsewhere
-    tool_._on_canvas_right_click(pointer_event(event));
+    tool_.on_canvas_right_click(pointer_event(event));
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     FrameTrace::Event traced(trace_, "move");
-    if (event->buttons() & Qt::LeftButton) tool_._on_canvas_motion(pointer_event(event));
+    if (event->buttons() & Qt::LeftButton) tool_.on_canvas_motion(pointer_event(event));
     else if (tool_.gesture_in_progress()) tool_.cancel_gesture();
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     FrameTrace::Event traced(trace_, "release");
-    if (event->button() == Qt::LeftButton) tool_._on_canvas_button_release(pointer_event(event));
+    if (event->button() == Qt::LeftButton) tool_.on_canvas_button_release(pointer_event(event));
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     FrameTrace::Event traced(trace_, "double");
     // The second press of a double click goes to the double-click handler only.
-    if (event->button() == Qt::LeftButton) tool_._on_canvas_double_click(pointer_event(event));
+    if (event->button() == Qt::LeftButton) tool_.on_canvas_double_click(pointer_event(event));
     else if (event->button() == Qt::RightButton) right_press(event);
 }
 
@@ -165,9 +165,9 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
         w.ctrl = ctrl;
         w.shift = shift;
         w.at = std::pair{event->position().x(), event->position().y()};
-        if (ctrl) tool_._on_ctrl_mousewheel_zoom(w);
-        else if (shift || (ny == 0 && nx != 0)) tool_._on_mousewheel_horizontal(w);
-        else tool_._on_mousewheel_vertical(w);
+        if (ctrl) tool_.on_ctrl_mousewheel_zoom(w);
+        else if (shift || (ny == 0 && nx != 0)) tool_.on_mousewheel_horizontal(w);
+        else tool_.on_mousewheel_vertical(w);
     }
     event->accept();
 }
@@ -175,7 +175,7 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     FrameTrace::Event traced(trace_, "key");
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat()) tool_._on_space_press();
+        if (!event->isAutoRepeat()) tool_.on_space_press();
         return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
@@ -189,7 +189,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     }
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         const bool gesture = tool_.gesture_in_progress();
-        tool_._on_escape();
+        tool_.on_escape();
         emit element_focus_changed();
         emit escape_pressed(gesture);
         return;
@@ -224,7 +224,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     }
     if ((dx != 0 || dy != 0) && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
         const int steps = mods == Qt::ShiftModifier ? 5 : 1;
-        tool_._move_selection_by_grid(dx * steps, dy * steps);
+        tool_.move_selection_by_grid(dx * steps, dy * steps);
         if (const auto element = keyboard_element(tool_)) scroll_element_into_view(tool_, *element);
         return;
     }
@@ -234,7 +234,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
 void CanvasWidget::keyReleaseEvent(QKeyEvent* event) {
     FrameTrace::Event traced(trace_, "keyup");
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat()) tool_._on_space_release();
+        if (!event->isAutoRepeat()) tool_.on_space_release();
         return;
     }
     QWidget::keyReleaseEvent(event);
@@ -247,7 +247,7 @@ void CanvasWidget::focusInEvent(QFocusEvent* event) {
 
 void CanvasWidget::focusOutEvent(QFocusEvent* event) {
     // A space release that happens elsewhere never reaches us: end the pan now.
-    if (tool_.ui.spacebar_pressed || tool_.ui.canvas_pan_active) tool_._on_space_release();
+    if (tool_.ui.spacebar_pressed || tool_.ui.canvas_pan_active) tool_.on_space_release();
     // Another window or a dialog took the focus: the gesture ends as with Escape.
     if (tool_.gesture_in_progress()) tool_.cancel_gesture();
     QWidget::focusOutEvent(event);

@@ -124,7 +124,7 @@ ComparisonPanel::ComparisonPanel(ValueStreamTool& tool, QWidget* parent) : QWidg
 }
 
 bool ComparisonPanel::choose_and_start() {
-    tool_._reset_armed_element_insert();
+    tool_.reset_armed_element_insert();
     if (!comparison_.choose_and_start(tool_)) return false;
     fill();
     return true;

@@ -20,10 +20,10 @@ void add_clipboard_entries(ValueStreamTool& tool, QMenu& menu, QWidget* parent, 
         a->setShortcutContext(Qt::WidgetShortcut);
     };
     if (for_element) {
-        add("Kopieren", "Ctrl+C", [&tool] { tool._context_copy(); });
-        add("Ausschneiden", "Ctrl+X", [&tool] { tool._context_cut(); });
+        add("Kopieren", "Ctrl+C", [&tool] { tool.context_copy(); });
+        add("Ausschneiden", "Ctrl+X", [&tool] { tool.context_cut(); });
     }
-    add("Einfügen", "Ctrl+V", [&tool] { tool._context_paste(); });
+    add("Einfügen", "Ctrl+V", [&tool] { tool.context_paste(); });
 }
 
 }  // namespace

@@ -79,14 +79,14 @@ MainWindow::MainWindow() {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    _load_header_icons();
-    _build_header(root);
-    _build_main_area(root);
+    load_header_icons();
+    build_header(root);
+    build_main_area(root);
 
     // Clearing and opening a diagram end the search: the toggle shows play again.
     tool_->hooks.labels_changed = [this] {
         refresh_labels();
-        tool_->_update_search_ui_state();
+        tool_->update_search_ui_state();
     };
     install_element_dialogs(*tool_, this);
     tool_->hooks.focus_canvas = [this] { canvas_widget_->setFocus(Qt::OtherFocusReason); };
@@ -130,16 +130,16 @@ MainWindow::MainWindow() {
     tool_->canvas.on_changed = [this] { canvas_widget_->request_repaint(); };
     tool_->canvas.on_view_changed = [this] { refresh_scrollbars(); };
 
-    _install_keys();
+    install_keys();
 
     auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
     for (auto seq : {"Ctrl++", "Ctrl+="}) {
         auto* in = new QShortcut(QKeySequence(QString::fromLatin1(seq)), this);
-        connect(in, &QShortcut::activated, this, [this] { tool_->_zoom_via_button(0.1); });
+        connect(in, &QShortcut::activated, this, [this] { tool_->zoom_via_button(0.1); });
     }
     auto* out = new QShortcut(QKeySequence(QStringLiteral("Ctrl+-")), this);
-    connect(out, &QShortcut::activated, this, [this] { tool_->_zoom_via_button(-0.1); });
+    connect(out, &QShortcut::activated, this, [this] { tool_->zoom_via_button(-0.1); });
 
     metrics_panel_action_->setChecked(MetricsPanel::shown_in_settings());
     refresh_labels();
@@ -160,7 +160,7 @@ MainWindow::~MainWindow() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-void MainWindow::_load_header_icons() {
+void MainWindow::load_header_icons() {
     const std::pair<const char*, const char*> files[] = {
         {"menu", "Icon_Menu_small.png"},   {"save", "Icon_Save_small.png"},
         {"zoom_in", "Icon_Plus_small.png"}, {"zoom_out", "Icon_Minus_small.png"},
@@ -198,7 +198,7 @@ void MainWindow::tint_header_icons() {
         const QString key = b->property("header_icon").toString();
         if (!key.isEmpty() && !header_icons_[key.toStdString()].isNull()) b->setIcon(header_icons_[key.toStdString()]);
     }
-    if (search_toggle_button_) tool_->_update_search_ui_state();
+    if (search_toggle_button_) tool_->update_search_ui_state();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -224,7 +224,7 @@ QToolButton* MainWindow::image_button(const std::string& icon, const QString& fa
     return b;
 }
 
-void MainWindow::_build_header(QVBoxLayout* root) {
+void MainWindow::build_header(QVBoxLayout* root) {
     auto* header = new QWidget;
     header->setObjectName("header");
     auto* row = new QHBoxLayout(header);
@@ -324,11 +324,11 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     // Each entry has a mnemonic (the letter after "&"), unique in the menu.
     auto add = [this](const char* text, auto fn) { return menu_->addAction(QString::fromUtf8(text), this, fn); };
     undo_action_ = menu_->addAction(QStringLiteral("&Rückgängig"), this, [this] {
-        tool_->_reset_armed_element_insert();
+        tool_->reset_armed_element_insert();
         tool_->undo();
     });
     redo_action_ = menu_->addAction(QStringLiteral("&Wiederholen"), this, [this] {
-        tool_->_reset_armed_element_insert();
+        tool_->reset_armed_element_insert();
         tool_->redo();
     });
     menu_->addSeparator();
@@ -336,7 +336,7 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("&Kopieren", [this] { tool_->copy_selection(); });
     add("&Ausschneiden", [this] { tool_->cut_selection(); });
     add("Einf&ügen", [this] {
-        tool_->_reset_armed_element_insert();
+        tool_->reset_armed_element_insert();
         tool_->paste_clipboard();
     });
     add("&Duplizieren", [this] { tool_->duplicate_context_or_selection(); });
@@ -344,26 +344,26 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("&Alles auswählen", [this] { tool_->select_all(); });
     add("Su&chen …", [this] { focus_search(); });
     menu_->addSeparator();
-    add("Datei ö&ffnen", [this] { tool_->_open_file(); });
+    add("Datei ö&ffnen", [this] { tool_->open_file(); });
     add_recent_files_menu(*menu_, *tool_);
-    add("Darstellung &speichern", [this] { tool_->_save_state(); });
-    add("Darstellung speichern &unter", [this] { tool_->_save_state_as(); });
-    add("Darstellung als P&NG speichern", [this] { tool_->_export_to_png(); });
-    add("Darstellung als &PDF speichern", [this] { tool_->_export_to_pdf(); });
-    add("Darstellung als S&VG speichern", [this] { tool_->_export_to_svg(); });
+    add("Darstellung &speichern", [this] { tool_->save_state(); });
+    add("Darstellung speichern &unter", [this] { tool_->save_state_as(); });
+    add("Darstellung als P&NG speichern", [this] { tool_->export_to_png(); });
+    add("Darstellung als &PDF speichern", [this] { tool_->export_to_pdf(); });
+    add("Darstellung als S&VG speichern", [this] { tool_->export_to_svg(); });
     add("Druc&ken …", [this] { print_diagram(*tool_, this); });
     add("Darstellung schlie&ßen (neu beginnen)", [this] { new_diagram(); });
     menu_->addSeparator();
-    add("Bereich nach l&inks erweitern", [this] { tool_->_expand_world_left(); });
-    add("Bereich nach rec&hts erweitern", [this] { tool_->_expand_world_right(); });
-    add("Bereich nach &oben erweitern", [this] { tool_->_expand_world_top(); });
-    add("Bereich nach un&ten erweitern", [this] { tool_->_expand_world_bottom(); });
+    add("Bereich nach l&inks erweitern", [this] { tool_->expand_world_left(); });
+    add("Bereich nach rec&hts erweitern", [this] { tool_->expand_world_right(); });
+    add("Bereich nach &oben erweitern", [this] { tool_->expand_world_top(); });
+    add("Bereich nach un&ten erweitern", [this] { tool_->expand_world_bottom(); });
     add("Originalgröße (&100 %)", [this] { tool_->zoom_to(1.0); });
     add("&Ganze Darstellung anzeigen", [this] { tool_->zoom_to_fit(); });
     menu_->addSeparator();
-    add("K&ästchen-Textfelder (neu) einrichten", [this] { tool_->_open_textfields_dialog(); });
-    add("Kästchen-Textfelder-Tabellen anzeig&en", [this] { tool_->_show_textfields_in_window(); });
-    add("Kästchen-Textfelder in E&XCEL exportieren", [this] { tool_->_export_textfields_to_excel(); });
+    add("K&ästchen-Textfelder (neu) einrichten", [this] { tool_->open_textfields_dialog(); });
+    add("Kästchen-Textfelder-Tabellen anzeig&en", [this] { tool_->show_textfields_in_window(); });
+    add("Kästchen-Textfelder in E&XCEL exportieren", [this] { tool_->export_textfields_to_excel(); });
     // The figures have a menu of their own: the main menu's letters are all taken.
     analysis_menu_ = menu_->addMenu(QStringLiteral("Anal&yse"));
     analysis_menu_->setObjectName("analysis_menu");
@@ -387,9 +387,9 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     connect(analysis_menu_, &QMenu::aboutToShow, this,
             [this, end_comparison] { end_comparison->setEnabled(comparison_panel_->active()); });
     menu_->addSeparator();
-    add("Bedienungshinweise-PDF &öffnen", [this] { tool_->_open_instructions(); });
-    add("Waru&m-Wozu-Weshalb-PDF öffnen", [this] { tool_->_open_why_description(); });
-    add("Nut&zung/Datenschutz-PDF öffnen", [this] { tool_->_open_terms_of_use(); });
+    add("Bedienungshinweise-PDF &öffnen", [this] { tool_->open_instructions(); });
+    add("Waru&m-Wozu-Weshalb-PDF öffnen", [this] { tool_->open_why_description(); });
+    add("Nut&zung/Datenschutz-PDF öffnen", [this] { tool_->open_terms_of_use(); });
     add("Über &QUOM-Wertstrom-Tool", [this] {
         show_about_dialog(this, QString::fromStdString(tool_->shell.software_version));
     });
@@ -397,34 +397,34 @@ void MainWindow::_build_header(QVBoxLayout* root) {
     add("&Beenden", [this] { close(); });
 
     connect(menu_button_, &QToolButton::clicked, this, [this] {
-        tool_->_reset_armed_element_insert();
-        _show_main_menu_popup();
+        tool_->reset_armed_element_insert();
+        show_main_menu_popup();
     });
     connect(save, &QToolButton::clicked, this, [this] {
-        tool_->_reset_armed_element_insert();
-        tool_->_save_state();
+        tool_->reset_armed_element_insert();
+        tool_->save_state();
     });
     connect(align, &QToolButton::clicked, this, [this] {
-        tool_->_reset_armed_element_insert();
-        tool_->_align_selected_boxes_top();
+        tool_->reset_armed_element_insert();
+        tool_->align_selected_boxes_top();
     });
-    connect(zoom_out, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(-0.1); });
-    connect(zoom_in, &QToolButton::clicked, this, [this] { tool_->_zoom_via_button(0.1); });
+    connect(zoom_out, &QToolButton::clicked, this, [this] { tool_->zoom_via_button(-0.1); });
+    connect(zoom_in, &QToolButton::clicked, this, [this] { tool_->zoom_via_button(0.1); });
     connect(search_toggle_button_, &QToolButton::clicked, this, [this] {
-        tool_->_reset_armed_element_insert();
-        tool_->_toggle_text_search();
+        tool_->reset_armed_element_insert();
+        tool_->toggle_text_search();
     });
     connect(search_entry_, &QLineEdit::textChanged, this, [this](const QString& t) {
         tool_->search.search_text_var = t.toStdString();
-        tool_->_on_search_text_changed();
+        tool_->on_search_text_changed();
     });
     connect(search_entry_, &QLineEdit::returnPressed, this, [this] {
-        tool_->_reset_armed_element_insert();
-        tool_->_go_to_search_hit(true);
+        tool_->reset_armed_element_insert();
+        tool_->go_to_search_hit(true);
     });
     on_key_press(search_entry_, Qt::Key_Escape, [this] {
-        tool_->_reset_armed_element_insert();
-        tool_->_clear_text_search();
+        tool_->reset_armed_element_insert();
+        tool_->clear_text_search();
         search_entry_->clear();
     });
     // F3 and Shift+F3 anywhere in the window, as long as a search text is there.
@@ -433,8 +433,8 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, forward] {
             if (tool_->search.search_text_var.empty()) return;
-            tool_->_reset_armed_element_insert();
-            tool_->_go_to_search_hit(forward);
+            tool_->reset_armed_element_insert();
+            tool_->go_to_search_hit(forward);
         });
     }
     tool_->hooks.search_ui_changed = [this](bool active) {
@@ -452,9 +452,9 @@ void MainWindow::_build_header(QVBoxLayout* root) {
         const QColor red = base.lightness() < 128 ? QColor("#FF7070") : QColor("#FF0000");
         palette.setColor(QPalette::Text, active ? red : QApplication::palette(search_entry_).color(QPalette::Text));
         search_entry_->setPalette(palette);
-        search_count_label_->setText(QString::fromStdString(tool_->_search_count_text()));
+        search_count_label_->setText(QString::fromStdString(tool_->search_count_text()));
     };
-    tool_->_update_search_ui_state();
+    tool_->update_search_ui_state();
 }
 
 // A text entry with the focus keeps the keys for its text.
@@ -464,7 +464,7 @@ static bool text_entry_has_focus() {
            qobject_cast<QAbstractSpinBox*>(w);
 }
 
-void MainWindow::_install_keys() {
+void MainWindow::install_keys() {
     auto key = [this](const char* sequence, std::function<void()> fn) {
         auto* s = new QShortcut(QKeySequence(QString::fromLatin1(sequence)), this);
         s->setObjectName(QString::fromLatin1(sequence));
@@ -474,23 +474,23 @@ void MainWindow::_install_keys() {
     };
     auto file_command = [this](void (ValueStreamTool::*op)()) {
         return [this, op] {
-            tool_->_reset_armed_element_insert();
+            tool_->reset_armed_element_insert();
             (tool_.get()->*op)();
         };
     };
-    key("Ctrl+S", file_command(&ValueStreamTool::_save_state));
+    key("Ctrl+S", file_command(&ValueStreamTool::save_state));
     key("Ctrl+Shift+S", [this] {
-        tool_->_reset_armed_element_insert();
-        tool_->_save_state_as();
+        tool_->reset_armed_element_insert();
+        tool_->save_state_as();
     });
-    key("Ctrl+O", file_command(&ValueStreamTool::_open_file));
+    key("Ctrl+O", file_command(&ValueStreamTool::open_file));
     key("Ctrl+N", [this] {
-        tool_->_reset_armed_element_insert();
+        tool_->reset_armed_element_insert();
         new_diagram();
     });
     key("Ctrl+F", [this] { focus_search(); });
     key("Ctrl+P", [this] {
-        tool_->_reset_armed_element_insert();
+        tool_->reset_armed_element_insert();
         print_diagram(*tool_, this);
     });
     // F1 and F10 act in text entries too: they type nothing there.
@@ -499,11 +499,11 @@ void MainWindow::_install_keys() {
         sc->setObjectName(QString::fromLatin1(sequence));
         connect(sc, &QShortcut::activated, this, fn);
     };
-    any_focus_key("F1", [this] { tool_->_open_instructions(); });
+    any_focus_key("F1", [this] { tool_->open_instructions(); });
     // F10 opens the main menu with its first entry chosen, as a menu bar would.
     any_focus_key("F10", [this] {
-        tool_->_reset_armed_element_insert();
-        _show_main_menu_popup();
+        tool_->reset_armed_element_insert();
+        show_main_menu_popup();
         for (QAction* a : menu_->actions())
             if (a->isEnabled() && !a->isSeparator()) {
                 menu_->setActiveAction(a);
@@ -514,12 +514,12 @@ void MainWindow::_install_keys() {
     key("Ctrl+C", [this] { tool_->copy_selection(pointer_on_canvas()); });
     key("Ctrl+X", [this] { tool_->cut_selection(pointer_on_canvas()); });
     key("Ctrl+V", [this] {
-        tool_->_reset_armed_element_insert();
+        tool_->reset_armed_element_insert();
         tool_->paste_clipboard(pointer_on_canvas());
     });
     auto history_key = [this](void (ValueStreamTool::*op)()) {
         return [this, op] {
-            tool_->_reset_armed_element_insert();
+            tool_->reset_armed_element_insert();
             (tool_.get()->*op)();
         };
     };
@@ -582,16 +582,16 @@ QString menu_entry_text(const QAction* action) {
 }
 
 void MainWindow::focus_search() {
-    tool_->_reset_armed_element_insert();
+    tool_->reset_armed_element_insert();
     search_entry_->setFocus(Qt::ShortcutFocusReason);
     search_entry_->selectAll();
 }
 
-void MainWindow::_show_main_menu_popup() {
+void MainWindow::show_main_menu_popup() {
     menu_->popup(menu_button_->mapToGlobal(QPoint(0, menu_button_->height())));
 }
 
-void MainWindow::_build_main_area(QVBoxLayout* root) {
+void MainWindow::build_main_area(QVBoxLayout* root) {
     auto* main = new QWidget;
     auto* row = new QHBoxLayout(main);
     row->setContentsMargins(0, 0, 0, 0);
@@ -604,7 +604,7 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     element_frame_outer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     element_frame_outer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     row->addWidget(element_frame_outer_);
-    palette_ = _build_element_column(element_frame_outer_, *tool_);
+    palette_ = build_element_column(element_frame_outer_, *tool_);
     palette_->setAccessibleName(QStringLiteral("Elemente-Palette"));
     element_frame_outer_->verticalScrollBar()->setAccessibleName(QStringLiteral("Palette blättern"));
 
@@ -656,7 +656,7 @@ void MainWindow::_build_main_area(QVBoxLayout* root) {
     connect(hbar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (updating_bars_) return;
         const Rect& r = tool_->canvas.scroll_region();
-        if (r.width() > 0) tool_->_on_canvas_xscroll_moveto((v - r.x1) / r.width());
+        if (r.width() > 0) tool_->on_canvas_xscroll_moveto((v - r.x1) / r.width());
     });
 }
 
@@ -691,7 +691,7 @@ void MainWindow::show_line_balance() {
 void MainWindow::new_diagram() {
     // Through the recovery, which then knows the new diagram is not unsaved.
     if (recovery_) recovery_->new_diagram();
-    else tool_->_new_valuestream();
+    else tool_->new_valuestream();
 }
 
 void MainWindow::start_recovery() {
@@ -756,7 +756,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The prompt runs inside this event; Qt ignores a nested close(), so the
     // answer decides this event instead.
     in_close_event_ = true;
-    tool_->_on_close();
+    tool_->on_close();
     in_close_event_ = false;
     if (allow_close_) {
         if (recovery_) recovery_->discard();

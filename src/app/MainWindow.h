@@ -68,12 +68,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void _load_header_icons();
-    void _build_header(QVBoxLayout* root);
-    void _build_main_area(QVBoxLayout* root);
-    void _show_main_menu_popup();
+    void load_header_icons();
+    void build_header(QVBoxLayout* root);
+    void build_main_area(QVBoxLayout* root);
+    void show_main_menu_popup();
     // Window-wide keys, shown beside their entries in the main menu.
-    void _install_keys();
+    void install_keys();
     // Where the pointer stands on the drawing area, in canvas units; none
     // when it is elsewhere (keys act there, menus beside the originals).
     std::optional<std::pair<double, double>> pointer_on_canvas() const;

@@ -106,7 +106,7 @@ MeanderSumWindow::MeanderSumWindow(QWidget* parent, ValueStreamTool& tool, int m
         dg->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
         dg->addWidget(a, row, 1);
         dg->addWidget(m, row, 2);
-        connect(group, &QButtonGroup::idClicked, this, [this] { tool_._meander_sum_window_display_changed(entries()); });
+        connect(group, &QButtonGroup::idClicked, this, [this] { tool_.meander_sum_window_display_changed(entries()); });
         return group;
     };
     top_mode_ = mode_row(0, "Anzeige oben:", v.display_top_mode, "display_top");
@@ -162,16 +162,16 @@ void MeanderSumWindow::close_popup() {
     if (!in_close_event_) close();
 }
 
-void MeanderSumWindow::ok() { tool_._meander_sum_window_ok(entries()); }
+void MeanderSumWindow::ok() { tool_.meander_sum_window_ok(entries()); }
 
-void MeanderSumWindow::cancel() { tool_._meander_sum_window_cancel(); }
+void MeanderSumWindow::cancel() { tool_.meander_sum_window_cancel(); }
 
 bool MeanderSumWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == auto_top_) tool_._set_meander_sum_target_field("auto_top");
-        else if (watched == auto_bottom_) tool_._set_meander_sum_target_field("auto_bottom");
+        if (watched == auto_top_) tool_.set_meander_sum_target_field("auto_top");
+        else if (watched == auto_bottom_) tool_.set_meander_sum_target_field("auto_bottom");
     } else if (event->type() == QEvent::KeyRelease && (watched == manual_top_ || watched == manual_bottom_)) {
-        tool_._meander_sum_window_manual_changed(manual_top_->text().toStdString(), manual_bottom_->text().toStdString());
+        tool_.meander_sum_window_manual_changed(manual_top_->text().toStdString(), manual_bottom_->text().toStdString());
     }
     return QWidget::eventFilter(watched, event);
 }

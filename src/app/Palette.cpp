@@ -155,19 +155,19 @@ void PaletteButton::focusInEvent(QFocusEvent* event) {
 void PaletteButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
     event->accept();
-    tool_._on_element_drag_start(index_, event->globalPosition().x(), event->globalPosition().y());
+    tool_.on_element_drag_start(index_, event->globalPosition().x(), event->globalPosition().y());
 }
 
 void PaletteButton::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton)) return event->ignore();
     event->accept();
-    tool_._on_global_drag_move(event->globalPosition().x(), event->globalPosition().y());
+    tool_.on_global_drag_move(event->globalPosition().x(), event->globalPosition().y());
 }
 
 void PaletteButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
     event->accept();
-    tool_._on_global_drag_end(event->globalPosition().x(), event->globalPosition().y());
+    tool_.on_global_drag_end(event->globalPosition().x(), event->globalPosition().y());
 }
 
 ElementPalette::ElementPalette(ValueStreamTool& tool, QWidget* parent) : QWidget(parent), tool_(tool) {
@@ -185,7 +185,7 @@ ElementPalette::ElementPalette(ValueStreamTool& tool, QWidget* parent) : QWidget
             section = entry.section;
             column->addWidget(section_heading(QString::fromStdString(section), i == 0));
         }
-        _create_element_button(this, static_cast<int>(i), QString::fromStdString(entry.text),
+        create_element_button(this, static_cast<int>(i), QString::fromStdString(entry.text),
                                QColor(QString::fromStdString(entry.color)));
     }
     column->addWidget(separator());
@@ -204,7 +204,7 @@ void ElementPalette::set_current(int index) {
     for (int i = 0; i < button_count(); ++i) button(i)->setFocusPolicy(i == index ? Qt::TabFocus : Qt::NoFocus);
 }
 
-PaletteButton* ElementPalette::_create_element_button(QWidget* parent, int index, const QString& text,
+PaletteButton* ElementPalette::create_element_button(QWidget* parent, int index, const QString& text,
                                                       const QColor& bg_color) {
     // 5 px beside and 2 px above and below the border frame; the frame shows
     // as a 1-pixel line around the button.
@@ -239,7 +239,7 @@ void ElementPalette::refresh_armed() {
     }
 }
 
-ElementPalette* _build_element_column(QScrollArea* element_frame_outer, ValueStreamTool& tool) {
+ElementPalette* build_element_column(QScrollArea* element_frame_outer, ValueStreamTool& tool) {
     auto* palette = new ElementPalette(tool);
     element_frame_outer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     element_frame_outer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

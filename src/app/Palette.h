@@ -80,7 +80,7 @@ public:
     void set_current(int index);
 
 private:
-    PaletteButton* _create_element_button(QWidget* parent, int index, const QString& text, const QColor& bg_color);
+    PaletteButton* create_element_button(QWidget* parent, int index, const QString& text, const QColor& bg_color);
 
     ValueStreamTool& tool_;
     std::vector<PaletteButton*> buttons_;
@@ -89,6 +89,6 @@ private:
 
 // Fills the palette column (a scroll area with its vertical scrollbar) with
 // the palette and returns it.
-ElementPalette* _build_element_column(QScrollArea* element_frame_outer, ValueStreamTool& tool);
+ElementPalette* build_element_column(QScrollArea* element_frame_outer, ValueStreamTool& tool);
 
 }  // namespace quom

@@ -281,7 +281,7 @@ QToolButton* TextFieldSetupDialog::add_button(const std::string& box_type) const
 }
 
 void TextFieldSetupDialog::rebuild_table() {
-    _sort_dialog_rows_for_display(model_);
+    sort_dialog_rows_for_display(model_);
     const int scroll_value = scroll_->verticalScrollBar()->value();
     row_widgets_.clear();
     add_buttons_.clear();
@@ -564,7 +564,7 @@ void TextFieldSetupDialog::add_field(const std::string& box_type) {
 
 void TextFieldSetupDialog::press_ok() {
     sync_model_from_widgets();
-    tool_._textfields_dialog_ok(model_);
+    tool_.textfields_dialog_ok(model_);
     accept();
 }
 

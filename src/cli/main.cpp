@@ -249,7 +249,7 @@ int merge_files(const Call& c) {
               << " " << r.to << "\n";
     // Opened and written as the editor does, so the file opens to itself.
     const std::string& output = c.options.at("output");
-    if (!c.tool._load_state(to_json(result.document, c.tool.document_meta())) || !c.tool.write_diagram_file(output))
+    if (!c.tool.load_state(to_json(result.document, c.tool.document_meta())) || !c.tool.write_diagram_file(output))
         return EXIT_USAGE;
     return result.conflicts.empty() ? 0 : 1;
 }

@@ -67,17 +67,17 @@ void initialize_fields_state(FieldsState& state, BoxFieldDefinitionsByType user_
     state.user_box_field_definitions = std::move(user_definitions);
     state.state_box_field_definitions.clear();
     state.box_field_order_by_type.clear();
-    _ensure_box_field_order_by_type(state);
-    _merge_box_field_definitions_from_sources(state);
+    ensure_box_field_order_by_type(state);
+    merge_box_field_definitions_from_sources(state);
     reset_field_visibility_rules(state);
 }
 
-MergedFieldDefinitionList _get_box_field_definitions(const FieldsState& state, const std::string& box_type) {
+MergedFieldDefinitionList get_box_field_definitions(const FieldsState& state, const std::string& box_type) {
     const MergedFieldDefinitionList* list = state.box_field_definitions.get(box_type);
     return list ? *list : MergedFieldDefinitionList{};
 }
 
-FieldDefinitionList _normalize_field_definition_list(const ordered_json& definitions,
+FieldDefinitionList normalize_field_definition_list(const ordered_json& definitions,
                                                      const std::string& source_name) {
     FieldDefinitionList out;
     if (!definitions.is_array()) return out;
@@ -124,21 +124,21 @@ FieldDefinitionList _normalize_field_definition_list(const ordered_json& definit
     return sorted_primary_first(std::move(out));
 }
 
-BoxFieldDefinitionsByType _normalize_box_field_definitions_by_box_type(const ordered_json& definitions_by_type,
+BoxFieldDefinitionsByType normalize_box_field_definitions_by_box_type(const ordered_json& definitions_by_type,
                                                                        const std::string& source_name) {
     BoxFieldDefinitionsByType out;
     for (const auto& box_type : standard_box_types()) {
         FieldDefinitionList list;
         if (definitions_by_type.is_object()) {
             auto it = definitions_by_type.find(box_type);
-            if (it != definitions_by_type.end()) list = _normalize_field_definition_list(*it, source_name);
+            if (it != definitions_by_type.end()) list = normalize_field_definition_list(*it, source_name);
         }
         out.insert_or_assign(box_type, std::move(list));
     }
     return out;
 }
 
-std::vector<std::string> _get_active_field_ids_for_box_type(const FieldsState& state, const std::string& box_type) {
+std::vector<std::string> get_active_field_ids_for_box_type(const FieldsState& state, const std::string& box_type) {
     std::vector<std::string> ids;
     std::set<std::string> seen;
     for (const auto& def : list_of(state.standard_box_field_definitions, box_type))
@@ -148,7 +148,7 @@ std::vector<std::string> _get_active_field_ids_for_box_type(const FieldsState& s
     return ids;
 }
 
-BoxFieldOrderByType _build_default_box_field_order_by_type(const FieldsState& state) {
+BoxFieldOrderByType build_default_box_field_order_by_type(const FieldsState& state) {
     BoxFieldOrderByType out;
     for (const auto& box_type : box_types_of_sources(state)) {
         std::vector<std::string> ids;
@@ -162,7 +162,7 @@ BoxFieldOrderByType _build_default_box_field_order_by_type(const FieldsState& st
     return out;
 }
 
-BoxFieldOrderByType _normalize_box_field_order_by_type(const FieldsState& state, const ordered_json& raw_order) {
+BoxFieldOrderByType normalize_box_field_order_by_type(const FieldsState& state, const ordered_json& raw_order) {
     BoxFieldOrderByType order;
     if (raw_order.is_object()) {
         for (auto it = raw_order.begin(); it != raw_order.end(); ++it) {
@@ -172,11 +172,11 @@ BoxFieldOrderByType _normalize_box_field_order_by_type(const FieldsState& state,
                 if (auto text = json_scalar_text(element)) ids.push_back(*text);
         }
     }
-    return _normalize_box_field_order_by_type(state, order);
+    return normalize_box_field_order_by_type(state, order);
 }
 
-BoxFieldOrderByType _normalize_box_field_order_by_type(const FieldsState& state, const BoxFieldOrderByType& order) {
-    BoxFieldOrderByType defaults = _build_default_box_field_order_by_type(state);
+BoxFieldOrderByType normalize_box_field_order_by_type(const FieldsState& state, const BoxFieldOrderByType& order) {
+    BoxFieldOrderByType defaults = build_default_box_field_order_by_type(state);
     std::vector<std::string> types = defaults.keys();
     std::set<std::string> known(types.begin(), types.end());
     for (const auto& [box_type, ids] : order)
@@ -195,8 +195,8 @@ BoxFieldOrderByType _normalize_box_field_order_by_type(const FieldsState& state,
     return out;
 }
 
-void _ensure_box_field_order_by_type(FieldsState& state) {
-    state.box_field_order_by_type = _normalize_box_field_order_by_type(state, state.box_field_order_by_type);
+void ensure_box_field_order_by_type(FieldsState& state) {
+    state.box_field_order_by_type = normalize_box_field_order_by_type(state, state.box_field_order_by_type);
 }
 
 std::optional<std::string> primary_field_id(const FieldsState& state, const std::string& box_type) {
@@ -205,8 +205,8 @@ std::optional<std::string> primary_field_id(const FieldsState& state, const std:
     return std::nullopt;
 }
 
-void _merge_box_field_definitions_from_sources(FieldsState& state) {
-    _ensure_box_field_order_by_type(state);
+void merge_box_field_definitions_from_sources(FieldsState& state) {
+    ensure_box_field_order_by_type(state);
 
     struct Collected {
         std::string field_name;
@@ -251,7 +251,7 @@ void _merge_box_field_definitions_from_sources(FieldsState& state) {
         collect(list_of(state.state_box_field_definitions, box_type), Source::State);
 
         const std::optional<std::string> primary = primary_field_id(state, box_type);
-        const std::vector<std::string> active = _get_active_field_ids_for_box_type(state, box_type);
+        const std::vector<std::string> active = get_active_field_ids_for_box_type(state, box_type);
         const std::set<std::string> active_set(active.begin(), active.end());
 
         std::vector<std::string> ordered;
@@ -283,7 +283,7 @@ void _merge_box_field_definitions_from_sources(FieldsState& state) {
     state.box_field_definitions = std::move(merged);
 }
 
-FieldVisibilityRules _migrate_field_visibility_rules_to_field_ids(const FieldsState& state,
+FieldVisibilityRules migrate_field_visibility_rules_to_field_ids(const FieldsState& state,
                                                                   const ordered_json& raw_rules) {
     FieldVisibilityRules out;
     for (const auto& [box_type, definitions] : state.box_field_definitions) {
@@ -315,7 +315,7 @@ FieldVisibilityRules _migrate_field_visibility_rules_to_field_ids(const FieldsSt
 }
 
 void reset_field_visibility_rules(FieldsState& state) {
-    state.field_visibility_rules = _migrate_field_visibility_rules_to_field_ids(state, ordered_json());
+    state.field_visibility_rules = migrate_field_visibility_rules_to_field_ids(state, ordered_json());
 }
 
 const std::string& field_visibility_rule(const FieldsState& state, const std::string& box_type,

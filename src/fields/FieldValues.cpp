@@ -33,7 +33,7 @@ bool is_field_value_empty(const std::string& value) {
     return std::string_view(value).substr(first, last - first + 1) == FIELD_VALUE_PLACEHOLDER;
 }
 
-FieldTextMap _build_field_values_from_legacy_data(const FieldsState& state, const std::string& box_type,
+FieldTextMap build_field_values_from_legacy_data(const FieldsState& state, const std::string& box_type,
                                                   const FieldTextMap& data) {
     FieldTextMap out;
     for (const auto& def : merged_list(state.box_field_definitions, box_type)) {
@@ -43,7 +43,7 @@ FieldTextMap _build_field_values_from_legacy_data(const FieldsState& state, cons
     return out;
 }
 
-FieldTextMap _build_legacy_data_from_field_values(const FieldsState& state, const std::string& box_type,
+FieldTextMap build_legacy_data_from_field_values(const FieldsState& state, const std::string& box_type,
                                                   const FieldTextMap& field_values) {
     FieldTextMap out;
     for (const auto& def : merged_list(state.box_field_definitions, box_type)) {
@@ -79,7 +79,7 @@ void synchronize_box_field_data(const FieldsState& state, const MergedBoxFieldDe
 
     // Boxes duplicated or read from old files may only have values by name.
     const FieldTextMap old_values =
-        field_values.empty() ? _build_field_values_from_legacy_data(state, box_type, data) : field_values;
+        field_values.empty() ? build_field_values_from_legacy_data(state, box_type, data) : field_values;
     const std::set<std::string>* allowed = allowed_by_type ? allowed_by_type->get(box_type) : nullptr;
 
     FieldTextMap fresh;
@@ -94,7 +94,7 @@ void synchronize_box_field_data(const FieldsState& state, const MergedBoxFieldDe
         fresh.insert_or_assign(def.field_id, std::move(value));
     }
     field_values = std::move(fresh);
-    data = _build_legacy_data_from_field_values(state, box_type, field_values);
+    data = build_legacy_data_from_field_values(state, box_type, field_values);
 }
 
 void remove_unchecked_state_field_values(const FieldsState& state, const AllowedFieldIdsByType& allowed_by_type,
@@ -138,7 +138,7 @@ BoxFieldDefinitionsByType rebuilt_state_box_field_definitions(const FieldsState&
     return rebuilt;
 }
 
-std::string _generate_new_field_id(const std::vector<std::string>& row_field_ids) {
+std::string generate_new_field_id(const std::vector<std::string>& row_field_ids) {
     std::set<std::string> taken;
     for (const auto& id : row_field_ids) {
         std::string trimmed = trim_field_text(id);

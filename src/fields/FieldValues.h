@@ -13,11 +13,11 @@ bool is_field_value_empty(const std::string& value);
 
 // By-id values from by-name values over the active fields of a type; a
 // missing value becomes "???". Fields that are not active are not carried.
-FieldTextMap _build_field_values_from_legacy_data(const FieldsState& state, const std::string& box_type,
+FieldTextMap build_field_values_from_legacy_data(const FieldsState& state, const std::string& box_type,
                                                   const FieldTextMap& data);
 // By-name values from by-id values; when two active fields share a name the
 // later one's value wins.
-FieldTextMap _build_legacy_data_from_field_values(const FieldsState& state, const std::string& box_type,
+FieldTextMap build_legacy_data_from_field_values(const FieldsState& state, const std::string& box_type,
                                                   const FieldTextMap& field_values);
 
 // A new box: "???" for every merged field of its type.
@@ -49,7 +49,7 @@ BoxFieldDefinitionsByType rebuilt_state_box_field_definitions(const FieldsState&
 
 // The first of "neues_textfeld", "neues_textfeld_2", "neues_textfeld_3", ...
 // that is not among the (trimmed) ids of the setup dialog's rows of a type.
-std::string _generate_new_field_id(const std::vector<std::string>& row_field_ids);
+std::string generate_new_field_id(const std::vector<std::string>& row_field_ids);
 
 namespace detail {
 // Maps (key, record), lists of records or of pointers to them; box records
@@ -64,7 +64,7 @@ auto& box_record(Entry& entry) {
 
 // Every box, circleboxes included.
 template <class BoxList>
-void _synchronize_box_field_data_after_definition_change(
+void synchronize_box_field_data_after_definition_change(
     const FieldsState& state, BoxList& boxes, const MergedBoxFieldDefinitions& old_definitions,
     const std::optional<AllowedFieldIdsByType>& allowed_by_type = std::nullopt) {
     for (auto& entry : boxes) {
@@ -79,7 +79,7 @@ void _synchronize_box_field_data_after_definition_change(
 // `allowed_by_type`: per box type the ids of the setup dialog's rows with
 // `source_state` set.
 template <class BoxList>
-void _remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxList& boxes,
+void remove_unchecked_state_fields_from_boxes(const FieldsState& state, BoxList& boxes,
                                                const AllowedFieldIdsByType& allowed_by_type) {
     for (auto& entry : boxes) {
         auto& box = detail::box_record(entry);
@@ -103,7 +103,7 @@ BoxFieldDefinitionsByType state_box_field_definitions_from_boxes(const FieldsSta
 
 // Run before every save.
 template <class BoxList>
-void _rebuild_state_box_field_definitions_from_boxes(FieldsState& state, const BoxList& boxes) {
+void rebuild_state_box_field_definitions_from_boxes(FieldsState& state, const BoxList& boxes) {
     state.state_box_field_definitions = state_box_field_definitions_from_boxes(state, boxes);
 }
 

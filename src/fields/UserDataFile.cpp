@@ -63,7 +63,7 @@ bool write_all(QFile& file, const std::string& text, std::string& error) {
 
 }  // namespace
 
-UserData _read_user_data_file() {
+UserData read_user_data_file() {
     UserData record;
     const QString path = QString::fromStdString(get_user_data_path());
     if (!QFileInfo::exists(path)) {
@@ -88,7 +88,7 @@ UserData _read_user_data_file() {
     return record;
 }
 
-bool _write_user_data_file(UserData& user_data, Platform& platform) {
+bool write_user_data_file(UserData& user_data, Platform& platform) {
     const std::string path_utf8 = get_user_data_path();
     const QString path = QString::fromStdString(path_utf8);
     const QString tmp_path = path + QStringLiteral(".tmp");
@@ -141,15 +141,15 @@ bool _write_user_data_file(UserData& user_data, Platform& platform) {
     return true;
 }
 
-BoxFieldDefinitionsByType _load_user_box_field_definitions() {
-    UserData record = _read_user_data_file();
-    return _normalize_box_field_definitions_by_box_type(record.user_box_field_definitions, FIELD_SOURCE_USER);
+BoxFieldDefinitionsByType load_user_box_field_definitions() {
+    UserData record = read_user_data_file();
+    return normalize_box_field_definitions_by_box_type(record.user_box_field_definitions, FIELD_SOURCE_USER);
 }
 
-bool _save_user_box_field_definitions(const BoxFieldDefinitionsByType& definitions, Platform& platform) {
-    UserData record = _read_user_data_file();
+bool save_user_box_field_definitions(const BoxFieldDefinitionsByType& definitions, Platform& platform) {
+    UserData record = read_user_data_file();
     record.user_box_field_definitions = field_definitions_to_json(definitions);
-    return _write_user_data_file(record, platform);
+    return write_user_data_file(record, platform);
 }
 
 }  // namespace quom

@@ -23,7 +23,7 @@ struct UserData {
 
 // Never fails: a missing, unreadable or invalid file, or a member of the
 // wrong type, gives the defaults and one line on standard error.
-UserData _read_user_data_file();
+UserData read_user_data_file();
 
 // Re-reads the file, overwrites its keys with the record's and replaces the
 // file atomically through "<file>.tmp". Keys the file holds and the record
@@ -31,13 +31,13 @@ UserData _read_user_data_file();
 // included, which is then left as it is) the temporary file is removed, the
 // error box is shown through `platform`, the record is unchanged and the
 // result is false.
-bool _write_user_data_file(UserData& user_data, Platform& platform);
+bool write_user_data_file(UserData& user_data, Platform& platform);
 
 // The user definitions from the user data file, normalised with source "user".
-BoxFieldDefinitionsByType _load_user_box_field_definitions();
+BoxFieldDefinitionsByType load_user_box_field_definitions();
 
 // Read-modify-write of `user_box_field_definitions`; false when the file could
 // not be written (the error box has then been shown).
-bool _save_user_box_field_definitions(const BoxFieldDefinitionsByType& definitions, Platform& platform);
+bool save_user_box_field_definitions(const BoxFieldDefinitionsByType& definitions, Platform& platform);
 
 }  // namespace quom

@@ -9,8 +9,8 @@ namespace quom {
 
 // Redrawn from scratch on every motion step of a meander drag: two lines per
 // box and rhomb are cheap, and a cache would have to follow every edit.
-void ValueStreamTool::_show_meander_alignment_guides() {
-    _hide_meander_alignment_guides();
+void ValueStreamTool::show_meander_alignment_guides() {
+    hide_meander_alignment_guides();
     const double z = world.zoom_level;
     const double bottom = world.canvas_height_log * z - GRID_SIZE * z;
     if (bottom <= 0) return;
@@ -40,7 +40,7 @@ void ValueStreamTool::_show_meander_alignment_guides() {
     canvas.raise_tag("meander_alignment_guide");
 }
 
-void ValueStreamTool::_hide_meander_alignment_guides() {
+void ValueStreamTool::hide_meander_alignment_guides() {
     for (ItemId id : ui.meander_alignment_guide_ids)
         if (canvas.exists(id)) canvas.delete_item(id);
     ui.meander_alignment_guide_ids.clear();

@@ -5,7 +5,7 @@
 
 namespace quom {
 
-bool ValueStreamTool::_auto_create_boxconnector_for_new_box(BoxId box_id) {
+bool ValueStreamTool::auto_create_boxconnector_for_new_box(BoxId box_id) {
     const BoxData* box = model.find_box(box_id);
     const BoxView* shown = box ? views.box(BoxId{box->id}) : nullptr;
     if (!shown || !is_note(box_kind(box->type)) || shown->ports.empty()) return false;
@@ -17,9 +17,9 @@ bool ValueStreamTool::_auto_create_boxconnector_for_new_box(BoxId box_id) {
     const double offset = 4 * GRID_SIZE * z, margin = GRID_SIZE * z;
     const double start_x = std::max(margin, port_x - offset), start_y = std::max(margin, port_y - offset);
 
-    const ConnectorId line = _create_connector("boxconnector", start_x, start_y, port_x, port_y);
+    const ConnectorId line = create_connector("boxconnector", start_x, start_y, port_x, port_y);
     // Creation selected the end "end"; docking it selects the free start.
-    return connector_ui.connection_id == line && _connector_snap_selected_end_to_port(top_port);
+    return connector_ui.connection_id == line && connector_snap_selected_end_to_port(top_port);
 }
 
 }  // namespace quom

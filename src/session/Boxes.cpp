@@ -57,21 +57,21 @@ BoxId ValueStreamTool::build_rect_box(BoxId id, const std::string& box_type, dou
     return id;
 }
 
-void ValueStreamTool::_create_box(const std::string& box_type, double canvas_x, double canvas_y) {
+void ValueStreamTool::create_box(const std::string& box_type, double canvas_x, double canvas_y) {
     if (is_circlebox_type(box_type)) {
-        _create_circlebox(box_type, canvas_x, canvas_y);
+        create_circlebox(box_type, canvas_x, canvas_y);
         return;
     }
     const BoxId id{reg.next_box_id++};
-    const BoxId key = build_rect_box(id, box_type, _snap_to_grid(canvas_x), _snap_to_grid(canvas_y));
+    const BoxId key = build_rect_box(id, box_type, snap_to_grid(canvas_x), snap_to_grid(canvas_y));
     BoxData& box = *editor.box(key);
     box.field_values = placeholder_field_values(fields, box_type);
-    box.data = _build_legacy_data_from_field_values(fields, box_type, box.field_values);
+    box.data = build_legacy_data_from_field_values(fields, box_type, box.field_values);
     qCDebug(lcElements).noquote() << "Box erstellt:" << qs(box_type) << "(ID=" << raw(id) << ")";
 
-    _layout_box_fields(key);
-    _update_box_canvas_geometry(key);
-    if (is_note(box_kind(box_type))) _auto_create_boxconnector_for_new_box(key);
+    layout_box_fields(key);
+    update_box_canvas_geometry(key);
+    if (is_note(box_kind(box_type))) auto_create_boxconnector_for_new_box(key);
 }
 
 namespace {
@@ -125,7 +125,7 @@ double walk_box_fields(const FieldsState& fields, const BoxData& box, const Merg
 
 }  // namespace
 
-void ValueStreamTool::_layout_box_fields(BoxId box_id) {
+void ValueStreamTool::layout_box_fields(BoxId box_id) {
     const Canvas::Quiet quiet(canvas);  // reads only the texts it places
     BoxData* box = editor.box(box_id);
     BoxView* shown = box ? views.box(box_id) : nullptr;
@@ -147,7 +147,7 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
 
     // Read in place: the walk below changes neither the definitions nor the rules.
     const MergedFieldDefinitionList* listed = fields.box_field_definitions.get(box->type);
-    if (box->field_values.empty()) box->field_values = _build_field_values_from_legacy_data(fields, box->type, box->data);
+    if (box->field_values.empty()) box->field_values = build_field_values_from_legacy_data(fields, box->type, box->data);
     const double z = world.zoom_level;
     // Where the document puts them, whatever the texts: the ends docked on
     // them are put there too.
@@ -232,12 +232,12 @@ void ValueStreamTool::_layout_box_fields(BoxId box_id) {
     place_ports();
 }
 
-void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id, bool fields_laid_out) {
+void ValueStreamTool::update_box_canvas_geometry(BoxId box_id, bool fields_laid_out) {
     const DrawingElement drawing(*this, element_ref(box_id));
     const BoxData* box = model.find_box(box_id);
     if (!box) return;
     if (is_circlebox_type(box->type)) {
-        _update_circlebox_canvas_geometry(box_id);
+        update_circlebox_canvas_geometry(box_id);
         return;
     }
     const double z = world.zoom_level;
@@ -247,10 +247,10 @@ void ValueStreamTool::_update_box_canvas_geometry(BoxId box_id, bool fields_laid
     canvas.set_coords(shown->rect, {X, Y, X + box->log_width * z, Y + box->log_height * z});
     canvas.set_coords(shown->title, {X + static_cast<int>(10 * z), Y - static_cast<int>(15 * z)});
     canvas.set_font(shown->title, Font{"Segoe UI", small_text_size(z), false, true});
-    if (!fields_laid_out) _layout_box_fields(box_id);
-    _ensure_layering_order();
-    _rebuild_box_fixation_points(box_id);
-    _forget_stale_fixation_occupants("box", raw(box_id), &shown->fixation_cache);
+    if (!fields_laid_out) layout_box_fields(box_id);
+    ensure_layering_order();
+    rebuild_box_fixation_points(box_id);
+    forget_stale_fixation_occupants("box", raw(box_id), &shown->fixation_cache);
 }
 
 const BoxView* ValueStreamTool::box_view(BoxId id) const { return views.box(id); }

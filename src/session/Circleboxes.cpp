@@ -55,17 +55,17 @@ BoxId ValueStreamTool::build_circlebox(BoxId id, const std::string& type, double
     return id;
 }
 
-std::optional<BoxId> ValueStreamTool::_create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+std::optional<BoxId> ValueStreamTool::create_circlebox(const std::string& type, double canvas_x, double canvas_y) {
+    const double log_x = snap_to_grid(canvas_x), log_y = snap_to_grid(canvas_y);
     const CircleboxLook look = circlebox_look(type);
     const BoxId id{reg.next_box_id++};
     const BoxId key = build_circlebox(id, type, log_x, log_y, GRID_SIZE, look.fill, look.letter);
     qCDebug(lcElements).noquote() << "Kreis-Element erstellt:" << qs(type) << "(ID=" << raw(id) << ")";
-    _ensure_layering_order();
+    ensure_layering_order();
     return key;
 }
 
-void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
+void ValueStreamTool::update_circlebox_canvas_geometry(BoxId box_id) {
     const DrawingElement drawing(*this, element_ref(box_id));
     // A fixed marker stands on its point already: the editor keeps it there.
     const BoxData* b = model.find_box(box_id);
@@ -84,7 +84,7 @@ void ValueStreamTool::_update_circlebox_canvas_geometry(BoxId box_id) {
         const auto [px, py] = *port_position(*b, static_cast<int>(i));
         canvas.set_coords(v->ports[i], diamond(px * z, py * z, HANDLE_SIZE * z));
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
 }  // namespace quom

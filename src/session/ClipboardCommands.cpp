@@ -113,7 +113,7 @@ std::optional<Document> read_fragment(const Platform& platform, const std::strin
     }
     free_dangling_markers(state);
     Scratch scratch(platform);
-    if (!scratch.tool._load_state(state)) {
+    if (!scratch.tool.load_state(state)) {
         reason = scratch.platform.complaint().empty() ? "Der Inhalt ist beschädigt." : scratch.platform.complaint();
         // The reader speaks of a file; here the clipboard's content is meant.
         const std::string file_refused = "Die Datei kann nicht geöffnet werden.\n";
@@ -155,7 +155,7 @@ bool ValueStreamTool::copy_elements(const std::vector<ElementRef>& elements) {
     {
         // The pictures show the fragment alone, drawn as a diagram of its own.
         Scratch scratch(platform);
-        if (scratch.tool._load_state(ordered_json::parse(json))) {
+        if (scratch.tool.load_state(ordered_json::parse(json))) {
             std::string png = png_of(scratch.tool), error;
             if (!png.empty()) data.formats.emplace_back("image/png", std::move(png));
             const QByteArray svg = svg_export_bytes(scratch.tool, error);
@@ -182,7 +182,7 @@ void ValueStreamTool::cut_selection(std::optional<std::pair<double, double>> poi
     if (!copy_elements(elements)) return;
     std::vector<ElementKey> refs;
     for (const ElementRef& e : elements) refs.push_back({e.kind, e.id});
-    _connector_reset_state();
+    connector_reset_state();
     delete_elements(refs);
     forget_deleted_references();
 }
@@ -220,8 +220,8 @@ void ValueStreamTool::paste_clipboard(std::optional<std::pair<double, double>> p
     }
     const auto [dx, dy] = paste_offset(*fragment, at, paste_repeat.count, MAX_WORLD_SIZE);
 
-    _reset_armed_element_insert();
-    _connector_reset_state();
+    reset_armed_element_insert();
+    connector_reset_state();
     EditScope edit(*this, "Einfügen");
     const EditState now = edit_state();
     const NextIds next{.box = reg.next_box_id,
@@ -238,12 +238,12 @@ void ValueStreamTool::paste_clipboard(std::optional<std::pair<double, double>> p
     std::vector<ItemId> items;
     for (const ElementRef& e : pasted.pasted)
         if (const std::optional<ItemId> main = main_item_of(*this, ElementKey{e.kind, e.id}))
-            for (ItemId core : _get_element_core_items(*main)) items.push_back(core);
-    _set_selection(items);
+            for (ItemId core : get_element_core_items(*main)) items.push_back(core);
+    set_selection(items);
     qCDebug(lcElements).noquote() << "Eingefügt:" << pasted.pasted.size() << "Elemente";
 }
 
-void ValueStreamTool::_context_copy() {
+void ValueStreamTool::context_copy() {
     const std::optional<ElementKey> element = context_element();
     if (!element) return;
     std::vector<ElementRef> elements = to_element_refs(selected_elements());
@@ -252,19 +252,19 @@ void ValueStreamTool::_context_copy() {
     copy_elements(elements);
 }
 
-void ValueStreamTool::_context_cut() {
+void ValueStreamTool::context_cut() {
     const std::optional<ElementKey> element = context_element();
     if (!element) return;
     std::vector<ElementKey> refs = selected_elements();
     if (std::find(refs.begin(), refs.end(), *element) == refs.end()) refs = {*element};
     EditScope edit(*this, "Ausschneiden");
     if (!copy_elements(to_element_refs(refs))) return;
-    _connector_reset_state();
+    connector_reset_state();
     delete_elements(refs);
     forget_deleted_references();
-    _clear_context_elements();
+    clear_context_elements();
 }
 
-void ValueStreamTool::_context_paste() { paste_clipboard(context_canvas_point); }
+void ValueStreamTool::context_paste() { paste_clipboard(context_canvas_point); }
 
 }  // namespace quom

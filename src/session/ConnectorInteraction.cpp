@@ -20,13 +20,13 @@ bool has(const std::vector<std::string>& tags, const char* tag) {
 
 // --- lookups -------------------------------------------------------------------
 
-std::optional<ItemId> ValueStreamTool::_connector_get_dot_id(ConnectorId conn_id, ConnectorSide end) const {
+std::optional<ItemId> ValueStreamTool::connector_get_dot_id(ConnectorId conn_id, ConnectorSide end) const {
     const ConnectorView* v = connector_view(conn_id);
     if (!v) return std::nullopt;
     return end == ConnectorSide::Start ? v->start_dot : v->end_dot;
 }
 
-std::optional<ItemId> ValueStreamTool::_connector_get_end_port(ConnectorId conn_id, ConnectorSide end) const {
+std::optional<ItemId> ValueStreamTool::connector_get_end_port(ConnectorId conn_id, ConnectorSide end) const {
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return std::nullopt;
     const std::optional<PortRef>& port = end == ConnectorSide::Start ? c->start.port : c->end.port;
@@ -42,7 +42,7 @@ std::vector<ConnectorId> ValueStreamTool::selected_free_connectors() const {
     std::vector<ConnectorId> lines;
     std::set<ConnectorId> seen;
     for (ItemId selected : ui.selected_items)
-        for (ItemId core : _get_element_core_items(selected)) {
+        for (ItemId core : get_element_core_items(selected)) {
             const std::optional<ConnectorId> id = connector_of_item(core);
             const ConnectorData* c = id ? model.find_connector(*id) : nullptr;
             if (c && !c->start.port && !c->end.port && seen.insert(*id).second) lines.push_back(*id);
@@ -50,7 +50,7 @@ std::vector<ConnectorId> ValueStreamTool::selected_free_connectors() const {
     return lines;
 }
 
-std::optional<ConnectorSide> ValueStreamTool::_connector_resolve_end_from_tags(const std::vector<std::string>& tags) {
+std::optional<ConnectorSide> ValueStreamTool::connector_resolve_end_from_tags(const std::vector<std::string>& tags) {
     if (has(tags, "connection_start")) return ConnectorSide::Start;
     if (has(tags, "connection_end")) return ConnectorSide::End;
     return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<ConnectorSide> ValueStreamTool::_connector_resolve_end_from_tags(c
 
 // --- looks ---------------------------------------------------------------------
 
-void ValueStreamTool::_connector_paint_connection_active(ConnectorId conn_id) {
+void ValueStreamTool::connector_paint_connection_active(ConnectorId conn_id) {
     const ConnectorView* v = connector_view(conn_id);
     if (!v || !canvas.exists(v->mid_circle)) return;
     canvas.configure(v->mid_circle, [](ItemOptions& o) {
@@ -67,7 +67,7 @@ void ValueStreamTool::_connector_paint_connection_active(ConnectorId conn_id) {
     });
 }
 
-void ValueStreamTool::_connector_paint_connection_idle(ConnectorId conn_id) {
+void ValueStreamTool::connector_paint_connection_idle(ConnectorId conn_id) {
     const ConnectorView* v = connector_view(conn_id);
     if (!v || !canvas.exists(v->mid_circle)) return;
     canvas.configure(v->mid_circle, [](ItemOptions& o) {
@@ -76,10 +76,10 @@ void ValueStreamTool::_connector_paint_connection_idle(ConnectorId conn_id) {
     });
 }
 
-void ValueStreamTool::_connector_paint_dot_active(ConnectorId conn_id, ConnectorSide end) {
-    const auto dot = _connector_get_dot_id(conn_id, end);
+void ValueStreamTool::connector_paint_dot_active(ConnectorId conn_id, ConnectorSide end) {
+    const auto dot = connector_get_dot_id(conn_id, end);
     if (!dot || !canvas.exists(*dot)) return;
-    const bool docked = _connector_get_end_port(conn_id, end).has_value();
+    const bool docked = connector_get_end_port(conn_id, end).has_value();
     canvas.configure(*dot, [&](ItemOptions& o) {
         o.fill = docked ? COLOR_DOTS_GREEN : COLOR_DOTS_RED;
         o.outline = COLOR_DOTS_RED;
@@ -87,10 +87,10 @@ void ValueStreamTool::_connector_paint_dot_active(ConnectorId conn_id, Connector
     });
 }
 
-void ValueStreamTool::_connector_paint_dot_idle(ConnectorId conn_id, ConnectorSide end) {
-    const auto dot = _connector_get_dot_id(conn_id, end);
+void ValueStreamTool::connector_paint_dot_idle(ConnectorId conn_id, ConnectorSide end) {
+    const auto dot = connector_get_dot_id(conn_id, end);
     if (!dot || !canvas.exists(*dot)) return;
-    const char* colour = _connector_get_end_port(conn_id, end) ? COLOR_DOTS_GREEN : COLOR_PORTS;
+    const char* colour = connector_get_end_port(conn_id, end) ? COLOR_DOTS_GREEN : COLOR_PORTS;
     canvas.configure(*dot, [&](ItemOptions& o) {
         o.fill = colour;
         o.outline = colour;
@@ -100,20 +100,20 @@ void ValueStreamTool::_connector_paint_dot_idle(ConnectorId conn_id, ConnectorSi
 
 // --- state operations ----------------------------------------------------------
 
-void ValueStreamTool::_connector_reset_state() {
+void ValueStreamTool::connector_reset_state() {
     ConnectorUi& s = connector_ui;
     if (s.connection_id && model.contains(*s.connection_id)) {
-        _connector_paint_connection_idle(*s.connection_id);
-        if (s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
+        connector_paint_connection_idle(*s.connection_id);
+        if (s.selected_end) connector_paint_dot_idle(*s.connection_id, *s.selected_end);
     }
     s = ConnectorUi{};
 }
 
-void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, ConnectorActivation source) {
+void ValueStreamTool::connector_activate_connection(ConnectorId conn_id, ConnectorActivation source) {
     if (!model.contains(conn_id)) return;
     ConnectorUi& s = connector_ui;
-    if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
-    if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
+    if (s.connection_id && s.selected_end) connector_paint_dot_idle(*s.connection_id, *s.selected_end);
+    if (s.connection_id && *s.connection_id != conn_id) connector_paint_connection_idle(*s.connection_id);
     s.mode = ConnectorMode::ConnectorSelected;
     s.connection_id = conn_id;
     s.selected_end.reset();
@@ -121,16 +121,16 @@ void ValueStreamTool::_connector_activate_connection(ConnectorId conn_id, Connec
     s.pending_dot_press.reset();
     s.drag_origin.reset();
     s.dot_drag_active = false;
-    _connector_paint_connection_active(conn_id);
-    _ensure_layering_order();
+    connector_paint_connection_active(conn_id);
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_connector_select_end(ConnectorId conn_id, ConnectorSide end,
+void ValueStreamTool::connector_select_end(ConnectorId conn_id, ConnectorSide end,
                                             std::optional<ConnectorActivation> source) {
     if (!model.contains(conn_id)) return;
     ConnectorUi& s = connector_ui;
-    if (s.connection_id && s.selected_end) _connector_paint_dot_idle(*s.connection_id, *s.selected_end);
-    if (s.connection_id && *s.connection_id != conn_id) _connector_paint_connection_idle(*s.connection_id);
+    if (s.connection_id && s.selected_end) connector_paint_dot_idle(*s.connection_id, *s.selected_end);
+    if (s.connection_id && *s.connection_id != conn_id) connector_paint_connection_idle(*s.connection_id);
     s.mode = ConnectorMode::EndSelected;
     s.connection_id = conn_id;
     s.selected_end = end;
@@ -138,25 +138,25 @@ void ValueStreamTool::_connector_select_end(ConnectorId conn_id, ConnectorSide e
     s.pending_dot_press.reset();
     s.dot_drag_active = false;
     s.drag_origin.reset();
-    _connector_paint_connection_active(conn_id);
-    _connector_paint_dot_active(conn_id, end);
-    _ensure_layering_order();
+    connector_paint_connection_active(conn_id);
+    connector_paint_dot_active(conn_id, end);
+    ensure_layering_order();
     // The selected dot, the circle and the symbol stay visible above
     // whatever overlaps them until the next restoration of the order.
     const ConnectorView* v = connector_view(conn_id);
-    if (auto dot = _connector_get_dot_id(conn_id, end)) canvas.raise(*dot);
+    if (auto dot = connector_get_dot_id(conn_id, end)) canvas.raise(*dot);
     canvas.raise(v->mid_circle);
     if (v->symbol) canvas.raise(*v->symbol);
 }
 
-void ValueStreamTool::_connector_begin_pending_dot_press(double canvas_x, double canvas_y) {
+void ValueStreamTool::connector_begin_pending_dot_press(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) return;
     s.pending_dot_press = PendingDotPress{*s.connection_id, *s.selected_end, canvas_x, canvas_y,
-                                          _connector_get_end_port(*s.connection_id, *s.selected_end)};
+                                          connector_get_end_port(*s.connection_id, *s.selected_end)};
 }
 
-void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id) {
+void ValueStreamTool::connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id) {
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
     connector_ui.pending_mid_press =
@@ -165,7 +165,7 @@ void ValueStreamTool::_connector_begin_pending_mid_press(double canvas_x, double
     connector_ui.mid_drag_origin.reset();
 }
 
-bool ValueStreamTool::_connector_begin_mid_drag_from_pending() {
+bool ValueStreamTool::connector_begin_mid_drag_from_pending() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_mid_press) return false;
     const ConnectorData* c = model.find_connector(s.pending_mid_press->connector);
@@ -181,17 +181,17 @@ bool ValueStreamTool::_connector_begin_mid_drag_from_pending() {
     return true;
 }
 
-void ValueStreamTool::_connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y) {
+void ValueStreamTool::connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.dot_drag_active || !s.connection_id || !s.selected_end) return;
     if (!model.contains(*s.connection_id)) return;
     const double z = world.zoom_level == 0 ? 1 : world.zoom_level;
     editor.set_connector_end(*s.connection_id, *s.selected_end, canvas_x / z, canvas_y / z);
     redraw_moved();
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas_x, double canvas_y) {
+void ValueStreamTool::connector_move_dragged_connection_to_canvas(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.mid_drag_active || !s.mid_drag_origin) return;
     const PendingMidPress o = *s.mid_drag_origin;
@@ -201,10 +201,10 @@ void ValueStreamTool::_connector_move_dragged_connection_to_canvas(double canvas
     editor.set_points(element_ref(o.connector), o.start_log_x1 + dx, o.start_log_y1 + dy, o.start_log_x2 + dx,
                       o.start_log_y2 + dy);
     redraw_moved();
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_connector_finalize_pending_dot_click() {
+void ValueStreamTool::connector_finalize_pending_dot_click() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_dot_press) return;
     const PendingDotPress p = *s.pending_dot_press;
@@ -215,17 +215,17 @@ void ValueStreamTool::_connector_finalize_pending_dot_click() {
             for (const auto& pair : link->connections)
                 if (model.contains(pair.first)) ++alive;
         if (alive >= 2) {
-            _connector_cycle_port(*p.origin_port_id);
+            connector_cycle_port(*p.origin_port_id);
             return;
         }
     }
-    _connector_activate_connection(p.connector, ConnectorActivation::Dot);
-    _connector_select_end(p.connector, p.end, ConnectorActivation::Dot);
+    connector_activate_connection(p.connector, ConnectorActivation::Dot);
+    connector_select_end(p.connector, p.end, ConnectorActivation::Dot);
 }
 
 // --- hit test ------------------------------------------------------------------
 
-ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canvas_y) const {
+ConnectorHit ValueStreamTool::connector_build_hit(double canvas_x, double canvas_y) const {
     ConnectorHit hit;
     hit.canvas_x = canvas_x;
     hit.canvas_y = canvas_y;
@@ -242,11 +242,11 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
         if (!hit.top_item) hit.top_item = hit.items.back();
         hit.tags = canvas.tags(*hit.top_item);
     }
-    hit.nearest_port = _find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
+    hit.nearest_port = find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
     if (hit.nearest_port)
         if (const PortLink* link = docked_at(*hit.nearest_port)) hit.port_connections = link->connections;
     if (hit.top_item) hit.clicked_connector = connector_of_item(*hit.top_item);
-    hit.clicked_end = _connector_resolve_end_from_tags(hit.tags);
+    hit.clicked_end = connector_resolve_end_from_tags(hit.tags);
 
     if (has(hit.tags, "connection_dot")) hit.clicked_part = ConnectorPart::Dot;
     else if (has(hit.tags, "connection_mid") || has(hit.tags, "connection_circle")) hit.clicked_part = ConnectorPart::MidCircle;
@@ -273,16 +273,16 @@ ConnectorHit ValueStreamTool::_connector_build_hit(double canvas_x, double canva
 
 // --- the three entry points ----------------------------------------------------
 
-bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, double canvas_y) {
-    const ConnectorHit hit = _connector_build_hit(canvas_x, canvas_y);
+bool ValueStreamTool::process_connector_interaction_on_press(double canvas_x, double canvas_y) {
+    const ConnectorHit hit = connector_build_hit(canvas_x, canvas_y);
     ConnectorUi& s = connector_ui;
     const ConnectorPart part = hit.clicked_part;
     const bool dot = part == ConnectorPart::Dot && hit.clicked_connector && hit.clicked_end;
     const bool on_selected = hit.clicked_connector && s.connection_id && *hit.clicked_connector == *s.connection_id;
     auto grab_dot = [&] {
-        _connector_activate_connection(*hit.clicked_connector, ConnectorActivation::Dot);
-        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, ConnectorActivation::Dot);
-        _connector_begin_pending_dot_press(canvas_x, canvas_y);
+        connector_activate_connection(*hit.clicked_connector, ConnectorActivation::Dot);
+        connector_select_end(*hit.clicked_connector, *hit.clicked_end, ConnectorActivation::Dot);
+        connector_begin_pending_dot_press(canvas_x, canvas_y);
     };
     auto undocked = [&](ConnectorId line) {
         const ConnectorData* c = model.find_connector(line);
@@ -290,20 +290,20 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
     };
 
     if (s.mode == ConnectorMode::EndSelected && dot && on_selected) {
-        _connector_select_end(*hit.clicked_connector, *hit.clicked_end, ConnectorActivation::Dot);
-        _connector_begin_pending_dot_press(canvas_x, canvas_y);
+        connector_select_end(*hit.clicked_connector, *hit.clicked_end, ConnectorActivation::Dot);
+        connector_begin_pending_dot_press(canvas_x, canvas_y);
         return true;
     }
     if (part == ConnectorPart::Line || part == ConnectorPart::Symbol) return false;
 
     if (s.mode == ConnectorMode::Idle) {
         if (part == ConnectorPart::MidCircle && hit.clicked_connector) {
-            _connector_activate_connection(*hit.clicked_connector, ConnectorActivation::MidCircle);
-            _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
+            connector_activate_connection(*hit.clicked_connector, ConnectorActivation::MidCircle);
+            connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
             return true;
         }
         if (part == ConnectorPart::Port && hit.nearest_port && hit.port_connections.size() >= 2) {
-            _connector_cycle_port(*hit.nearest_port);
+            connector_cycle_port(*hit.nearest_port);
             return true;
         }
         if (dot) {
@@ -314,7 +314,7 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
     }
     if (s.mode == ConnectorMode::ConnectorSelected) {
         if (part == ConnectorPart::MidCircle && on_selected) {
-            if (undocked(*hit.clicked_connector)) _connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
+            if (undocked(*hit.clicked_connector)) connector_begin_pending_mid_press(canvas_x, canvas_y, *hit.clicked_connector);
             return true;
         }
         if (dot) {
@@ -322,7 +322,7 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
             return true;
         }
         if (part == ConnectorPart::Port) return true;
-        _connector_reset_state();
+        connector_reset_state();
         return false;
     }
     // end_selected; the selected connector's own dots were handled above.
@@ -333,49 +333,49 @@ bool ValueStreamTool::_process_connector_interaction_on_press(double canvas_x, d
     if (part == ConnectorPart::Port && hit.nearest_port) {
         const ItemId port = *hit.nearest_port;
         const bool own_port = s.connection_id && s.selected_end &&
-                              _connector_get_end_port(*s.connection_id, *s.selected_end) == port;
-        if (own_port && hit.port_connections.size() >= 2) _connector_cycle_port(port);
-        else _connector_snap_selected_end_to_port(port);
+                              connector_get_end_port(*s.connection_id, *s.selected_end) == port;
+        if (own_port && hit.port_connections.size() >= 2) connector_cycle_port(port);
+        else connector_snap_selected_end_to_port(port);
         return true;
     }
     if (part == ConnectorPart::MidCircle && on_selected) {
         const ConnectorId line = *hit.clicked_connector;
-        _connector_activate_connection(line, ConnectorActivation::MidCircle);
-        if (undocked(line)) _connector_begin_pending_mid_press(canvas_x, canvas_y, line);
+        connector_activate_connection(line, ConnectorActivation::MidCircle);
+        if (undocked(line)) connector_begin_pending_mid_press(canvas_x, canvas_y, line);
         return true;
     }
-    _connector_reset_state();
+    connector_reset_state();
     return false;
 }
 
-bool ValueStreamTool::_process_connector_interaction_on_motion(double canvas_x, double canvas_y) {
+bool ValueStreamTool::process_connector_interaction_on_motion(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (s.pending_dot_press) {
         const double d = std::hypot(canvas_x - s.pending_dot_press->press_x, canvas_y - s.pending_dot_press->press_y);
         if (d >= ui.connector_drag_threshold) {
-            if (_connector_begin_dot_drag_from_pending()) _connector_move_dragged_end_to_canvas(canvas_x, canvas_y);
+            if (connector_begin_dot_drag_from_pending()) connector_move_dragged_end_to_canvas(canvas_x, canvas_y);
             return true;
         }
     }
     if (s.dot_drag_active) {
-        _connector_move_dragged_end_to_canvas(canvas_x, canvas_y);
+        connector_move_dragged_end_to_canvas(canvas_x, canvas_y);
         return true;
     }
     if (s.pending_mid_press) {
         if (std::fabs(canvas_x - s.pending_mid_press->press_canvas_x) >= 20 ||
             std::fabs(canvas_y - s.pending_mid_press->press_canvas_y) >= 20) {
-            if (_connector_begin_mid_drag_from_pending()) _connector_move_dragged_connection_to_canvas(canvas_x, canvas_y);
+            if (connector_begin_mid_drag_from_pending()) connector_move_dragged_connection_to_canvas(canvas_x, canvas_y);
             return true;
         }
     }
     if (s.mid_drag_active) {
-        _connector_move_dragged_connection_to_canvas(canvas_x, canvas_y);
+        connector_move_dragged_connection_to_canvas(canvas_x, canvas_y);
         return true;
     }
     return false;
 }
 
-bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x, double canvas_y) {
+bool ValueStreamTool::process_connector_interaction_on_release(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (s.mid_drag_active) {
         if (s.mid_drag_origin) {
@@ -387,20 +387,20 @@ bool ValueStreamTool::_process_connector_interaction_on_release(double canvas_x,
         }
         s.mid_drag_active = false;
         s.mid_drag_origin.reset();
-        _connector_reset_state();
+        connector_reset_state();
         return true;
     }
-    if (s.dot_drag_active) return _connector_finish_dot_drag(canvas_x, canvas_y);
+    if (s.dot_drag_active) return connector_finish_dot_drag(canvas_x, canvas_y);
     if (s.pending_mid_press) {
         const ConnectorId line = s.pending_mid_press->connector;
         s.pending_mid_press.reset();
         if (model.contains(line)) {
-            _connector_activate_connection(line, ConnectorActivation::MidCircle);
+            connector_activate_connection(line, ConnectorActivation::MidCircle);
             return true;
         }
     }
     if (s.pending_dot_press) {
-        _connector_finalize_pending_dot_click();
+        connector_finalize_pending_dot_click();
         return true;
     }
     return false;

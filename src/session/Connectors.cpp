@@ -96,11 +96,11 @@ void ValueStreamTool::redraw_connectors_sharing(const PortRef& port, ConnectorId
     redraw_moved();
 }
 
-ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
+ConnectorId ValueStreamTool::create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1,
                                        double canvas_x2, double canvas_y2, bool place_now) {
     const double z = world.zoom_level;
-    const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
-    const double lx2 = _snap_to_grid(canvas_x2), ly2 = _snap_to_grid(canvas_y2);
+    const double lx1 = snap_to_grid(canvas_x1), ly1 = snap_to_grid(canvas_y1);
+    const double lx2 = snap_to_grid(canvas_x2), ly2 = snap_to_grid(canvas_y2);
     const double x1 = lx1 * z, y1 = ly1 * z, x2 = lx2 * z, y2 = ly2 * z;
     const ConnectorStyle style = connector_style(conn_type);
     const int id = reg.next_conn_id++;
@@ -169,20 +169,20 @@ ConnectorId ValueStreamTool::_create_connector(const std::string& conn_type, dou
 
     // A file's connectors are placed together once all are read and docked.
     if (place_now) {
-        _update_arrowhead(line);
-        _update_connector_canvas_geometry(line);
+        update_arrowhead(line);
+        update_connector_canvas_geometry(line);
     }
 
     // Ready for the user: the end is selected and a drag that follows this
     // press moves it.
-    _connector_activate_connection(line, ConnectorActivation::NewConnection);
-    _connector_select_end(line, ConnectorSide::End, ConnectorActivation::NewConnection);
-    _connector_begin_pending_dot_press(x2, y2);
-    _ensure_layering_order();
+    connector_activate_connection(line, ConnectorActivation::NewConnection);
+    connector_select_end(line, ConnectorSide::End, ConnectorActivation::NewConnection);
+    connector_begin_pending_dot_press(x2, y2);
+    ensure_layering_order();
     return line;
 }
 
-void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
+void ValueStreamTool::update_connector_canvas_geometry(ConnectorId conn_id) {
     const DrawingElement drawing(*this, element_ref(conn_id));
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c) return;
@@ -256,13 +256,13 @@ void ValueStreamTool::_update_connector_canvas_geometry(ConnectorId conn_id) {
             const auto [px, py] = *flow_port_position(placed.mx, placed.my, i);
             canvas.set_coords(v->conn_ports[static_cast<std::size_t>(i)], diamond(px * z, py * z, r));
         }
-    if (v->arrow) _update_arrowhead(conn_id);
-    _ensure_layering_order();
-    _rebuild_connection_fixation_points(conn_id);
-    _forget_stale_fixation_occupants("connection", raw(conn_id), &v->fixation_cache);
+    if (v->arrow) update_arrowhead(conn_id);
+    ensure_layering_order();
+    rebuild_connection_fixation_points(conn_id);
+    forget_stale_fixation_occupants("connection", raw(conn_id), &v->fixation_cache);
 }
 
-void ValueStreamTool::_update_arrowhead(ConnectorId conn_id) {
+void ValueStreamTool::update_arrowhead(ConnectorId conn_id) {
     const ConnectorView* v = views.connector(conn_id);
     if (!v || !v->arrow) return;
     const std::vector<double> p = canvas.coords(v->line);
@@ -288,13 +288,13 @@ void ValueStreamTool::redraw_moved() {
         for (const ElementRef& e : editor.take_moved()) {
             switch (e.kind) {
             case ElementKind::Box:
-                if (model.contains(BoxId{e.id})) _update_box_canvas_geometry(BoxId{e.id});
+                if (model.contains(BoxId{e.id})) update_box_canvas_geometry(BoxId{e.id});
                 break;
             case ElementKind::Rhomb:
-                if (model.contains(ElementKind::Rhomb, e.id)) _update_rhomb_canvas_geometry(e.id);
+                if (model.contains(ElementKind::Rhomb, e.id)) update_rhomb_canvas_geometry(e.id);
                 break;
             case ElementKind::Connection:
-                if (model.contains(ConnectorId{e.id})) _update_or_hold_connector(ConnectorId{e.id});
+                if (model.contains(ConnectorId{e.id})) update_or_hold_connector(ConnectorId{e.id});
                 break;
             default: break;
             }
@@ -302,7 +302,7 @@ void ValueStreamTool::redraw_moved() {
     }
 }
 
-void ValueStreamTool::_reconnect_all_connections_to_ports() {
+void ValueStreamTool::reconnect_all_connections_to_ports() {
     editor.follow_everything();
     // Every docked connector is drawn anew (its ports moved with the zoom or
     // the world), and whatever followed.
@@ -310,19 +310,19 @@ void ValueStreamTool::_reconnect_all_connections_to_ports() {
     for (const auto& [port, link] : reg.port_links.docked())
         for (const auto& [line, end] : link->connections) docked.push_back(line);
     for (ConnectorId line : docked)
-        if (model.contains(line)) _update_or_hold_connector(line);
+        if (model.contains(line)) update_or_hold_connector(line);
     redraw_moved();
 }
 
-void ValueStreamTool::_hold_connector_drawing() {
+void ValueStreamTool::hold_connector_drawing() {
     if (!held_connectors) held_connectors.emplace();
 }
 
-void ValueStreamTool::_update_or_hold_connector(ConnectorId conn_id) {
+void ValueStreamTool::update_or_hold_connector(ConnectorId conn_id) {
     ConnectorView* v = connector_view(conn_id);
     if (!v) return;
     if (!held_connectors) {
-        _update_connector_canvas_geometry(conn_id);
+        update_connector_canvas_geometry(conn_id);
         return;
     }
     if (!v->drawing_held) {
@@ -331,13 +331,13 @@ void ValueStreamTool::_update_or_hold_connector(ConnectorId conn_id) {
     }
 }
 
-void ValueStreamTool::_draw_held_connectors() {
+void ValueStreamTool::draw_held_connectors() {
     if (!held_connectors) return;
     std::vector<ConnectorId> held = std::move(*held_connectors);
     held_connectors.reset();
     for (ConnectorId line : held)
         if (const ConnectorView* v = connector_view(line); v && v->drawing_held)
-            _update_connector_canvas_geometry(line);
+            update_connector_canvas_geometry(line);
 }
 
 const ConnectorView* ValueStreamTool::connector_view(ConnectorId id) const { return views.connector(id); }

@@ -49,31 +49,31 @@ std::string switched_symbol_key(const std::string& key) {
 const std::vector<ContextMenuDef>& context_menus() {
     static const std::vector<ContextMenuDef> menus = {
         {"box_menu",
-         {{"Kästchen duplizieren", &Tool::_box_copy},
-          {"Text löschen", &Tool::_box_clear_text},
+         {{"Kästchen duplizieren", &Tool::box_copy},
+          {"Text löschen", &Tool::box_clear_text},
           {},
-          {"Kästchen löschen", &Tool::_box_delete}}},
+          {"Kästchen löschen", &Tool::box_delete}}},
         {"circlebox_menu",
-         {{"Marker/Knotenpunkt duplizieren", &Tool::_circlebox_copy},
+         {{"Marker/Knotenpunkt duplizieren", &Tool::circlebox_copy},
           {},
-          {"Marker/Knotenpunkt löschen", &Tool::_box_delete}}},
-        {"rhomb_menu", {{"Raute duplizieren", &Tool::_rhomb_copy}, {}, {"Raute löschen", &Tool::_rhomb_delete}}},
+          {"Marker/Knotenpunkt löschen", &Tool::box_delete}}},
+        {"rhomb_menu", {{"Raute duplizieren", &Tool::rhomb_copy}, {}, {"Raute löschen", &Tool::rhomb_delete}}},
         {"conn_menu",
-         {{"Texte bearbeiten …", &Tool::_conn_edit_texts},
-          {"Verbinder duplizieren", &Tool::_conn_copy},
-          {"Push/Pull wechseln", &Tool::_change_push_pull},
-          {"Verbinder abdocken", &Tool::_conn_detach_placeholder},
+         {{"Texte bearbeiten …", &Tool::conn_edit_texts},
+          {"Verbinder duplizieren", &Tool::conn_copy},
+          {"Push/Pull wechseln", &Tool::change_push_pull},
+          {"Verbinder abdocken", &Tool::conn_detach_placeholder},
           {},
-          {"Verbinder löschen", &Tool::_conn_delete}}},
-        {"frame_menu", {{"Rahmen duplizieren", &Tool::_frame_copy}, {}, {"Rahmen löschen", &Tool::_frame_delete}}},
+          {"Verbinder löschen", &Tool::conn_delete}}},
+        {"frame_menu", {{"Rahmen duplizieren", &Tool::frame_copy}, {}, {"Rahmen löschen", &Tool::frame_delete}}},
         {"swimlane_menu",
-         {{"Swimlane duplizieren", &Tool::_swimlane_copy}, {}, {"Swimlane löschen", &Tool::_swimlane_delete}}},
+         {{"Swimlane duplizieren", &Tool::swimlane_copy}, {}, {"Swimlane löschen", &Tool::swimlane_delete}}},
         {"meander_menu",
-         {{"Meanderbogen duplizieren", &Tool::_meander_copy}, {}, {"Meanderbogen löschen", &Tool::_meander_delete}}},
+         {{"Meanderbogen duplizieren", &Tool::meander_copy}, {}, {"Meanderbogen löschen", &Tool::meander_delete}}},
         {"meander_sum_menu",
-         {{"Meander-Summenkästchen duplizieren", &Tool::_meander_sum_copy},
+         {{"Meander-Summenkästchen duplizieren", &Tool::meander_sum_copy},
           {},
-          {"Meander-Summenkästchen löschen", &Tool::_meander_sum_delete}}},
+          {"Meander-Summenkästchen löschen", &Tool::meander_sum_delete}}},
     };
     return menus;
 }
@@ -114,49 +114,49 @@ std::optional<ElementKey> ValueStreamTool::element_of_item(ItemId item) const {
     return std::nullopt;
 }
 
-void ValueStreamTool::_clear_context_elements() {
-    ui._context_box.reset();
-    ui._context_rhomb_id.reset();
-    ui._context_connector.reset();
-    ui._context_frame_id.reset();
-    ui._context_swimlane_id.reset();
-    ui._context_meander_sum_id.reset();
-    ui._context_meander_id.reset();
+void ValueStreamTool::clear_context_elements() {
+    ui.context_box.reset();
+    ui.context_rhomb_id.reset();
+    ui.context_connector.reset();
+    ui.context_frame_id.reset();
+    ui.context_swimlane_id.reset();
+    ui.context_meander_sum_id.reset();
+    ui.context_meander_id.reset();
 }
 
-void ValueStreamTool::_set_context_element(const ElementKey& element) {
-    _clear_context_elements();
+void ValueStreamTool::set_context_element(const ElementKey& element) {
+    clear_context_elements();
     const auto key = static_cast<ItemId>(element.key);
     switch (element.kind) {
-    case ElementKind::Box: ui._context_box = BoxId{key}; break;
-    case ElementKind::Rhomb: ui._context_rhomb_id = key; break;
-    case ElementKind::Connection: ui._context_connector = ConnectorId{key}; break;
-    case ElementKind::Frame: ui._context_frame_id = FrameId{key}; break;
-    case ElementKind::Swimlane: ui._context_swimlane_id = SwimlaneId{key}; break;
-    case ElementKind::MeanderSum: ui._context_meander_sum_id = key; break;
-    case ElementKind::Meander: ui._context_meander_id = key; break;
+    case ElementKind::Box: ui.context_box = BoxId{key}; break;
+    case ElementKind::Rhomb: ui.context_rhomb_id = key; break;
+    case ElementKind::Connection: ui.context_connector = ConnectorId{key}; break;
+    case ElementKind::Frame: ui.context_frame_id = FrameId{key}; break;
+    case ElementKind::Swimlane: ui.context_swimlane_id = SwimlaneId{key}; break;
+    case ElementKind::MeanderSum: ui.context_meander_sum_id = key; break;
+    case ElementKind::Meander: ui.context_meander_id = key; break;
     }
 }
 
 std::optional<ElementKey> ValueStreamTool::context_element() const {
-    if (ui._context_box && model.contains(*ui._context_box))
-        return ElementKey{ElementKind::Box, raw(*ui._context_box)};
-    if (ui._context_rhomb_id && model.contains(ElementKind::Rhomb, *ui._context_rhomb_id))
-        return ElementKey{ElementKind::Rhomb, *ui._context_rhomb_id};
-    if (ui._context_connector && model.contains(*ui._context_connector))
-        return ElementKey{ElementKind::Connection, raw(*ui._context_connector)};
-    if (ui._context_frame_id && model.contains(*ui._context_frame_id))
-        return ElementKey{ElementKind::Frame, raw(*ui._context_frame_id)};
-    if (ui._context_swimlane_id && model.contains(*ui._context_swimlane_id))
-        return ElementKey{ElementKind::Swimlane, raw(*ui._context_swimlane_id)};
-    if (ui._context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id))
-        return ElementKey{ElementKind::MeanderSum, *ui._context_meander_sum_id};
-    if (ui._context_meander_id && model.contains(ElementKind::Meander, *ui._context_meander_id))
-        return ElementKey{ElementKind::Meander, *ui._context_meander_id};
+    if (ui.context_box && model.contains(*ui.context_box))
+        return ElementKey{ElementKind::Box, raw(*ui.context_box)};
+    if (ui.context_rhomb_id && model.contains(ElementKind::Rhomb, *ui.context_rhomb_id))
+        return ElementKey{ElementKind::Rhomb, *ui.context_rhomb_id};
+    if (ui.context_connector && model.contains(*ui.context_connector))
+        return ElementKey{ElementKind::Connection, raw(*ui.context_connector)};
+    if (ui.context_frame_id && model.contains(*ui.context_frame_id))
+        return ElementKey{ElementKind::Frame, raw(*ui.context_frame_id)};
+    if (ui.context_swimlane_id && model.contains(*ui.context_swimlane_id))
+        return ElementKey{ElementKind::Swimlane, raw(*ui.context_swimlane_id)};
+    if (ui.context_meander_sum_id && model.contains(ElementKind::MeanderSum, *ui.context_meander_sum_id))
+        return ElementKey{ElementKind::MeanderSum, *ui.context_meander_sum_id};
+    if (ui.context_meander_id && model.contains(ElementKind::Meander, *ui.context_meander_id))
+        return ElementKey{ElementKind::Meander, *ui.context_meander_id};
     return std::nullopt;
 }
 
-std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
+std::optional<std::string> ValueStreamTool::open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
                                                                   double screen_y) {
     const double r = SNAP_PICK_RADIUS;
     context_canvas_point = {canvas_x, canvas_y};  // where "Einfügen" places
@@ -164,12 +164,12 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
     const std::optional<ElementKey> element = pick.empty() ? std::nullopt : element_of_item(pick.back());
     if (!element) {
         // Empty drawing area: the menu that only pastes.
-        _clear_context_elements();
+        clear_context_elements();
         if (hooks.popup_context_menu) hooks.popup_context_menu(CANVAS_MENU_NAME, screen_x, screen_y);
         return CANVAS_MENU_NAME;
     }
-    _set_context_element(*element);
-    ui._context_screen = {screen_x, screen_y};
+    set_context_element(*element);
+    ui.context_screen = {screen_x, screen_y};
     std::string menu;
     switch (element->kind) {
     case ElementKind::Box:
@@ -188,34 +188,34 @@ std::optional<std::string> ValueStreamTool::_open_context_menu_at(double canvas_
 
 // --- box and connector commands ------------------------------------------------
 
-void ValueStreamTool::_box_clear_text() {
-    if (!ui._context_box) return;
-    const BoxId rect = *ui._context_box;
+void ValueStreamTool::box_clear_text() {
+    if (!ui.context_box) return;
+    const BoxId rect = *ui.context_box;
     BoxData* box = editor.box(rect);
     if (!box) return;
-    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    const MergedFieldDefinitionList defs = get_box_field_definitions(fields, box->type);
     if (defs.empty()) return;
     for (const auto& def : defs) {
         box->data.insert_or_assign(def.field_name, "???");
         box->field_values.insert_or_assign(def.field_id, "???");
     }
     // The height follows the fields, so ports, docked ends and fixed markers move.
-    _layout_box_fields(rect);
-    _update_box_canvas_geometry(rect);
+    layout_box_fields(rect);
+    update_box_canvas_geometry(rect);
     redraw_moved();
-    _refresh_search_after_geometry_update();
+    refresh_search_after_geometry_update();
 }
 
-void ValueStreamTool::_conn_edit_texts() {
-    if (!ui._context_connector || !model.contains(*ui._context_connector)) return;
+void ValueStreamTool::conn_edit_texts() {
+    if (!ui.context_connector || !model.contains(*ui.context_connector)) return;
     // Beside the menu, as a double click opens it beside the pointer.
-    _edit_connection_labels(*ui._context_connector, ui._context_screen.first + 25, ui._context_screen.second);
-    _ensure_layering_order();
+    edit_connection_labels(*ui.context_connector, ui.context_screen.first + 25, ui.context_screen.second);
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_change_push_pull() {
-    if (!ui._context_connector) return;
-    const ConnectorId line = *ui._context_connector;
+void ValueStreamTool::change_push_pull() {
+    if (!ui.context_connector) return;
+    const ConnectorId line = *ui.context_connector;
     ConnectorData* c = editor.connector(line);
     if (!c || !is_flow_type(c->type)) return;
     static const std::pair<const char*, const char*> switches[] = {{"pushmaterialconnector", "pullmaterialconnector"},
@@ -234,25 +234,25 @@ void ValueStreamTool::_change_push_pull() {
     for (const std::string& t :
          {std::string("connection"), "conn_" + std::to_string(raw(line)), std::string("connection_line"), next})
         canvas.add_tag(shape, t);
-    _update_connector_canvas_geometry(line);
+    update_connector_canvas_geometry(line);
 }
 
-void ValueStreamTool::_conn_detach_placeholder() {
-    if (!ui._context_connector) return;
-    const ConnectorId line = *ui._context_connector;
+void ValueStreamTool::conn_detach_placeholder() {
+    if (!ui.context_connector) return;
+    const ConnectorId line = *ui.context_connector;
     if (!model.contains(line)) return;
-    for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) connector_unregister_end_from_port(line, end, connector_get_end_port(line, end));
     // A detached connector is no longer the active one of the state machine.
     if (connector_ui.connection_id == line) connector_ui = ConnectorUi{};
-    _connector_paint_connection_idle(line);
+    connector_paint_connection_idle(line);
     for (ItemId dot : {connector_view(line)->start_dot, connector_view(line)->end_dot})
         canvas.configure(dot, [](ItemOptions& o) {
             o.fill = COLOR_DOTS_BLACK;
             o.outline = COLOR_DOTS_BLACK;
             o.width = 1;
         });
-    _connector_clear_end_port_fields(line, ConnectorSide::Start);
-    _connector_clear_end_port_fields(line, ConnectorSide::End);
+    connector_clear_end_port_fields(line, ConnectorSide::Start);
+    connector_clear_end_port_fields(line, ConnectorSide::End);
 }
 
 }  // namespace quom

@@ -35,14 +35,14 @@ ValueStreamTool::DrawingElement::DrawingElement(ValueStreamTool& tool, ElementRe
         tool.deferred.just_drawn.push_back(element);
 }
 
-void ValueStreamTool::_end_deferred_redraw() {
+void ValueStreamTool::end_deferred_redraw() {
     deferred.levels.clear();
     deferred.drawn.clear();
     deferred.just_drawn.clear();
     canvas.set_out_of_date(false);
 }
 
-void ValueStreamTool::_defer_redraw_after_zoom(double old_level) {
+void ValueStreamTool::defer_redraw_after_zoom(double old_level) {
     if (std::find(deferred.levels.begin(), deferred.levels.end(), old_level) == deferred.levels.end())
         deferred.levels.push_back(old_level);
     deferred.drawn.clear();
@@ -50,32 +50,32 @@ void ValueStreamTool::_defer_redraw_after_zoom(double old_level) {
     canvas.set_out_of_date(true);
 }
 
-void ValueStreamTool::_bring_view_up_to_date() {
+void ValueStreamTool::bring_view_up_to_date() {
     canvas.bring_area_up_to_date(Rect{canvas.view_x(), canvas.view_y(), canvas.view_x() + canvas.viewport_width(),
                                       canvas.view_y() + canvas.viewport_height()});
 }
 
-void ValueStreamTool::_draw_element_again(const ElementRef& e) {
+void ValueStreamTool::draw_element_again(const ElementRef& e) {
     switch (e.kind) {
-    case ElementKind::Box: _update_box_canvas_geometry(BoxId{e.id}); break;
-    case ElementKind::Rhomb: _update_rhomb_canvas_geometry(e.id); break;
-    case ElementKind::Connection: _update_or_hold_connector(ConnectorId{e.id}); break;
-    case ElementKind::Frame: _update_frame_canvas_geometry(FrameId{e.id}); break;
-    case ElementKind::Swimlane: _update_swimlane_canvas_geometry(SwimlaneId{e.id}); break;
-    case ElementKind::Meander: _update_meander_canvas_geometry(e.id); break;
-    case ElementKind::MeanderSum: _update_meander_sum_canvas_geometry(e.id); break;
+    case ElementKind::Box: update_box_canvas_geometry(BoxId{e.id}); break;
+    case ElementKind::Rhomb: update_rhomb_canvas_geometry(e.id); break;
+    case ElementKind::Connection: update_or_hold_connector(ConnectorId{e.id}); break;
+    case ElementKind::Frame: update_frame_canvas_geometry(FrameId{e.id}); break;
+    case ElementKind::Swimlane: update_swimlane_canvas_geometry(SwimlaneId{e.id}); break;
+    case ElementKind::Meander: update_meander_canvas_geometry(e.id); break;
+    case ElementKind::MeanderSum: update_meander_sum_canvas_geometry(e.id); break;
     }
 }
 
-void ValueStreamTool::_bring_up_to_date(const Rect* area) {
+void ValueStreamTool::bring_up_to_date(const Rect* area) {
     if (!canvas.out_of_date()) return;
     const Canvas::Quiet quiet(canvas);
     deferred.just_drawn.clear();
     auto undrawn = [this](ElementKind kind, int id) { return !deferred.drawn.count(ElementRef{kind, id}); };
     if (!area) {
         // The full redraw of a zoom step, finished.
-        _redraw_elements_not_drawn();
-        _end_deferred_redraw();
+        redraw_elements_not_drawn();
+        end_deferred_redraw();
         // Most items moved: the index is rebuilt here rather than in the
         // next input's hit test or paint.
         canvas.settle();
@@ -101,14 +101,14 @@ void ValueStreamTool::_bring_up_to_date(const Rect* area) {
         return std::pair(draw_order(a.kind), a.id) < std::pair(draw_order(b.kind), b.id);
     });
     todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
-    _hold_connector_drawing();
+    hold_connector_drawing();
     for (const ElementRef& e : todo)
-        if (undrawn(e.kind, e.id)) _draw_element_again(e);
-    _draw_held_connectors();
+        if (undrawn(e.kind, e.id)) draw_element_again(e);
+    draw_held_connectors();
     // Drawing a box may have given it its height (its texts' at 100 %):
     // what the editor moved with it is drawn too.
     redraw_moved();
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
 }  // namespace quom

@@ -53,21 +53,21 @@ void ValueStreamTool::delete_markers_fixed_to(const std::string& target_type, lo
     // In a fixed order, whatever the hash order.
     std::sort(markers.begin(), markers.end());
     for (BoxId rect : markers) {
-        ui._context_box = rect;
-        _box_delete();
+        ui.context_box = rect;
+        box_delete();
     }
 }
 
 void ValueStreamTool::undock_connector_end(ConnectorId conn_id, ConnectorSide end) {
-    const std::optional<ItemId> port = _connector_get_end_port(conn_id, end);
-    _connector_clear_end_port_fields(conn_id, end);
-    if (auto dot = _connector_get_dot_id(conn_id, end))
+    const std::optional<ItemId> port = connector_get_end_port(conn_id, end);
+    connector_clear_end_port_fields(conn_id, end);
+    if (auto dot = connector_get_dot_id(conn_id, end))
         canvas.configure(*dot, [](ItemOptions& o) {
             o.fill = COLOR_DOTS_BLACK;
             o.outline = COLOR_DOTS_BLACK;
             o.width = 1;
         });
-    _connector_unregister_end_from_port(conn_id, end, port);
+    connector_unregister_end_from_port(conn_id, end, port);
 }
 
 void ValueStreamTool::undock_all_at_port(ItemId port_id) {
@@ -78,25 +78,25 @@ void ValueStreamTool::undock_all_at_port(ItemId port_id) {
     const std::vector<std::pair<ConnectorId, std::string>> docked = link->second.connections;
     for (const auto& [line, end] : docked) {
         // Only ends that really sit here; a stale list entry just goes.
-        if (_connector_get_end_port(line, side_named(end)) == port_id) undock_connector_end(line, side_named(end));
+        if (connector_get_end_port(line, side_named(end)) == port_id) undock_connector_end(line, side_named(end));
         else std::erase(link->second.connections, std::pair<ConnectorId, std::string>{line, end});
     }
-    _connector_paint_port_idle_if_unused(port_id);
+    connector_paint_port_idle_if_unused(port_id);
 }
 
-void ValueStreamTool::_box_delete() {
-    if (!ui._context_box) return;
-    const BoxId rect = *ui._context_box;
+void ValueStreamTool::box_delete() {
+    if (!ui.context_box) return;
+    const BoxId rect = *ui.context_box;
     const BoxData* box = model.find_box(rect);
     if (!box || editor.removing(element_ref(rect))) return;
     const int id = raw(rect);
     const bool rect_box = !is_circlebox_type(box->type);
     if (rect_box) {
         delete_markers_fixed_to("box", id);
-        ui._context_box = rect;
+        ui.context_box = rect;
     }
-    if (_is_fixatable_marker_circlebox(rect)) release_marker_fixation(rect);
-    if (rect_box) _remove_fixation_points_for_target("box", id);
+    if (is_fixatable_marker_circlebox(rect)) release_marker_fixation(rect);
+    if (rect_box) remove_fixation_points_for_target("box", id);
 
     box = model.find_box(rect);
     if (!box || editor.removing(element_ref(rect))) return;
@@ -112,9 +112,9 @@ void ValueStreamTool::_box_delete() {
     forget_deleted_references();
 }
 
-void ValueStreamTool::_rhomb_delete() {
-    if (!ui._context_rhomb_id) return;
-    const int id = *ui._context_rhomb_id;
+void ValueStreamTool::rhomb_delete() {
+    if (!ui.context_rhomb_id) return;
+    const int id = *ui.context_rhomb_id;
     auto gone = [&] { return !model.contains(ElementKind::Rhomb, id) || editor.removing({ElementKind::Rhomb, id}); };
     if (gone()) return;
     delete_markers_fixed_to("rhomb", id);
@@ -123,26 +123,26 @@ void ValueStreamTool::_rhomb_delete() {
         undock_all_at_port(port);
         if (const std::optional<PortRef> ref = views.port_of(port)) reg.port_links.erase(*ref);
     }
-    _remove_fixation_points_for_target("rhomb", id);
+    remove_fixation_points_for_target("rhomb", id);
     if (const std::optional<RhombView> v = views.remove_rhomb(id))
         for (ItemId item : v->items())
             if (item) canvas.delete_item(item);
     canvas.delete_tag("rhomb_" + std::to_string(id));
     editor.remove(ElementKind::Rhomb, id);
-    ui._context_rhomb_id.reset();
+    ui.context_rhomb_id.reset();
     qCDebug(lcElements) << "Raute gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
 
-void ValueStreamTool::_conn_delete() {
-    if (!ui._context_connector) return;
-    const ConnectorId line = *ui._context_connector;
+void ValueStreamTool::conn_delete() {
+    if (!ui.context_connector) return;
+    const ConnectorId line = *ui.context_connector;
     if (!model.contains(line) || editor.removing(element_ref(line))) return;
     delete_markers_fixed_to("connection", raw(line));
     ConnectorData* c = editor.removing(element_ref(line)) ? nullptr : editor.connector(line);
     if (!c) return;
 
-    for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) _connector_unregister_end_from_port(line, end, _connector_get_end_port(line, end));
+    for (ConnectorSide end : {ConnectorSide::Start, ConnectorSide::End}) connector_unregister_end_from_port(line, end, connector_get_end_port(line, end));
     c->start.port.reset();
     c->end.port.reset();
     // Ends of other connectors docked on this one's own ports (material
@@ -156,7 +156,7 @@ void ValueStreamTool::_conn_delete() {
         std::erase_if(link->second.connections, [&](const auto& entry) { return entry.first == line; });
         undock_all_at_port(port);
     }
-    _remove_fixation_points_for_target("connection", raw(line));
+    remove_fixation_points_for_target("connection", raw(line));
 
     const int id = raw(line);
     for (int i = 0; i < static_cast<int>(v->conn_ports.size()); ++i) reg.port_links.erase({element_ref(line), i});
@@ -164,14 +164,14 @@ void ValueStreamTool::_conn_delete() {
         for (ItemId item : shown->items()) canvas.delete_item(item);
     canvas.delete_tag("conn_" + std::to_string(id));
     editor.remove(line);
-    ui._context_connector.reset();
+    ui.context_connector.reset();
     qCDebug(lcElements) << "Verbinder gelöscht (ID=" << id << ")";
     forget_deleted_references();
 }
 
-void ValueStreamTool::_frame_delete() {
-    if (!ui._context_frame_id) return;
-    const FrameId id = *ui._context_frame_id;
+void ValueStreamTool::frame_delete() {
+    if (!ui.context_frame_id) return;
+    const FrameId id = *ui.context_frame_id;
     if (!model.contains(id) || editor.removing(element_ref(id))) return;
     if (const std::optional<FrameView> v = views.remove_frame(id)) {
         for (ItemId item : {v->rect, v->label_box, v->text}) canvas.delete_item(item);
@@ -179,25 +179,25 @@ void ValueStreamTool::_frame_delete() {
     }
     canvas.delete_tag("frame_" + std::to_string(raw(id)));
     editor.remove(id);
-    ui._context_frame_id.reset();
+    ui.context_frame_id.reset();
     forget_deleted_references();
 }
 
-void ValueStreamTool::_swimlane_delete() {
-    if (!ui._context_swimlane_id) return;
-    const SwimlaneId id = *ui._context_swimlane_id;
+void ValueStreamTool::swimlane_delete() {
+    if (!ui.context_swimlane_id) return;
+    const SwimlaneId id = *ui.context_swimlane_id;
     if (!model.contains(id) || editor.removing(element_ref(id))) return;
     if (const std::optional<SwimlaneView> v = views.remove_swimlane(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("swimlane_" + std::to_string(raw(id)));
     editor.remove(id);
-    ui._context_swimlane_id.reset();
+    ui.context_swimlane_id.reset();
     forget_deleted_references();
 }
 
-void ValueStreamTool::_meander_delete() {
-    if (!ui._context_meander_id) return;
-    const int id = *ui._context_meander_id;
+void ValueStreamTool::meander_delete() {
+    if (!ui.context_meander_id) return;
+    const int id = *ui.context_meander_id;
     if (!model.contains(ElementKind::Meander, id) || editor.removing({ElementKind::Meander, id})) return;
     if (const std::optional<MeanderView> v = views.remove_meander(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
@@ -206,22 +206,22 @@ void ValueStreamTool::_meander_delete() {
     // leaves every sum's lists, so no sum can still count its time (inside a
     // batch the record stays until the batch ends).
     editor.remove(ElementKind::Meander, id);
-    _remove_meander_from_all_meander_sum_references(id);
-    ui._context_meander_id.reset();
+    remove_meander_from_all_meander_sum_references(id);
+    ui.context_meander_id.reset();
     forget_deleted_references();
 }
 
-void ValueStreamTool::_meander_sum_delete() {
-    if (!ui._context_meander_sum_id) return;
-    const int id = *ui._context_meander_sum_id;
+void ValueStreamTool::meander_sum_delete() {
+    if (!ui.context_meander_sum_id) return;
+    const int id = *ui.context_meander_sum_id;
     if (!model.contains(ElementKind::MeanderSum, id) || editor.removing({ElementKind::MeanderSum, id})) return;
     if (const std::optional<MeanderSumView> v = views.remove_meander_sum(id))
         for (ItemId item : v->items()) canvas.delete_item(item);
     canvas.delete_tag("meander_sum_" + std::to_string(id));
     editor.remove(ElementKind::MeanderSum, id);
-    ui._context_meander_sum_id.reset();
+    ui.context_meander_sum_id.reset();
     // An open sum window of this box would otherwise write into nothing.
-    _on_meander_sum_deleted(id);
+    on_meander_sum_deleted(id);
     forget_deleted_references();
 }
 
@@ -232,15 +232,15 @@ void ValueStreamTool::forget_deleted_references() {
     auto drop_if = [](auto& field, bool gone) {
         if (field && gone) field.reset();
     };
-    if (ui._context_box) drop_if(ui._context_box, !model.contains(*ui._context_box));
-    if (ui._context_rhomb_id) drop_if(ui._context_rhomb_id, !model.contains(ElementKind::Rhomb, *ui._context_rhomb_id));
-    if (ui._context_connector)
-        drop_if(ui._context_connector, !model.contains(*ui._context_connector));
-    if (ui._context_frame_id) drop_if(ui._context_frame_id, !model.contains(*ui._context_frame_id));
-    if (ui._context_swimlane_id) drop_if(ui._context_swimlane_id, !model.contains(*ui._context_swimlane_id));
-    if (ui._context_meander_sum_id)
-        drop_if(ui._context_meander_sum_id, !model.contains(ElementKind::MeanderSum, *ui._context_meander_sum_id));
-    if (ui._context_meander_id) drop_if(ui._context_meander_id, !model.contains(ElementKind::Meander, *ui._context_meander_id));
+    if (ui.context_box) drop_if(ui.context_box, !model.contains(*ui.context_box));
+    if (ui.context_rhomb_id) drop_if(ui.context_rhomb_id, !model.contains(ElementKind::Rhomb, *ui.context_rhomb_id));
+    if (ui.context_connector)
+        drop_if(ui.context_connector, !model.contains(*ui.context_connector));
+    if (ui.context_frame_id) drop_if(ui.context_frame_id, !model.contains(*ui.context_frame_id));
+    if (ui.context_swimlane_id) drop_if(ui.context_swimlane_id, !model.contains(*ui.context_swimlane_id));
+    if (ui.context_meander_sum_id)
+        drop_if(ui.context_meander_sum_id, !model.contains(ElementKind::MeanderSum, *ui.context_meander_sum_id));
+    if (ui.context_meander_id) drop_if(ui.context_meander_id, !model.contains(ElementKind::Meander, *ui.context_meander_id));
 
     // The connector state machine must never act on a connector or port that is gone.
     ConnectorUi& s = connector_ui;
@@ -277,18 +277,18 @@ void ValueStreamTool::forget_deleted_references() {
 void ValueStreamTool::delete_element(const ElementKey& element) {
     if (!element_exists(model, editor, element)) return;
     const auto saved = context_element();
-    _set_context_element(element);
+    set_context_element(element);
     switch (element.kind) {
-    case ElementKind::Box: _box_delete(); break;
-    case ElementKind::Rhomb: _rhomb_delete(); break;
-    case ElementKind::Connection: _conn_delete(); break;
-    case ElementKind::Frame: _frame_delete(); break;
-    case ElementKind::Swimlane: _swimlane_delete(); break;
-    case ElementKind::MeanderSum: _meander_sum_delete(); break;
-    case ElementKind::Meander: _meander_delete(); break;
+    case ElementKind::Box: box_delete(); break;
+    case ElementKind::Rhomb: rhomb_delete(); break;
+    case ElementKind::Connection: conn_delete(); break;
+    case ElementKind::Frame: frame_delete(); break;
+    case ElementKind::Swimlane: swimlane_delete(); break;
+    case ElementKind::MeanderSum: meander_sum_delete(); break;
+    case ElementKind::Meander: meander_delete(); break;
     }
-    if (saved && element_exists(model, editor, *saved)) _set_context_element(*saved);
-    else _clear_context_elements();
+    if (saved && element_exists(model, editor, *saved)) set_context_element(*saved);
+    else clear_context_elements();
 }
 
 void ValueStreamTool::delete_selection() {
@@ -301,7 +301,7 @@ void ValueStreamTool::delete_selection() {
         const ElementKey conn{ElementKind::Connection, static_cast<long long>(*connector_ui.connection_id)};
         if (std::find(elements.begin(), elements.end(), conn) == elements.end()) elements.push_back(conn);
     }
-    _connector_reset_state();
+    connector_reset_state();
     delete_elements(elements);
     forget_deleted_references();
 }

@@ -18,7 +18,7 @@ const PortLink* ValueStreamTool::docked_at(ItemId port) const {
     return link == links.end() ? nullptr : &link->second;
 }
 
-std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, double radius) const {
+std::optional<ItemId> ValueStreamTool::find_nearest_port(double x, double y, double radius) const {
     std::optional<ItemId> best;
     double best_distance = std::numeric_limits<double>::infinity();
     for (ItemId id : canvas.find_overlapping(x - radius, y - radius, x + radius, y + radius)) {
@@ -36,19 +36,19 @@ std::optional<ItemId> ValueStreamTool::_find_nearest_port(double x, double y, do
     return best;
 }
 
-bool ValueStreamTool::_connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const {
+bool ValueStreamTool::connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const {
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c || !port_id) return false;
     const std::vector<ItemId>& own = views.connector(ConnectorId{c->id})->conn_ports;
     if (std::find(own.begin(), own.end(), *port_id) != own.end()) return false;
     if (connector_ui.selected_end) {
-        const auto other = _connector_get_end_port(conn_id, other_side(*connector_ui.selected_end));
+        const auto other = connector_get_end_port(conn_id, other_side(*connector_ui.selected_end));
         if (other == port_id) return false;
     }
     return true;
 }
 
-void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
+void ValueStreamTool::connector_register_end_at_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
     const std::optional<PortRef> port = views.port_of(port_id);
     if (!port) return;
     keep_port_for_cancel(*port);
@@ -61,7 +61,7 @@ void ValueStreamTool::_connector_register_end_at_port(ConnectorId conn_id, Conne
     }
 }
 
-void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, ConnectorSide end,
+void ValueStreamTool::connector_unregister_end_from_port(ConnectorId conn_id, ConnectorSide end,
                                                           std::optional<ItemId> port_id) {
     const std::optional<PortRef> port = port_id ? views.port_of(*port_id) : std::nullopt;
     if (!port) return;
@@ -70,21 +70,21 @@ void ValueStreamTool::_connector_unregister_end_from_port(ConnectorId conn_id, C
     if (link == reg.port_links.end()) return;
     const std::size_t was = link->second.connections.size();
     std::erase(link->second.connections, std::pair<ConnectorId, std::string>{conn_id, connector_side_name(end)});
-    if (link->second.connections.empty()) _connector_paint_port_idle_if_unused(*port_id);
+    if (link->second.connections.empty()) connector_paint_port_idle_if_unused(*port_id);
     else if (link->second.connections.size() != was) redraw_connectors_sharing(*port, conn_id);
 }
 
 std::pair<std::optional<int>, std::optional<int>>
-ValueStreamTool::_connector_find_box_and_port_index_for_port(ItemId port_id) const {
+ValueStreamTool::connector_find_box_and_port_index_for_port(ItemId port_id) const {
     const std::optional<PortRef> port = views.port_of(port_id);
     if (!port || port->owner.kind != ElementKind::Box) return {std::nullopt, std::nullopt};
     return {port->owner.id, port->index};
 }
 
-void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
+void ValueStreamTool::connector_set_end_port_fields(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
     ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
-    const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
+    const auto [box_id, index] = connector_find_box_and_port_index_for_port(port_id);
     if (end == ConnectorSide::Start) {
         c->start.port = views.port_of(port_id);
         c->start_box_id = box_id;
@@ -96,7 +96,7 @@ void ValueStreamTool::_connector_set_end_port_fields(ConnectorId conn_id, Connec
     }
 }
 
-void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, ConnectorSide end) {
+void ValueStreamTool::connector_clear_end_port_fields(ConnectorId conn_id, ConnectorSide end) {
     ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
     if (end == ConnectorSide::Start) {
@@ -110,7 +110,7 @@ void ValueStreamTool::_connector_clear_end_port_fields(ConnectorId conn_id, Conn
     }
 }
 
-void ValueStreamTool::_connector_paint_port_used(ItemId port_id) {
+void ValueStreamTool::connector_paint_port_used(ItemId port_id) {
     if (!canvas.exists(port_id)) return;
     canvas.configure(port_id, [](ItemOptions& o) {
         o.fill = COLOR_DOTS_GREEN;
@@ -118,7 +118,7 @@ void ValueStreamTool::_connector_paint_port_used(ItemId port_id) {
     });
 }
 
-void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
+void ValueStreamTool::connector_paint_port_idle_if_unused(ItemId port_id) {
     if (const PortLink* link = docked_at(port_id); link && !link->connections.empty()) return;
     if (!canvas.exists(port_id)) return;
     canvas.configure(port_id, [](ItemOptions& o) {
@@ -127,13 +127,13 @@ void ValueStreamTool::_connector_paint_port_idle_if_unused(ItemId port_id) {
     });
 }
 
-void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
+void ValueStreamTool::move_connection_end_to_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id) {
     ConnectorData* c = editor.connector(conn_id);
     if (!c) return;
     const std::optional<PortRef> port = views.port_of(port_id);
     const auto centre = port ? port_position_of(*port) : std::nullopt;
     if (!centre) return;
-    const auto [box_id, index] = _connector_find_box_and_port_index_for_port(port_id);
+    const auto [box_id, index] = connector_find_box_and_port_index_for_port(port_id);
     ItemId dot = 0;
     editor.set_connector_end(conn_id, end, centre->first, centre->second);
     if (end == ConnectorSide::Start) {
@@ -160,41 +160,41 @@ void ValueStreamTool::_move_connection_end_to_port(ConnectorId conn_id, Connecto
     redraw_moved();
 }
 
-bool ValueStreamTool::_connector_snap_selected_end_to_port(ItemId port_id) {
+bool ValueStreamTool::connector_snap_selected_end_to_port(ItemId port_id) {
     ConnectorUi& s = connector_ui;
     if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) return false;
     const ConnectorId line = *s.connection_id;
     const ConnectorSide end = *s.selected_end;
-    if (!_connector_is_valid_drop_port(line, port_id)) return false;
+    if (!connector_is_valid_drop_port(line, port_id)) return false;
 
-    const auto old_port = _connector_get_end_port(line, end);
+    const auto old_port = connector_get_end_port(line, end);
     if (old_port && *old_port != port_id) {
-        _connector_unregister_end_from_port(line, end, old_port);
-        _connector_clear_end_port_fields(line, end);
+        connector_unregister_end_from_port(line, end, old_port);
+        connector_clear_end_port_fields(line, end);
     }
-    _connector_register_end_at_port(line, end, port_id);
-    _connector_set_end_port_fields(line, end, port_id);
-    _move_connection_end_to_port(line, end, port_id);
+    connector_register_end_at_port(line, end, port_id);
+    connector_set_end_port_fields(line, end, port_id);
+    move_connection_end_to_port(line, end, port_id);
 
-    if (auto dot = _connector_get_dot_id(line, end); dot && canvas.exists(*dot))
+    if (auto dot = connector_get_dot_id(line, end); dot && canvas.exists(*dot))
         canvas.configure(*dot, [](ItemOptions& o) {
             o.fill = COLOR_DOTS_GREEN;
             o.outline = COLOR_DOTS_GREEN;
             o.width = 1;
         });
-    _connector_paint_port_used(port_id);
+    connector_paint_port_used(port_id);
 
     s.pending_dot_press.reset();
     s.dot_drag_active = false;
     s.drag_origin.reset();
     // The other end, while free, is next: a click on a port docks it too.
     const ConnectorSide other = other_side(end);
-    if (!_connector_get_end_port(line, other)) _connector_select_end(line, other, ConnectorActivation::Dot);
-    else _connector_reset_state();
+    if (!connector_get_end_port(line, other)) connector_select_end(line, other, ConnectorActivation::Dot);
+    else connector_reset_state();
     return true;
 }
 
-bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
+bool ValueStreamTool::connector_begin_dot_drag_from_pending() {
     ConnectorUi& s = connector_ui;
     if (!s.pending_dot_press) return false;
     const PendingDotPress p = *s.pending_dot_press;
@@ -206,16 +206,16 @@ bool ValueStreamTool::_connector_begin_dot_drag_from_pending() {
     const bool start = p.end == ConnectorSide::Start;
     s.drag_origin = DotDragOrigin{p.connector, p.end, p.origin_port_id, start ? c->start.log_x : c->end.log_x,
                                   start ? c->start.log_y : c->end.log_y};
-    if (const auto port = _connector_get_end_port(p.connector, p.end)) {
-        _connector_unregister_end_from_port(p.connector, p.end, port);
-        _connector_clear_end_port_fields(p.connector, p.end);
+    if (const auto port = connector_get_end_port(p.connector, p.end)) {
+        connector_unregister_end_from_port(p.connector, p.end, port);
+        connector_clear_end_port_fields(p.connector, p.end);
     }
     s.dot_drag_active = true;
     s.pending_dot_press.reset();
     return true;
 }
 
-bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_y) {
+bool ValueStreamTool::connector_finish_dot_drag(double canvas_x, double canvas_y) {
     ConnectorUi& s = connector_ui;
     if (!s.dot_drag_active) return false;
     if (!s.connection_id || !s.selected_end || !model.contains(*s.connection_id)) {
@@ -225,32 +225,32 @@ bool ValueStreamTool::_connector_finish_dot_drag(double canvas_x, double canvas_
     }
     const ConnectorId line = *s.connection_id;
     const ConnectorSide end = *s.selected_end;
-    const auto port = _find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
-    if (_connector_is_valid_drop_port(line, port)) {
+    const auto port = find_nearest_port(canvas_x, canvas_y, SNAP_PICK_RADIUS);
+    if (connector_is_valid_drop_port(line, port)) {
         s.dot_drag_active = false;
-        return _connector_snap_selected_end_to_port(*port);
+        return connector_snap_selected_end_to_port(*port);
     }
 
     // A free end is never left where it was dropped: back to its old port or
     // its old position.
     if (s.drag_origin && s.drag_origin->old_port_id) {
         const ItemId old_port = *s.drag_origin->old_port_id;
-        _connector_register_end_at_port(line, end, old_port);
-        _connector_set_end_port_fields(line, end, old_port);
-        _move_connection_end_to_port(line, end, old_port);
-        _connector_paint_port_used(old_port);
+        connector_register_end_at_port(line, end, old_port);
+        connector_set_end_port_fields(line, end, old_port);
+        move_connection_end_to_port(line, end, old_port);
+        connector_paint_port_used(old_port);
     } else if (s.drag_origin) {
         editor.set_connector_end(line, end, s.drag_origin->old_log_x, s.drag_origin->old_log_y);
         redraw_moved();
     }
     s.dot_drag_active = false;
     s.drag_origin.reset();
-    _connector_select_end(line, end, ConnectorActivation::Dot);
-    _ensure_layering_order();
+    connector_select_end(line, end, ConnectorActivation::Dot);
+    ensure_layering_order();
     return true;
 }
 
-void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
+void ValueStreamTool::connector_cycle_port(ItemId port_id) {
     const PortLink* link = docked_at(port_id);
     if (!link) return;
     std::vector<std::pair<ConnectorId, std::string>> alive;
@@ -273,8 +273,8 @@ void ValueStreamTool::_connector_cycle_port(ItemId port_id) {
     // A negative remainder cannot happen: cycle_index is at least -1.
 
     const auto [line, end] = alive[static_cast<std::size_t>(next)];
-    _connector_activate_connection(line, ConnectorActivation::PortCycle);
-    _connector_select_end(line, side_named(end), ConnectorActivation::PortCycle);
+    connector_activate_connection(line, ConnectorActivation::PortCycle);
+    connector_select_end(line, side_named(end), ConnectorActivation::PortCycle);
     s.cycle_port_id = port_id;
     s.cycle_index = next;
 }

@@ -12,9 +12,9 @@
 // start as free elements beside their source.
 namespace quom {
 
-void ValueStreamTool::_box_copy() {
-    if (!ui._context_box) return;
-    const BoxData* found = model.find_box(*ui._context_box);
+void ValueStreamTool::box_copy() {
+    if (!ui.context_box) return;
+    const BoxData* found = model.find_box(*ui.context_box);
     if (!found || is_circlebox_type(found->type)) return;
     const BoxData source = *found;
 
@@ -29,18 +29,18 @@ void ValueStreamTool::_box_copy() {
     copy.field_values = source.field_values;
     qCDebug(lcElements).noquote() << "Kästchen dupliziert:" << qs(source.type) << "(ID=" << raw(id) << ")";
 
-    _layout_box_fields(rect);
-    _update_box_canvas_geometry(rect);
-    _ensure_layering_order();
+    layout_box_fields(rect);
+    update_box_canvas_geometry(rect);
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_circlebox_copy() {
-    if (!ui._context_box) return;
-    const BoxData* source = model.find_box(*ui._context_box);
+void ValueStreamTool::circlebox_copy() {
+    if (!ui.context_box) return;
+    const BoxData* source = model.find_box(*ui.context_box);
     if (!source || !is_circlebox_type(source->type)) return;
     const double z = world.zoom_level;
     const std::string type = source->type;
-    const auto rect = _create_circlebox(type, (source->log_x + 20) * z, (source->log_y + 20) * z);
+    const auto rect = create_circlebox(type, (source->log_x + 20) * z, (source->log_y + 20) * z);
     if (BoxData* copy = rect ? editor.box(*rect) : nullptr) {
         copy->is_marker_fixated = false;
         copy->fixated_target_type.reset();
@@ -50,38 +50,38 @@ void ValueStreamTool::_circlebox_copy() {
         for (int i = 0; i < static_cast<int>(views.box(BoxId{copy->id})->ports.size()); ++i)
             if (auto link = reg.port_links.find({element_ref(BoxId{copy->id}), i}); link != reg.port_links.end())
                 link->second.connections.clear();
-        _update_box_canvas_geometry(*rect);
+        update_box_canvas_geometry(*rect);
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_rhomb_copy() {
-    if (!ui._context_rhomb_id) return;
-    const RhombData* found = model.find_rhomb(*ui._context_rhomb_id);
+void ValueStreamTool::rhomb_copy() {
+    if (!ui.context_rhomb_id) return;
+    const RhombData* found = model.find_rhomb(*ui.context_rhomb_id);
     if (!found) return;
     const RhombData source = *found;
     const double z = world.zoom_level;
-    const int id = _create_rhomb(source.dict_rhomb_type, (source.dict_rhomb_log_x + 20) * z,
+    const int id = create_rhomb(source.dict_rhomb_type, (source.dict_rhomb_log_x + 20) * z,
                                  (source.dict_rhomb_log_y + 20) * z);
     RhombData* copy = editor.rhomb(id);
     if (!copy) return;
     if (!source.dict_rhomb_symbol_key.empty()) copy->dict_rhomb_symbol_key = source.dict_rhomb_symbol_key;
     set_shown_text(copy->dict_rhomb_label_text, views.rhomb(id)->label, source.dict_rhomb_label_text);
-    _update_rhomb_canvas_geometry(id);
-    _ensure_layering_order();
+    update_rhomb_canvas_geometry(id);
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_conn_copy() {
-    if (!ui._context_connector) return;
-    const ConnectorData* found = model.find_connector(*ui._context_connector);
+void ValueStreamTool::conn_copy() {
+    if (!ui.context_connector) return;
+    const ConnectorData* found = model.find_connector(*ui.context_connector);
     if (!found) return;
     const ConnectorData source = *found;
     const double z = world.zoom_level;
-    const ConnectorId id = _create_connector(source.type, (source.start.log_x + 20) * z, (source.start.log_y + 20) * z,
+    const ConnectorId id = create_connector(source.type, (source.start.log_x + 20) * z, (source.start.log_y + 20) * z,
                                      (source.end.log_x + 20) * z, (source.end.log_y + 20) * z);
     // Creating selects the new end for the next click on a port; a copy is
     // not being drawn, so nothing may dock it by surprise.
-    _connector_reset_state();
+    connector_reset_state();
     ConnectorData* copy = editor.connector(id);
     if (!copy) return;
     if (!source.symbol_key.empty()) copy->symbol_key = source.symbol_key;
@@ -93,17 +93,17 @@ void ValueStreamTool::_conn_copy() {
     if (shown.haeufigkeit_label) set_shown_text(copy->haeufigkeit_text, shown.haeufigkeit_label, source.haeufigkeit_text);
     copy->start.port.reset();
     copy->end.port.reset();
-    _update_connector_canvas_geometry(id);
-    _ensure_layering_order();
+    update_connector_canvas_geometry(id);
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_frame_copy() {
-    if (!ui._context_frame_id) return;
-    const FrameData* found = model.find_frame(*ui._context_frame_id);
+void ValueStreamTool::frame_copy() {
+    if (!ui.context_frame_id) return;
+    const FrameData* found = model.find_frame(*ui.context_frame_id);
     if (!found) return;
     const FrameData source = *found;
     const double z = world.zoom_level;
-    _create_frame((source.log_x + 20) * z, (source.log_y + 20) * z);
+    create_frame((source.log_x + 20) * z, (source.log_y + 20) * z);
     const FrameData* newest = nullptr;
     for (const auto& f : model.frames)
         if (!newest || f.id > newest->id) newest = &f;
@@ -112,18 +112,18 @@ void ValueStreamTool::_frame_copy() {
     const FrameId id = typed_id(*copy);
     editor.set_rect(element_ref(id), copy->log_x, copy->log_y, source.log_width, source.log_height);
     set_shown_text(copy->title, views.frame(id)->text, source.title);
-    _update_frame_canvas_geometry(id);
-    _ensure_layering_order();
+    update_frame_canvas_geometry(id);
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_swimlane_copy() {
-    if (!ui._context_swimlane_id) return;
-    const SwimlaneData* found = model.find_swimlane(*ui._context_swimlane_id);
+void ValueStreamTool::swimlane_copy() {
+    if (!ui.context_swimlane_id) return;
+    const SwimlaneData* found = model.find_swimlane(*ui.context_swimlane_id);
     if (!found) return;
     const std::string text = found->dict_swimlane_text.empty() ? "Swimlane Fachbereich ABC" : found->dict_swimlane_text;
     const double height = found->dict_swimlane_log_height;
     const double z = world.zoom_level;
-    const SwimlaneId id = _create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
+    const SwimlaneId id = create_swimlane(20 * z, (found->dict_swimlane_log_y + 40) * z);
     SwimlaneData* copy = editor.swimlane(id);
     SwimlaneView* v = views.swimlane(id);
     if (!copy || !v) return;
@@ -140,19 +140,19 @@ void ValueStreamTool::_swimlane_copy() {
     canvas.set_coords(v->topline, {x1, y1, x1 + (world.canvas_width_log - 40) * z, y1});
     const double h = HANDLE_SIZE * z, mid = (x1 + x2) / 2;
     canvas.set_coords(v->handle, {mid - h, y2 - h, mid + h, y2 + h});
-    v->shown_image = _create_vertical_textimage(text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w, y2 - y1);
+    v->shown_image = create_vertical_textimage(text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w, y2 - y1);
     canvas.set_image(v->text_image, v->shown_image);
     canvas.set_coords(v->text_image, {mid, (y1 + y2) / 2});
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_meander_copy() {
-    if (!ui._context_meander_id) return;
-    const MeanderData* found = model.find_meander(*ui._context_meander_id);
+void ValueStreamTool::meander_copy() {
+    if (!ui.context_meander_id) return;
+    const MeanderData* found = model.find_meander(*ui.context_meander_id);
     if (!found) return;
     const MeanderData source = *found;
     const double z = world.zoom_level;
-    const int id = _create_meander(source.dict_meander_type, (source.dict_meander_log_x1 + 40) * z,
+    const int id = create_meander(source.dict_meander_type, (source.dict_meander_log_x1 + 40) * z,
                                    (source.dict_meander_log_y1 + 40) * z);
     MeanderData* copy = editor.meander(id);
     if (!copy) return;
@@ -161,14 +161,14 @@ void ValueStreamTool::_meander_copy() {
                       source.dict_meander_log_x2 + 40, source.dict_meander_log_y2 + 40);
     const MeanderView& v = *views.meander(id);
     set_shown_text(copy->dict_meander_text, v.text, source.dict_meander_text);
-    _update_meander_canvas_geometry(id);
+    update_meander_canvas_geometry(id);
     canvas.raise(v.handle_start);
     canvas.raise(v.handle_end);
 }
 
-void ValueStreamTool::_meander_sum_copy() {
-    if (!ui._context_meander_sum_id) return;
-    const MeanderSumData* found = model.find_meander_sum(*ui._context_meander_sum_id);
+void ValueStreamTool::meander_sum_copy() {
+    if (!ui.context_meander_sum_id) return;
+    const MeanderSumData* found = model.find_meander_sum(*ui.context_meander_sum_id);
     if (!found) return;
     const MeanderSumData source = *found;
     const char* const names[] = {"left_top", "left_bottom", "mid", "right_top", "right_bottom"};
@@ -176,7 +176,7 @@ void ValueStreamTool::_meander_sum_copy() {
     for (const char* name : names) texts.push_back(meander_sum_field_text(source.id, name));
 
     const double z = world.zoom_level;
-    const int id = _create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
+    const int id = create_meander_sum((source.log_x + 20) * z, (source.log_y + 20) * z);
     MeanderSumData* copy = editor.meander_sum(id);
     if (!copy) return;
     editor.set_rect({ElementKind::MeanderSum, id}, copy->log_x, copy->log_y, source.log_width, source.log_height);
@@ -191,17 +191,17 @@ void ValueStreamTool::_meander_sum_copy() {
     set_shown_text(copy->title, views.meander_sum(copy->id)->title, source.title);
     for (std::size_t i = 0; i < std::size(names); ++i) set_meander_sum_field(*copy, names[i], texts[i]);
 
-    _update_meander_sum_canvas_geometry(id);
-    _recalculate_meander_sum_auto_value(id, "auto_top");
-    _recalculate_meander_sum_auto_value(id, "auto_bottom");
-    _refresh_meander_sum_display_fields(id);
+    update_meander_sum_canvas_geometry(id);
+    recalculate_meander_sum_auto_value(id, "auto_top");
+    recalculate_meander_sum_auto_value(id, "auto_bottom");
+    refresh_meander_sum_display_fields(id);
 }
 
 // --- one element, the selection ---------------------------------------------------
 
 std::optional<ElementKey> ValueStreamTool::duplicate_element(const ElementKey& element) {
     const auto saved = context_element();
-    _set_context_element(element);
+    set_context_element(element);
     const auto key = static_cast<ItemId>(element.key);
     // Every copy lands at the end of its kind's list.
     auto newest = [](const auto& elements, std::size_t before) -> std::optional<long long> {
@@ -214,50 +214,50 @@ std::optional<ElementKey> ValueStreamTool::duplicate_element(const ElementKey& e
         const BoxData* b = model.find_box(BoxId{key});
         if (!b) break;
         const std::size_t before = model.boxes.size();
-        if (is_circlebox_type(b->type)) _circlebox_copy();
-        else _box_copy();
+        if (is_circlebox_type(b->type)) circlebox_copy();
+        else box_copy();
         made = newest(model.boxes, before);
         break;
     }
     case ElementKind::Rhomb: {
         const std::size_t before = model.rhombs.size();
-        _rhomb_copy();
+        rhomb_copy();
         made = newest(model.rhombs, before);
         break;
     }
     case ElementKind::Connection: {
         const std::size_t before = model.connectors.size();
-        _conn_copy();
+        conn_copy();
         made = newest(model.connectors, before);
         break;
     }
     case ElementKind::Frame: {
         const std::size_t before = model.frames.size();
-        _frame_copy();
+        frame_copy();
         made = newest(model.frames, before);
         break;
     }
     case ElementKind::Swimlane: {
         const std::size_t before = model.swimlanes.size();
-        _swimlane_copy();
+        swimlane_copy();
         made = newest(model.swimlanes, before);
         break;
     }
     case ElementKind::MeanderSum: {
         const std::size_t before = model.meander_sums.size();
-        _meander_sum_copy();
+        meander_sum_copy();
         made = newest(model.meander_sums, before);
         break;
     }
     case ElementKind::Meander: {
         const std::size_t before = model.meanders.size();
-        _meander_copy();
+        meander_copy();
         made = newest(model.meanders, before);
         break;
     }
     }
-    if (saved) _set_context_element(*saved);
-    else _clear_context_elements();
+    if (saved) set_context_element(*saved);
+    else clear_context_elements();
     if (!made) return std::nullopt;
     return ElementKey{element.kind, *made};
 }
@@ -295,9 +295,9 @@ void ValueStreamTool::duplicate_context_or_selection() {
         case ElementKind::MeanderSum: main = views.meander_sum(static_cast<int>(copy->key))->frame_rect; break;
         case ElementKind::Meander: main = views.meander(static_cast<int>(copy->key))->horizontal_line; break;
         }
-        for (ItemId core : _get_element_core_items(main)) items.push_back(core);
+        for (ItemId core : get_element_core_items(main)) items.push_back(core);
     }
-    _set_selection(items);
+    set_selection(items);
 }
 
 }  // namespace quom

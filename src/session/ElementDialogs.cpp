@@ -146,11 +146,11 @@ std::vector<SymbolChoice> symbol_choices(const SymbolImages& symbols, const std:
 
 // --- the dialogs of the owner object -----------------------------------------
 
-void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_box_fields(BoxId box_id, double dlg_x, double dlg_y) {
     BoxData* box = editor.box(box_id);
     if (!box || !hooks.ask_box_fields) return;
     const std::string box_type = box->type;
-    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box_type);
+    const MergedFieldDefinitionList defs = get_box_field_definitions(fields, box_type);
     if (defs.empty()) return;
     FieldTextMap rules;
     if (const FieldTextMap* stored = fields.field_visibility_rules.get(box_type)) rules = *stored;
@@ -165,7 +165,7 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
 
     FieldTextMap data = box->data;
     FieldTextMap values = box->field_values;
-    if (values.empty()) values = _build_field_values_from_legacy_data(fields, box_type, data);
+    if (values.empty()) values = build_field_values_from_legacy_data(fields, box_type, data);
 
     BoxFieldsDialogRequest request;
     request.title = box_dialog_title(box_type);
@@ -196,51 +196,51 @@ void ValueStreamTool::_edit_box_fields(BoxId box_id, double dlg_x, double dlg_y)
     // The rules belong to the type, so every box of it may change its height.
     for (BoxId key : box_ids(model)) {
         const BoxData* other = model.find_box(key);
-        if (other && other->type == box_type) _update_box_canvas_geometry(key);
+        if (other && other->type == box_type) update_box_canvas_geometry(key);
     }
     redraw_moved();
-    _refresh_search_highlights();
-    _refresh_search_after_geometry_update();
+    refresh_search_highlights();
+    refresh_search_after_geometry_update();
 }
 
 void ValueStreamTool::set_box_field_texts(BoxId box_id, const std::vector<std::pair<std::string, std::string>>& texts) {
     BoxData* box = editor.box(box_id);
     if (!box || texts.empty()) return;
-    const MergedFieldDefinitionList defs = _get_box_field_definitions(fields, box->type);
+    const MergedFieldDefinitionList defs = get_box_field_definitions(fields, box->type);
     FieldTextMap values = box->field_values;
-    if (values.empty()) values = _build_field_values_from_legacy_data(fields, box->type, box->data);
+    if (values.empty()) values = build_field_values_from_legacy_data(fields, box->type, box->data);
     for (const auto& [field_id, text] : texts) {
         values.insert_or_assign(field_id, text);
         for (const auto& def : defs)
             if (def.field_id == field_id) box->data.insert_or_assign(def.field_name, text);
     }
     box->field_values = std::move(values);
-    _update_box_canvas_geometry(box_id);
+    update_box_canvas_geometry(box_id);
     redraw_moved();
-    _refresh_search_highlights();
-    _refresh_search_after_geometry_update();
+    refresh_search_highlights();
+    refresh_search_after_geometry_update();
 }
 
-void ValueStreamTool::_edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         RhombData* r = editor.rhomb(rhomb_id);
         return r ? TextPlace{&r->dict_rhomb_label_text, views.rhomb(rhomb_id)->label} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Rauten-Textfeld bearbeiten", "Name/Menge:", dlg_x, dlg_y)) return;
-    _refresh_search_highlights();
+    refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         FrameData* f = editor.frame(frame_id);
         const FrameView* v = views.frame(frame_id);
         return f && v ? TextPlace{&f->title, v->text} : TextPlace{};
     };
     if (!edit_one_text(*this, locate, "Rahmen-Beschriftung bearbeiten", "Text:", dlg_x, dlg_y)) return;
-    _refresh_search_highlights();
+    refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_meander_text(int meander_id, double dlg_x, double dlg_y) {
     auto locate = [&]() -> TextPlace {
         MeanderData* m = editor.meander(meander_id);
         const MeanderView* v = views.meander(meander_id);
@@ -248,11 +248,11 @@ void ValueStreamTool::_edit_meander_text(int meander_id, double dlg_x, double dl
     };
     if (!edit_one_text(*this, locate, "Meander-Beschriftung (= Zeiten) bearbeiten", "Durchlaufzeit:", dlg_x, dlg_y))
         return;
-    _refresh_meander_sum_auto_values_for_meander(meander_id);
-    _refresh_search_highlights();
+    refresh_meander_sum_auto_values_for_meander(meander_id);
+    refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, double dlg_y) {
     const SwimlaneData* opened = model.find_swimlane(swimlane_id);
     if (!opened || !hooks.ask_text_dialog) return;
     // The image is sized for the zoom level the user saw when opening.
@@ -266,7 +266,7 @@ void ValueStreamTool::_edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, 
 
     const std::string typed = trim_field_text(answer->front());
     if (!typed.empty()) sl->dict_swimlane_text = typed;
-    v->shown_image = _create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
+    v->shown_image = create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1,
                                                 sl->dict_swimlane_log_width * z, sl->dict_swimlane_log_height * z);
     const Item* item = canvas.item(v->text_image);
     if (item && item->kind == ItemKind::Image) {
@@ -280,10 +280,10 @@ void ValueStreamTool::_edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, 
         views.replace_item(v->text_image, made, element_ref(swimlane_id));
         v->text_image = made;
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y) {
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c || !hooks.ask_connection_labels) return;
     const std::vector<std::string> captions = connection_label_captions(c->type);
@@ -324,11 +324,11 @@ void ValueStreamTool::_edit_connection_labels(ConnectorId conn_id, double dlg_x,
         ++row;
     }
     // Emptied labels show their hints again, so they stay there to be edited.
-    _update_connector_canvas_geometry(conn_id);
-    _refresh_search_highlights();
+    update_connector_canvas_geometry(conn_id);
+    refresh_search_highlights();
 }
 
-void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y) {
     const RhombData* r = model.find_rhomb(rhomb_id);
     if (!r || !hooks.ask_symbol) return;
     std::vector<SymbolChoice> choices = symbol_choices(symbols, rhomb_symbol_keys(r->dict_rhomb_type));
@@ -338,10 +338,10 @@ void ValueStreamTool::_edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_
     RhombData* rhomb = editor.rhomb(rhomb_id);
     if (!key || !rhomb) return;
     rhomb->dict_rhomb_symbol_key = *key;
-    _update_rhomb_canvas_geometry(rhomb_id);
+    update_rhomb_canvas_geometry(rhomb_id);
 }
 
-void ValueStreamTool::_edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y) {
+void ValueStreamTool::edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y) {
     const ConnectorData* c = model.find_connector(conn_id);
     if (!c || !hooks.ask_symbol) return;
     std::vector<SymbolChoice> choices = symbol_choices(symbols, connection_symbol_keys(c->type));
@@ -351,7 +351,7 @@ void ValueStreamTool::_edit_connection_symbol(ConnectorId conn_id, double dlg_x,
     ConnectorData* conn = editor.connector(conn_id);
     if (!key || !conn) return;
     conn->symbol_key = *key;
-    _update_connector_canvas_geometry(conn_id);
+    update_connector_canvas_geometry(conn_id);
 }
 
 }  // namespace quom

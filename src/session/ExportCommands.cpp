@@ -119,24 +119,24 @@ std::optional<ExportOptions> ask_export_options(Platform& platform, const std::s
     return kept;
 }
 
-void ValueStreamTool::_export_to_png() {
+void ValueStreamTool::export_to_png() {
     export_drawing(*this, {"PNG", ".png", "PNG-Bild", write_png_export, false});
 }
 
-void ValueStreamTool::_export_to_pdf() {
+void ValueStreamTool::export_to_pdf() {
     export_drawing(*this, {"PDF", ".pdf", "PDF-Dokument", write_pdf_export, true});
 }
 
-void ValueStreamTool::_export_to_svg() {
+void ValueStreamTool::export_to_svg() {
     export_drawing(*this, {"SVG", ".svg", "SVG-Grafik", write_svg_export, false});
 }
 
-void ValueStreamTool::_show_textfields_in_window() {
+void ValueStreamTool::show_textfields_in_window() {
     std::vector<TextfieldTable> tables = build_textfield_tables(*this);
     if (hooks.show_textfield_tables) hooks.show_textfield_tables(std::move(tables));
 }
 
-void ValueStreamTool::_export_textfields_to_excel() {
+void ValueStreamTool::export_textfields_to_excel() {
     const std::vector<TextfieldTable> tables = build_textfield_tables(*this);
     if (!has_box_rows(tables)) {
         platform.show_info("EXCEL-Export", "Es wurden keine Kästchen-Daten gefunden,\ndie exportiert werden können.");

@@ -30,7 +30,7 @@ std::optional<std::string> without_id(const std::string& label) {
 
 ExportView::ExportView(const ValueStreamTool& tool, bool as_on_screen) : tool_(tool), as_on_screen_(as_on_screen) {
         const InteractionState& ui = tool.ui;
-        for (ItemId id : tool.fixation._fixation_debug_item_ids) skip_.insert(id);
+        for (ItemId id : tool.fixation.fixation_debug_item_ids) skip_.insert(id);
         for (ItemId id : ui.element_preview_ids) skip_.insert(id);
         for (ItemId id : ui.meander_alignment_guide_ids) skip_.insert(id);
         if (ui.selection_rect_id) skip_.insert(*ui.selection_rect_id);

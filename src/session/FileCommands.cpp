@@ -102,16 +102,16 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
         case ChangedFileAnswer::Overwrite:
             break;
         case ChangedFileAnswer::SaveAs:
-            return _save_state_as();
+            return save_state_as();
         case ChangedFileAnswer::Cancel:
             return false;
         }
     }
     // A save takes the boxes' own fields into the kept definitions first, so
     // the setup dialog shows what the file lists.
-    _rebuild_state_box_field_definitions_from_boxes(fields, model.boxes);
-    _merge_box_field_definitions_from_sources(fields);
-    _ensure_box_field_order_by_type(fields);
+    rebuild_state_box_field_definitions_from_boxes(fields, model.boxes);
+    merge_box_field_definitions_from_sources(fields);
+    ensure_box_field_order_by_type(fields);
     const std::string text = diagram_to_text(to_json(document(), document_meta()));
     const std::optional<std::string> error = write_file_durably(path, text);
     if (!error) {
@@ -125,15 +125,15 @@ bool ValueStreamTool::write_diagram_file(const std::string& path) {
     return false;
 }
 
-void ValueStreamTool::_save_state() {
+void ValueStreamTool::save_state() {
     if (shell.current_filename.empty() || shell.current_filename == "unbenannt.quom") {
-        _save_state_as();
+        save_state_as();
         return;
     }
     write_diagram_file(shell.current_filename);
 }
 
-bool ValueStreamTool::_save_state_as() {
+bool ValueStreamTool::save_state_as() {
     FileDialogOptions o = diagram_dialog("Wertstrom-Zustand speichern");
     if (!shell.current_filename.empty()) {
         const QFileInfo info(QString::fromStdString(shell.current_filename));
@@ -153,7 +153,7 @@ bool ValueStreamTool::_save_state_as() {
     // file that does not exist.
     const std::string previous = shell.current_filename;
     const std::string previous_label = shell.label_file;
-    _set_current_filename(path);
+    set_current_filename(path);
     if (write_diagram_file(path)) return true;
     shell.current_filename = previous;
     shell.label_file = previous_label;
@@ -169,7 +169,7 @@ static bool prompt_before_open(ValueStreamTool& tool) {
     return prompt_to_keep_unsaved_work(tool, SavePromptFor::Open);
 }
 
-void ValueStreamTool::_open_file() {
+void ValueStreamTool::open_file() {
     if (!prompt_before_open(*this)) return;
     const std::string path = platform.ask_open_filename(diagram_dialog("Wertstrom QUOM-Datei öffnen"));
     if (path.empty()) return;
@@ -207,7 +207,7 @@ bool ValueStreamTool::open_path(const std::string& path) {
         qCWarning(lcFiles).noquote() << "Marker ohne gültiges Fixierungsziel frei geöffnet:" << freed;
     // The search highlight goes only with the diagram it was on: a refused
     // file leaves the open one exactly as it was.
-    const bool loaded = _load_state(state);
+    const bool loaded = load_state(state);
     // Only the large values are worth a thread's wake-up.
     if (text.size() >= (1u << 20)) Disposer::dispose(std::move(state));
     if (!loaded) return false;
@@ -215,40 +215,40 @@ bool ValueStreamTool::open_path(const std::string& path) {
     remove_stale_temp_files_beside(path);
     search.search_highlight_active = false;
     search.search_highlight_text.clear();
-    _clear_search_highlights();
-    _update_search_ui_state();
-    _set_current_filename(path);
+    clear_search_highlights();
+    update_search_ui_state();
+    set_current_filename(path);
     if (hooks.file_used) hooks.file_used(path);
     return true;
 }
 
 void ValueStreamTool::clear_diagram() {
-    _cancel_active_meander_sum_window();
-    _connector_reset_state();
-    _hide_fixation_point_debug_overlay();
+    cancel_active_meander_sum_window();
+    connector_reset_state();
+    hide_fixation_point_debug_overlay();
     canvas.clear();
-    _end_deferred_redraw();
+    end_deferred_redraw();
     reg = IdsAndPortLinks{};  // id counters and port links
     editor.replace(Document{});
     views = ElementViews{};
     fixation.clear();
     fixation.targets_with_markers.clear();
-    fixation._fixation_debug_item_ids.clear();
+    fixation.fixation_debug_item_ids.clear();
     ui.selected_items.clear();
     ui.selection_rect_id.reset();
     editor.set_zoom_level(world.zoom_level);
 }
 
-void ValueStreamTool::_new_valuestream() {
+void ValueStreamTool::new_valuestream() {
     if (!prompt_to_keep_unsaved_work(*this, SavePromptFor::New)) return;
     clear_diagram();
     world.canvas_width_log = WorldState{}.canvas_width_log;  // a new diagram starts in the usual world
     world.canvas_height_log = WorldState{}.canvas_height_log;
-    _set_scroll_region();
-    _draw_grid();
+    set_scroll_region();
+    draw_grid();
     ui.dragged_element_type.reset();
     ui.is_dragging_element = false;
-    _set_current_filename("unbenannt.quom");
+    set_current_filename("unbenannt.quom");
     reset_history();
 }
 

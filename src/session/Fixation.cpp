@@ -31,7 +31,7 @@ std::vector<const FixationPoint*> FixationState::ordered() const {
     return out;
 }
 
-void ValueStreamTool::_set_fixation_point(const std::string& target_type, long long target_id,
+void ValueStreamTool::set_fixation_point(const std::string& target_type, long long target_id,
                                           const std::string& fixpoint_key, double marker_log_x, double marker_log_y,
                                           FixationEntry** kept) {
     auto update = [&](FixationState::Entry& e) {
@@ -58,7 +58,7 @@ void ValueStreamTool::_set_fixation_point(const std::string& target_type, long l
     if (kept) *kept = &it->second;
 }
 
-void ValueStreamTool::_remove_fixation_points_for_target(const std::string& target_type, long long target_id) {
+void ValueStreamTool::remove_fixation_points_for_target(const std::string& target_type, long long target_id) {
     // Every target has its points under these keys only, so no scan is needed.
     for (const auto& keys : {std::span<const char* const>(CORNER_KEYS), std::span<const char* const>(SIDE_KEYS)})
         for (const char* k : keys) fixation.erase(FixationKey{target_type, target_id, k});
@@ -66,29 +66,29 @@ void ValueStreamTool::_remove_fixation_points_for_target(const std::string& targ
 
 // The points are those of the document (DocumentParts), kept here for the
 // nearest-point search of a dragged marker.
-void ValueStreamTool::_rebuild_box_fixation_points(BoxId box_id) {
+void ValueStreamTool::rebuild_box_fixation_points(BoxId box_id) {
     const BoxData* b = model.find_box(box_id);
     const BoxView* v = b ? views.box(box_id) : nullptr;
     if (!v || !fixation_point(*b, CORNER_KEYS[0])) return;
     auto& kept = fixation.kept_entries(v->fixation_cache);
     for (std::size_t i = 0; i < CORNER_KEYS.size(); ++i) {
         const auto [x, y] = *fixation_point(*b, CORNER_KEYS[i]);
-        _set_fixation_point("box", b->id, CORNER_KEYS[i], x, y, &kept[i]);
+        set_fixation_point("box", b->id, CORNER_KEYS[i], x, y, &kept[i]);
     }
 }
 
-void ValueStreamTool::_rebuild_rhomb_fixation_points(int rhomb_id) {
+void ValueStreamTool::rebuild_rhomb_fixation_points(int rhomb_id) {
     const RhombData* r = model.find_rhomb(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
     if (!r || !v) return;
     auto& kept = fixation.kept_entries(v->fixation_cache);
     for (std::size_t i = 0; i < CORNER_KEYS.size(); ++i) {
         const auto [x, y] = *fixation_point(*r, CORNER_KEYS[i]);
-        _set_fixation_point("rhomb", rhomb_id, CORNER_KEYS[i], x, y, &kept[i]);
+        set_fixation_point("rhomb", rhomb_id, CORNER_KEYS[i], x, y, &kept[i]);
     }
 }
 
-void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
+void ValueStreamTool::rebuild_connection_fixation_points(ConnectorId conn_id) {
     const ConnectorData* c = model.find_connector(conn_id);
     const ConnectorView* v = views.connector(conn_id);
     if (!c || !v || !is_flow_type(c->type)) return;
@@ -97,24 +97,24 @@ void ValueStreamTool::_rebuild_connection_fixation_points(ConnectorId conn_id) {
     auto& kept = fixation.kept_entries(v->fixation_cache);
     for (std::size_t i = 0; i < SIDE_KEYS.size(); ++i) {
         const auto [x, y] = *flow_fixation_point(*c, placed.mx, placed.my, SIDE_KEYS[i]);
-        _set_fixation_point("connection", raw(conn_id), SIDE_KEYS[i], x, y, &kept[i]);
+        set_fixation_point("connection", raw(conn_id), SIDE_KEYS[i], x, y, &kept[i]);
     }
 }
 
-bool ValueStreamTool::_is_fixatable_marker_circlebox(BoxId box_id) const {
+bool ValueStreamTool::is_fixatable_marker_circlebox(BoxId box_id) const {
     const BoxData* b = model.find_box(box_id);
     return b && is_marker_type(b->type) && b->log_width <= 0 && b->log_height <= 0;
 }
 
-const FixationPoint* ValueStreamTool::_get_fixation_point_for_marker(BoxId box_id) const {
+const FixationPoint* ValueStreamTool::get_fixation_point_for_marker(BoxId box_id) const {
     const BoxData* b = model.find_box(box_id);
-    if (!b || !_is_fixatable_marker_circlebox(box_id) || !b->is_marker_fixated) return nullptr;
+    if (!b || !is_fixatable_marker_circlebox(box_id) || !b->is_marker_fixated) return nullptr;
     const auto target = fixed_target_id(*b);
     if (!b->fixated_target_type || !target || !b->fixpoint_key) return nullptr;
     return fixation.find(FixationKey{*b->fixated_target_type, *target, *b->fixpoint_key});
 }
 
-const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
+const FixationPoint* ValueStreamTool::find_nearest_fixation_point_for_marker(
     double log_x, double log_y, std::optional<BoxId> current_marker, double max_distance_log) {
     const FixationState::Entry* best = nullptr;
     double best_distance = 0;
@@ -132,7 +132,7 @@ const FixationPoint* ValueStreamTool::_find_nearest_fixation_point_for_marker(
     return best ? &best->point : nullptr;
 }
 
-void ValueStreamTool::_forget_stale_fixation_occupants(const std::string& target_type, long long target_id,
+void ValueStreamTool::forget_stale_fixation_occupants(const std::string& target_type, long long target_id,
                                                        const FixationPointCache* kept) {
     // A fixed marker always occupies its point (fixing, following and
     // loading all mark it), so the occupants are the markers to move: no walk
@@ -160,11 +160,11 @@ void ValueStreamTool::_forget_stale_fixation_occupants(const std::string& target
     }
 }
 
-void ValueStreamTool::_rebuild_all_fixation_points() {
+void ValueStreamTool::rebuild_all_fixation_points() {
     fixation.clear();
-    for (BoxId rect : box_ids(model)) _rebuild_box_fixation_points(rect);
-    for (int id : ids_of(model.rhombs)) _rebuild_rhomb_fixation_points(id);
-    for (ConnectorId line : connector_ids(model)) _rebuild_connection_fixation_points(line);
+    for (BoxId rect : box_ids(model)) rebuild_box_fixation_points(rect);
+    for (int id : ids_of(model.rhombs)) rebuild_rhomb_fixation_points(id);
+    for (ConnectorId line : connector_ids(model)) rebuild_connection_fixation_points(line);
     for (BoxId rect : box_ids(model)) {
         BoxData* m = editor.box(rect);
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
@@ -185,24 +185,24 @@ void ValueStreamTool::_rebuild_all_fixation_points() {
         editor.follow(element_ref(rect));
     }
     redraw_moved();
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_show_fixation_point_debug_overlay() {
-    _hide_fixation_point_debug_overlay();
+void ValueStreamTool::show_fixation_point_debug_overlay() {
+    hide_fixation_point_debug_overlay();
     const double z = world.zoom_level;
     const double r = std::max(4.0, std::floor(GRID_SIZE * z));
     for (const FixationPoint* p : fixation.ordered()) {
         if (!p->marker_log_x || !p->marker_log_y) continue;
         const double x = *p->marker_log_x * z, y = *p->marker_log_y * z;
-        fixation._fixation_debug_item_ids.push_back(
+        fixation.fixation_debug_item_ids.push_back(
             canvas.create_oval(x - r, y - r, x + r, y + r, {.outline = COLOR_FIXATION_RING, .width = 1, .dash = {2, 2}}, {}));
     }
 }
 
-void ValueStreamTool::_hide_fixation_point_debug_overlay() {
-    for (ItemId id : fixation._fixation_debug_item_ids) canvas.delete_item(id);
-    fixation._fixation_debug_item_ids.clear();
+void ValueStreamTool::hide_fixation_point_debug_overlay() {
+    for (ItemId id : fixation.fixation_debug_item_ids) canvas.delete_item(id);
+    fixation.fixation_debug_item_ids.clear();
     fixation.snap_highlight.reset();
 }
 
@@ -211,7 +211,7 @@ void ValueStreamTool::show_snap_point(const std::optional<FixationKey>& key) {
     if (!p || !p->marker_log_x || !p->marker_log_y) {
         if (fixation.snap_highlight) {
             canvas.delete_item(*fixation.snap_highlight);
-            std::erase(fixation._fixation_debug_item_ids, *fixation.snap_highlight);
+            std::erase(fixation.fixation_debug_item_ids, *fixation.snap_highlight);
             fixation.snap_highlight.reset();
         }
         return;
@@ -223,7 +223,7 @@ void ValueStreamTool::show_snap_point(const std::optional<FixationKey>& key) {
     if (!fixation.snap_highlight) {
         fixation.snap_highlight =
             canvas.create_oval(x - r, y - r, x + r, y + r, {.outline = COLOR_SNAP_POINT, .width = 3}, {});
-        fixation._fixation_debug_item_ids.push_back(*fixation.snap_highlight);
+        fixation.fixation_debug_item_ids.push_back(*fixation.snap_highlight);
     } else {
         canvas.set_coords(*fixation.snap_highlight, {x - r, y - r, x + r, y + r});
     }
@@ -246,7 +246,7 @@ void ValueStreamTool::paint_marker_ring(BoxId marker) {
 
 void ValueStreamTool::release_marker_fixation(BoxId box_id) {
     BoxData* m = editor.box(box_id);
-    if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
+    if (!m || !is_fixatable_marker_circlebox(box_id)) return;
     if (const auto target = fixed_target_id(*m); m->fixated_target_type && target && m->fixpoint_key) {
         FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *target, *m->fixpoint_key});
         if (p && p->occupied_by_marker == box_id) {
@@ -264,15 +264,15 @@ void ValueStreamTool::release_marker_fixation(BoxId box_id) {
 
 void ValueStreamTool::fix_marker_to_nearest_point(BoxId box_id) {
     const BoxData* m = model.find_box(box_id);
-    if (!m || !_is_fixatable_marker_circlebox(box_id)) return;
-    const FixationPoint* p = _find_nearest_fixation_point_for_marker(m->log_x, m->log_y, box_id);
+    if (!m || !is_fixatable_marker_circlebox(box_id)) return;
+    const FixationPoint* p = find_nearest_fixation_point_for_marker(m->log_x, m->log_y, box_id);
     if (!p) return;
     finish_marker_drag(box_id, true, FixationKey{p->target_type, p->target_id, p->fixpoint_key});
 }
 
 void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged, const std::optional<FixationKey>& preview) {
     BoxData* m = editor.box(box_id);
-    if (m && _is_fixatable_marker_circlebox(box_id)) {
+    if (m && is_fixatable_marker_circlebox(box_id)) {
         FixationPoint* p = preview ? fixation.find(*preview) : nullptr;
         if (p && p->marker_log_x && p->marker_log_y) {
             release_marker_fixation(box_id);
@@ -289,11 +289,11 @@ void ValueStreamTool::finish_marker_drag(BoxId box_id, bool dragged, const std::
             release_marker_fixation(box_id);
             editor.snap_to_grid(element_ref(box_id));
         }
-        _update_box_canvas_geometry(box_id);  // its ring, even where it stays
+        update_box_canvas_geometry(box_id);  // its ring, even where it stays
         redraw_moved();
-        _refresh_search_after_geometry_update();
+        refresh_search_after_geometry_update();
     }
-    _hide_fixation_point_debug_overlay();
+    hide_fixation_point_debug_overlay();
 }
 
 }  // namespace quom

@@ -20,10 +20,10 @@ constexpr double FRAME_TITLE_WIDTH = 200 - 10 - 6;
 
 }  // namespace
 
-void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
+void ValueStreamTool::create_frame(double canvas_x, double canvas_y) {
     const double z = world.zoom_level;
     const int s = normal_text_size(z);
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double log_x = snap_to_grid(canvas_x), log_y = snap_to_grid(canvas_y);
     const double x = log_x * z, y = log_y * z;
     const double W = FRAME_DEFAULT_WIDTH * z, H = FRAME_DEFAULT_HEIGHT * z;
     const int id = reg.next_frame_id++;
@@ -65,10 +65,10 @@ void ValueStreamTool::_create_frame(double canvas_x, double canvas_y) {
     views.add_frame(FrameId{id}, std::move(v));
     editor.add(std::move(f));
     qCDebug(lcElements) << "Rahmen erstellt (ID=" << id << ")";
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_update_frame_canvas_geometry(FrameId frame_id) {
+void ValueStreamTool::update_frame_canvas_geometry(FrameId frame_id) {
     const DrawingElement drawing(*this, element_ref(frame_id));
     const FrameData* f = model.find_frame(frame_id);
     const FrameView* v = views.frame(frame_id);
@@ -86,7 +86,7 @@ void ValueStreamTool::_update_frame_canvas_geometry(FrameId frame_id) {
         canvas.set_coords(v->handles[i], handle_square(corners[i].first, corners[i].second, z));
         if (!canvas.out_of_date()) canvas.raise(v->handles[i]);  // a zoom step keeps the stacking
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
 std::optional<int> ValueStreamTool::element_for_tag(const std::string& element_tag, ElementKind kind) const {

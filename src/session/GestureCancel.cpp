@@ -85,29 +85,29 @@ void ValueStreamTool::revert_gesture(const PointerGesture& start) {
 
     // Drawn again from the document; recorded as any write, so that a
     // drawing that changed the diagram would show in the step.
-    for (const auto& c : done.boxes) _update_box_canvas_geometry(BoxId{element_id(*c.before)});
-    for (const auto& c : done.rhombs) _update_rhomb_canvas_geometry(element_id(*c.before));
+    for (const auto& c : done.boxes) update_box_canvas_geometry(BoxId{element_id(*c.before)});
+    for (const auto& c : done.rhombs) update_rhomb_canvas_geometry(element_id(*c.before));
     for (const auto& c : done.connectors) {
         const ConnectorId line{element_id(*c.before)};
-        _update_connector_canvas_geometry(line);
-        _connector_paint_dot_idle(line, ConnectorSide::Start);
-        _connector_paint_dot_idle(line, ConnectorSide::End);
+        update_connector_canvas_geometry(line);
+        connector_paint_dot_idle(line, ConnectorSide::Start);
+        connector_paint_dot_idle(line, ConnectorSide::End);
     }
     redraw_moved();
     for (const auto& [port, ends] : start.ports_before) {
         if (const std::optional<ItemId> item = views.port_item(port)) {
-            if (!ends.empty()) _connector_paint_port_used(*item);
-            else _connector_paint_port_idle_if_unused(*item);
+            if (!ends.empty()) connector_paint_port_used(*item);
+            else connector_paint_port_idle_if_unused(*item);
         }
         // Ends spread on the port take their places again.
         redraw_connectors_sharing(port, ConnectorId{0});
     }
-    for (const auto& c : done.frames) _update_frame_canvas_geometry(typed_id(*c.before));
-    for (const auto& c : done.swimlanes) _update_swimlane_canvas_geometry(typed_id(*c.before));
-    for (const auto& c : done.meanders) _update_meander_canvas_geometry(element_id(*c.before));
-    for (const auto& c : done.meander_sums) _update_meander_sum_canvas_geometry(element_id(*c.before));
-    _refresh_search_after_geometry_update();
-    _ensure_layering_order();
+    for (const auto& c : done.frames) update_frame_canvas_geometry(typed_id(*c.before));
+    for (const auto& c : done.swimlanes) update_swimlane_canvas_geometry(typed_id(*c.before));
+    for (const auto& c : done.meanders) update_meander_canvas_geometry(element_id(*c.before));
+    for (const auto& c : done.meander_sums) update_meander_sum_canvas_geometry(element_id(*c.before));
+    refresh_search_after_geometry_update();
+    ensure_layering_order();
 }
 
 void ValueStreamTool::cancel_gesture() {
@@ -136,9 +136,9 @@ void ValueStreamTool::cancel_gesture() {
     ui.dragging = false;
     if (start)
         if (ElementDrag* drag = start->element()) std::visit([&](auto& g) { g.end(*this); }, *drag);
-    _hide_meander_alignment_guides();
-    _hide_fixation_point_debug_overlay();
-    if (connector_gesture) _connector_reset_state();
+    hide_meander_alignment_guides();
+    hide_fixation_point_debug_overlay();
+    if (connector_gesture) connector_reset_state();
     if (start) revert_gesture(*start);
 }
 

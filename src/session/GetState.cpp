@@ -258,7 +258,7 @@ FieldSetup ValueStreamTool::field_setup() const {
     }
     for (const auto& [type, list] : rebuilt)
         if (!s.definitions.get(type)) s.definitions.insert_or_assign(type, list);
-    s.order = _normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
+    s.order = normalize_box_field_order_by_type(fields, fields.box_field_order_by_type);
     s.rules = fields.field_visibility_rules;
     return s;
 }
@@ -283,9 +283,9 @@ DocumentMeta ValueStreamTool::document_meta() const {
             .created_at = QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toStdString()};
 }
 
-ordered_json ValueStreamTool::_get_state() {
+ordered_json ValueStreamTool::get_state() {
     // Saving normalises the kept field order too, as it always has.
-    _ensure_box_field_order_by_type(fields);
+    ensure_box_field_order_by_type(fields);
     return to_json(document(), document_meta());
 }
 

@@ -43,7 +43,7 @@ const std::vector<PaletteButtonDef>& palette_buttons() {
     return buttons;
 }
 
-std::optional<std::string> _get_element_type_from_button(const std::string& text) {
+std::optional<std::string> get_element_type_from_button(const std::string& text) {
     // Fragments, not whole texts, so a reworded button keeps working; the
     // order matters where one fragment could sit inside a longer text.
     static const std::pair<const char*, const char*> fragments[] = {
@@ -95,29 +95,29 @@ double round_to_20(double v) { return std::nearbyint(v / 20.0) * 20.0; }
 
 }  // namespace
 
-void ValueStreamTool::_on_element_drag_start(int button, double root_x, double root_y) {
+void ValueStreamTool::on_element_drag_start(int button, double root_x, double root_y) {
     const auto& buttons = palette_buttons();
     std::optional<std::string> type;
     if (button >= 0 && button < static_cast<int>(buttons.size()))
-        type = _get_element_type_from_button(buttons[static_cast<std::size_t>(button)].text);
+        type = get_element_type_from_button(buttons[static_cast<std::size_t>(button)].text);
     if (!type) {
         qCDebug(lcInteraction) << "Unbekannter Elementtyp";
         return;
     }
     // A selected connector end would otherwise dock at the next port pressed.
-    _connector_reset_state();
-    _reset_element_preview();
+    connector_reset_state();
+    reset_element_preview();
     ui.armed_element_type = type;
     ui.dragged_element_type = type;
-    _set_armed_element_button(button);
+    set_armed_element_button(button);
     ui.is_dragging_element = false;
     ui.element_drag_start_root_x = root_x;
     ui.element_drag_start_root_y = root_y;
-    // Motion and release reach _on_global_drag_move/_end through the shell,
+    // Motion and release reach on_global_drag_move/end through the shell,
     // which keeps the pointer on the pressed button until the release.
 }
 
-void ValueStreamTool::_on_global_drag_move(double root_x, double root_y) {
+void ValueStreamTool::on_global_drag_move(double root_x, double root_y) {
     if (!ui.dragged_element_type || !ui.element_drag_start_root_x || !ui.element_drag_start_root_y) return;
     if (!ui.is_dragging_element) {
         const double dx = std::fabs(root_x - *ui.element_drag_start_root_x);
@@ -127,29 +127,29 @@ void ValueStreamTool::_on_global_drag_move(double root_x, double root_y) {
     }
     const std::optional<Rect> area = hooks.canvas_screen_rect ? std::optional(hooks.canvas_screen_rect()) : std::nullopt;
     if (area && inside(*area, root_x, root_y)) {
-        _draw_element_preview_at_canvas(canvas.canvasx(root_x - area->x1), canvas.canvasy(root_y - area->y1),
+        draw_element_preview_at_canvas(canvas.canvasx(root_x - area->x1), canvas.canvasy(root_y - area->y1),
                                         *ui.dragged_element_type);
     } else {
-        _reset_element_preview();
+        reset_element_preview();
     }
 }
 
-void ValueStreamTool::_on_global_drag_end(double root_x, double root_y) {
+void ValueStreamTool::on_global_drag_end(double root_x, double root_y) {
     if (ui.is_dragging_element && ui.dragged_element_type) {
         const std::optional<Rect> area =
             hooks.canvas_screen_rect ? std::optional(hooks.canvas_screen_rect()) : std::nullopt;
         if (area && inside(*area, root_x, root_y)) {
             ui.armed_element_type = ui.dragged_element_type;
-            if (_create_armed_element_at_canvas(canvas.canvasx(root_x - area->x1), canvas.canvasy(root_y - area->y1)))
+            if (create_armed_element_at_canvas(canvas.canvasx(root_x - area->x1), canvas.canvasy(root_y - area->y1)))
                 return;
             // A kind that cannot be placed yet: keep it armed, like a drop outside.
         }
     }
-    _reset_element_preview();
+    reset_element_preview();
     ui.is_dragging_element = false;
 }
 
-std::pair<double, double> ValueStreamTool::_get_preview_size_log(const std::string& element_type) const {
+std::pair<double, double> ValueStreamTool::get_preview_size_log(const std::string& element_type) const {
     const auto kind = palette_kind_of(element_type);
     if (!kind) return {BOX_DEFAULT_WIDTH, BOX_DEFAULT_HEIGHT};
     switch (*kind) {
@@ -169,12 +169,12 @@ std::pair<double, double> ValueStreamTool::_get_preview_size_log(const std::stri
     return {BOX_DEFAULT_WIDTH, BOX_DEFAULT_HEIGHT};
 }
 
-void ValueStreamTool::_draw_element_preview_at_canvas(double canvas_x, double canvas_y,
+void ValueStreamTool::draw_element_preview_at_canvas(double canvas_x, double canvas_y,
                                                       const std::string& element_type) {
-    _reset_element_preview();
+    reset_element_preview();
     const double z = world.zoom_level;
     const int t = std::max(3, static_cast<int>(10 * z));
-    const auto [w_log, h_log] = _get_preview_size_log(element_type);
+    const auto [w_log, h_log] = get_preview_size_log(element_type);
     const double w = w_log * z, h = h_log * z;
     const double x1 = canvas_x, y1 = canvas_y, x2 = x1 + w, y2 = y1 + h;
 
@@ -235,17 +235,17 @@ void ValueStreamTool::_draw_element_preview_at_canvas(double canvas_x, double ca
     }
     }
 
-    _ensure_layering_order();
+    ensure_layering_order();
     for (ItemId id : ids) canvas.raise(id);
 }
 
-void ValueStreamTool::_reset_element_preview() {
+void ValueStreamTool::reset_element_preview() {
     for (ItemId id : ui.element_preview_ids)
         if (canvas.exists(id)) canvas.delete_item(id);
     ui.element_preview_ids.clear();
 }
 
-void ValueStreamTool::_set_armed_element_button(std::optional<int> button) {
+void ValueStreamTool::set_armed_element_button(std::optional<int> button) {
     if (button && (*button < 0 || *button >= static_cast<int>(palette_buttons().size()))) {
         qCWarning(lcInteraction) << "Fehler beim Hervorheben des Palettenknopfs" << *button;
         button.reset();
@@ -255,17 +255,17 @@ void ValueStreamTool::_set_armed_element_button(std::optional<int> button) {
     if (hooks.palette_changed) hooks.palette_changed();
 }
 
-void ValueStreamTool::_reset_armed_element_insert() {
+void ValueStreamTool::reset_armed_element_insert() {
     ui.armed_element_type.reset();
     ui.dragged_element_type.reset();
     ui.is_dragging_element = false;
     ui.element_drag_start_root_x.reset();
     ui.element_drag_start_root_y.reset();
-    _reset_element_preview();
-    _set_armed_element_button(std::nullopt);
+    reset_element_preview();
+    set_armed_element_button(std::nullopt);
 }
 
-bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double canvas_y) {
+bool ValueStreamTool::create_armed_element_at_canvas(double canvas_x, double canvas_y) {
     if (!ui.armed_element_type) return false;
     EditScope edit(*this);
     const std::string type = *ui.armed_element_type;
@@ -279,23 +279,23 @@ bool ValueStreamTool::_create_armed_element_at_canvas(double canvas_x, double ca
 
     // One line per element kind.
     switch (*kind) {
-    case PaletteKind::Box: _create_box(type, x, y); break;
+    case PaletteKind::Box: create_box(type, x, y); break;
     case PaletteKind::Circlebox:
-        if (const std::optional<BoxId> marker = _create_circlebox(type, x, y)) fix_marker_to_nearest_point(*marker);
+        if (const std::optional<BoxId> marker = create_circlebox(type, x, y)) fix_marker_to_nearest_point(*marker);
         break;
-    case PaletteKind::Rhomb: _create_rhomb(type, x, y); break;
+    case PaletteKind::Rhomb: create_rhomb(type, x, y); break;
     case PaletteKind::Connector:
-        _create_connector(type, x, y, x + CONNECTOR_DEFAULT_WIDTH * world.zoom_level,
+        create_connector(type, x, y, x + CONNECTOR_DEFAULT_WIDTH * world.zoom_level,
                           y + CONNECTOR_DEFAULT_HEIGHT * world.zoom_level);
         break;
-    case PaletteKind::Frame: _create_frame(x, y); break;
-    case PaletteKind::Swimlane: _create_swimlane(canvas.canvasx(0) + 20 * world.zoom_level, y); break;
-    case PaletteKind::Meander: _create_meander(type, x, y); break;
-    case PaletteKind::MeanderSum: _create_meander_sum(x, y); break;
+    case PaletteKind::Frame: create_frame(x, y); break;
+    case PaletteKind::Swimlane: create_swimlane(canvas.canvasx(0) + 20 * world.zoom_level, y); break;
+    case PaletteKind::Meander: create_meander(type, x, y); break;
+    case PaletteKind::MeanderSum: create_meander_sum(x, y); break;
     }
 
-    _reset_armed_element_insert();
-    _ensure_layering_order();
+    reset_armed_element_insert();
+    ensure_layering_order();
     return true;
 }
 

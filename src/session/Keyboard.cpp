@@ -115,8 +115,8 @@ void select_element(ValueStreamTool& tool, const ElementKey& element) {
     const std::optional<ItemId> item = main_item_of(tool, element);
     if (!item) return;
     // A connector end still chosen by the pointer would dock at the next port.
-    tool._connector_reset_state();
-    tool._set_selection(tool._get_element_core_items(*item));
+    tool.connector_reset_state();
+    tool.set_selection(tool.get_element_core_items(*item));
 }
 
 std::optional<ElementKey> select_next_element(ValueStreamTool& tool, bool backwards) {
@@ -130,7 +130,7 @@ std::optional<ElementKey> select_next_element(ValueStreamTool& tool, bool backwa
     if (next < 0 || next >= static_cast<std::ptrdiff_t>(all.size())) {
         // Past the last element the key leaves the drawing area, which then
         // starts again at the first.
-        tool._clear_selection();
+        tool.clear_selection();
         return std::nullopt;
     }
     const ElementKey& e = all[static_cast<std::size_t>(next)];
@@ -152,7 +152,7 @@ void scroll_element_into_view(ValueStreamTool& tool, const ElementKey& element) 
         return hi - lo <= view ? (lo + hi) / 2 - view / 2 : lo - 20;
     };
     if (!fits_x && region.width() > 0)
-        tool._on_canvas_xscroll_moveto((start(box->x1, box->x2, vw) - region.x1) / region.width());
+        tool.on_canvas_xscroll_moveto((start(box->x1, box->x2, vw) - region.x1) / region.width());
     if (!fits_y && region.height() > 0) c.yview_moveto((start(box->y1, box->y2, vh) - region.y1) / region.height());
 }
 
@@ -164,17 +164,17 @@ std::optional<ElementKey> insert_palette_element_at_view_centre(ValueStreamTool&
     const std::set<ElementKey> had(before.begin(), before.end());
     {
         EditScope edit(tool);
-        tool._reset_armed_element_insert();
+        tool.reset_armed_element_insert();
         tool.ui.armed_element_type = def.element_type;
-        tool._set_armed_element_button(button);
+        tool.set_armed_element_button(button);
         const Canvas& c = tool.canvas;
-        if (!tool._create_armed_element_at_canvas(c.canvasx(c.viewport_width() / 2),
+        if (!tool.create_armed_element_at_canvas(c.canvasx(c.viewport_width() / 2),
                                                   c.canvasy(c.viewport_height() / 2))) {
-            tool._reset_armed_element_insert();
+            tool.reset_armed_element_insert();
             return std::nullopt;
         }
         // A new connector waits for its end to be dragged; keys select it whole.
-        tool._connector_reset_state();
+        tool.connector_reset_state();
     }
     // The element of the entry's kind; a problem box also brings its box connector.
     const ElementKind kind = placed_kind(def.kind);
@@ -189,32 +189,32 @@ std::optional<ElementKey> insert_palette_element_at_view_centre(ValueStreamTool&
 bool open_dialog_of_selection(ValueStreamTool& tool, double sx, double sy) {
     const std::optional<ElementKey> e = keyboard_element(tool);
     if (!e) return false;
-    tool._reset_armed_element_insert();
+    tool.reset_armed_element_insert();
     // The sum box window records its own step when it closes.
     if (e->kind == ElementKind::MeanderSum) {
-        tool._edit_text_field_meander_sum(int_key(*e), sx, sy);
+        tool.edit_text_field_meander_sum(int_key(*e), sx, sy);
         return true;
     }
     {
         EditScope edit(tool);
         switch (e->kind) {
-        case ElementKind::Box: tool._edit_box_fields(box_key(*e), sx, sy); break;
-        case ElementKind::Rhomb: tool._edit_rhomb_label(int_key(*e), sx, sy); break;
-        case ElementKind::Connection: tool._edit_connection_labels(connector_key(*e), sx, sy); break;
-        case ElementKind::Frame: tool._edit_frame_text(FrameId{int_key(*e)}, sx, sy); break;
-        case ElementKind::Swimlane: tool._edit_swimlane_text(SwimlaneId{int_key(*e)}, sx, sy); break;
-        case ElementKind::Meander: tool._edit_meander_text(int_key(*e), sx, sy); break;
+        case ElementKind::Box: tool.edit_box_fields(box_key(*e), sx, sy); break;
+        case ElementKind::Rhomb: tool.edit_rhomb_label(int_key(*e), sx, sy); break;
+        case ElementKind::Connection: tool.edit_connection_labels(connector_key(*e), sx, sy); break;
+        case ElementKind::Frame: tool.edit_frame_text(FrameId{int_key(*e)}, sx, sy); break;
+        case ElementKind::Swimlane: tool.edit_swimlane_text(SwimlaneId{int_key(*e)}, sx, sy); break;
+        case ElementKind::Meander: tool.edit_meander_text(int_key(*e), sx, sy); break;
         case ElementKind::MeanderSum: break;
         }
     }
-    tool._ensure_layering_order();
+    tool.ensure_layering_order();
     return true;
 }
 
 std::optional<std::string> open_context_menu_of_selection(ValueStreamTool& tool, double sx, double sy) {
     const std::optional<ElementKey> e = keyboard_element(tool);
     if (!e) return std::nullopt;
-    tool._set_context_element(*e);
+    tool.set_context_element(*e);
     std::string menu;
     switch (e->kind) {
     case ElementKind::Box: {
@@ -239,7 +239,7 @@ std::string element_accessible_name(const ValueStreamTool& tool, const ElementKe
     case ElementKind::Box:
         if (const BoxData* b = tool.model.find_box(box_key(e))) {
             kind = box_type_display_name(b->type);
-            for (const MergedFieldDefinition& def : _get_box_field_definitions(tool.fields, b->type))
+            for (const MergedFieldDefinition& def : get_box_field_definitions(tool.fields, b->type))
                 if (def.is_primary)
                     if (const std::string* v = b->field_values.get(def.field_id)) {
                         text = shown(*v);

@@ -13,7 +13,7 @@ const std::vector<std::string>& layering_order_tags() {
     return order;
 }
 
-void ValueStreamTool::_ensure_layering_order() {
+void ValueStreamTool::ensure_layering_order() {
     // The canvas turns the tag-by-tag raises into one rank sort, done lazily
     // when the stack is next read, so calling this after every update is cheap.
     canvas.apply_layering();

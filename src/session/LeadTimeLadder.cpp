@@ -79,7 +79,7 @@ void set_meander(ValueStreamTool& tool, int id, const Arc& arc, double y) {
         const MeanderView* v = tool.views.meander(id);
         tool.set_shown_text(rec->dict_meander_text, v ? std::optional<ItemId>(v->text) : std::nullopt, arc.text);
     }
-    tool._update_meander_canvas_geometry(id);
+    tool.update_meander_canvas_geometry(id);
 }
 
 // The ladder's meanders of one kind: those it has, reused in order, more made
@@ -95,7 +95,7 @@ std::vector<int> fit_meanders(ValueStreamTool& tool, std::vector<int> existing, 
         if (next < existing.size()) {
             id = existing[next++];
         } else {
-            id = tool._create_meander(upper ? "meander_up" : "meander_down", arc.x1 * z, y * z);
+            id = tool.create_meander(upper ? "meander_up" : "meander_down", arc.x1 * z, y * z);
             if (const MeanderView* v = tool.views.meander(id)) {
                 tool.canvas.raise(v->handle_start);
                 tool.canvas.raise(v->handle_end);
@@ -156,15 +156,15 @@ std::optional<LeadTimeLadder> generate_lead_time_ladder(ValueStreamTool& tool) {
             if (size == before) break;  // at its largest: the user was told
         }
     };
-    grow(tool.world.canvas_width_log, sum_x + MEANDER_SUM_DEFAULT_WIDTH + GRID_SIZE, &ValueStreamTool::_expand_world_right);
-    grow(tool.world.canvas_height_log, y + BELOW_STREAM, &ValueStreamTool::_expand_world_bottom);
+    grow(tool.world.canvas_width_log, sum_x + MEANDER_SUM_DEFAULT_WIDTH + GRID_SIZE, &ValueStreamTool::expand_world_right);
+    grow(tool.world.canvas_height_log, y + BELOW_STREAM, &ValueStreamTool::expand_world_bottom);
     std::optional<LeadTimeLadder> ladder = find_lead_time_ladder(tool);
     LeadTimeLadder made;
     made.upper_ids = fit_meanders(tool, ladder ? ladder->upper_ids : std::vector<int>{}, arcs, true, y);
     made.lower_ids = fit_meanders(tool, ladder ? ladder->lower_ids : std::vector<int>{}, arcs, false, y);
 
     const double z = tool.world.zoom_level;
-    made.sum_id = ladder ? ladder->sum_id : tool._create_meander_sum(sum_x * z, sum_y * z);
+    made.sum_id = ladder ? ladder->sum_id : tool.create_meander_sum(sum_x * z, sum_y * z);
     MeanderSumData* sum = tool.editor.meander_sum(made.sum_id);
     if (!sum) return std::nullopt;
     tool.editor.set_rect({ElementKind::MeanderSum, made.sum_id}, sum_x, sum_y, sum->log_width, sum->log_height);
@@ -174,11 +174,11 @@ std::optional<LeadTimeLadder> generate_lead_time_ladder(ValueStreamTool& tool) {
     sum->auto_bottom_meander_ids = made.lower_ids;
     sum->display_top_mode = "auto";
     sum->display_bottom_mode = "auto";
-    tool._update_meander_sum_canvas_geometry(made.sum_id);
-    tool._recalculate_meander_sum_auto_value(made.sum_id, "auto_top");
-    tool._recalculate_meander_sum_auto_value(made.sum_id, "auto_bottom");
-    tool._refresh_meander_sum_display_fields(made.sum_id);
-    tool._update_meander_sum_fields(made.sum_id);
+    tool.update_meander_sum_canvas_geometry(made.sum_id);
+    tool.recalculate_meander_sum_auto_value(made.sum_id, "auto_top");
+    tool.recalculate_meander_sum_auto_value(made.sum_id, "auto_bottom");
+    tool.refresh_meander_sum_display_fields(made.sum_id);
+    tool.update_meander_sum_fields(made.sum_id);
     return made;
 }
 

@@ -114,7 +114,7 @@ std::string member_text(const std::string& member) {
 
 // The name of a box field by its id, as the box type defines it now.
 std::string field_name(const ValueStreamTool& tool, const std::string& box_type, const std::string& field_id) {
-    for (const MergedFieldDefinition& def : _get_box_field_definitions(tool.fields, box_type))
+    for (const MergedFieldDefinition& def : get_box_field_definitions(tool.fields, box_type))
         if (def.field_id == field_id) return def.field_name;
     return field_id;
 }
@@ -318,8 +318,8 @@ void MapComparison::show_entry(ValueStreamTool& tool, std::size_t index) const {
         return;
     }
     // Gone from the open map: nothing to select, its place is shown.
-    tool._connector_reset_state();
-    tool._clear_selection();
+    tool.connector_reset_state();
+    tool.clear_selection();
     const std::optional<ComparisonMark> m = element_outline(other_, *e.element, world_width_);
     if (!m) return;
     Canvas& c = tool.canvas;
@@ -330,7 +330,7 @@ void MapComparison::show_entry(ValueStreamTool& tool, std::size_t index) const {
     const bool fits_x = std::min(x1, x2) >= c.view_x() && std::max(x1, x2) <= c.view_x() + vw;
     const bool fits_y = std::min(y1, y2) >= c.view_y() && std::max(y1, y2) <= c.view_y() + vh;
     if (!fits_x && region.width() > 0)
-        tool._on_canvas_xscroll_moveto(((x1 + x2) / 2 - vw / 2 - region.x1) / region.width());
+        tool.on_canvas_xscroll_moveto(((x1 + x2) / 2 - vw / 2 - region.x1) / region.width());
     if (!fits_y && region.height() > 0) c.yview_moveto(((y1 + y2) / 2 - vh / 2 - region.y1) / region.height());
 }
 

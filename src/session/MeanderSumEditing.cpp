@@ -223,7 +223,7 @@ std::string auto_value_of(const ValueStreamTool& tool, const std::vector<int>& i
 
 }  // namespace
 
-void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
+void ValueStreamTool::refresh_meander_sum_display_fields(int meander_sum_id) {
     MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     // A missing mode counts as manual.
@@ -233,7 +233,7 @@ void ValueStreamTool::_refresh_meander_sum_display_fields(int meander_sum_id) {
                           rec->display_bottom_mode == "auto" ? rec->auto_bottom_value : rec->manual_bottom_value);
 }
 
-void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
+void ValueStreamTool::update_meander_sum_fields(int meander_sum_id) {
     MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     const auto top = read_lead_time(meander_sum_field_text(meander_sum_id, "left_top"));
@@ -255,7 +255,7 @@ void ValueStreamTool::_update_meander_sum_fields(int meander_sum_id) {
     set_meander_sum_field(*rec, "right_bottom", right_bottom);
 }
 
-void ValueStreamTool::_recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
+void ValueStreamTool::recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field) {
     MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
     const std::vector<int>* ids = id_list(*rec, target_field);
@@ -275,17 +275,17 @@ void ValueStreamTool::set_meander_sum_field(MeanderSumData& rec, const std::stri
 
 void refresh_all_meander_sums(ValueStreamTool& tool) {
     for (int sum_id : ids_of(tool.model.meander_sums)) {
-        tool._recalculate_meander_sum_auto_value(sum_id, "auto_top");
-        tool._recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
-        tool._refresh_meander_sum_display_fields(sum_id);
-        tool._update_meander_sum_fields(sum_id);
-        if (tool.sums.active_meander_sum_id == sum_id) tool._refresh_active_meander_sum_popup_auto_entries();
+        tool.recalculate_meander_sum_auto_value(sum_id, "auto_top");
+        tool.recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
+        tool.refresh_meander_sum_display_fields(sum_id);
+        tool.update_meander_sum_fields(sum_id);
+        if (tool.sums.active_meander_sum_id == sum_id) tool.refresh_active_meander_sum_popup_auto_entries();
     }
 }
 
 // --- highlight of picked meanders -------------------------------------------
 
-void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
+void ValueStreamTool::clear_all_meander_sum_selection_highlights() {
     const int s = normal_text_size(world.zoom_level);
     for (int id : ids_of(model.meanders)) {
         const MeanderView* v = views.meander(id);
@@ -301,10 +301,10 @@ void ValueStreamTool::_clear_all_meander_sum_selection_highlights() {
     }
 }
 
-void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_id) {
+void ValueStreamTool::refresh_meander_sum_selection_highlights(int meander_sum_id) {
     MeanderSumData* rec = editor.meander_sum(meander_sum_id);
     if (!rec) return;
-    _clear_all_meander_sum_selection_highlights();
+    clear_all_meander_sum_selection_highlights();
     const std::vector<int>* ids = id_list(*rec, sums.active_meander_sum_target_field.value_or(""));
     if (!ids) return;
     const int s = normal_text_size(world.zoom_level);
@@ -324,14 +324,14 @@ void ValueStreamTool::_refresh_meander_sum_selection_highlights(int meander_sum_
 
 // --- keeping automatic sums in line with their meanders ------------------------
 
-void ValueStreamTool::_refresh_active_meander_sum_popup_auto_entries() {
+void ValueStreamTool::refresh_active_meander_sum_popup_auto_entries() {
     if (!sums.active_meander_sum_popup || !sums.active_meander_sum_id) return;
     const MeanderSumData* rec = model.find_meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     sums.active_meander_sum_popup->set_auto_entries(rec->auto_top_value, rec->auto_bottom_value);
 }
 
-void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_id) {
+void ValueStreamTool::refresh_meander_sum_auto_values_for_meander(int meander_id) {
     for (int sum_id : ids_of(model.meander_sums)) {
         MeanderSumData* rec = editor.meander_sum(sum_id);
         auto contains = [&](const std::vector<int>& ids) {
@@ -339,15 +339,15 @@ void ValueStreamTool::_refresh_meander_sum_auto_values_for_meander(int meander_i
         };
         const bool top = contains(rec->auto_top_meander_ids), bottom = contains(rec->auto_bottom_meander_ids);
         if (!top && !bottom) continue;
-        if (top) _recalculate_meander_sum_auto_value(sum_id, "auto_top");
-        if (bottom) _recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
-        _refresh_meander_sum_display_fields(sum_id);
-        _update_meander_sum_fields(sum_id);
-        if (sums.active_meander_sum_id == sum_id) _refresh_active_meander_sum_popup_auto_entries();
+        if (top) recalculate_meander_sum_auto_value(sum_id, "auto_top");
+        if (bottom) recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
+        refresh_meander_sum_display_fields(sum_id);
+        update_meander_sum_fields(sum_id);
+        if (sums.active_meander_sum_id == sum_id) refresh_active_meander_sum_popup_auto_entries();
     }
 }
 
-void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meander_id) {
+void ValueStreamTool::remove_meander_from_all_meander_sum_references(int meander_id) {
     for (int sum_id : ids_of(model.meander_sums)) {
         MeanderSumData* rec = editor.meander_sum(sum_id);
         auto remove = [&](std::vector<int>& ids) {
@@ -358,11 +358,11 @@ void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meande
         const bool top = remove(rec->auto_top_meander_ids);
         const bool bottom = remove(rec->auto_bottom_meander_ids);
         if (!top && !bottom) continue;
-        _recalculate_meander_sum_auto_value(sum_id, "auto_top");
-        _recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
-        _refresh_meander_sum_display_fields(sum_id);
-        _update_meander_sum_fields(sum_id);
-        if (sums.active_meander_sum_id == sum_id) _refresh_active_meander_sum_popup_auto_entries();
+        recalculate_meander_sum_auto_value(sum_id, "auto_top");
+        recalculate_meander_sum_auto_value(sum_id, "auto_bottom");
+        refresh_meander_sum_display_fields(sum_id);
+        update_meander_sum_fields(sum_id);
+        if (sums.active_meander_sum_id == sum_id) refresh_active_meander_sum_popup_auto_entries();
     }
     // "Abbrechen" must not bring a deleted meander back into a list, nor
     // its time back into a sum.
@@ -377,12 +377,12 @@ void ValueStreamTool::_remove_meander_from_all_meander_sum_references(int meande
 
 // --- the sum window ------------------------------------------------------------
 
-void ValueStreamTool::_edit_text_field_meander_sum(int meander_sum_id, double screen_x, double screen_y) {
+void ValueStreamTool::edit_text_field_meander_sum(int meander_sum_id, double screen_x, double screen_y) {
     const MeanderSumData* rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
     // One window at a time: an open one is cancelled first, so no two
     // windows ever write into the same or another box.
-    _cancel_active_meander_sum_window();
+    cancel_active_meander_sum_window();
     rec = model.find_meander_sum(meander_sum_id);
     if (!rec) return;
 
@@ -401,20 +401,20 @@ void ValueStreamTool::_edit_text_field_meander_sum(int meander_sum_id, double sc
     sums.active_meander_sum_popup =
         hooks.open_meander_sum_window ? hooks.open_meander_sum_window(meander_sum_id, screen_x + 180, screen_y) : nullptr;
 
-    _refresh_active_meander_sum_popup_auto_entries();
-    _set_meander_sum_target_field("auto_top");
-    _refresh_meander_sum_display_fields(meander_sum_id);
-    _update_meander_sum_fields(meander_sum_id);
+    refresh_active_meander_sum_popup_auto_entries();
+    set_meander_sum_target_field("auto_top");
+    refresh_meander_sum_display_fields(meander_sum_id);
+    update_meander_sum_fields(meander_sum_id);
 }
 
-void ValueStreamTool::_set_meander_sum_target_field(const std::string& target_field) {
+void ValueStreamTool::set_meander_sum_target_field(const std::string& target_field) {
     if (!sums.active_meander_sum_id) return;
     sums.active_meander_sum_target_field = target_field;
     if (sums.active_meander_sum_popup) sums.active_meander_sum_popup->show_active_target(target_field);
-    _refresh_meander_sum_selection_highlights(*sums.active_meander_sum_id);
+    refresh_meander_sum_selection_highlights(*sums.active_meander_sum_id);
 }
 
-bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
+bool ValueStreamTool::meander_sum_pick(ItemId top_item) {
     if (!sums.active_meander_sum_popup || !sums.active_meander_sum_target_field || !sums.active_meander_sum_id)
         return false;
     if (!canvas.has_tag(top_item, "meander") || canvas.has_tag(top_item, "meander_handle_start") ||
@@ -436,15 +436,15 @@ bool ValueStreamTool::_meander_sum_pick(ItemId top_item) {
     auto it = std::find(ids->begin(), ids->end(), *meander);
     if (it != ids->end()) ids->erase(it);
     else ids->push_back(*meander);
-    _recalculate_meander_sum_auto_value(sum_id, target);
-    _refresh_active_meander_sum_popup_auto_entries();
-    _refresh_meander_sum_display_fields(sum_id);
-    _refresh_meander_sum_selection_highlights(sum_id);
-    _update_meander_sum_fields(sum_id);
+    recalculate_meander_sum_auto_value(sum_id, target);
+    refresh_active_meander_sum_popup_auto_entries();
+    refresh_meander_sum_display_fields(sum_id);
+    refresh_meander_sum_selection_highlights(sum_id);
+    update_meander_sum_fields(sum_id);
     return true;
 }
 
-void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntries& entries) {
+void ValueStreamTool::meander_sum_window_display_changed(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
     MeanderSumData* rec = editor.meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
@@ -454,18 +454,18 @@ void ValueStreamTool::_meander_sum_window_display_changed(const MeanderSumEntrie
     rec->manual_bottom_value = entries.manual_bottom;
     rec->display_top_mode = normalised_mode(entries.display_top_mode);
     rec->display_bottom_mode = normalised_mode(entries.display_bottom_mode);
-    _refresh_meander_sum_display_fields(rec->id);
-    _update_meander_sum_fields(rec->id);
+    refresh_meander_sum_display_fields(rec->id);
+    update_meander_sum_fields(rec->id);
 }
 
-void ValueStreamTool::_meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom) {
+void ValueStreamTool::meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom) {
     if (!sums.active_meander_sum_id) return;
     MeanderSumData* rec = editor.meander_sum(*sums.active_meander_sum_id);
     if (!rec) return;
     rec->manual_top_value = manual_top;
     rec->manual_bottom_value = manual_bottom;
-    _refresh_meander_sum_display_fields(rec->id);
-    _update_meander_sum_fields(rec->id);
+    refresh_meander_sum_display_fields(rec->id);
+    update_meander_sum_fields(rec->id);
 }
 
 namespace {
@@ -484,19 +484,19 @@ void end_session(MeanderSumWindowState& sums) {
 
 }  // namespace
 
-void ValueStreamTool::_meander_sum_window_ok(const MeanderSumEntries& entries) {
+void ValueStreamTool::meander_sum_window_ok(const MeanderSumEntries& entries) {
     if (!sums.active_meander_sum_id) return;
     // Picks and entries changed the box while the window was open; all of it is one step.
     EditScope edit(*this, "DLZ-Summen bearbeiten");
     if (MeanderSumData* rec = editor.meander_sum(*sums.active_meander_sum_id)) {
         set_shown_text(rec->title, views.meander_sum(rec->id)->title, entries.title);
-        _meander_sum_window_display_changed(entries);
+        meander_sum_window_display_changed(entries);
     }
-    _clear_all_meander_sum_selection_highlights();
+    clear_all_meander_sum_selection_highlights();
     end_session(sums);
 }
 
-void ValueStreamTool::_meander_sum_window_cancel() {
+void ValueStreamTool::meander_sum_window_cancel() {
     if (!sums.active_meander_sum_id && !sums.active_meander_sum_popup) return;
     if (MeanderSumData* rec = sums.active_meander_sum_id ? editor.meander_sum(*sums.active_meander_sum_id) : nullptr) {
         const MeanderSumEntries& v = sums.opened_values;
@@ -509,17 +509,17 @@ void ValueStreamTool::_meander_sum_window_cancel() {
         // The lists go back with the values, so shown sums and lists agree.
         rec->auto_top_meander_ids = sums.opened_top_ids;
         rec->auto_bottom_meander_ids = sums.opened_bottom_ids;
-        _refresh_meander_sum_display_fields(rec->id);
-        _update_meander_sum_fields(rec->id);
+        refresh_meander_sum_display_fields(rec->id);
+        update_meander_sum_fields(rec->id);
     }
-    _clear_all_meander_sum_selection_highlights();
+    clear_all_meander_sum_selection_highlights();
     end_session(sums);
 }
 
-void ValueStreamTool::_cancel_active_meander_sum_window() { _meander_sum_window_cancel(); }
+void ValueStreamTool::cancel_active_meander_sum_window() { meander_sum_window_cancel(); }
 
-void ValueStreamTool::_on_meander_sum_deleted(int meander_sum_id) {
-    if (sums.active_meander_sum_id == meander_sum_id) _meander_sum_window_cancel();
+void ValueStreamTool::on_meander_sum_deleted(int meander_sum_id) {
+    if (sums.active_meander_sum_id == meander_sum_id) meander_sum_window_cancel();
 }
 
 }  // namespace quom

@@ -42,10 +42,10 @@ std::vector<double> place_rect(const FieldPlace& p) {
 
 }  // namespace
 
-int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
+int ValueStreamTool::create_meander_sum(double canvas_x, double canvas_y) {
     const double z = world.zoom_level;
     const int s = normal_text_size(z);
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double log_x = snap_to_grid(canvas_x), log_y = snap_to_grid(canvas_y);
     const double x1 = log_x * z, y1 = log_y * z;
     const double x2 = x1 + MEANDER_SUM_DEFAULT_WIDTH * z, y2 = y1 + MEANDER_SUM_DEFAULT_HEIGHT * z;
     const int id = reg.next_meander_sum_id++;
@@ -98,11 +98,11 @@ int ValueStreamTool::_create_meander_sum(double canvas_x, double canvas_y) {
     views.add_meander_sum(id, std::move(v));
     editor.add(std::move(rec));
     qCDebug(lcElements) << "DLZ-Summen-Box erstellt (ID=" << id << ")";
-    _refresh_meander_sum_display_fields(id);
+    refresh_meander_sum_display_fields(id);
     return id;
 }
 
-void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
+void ValueStreamTool::update_meander_sum_canvas_geometry(int sum_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::MeanderSum, sum_id});
     const MeanderSumData* rec = model.find_meander_sum(sum_id);
     const MeanderSumView* v = views.meander_sum(sum_id);
@@ -132,7 +132,7 @@ void ValueStreamTool::_update_meander_sum_canvas_geometry(int sum_id) {
         canvas.raise(v->title);
         canvas.raise(v->frame_rect);
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
 std::optional<int> ValueStreamTool::meander_sum_for_element_tag(const std::string& element_tag) const {

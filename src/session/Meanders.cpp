@@ -48,10 +48,10 @@ MeanderShape meander_shape(bool up, double x1, double y1, double x2, double y2, 
 
 }  // namespace
 
-int ValueStreamTool::_create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1) {
+int ValueStreamTool::create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1) {
     const double z = world.zoom_level;
-    const double lx1 = _snap_to_grid(canvas_x1), ly1 = _snap_to_grid(canvas_y1);
-    const double lx2 = _snap_to_grid((lx1 + MEANDER_DEFAULT_WIDTH) * z), ly2 = ly1;
+    const double lx1 = snap_to_grid(canvas_x1), ly1 = snap_to_grid(canvas_y1);
+    const double lx2 = snap_to_grid((lx1 + MEANDER_DEFAULT_WIDTH) * z), ly2 = ly1;
     const bool up = meander_kind(meander_type) == MeanderKind::Up;
     const MeanderShape m = meander_shape(up, lx1 * z, ly1 * z, lx2 * z, ly2 * z, z);
     const int s = normal_text_size(z);
@@ -100,11 +100,11 @@ int ValueStreamTool::_create_meander(const std::string& meander_type, double can
     views.add_meander(id, std::move(v));
     editor.add(std::move(rec));
     qCDebug(lcElements).noquote() << "Meander erstellt:" << qs(meander_type) << "(ID=" << id << ")";
-    _ensure_layering_order();
+    ensure_layering_order();
     return id;
 }
 
-void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
+void ValueStreamTool::update_meander_canvas_geometry(int meander_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Meander, meander_id});
     const MeanderData* rec = model.find_meander(meander_id);
     const MeanderView* v = views.meander(meander_id);
@@ -132,7 +132,7 @@ void ValueStreamTool::_update_meander_canvas_geometry(int meander_id) {
     canvas.set_coords(v->handle_end, m.handle_end);
     canvas.set_coords(v->text, {(x1 + x2) / 2, m.yh - 10 * z - 5 * z});
     canvas.set_font(v->text, Font{"Segoe UI", normal_text_size(z), false, false});
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
 std::optional<int> ValueStreamTool::meander_for_element_tag(const std::string& element_tag) const {

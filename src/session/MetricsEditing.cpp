@@ -90,7 +90,7 @@ bool show_box(ValueStreamTool& tool, int box_id) {
         if ((b->y1 < vy || b->y2 > vy + vh) && region.height() > 0)
             canvas.yview_moveto(((b->y1 + b->y2) / 2 - vh / 2 - region.y1) / region.height());
     }
-    tool._set_selection(tool._get_element_core_items(view->rect));
+    tool.set_selection(tool.get_element_core_items(view->rect));
     return true;
 }
 

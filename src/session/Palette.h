@@ -26,7 +26,7 @@ const std::vector<PaletteButtonDef>& palette_buttons();
 
 // The element type a button text stands for: the first known fragment the
 // text contains decides. Null for texts that contain none.
-std::optional<std::string> _get_element_type_from_button(const std::string& text);
+std::optional<std::string> get_element_type_from_button(const std::string& text);
 
 // The kind of an element type key; null for keys no palette button yields.
 std::optional<PaletteKind> palette_kind_of(const std::string& element_type);

@@ -43,7 +43,7 @@ void BoxDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     if (marker) {
         // The first real drag step frees a fixed marker.
         if (b->is_marker_fixated) tool.release_marker_fixation(box);
-        if (const FixationPoint* p = tool._find_nearest_fixation_point_for_marker(nx, ny, box)) {
+        if (const FixationPoint* p = tool.find_nearest_fixation_point_for_marker(nx, ny, box)) {
             snap = FixationKey{p->target_type, p->target_id, p->fixpoint_key};
             nx = *p->marker_log_x;
             ny = *p->marker_log_y;
@@ -52,7 +52,7 @@ void BoxDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     }
     tool.editor.move_to(element_ref(box), nx, ny);
     tool.redraw_moved();
-    tool._refresh_search_after_geometry_update();
+    tool.refresh_search_after_geometry_update();
 }
 
 void BoxDrag::release(ValueStreamTool& tool, const PointerRelease& how) {
@@ -60,24 +60,24 @@ void BoxDrag::release(ValueStreamTool& tool, const PointerRelease& how) {
     if (!tool.model.contains(box)) return;
     tool.editor.snap_to_grid(element_ref(box));
     tool.redraw_moved();
-    tool._refresh_search_after_geometry_update();
+    tool.refresh_search_after_geometry_update();
 }
 
-void BoxDrag::end(ValueStreamTool& tool) { tool._hide_fixation_point_debug_overlay(); }
+void BoxDrag::end(ValueStreamTool& tool) { tool.hide_fixation_point_debug_overlay(); }
 
 void RhombDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     if (!tool.editor.rhomb(rhomb)) return;
     const auto [nx, ny] = moved(step, grab, start_x, start_y, 60, 60);
     tool.editor.move_to(grabbed(), nx, ny);
     tool.redraw_moved();
-    tool._refresh_search_after_geometry_update();
+    tool.refresh_search_after_geometry_update();
 }
 
 void RhombDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     if (!tool.model.contains(ElementKind::Rhomb, rhomb)) return;
     tool.editor.snap_to_grid(grabbed());
     tool.redraw_moved();
-    tool._refresh_search_after_geometry_update();
+    tool.refresh_search_after_geometry_update();
 }
 
 void ConnectorDrag::move(ValueStreamTool& tool, const PointerStep& step) {
@@ -88,8 +88,8 @@ void ConnectorDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
     tool.editor.translate(grabbed(), nx - mid_x, ny - mid_y);
     tool.redraw_moved();
-    tool._connector_paint_connection_idle(connector);
-    tool._refresh_search_after_geometry_update();
+    tool.connector_paint_connection_idle(connector);
+    tool.refresh_search_after_geometry_update();
 }
 
 void ConnectorDrag::release(ValueStreamTool& tool, const PointerRelease&) {
@@ -97,22 +97,22 @@ void ConnectorDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     if (!c || c->start.port || c->end.port) return;
     tool.editor.snap_to_grid(grabbed());
     tool.redraw_moved();
-    tool._refresh_search_after_geometry_update();
+    tool.refresh_search_after_geometry_update();
 }
 
 void FrameDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     if (!tool.editor.frame(frame)) return;
     const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
     tool.editor.move_to(grabbed(), nx, ny);
-    tool._update_frame_canvas_geometry(frame);
-    tool._refresh_search_after_geometry_update();
+    tool.update_frame_canvas_geometry(frame);
+    tool.refresh_search_after_geometry_update();
 }
 
 void FrameDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     if (!tool.model.find_frame(frame)) return;
     tool.editor.snap_to_grid(grabbed());
-    tool._update_frame_canvas_geometry(frame);
-    tool._refresh_search_after_geometry_update();
+    tool.update_frame_canvas_geometry(frame);
+    tool.refresh_search_after_geometry_update();
 }
 
 void FrameResize::move(ValueStreamTool& tool, const PointerStep& step) {
@@ -132,48 +132,48 @@ void FrameResize::move(ValueStreamTool& tool, const PointerStep& step) {
         else b = t + FRAME_DEFAULT_HEIGHT;
     }
     tool.editor.set_rect(grabbed(), std::min(l, r), std::min(t, b), std::fabs(r - l), std::fabs(b - t));
-    tool._update_frame_canvas_geometry(frame);
+    tool.update_frame_canvas_geometry(frame);
 }
 
 void SwimlaneDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     const SwimlaneData* sl = tool.editor.swimlane(lane);
     if (!sl) return;
     tool.editor.move_to(grabbed(), sl->dict_swimlane_log_x, snap_logical(start_y + step.log_y - grab.y));
-    tool._update_swimlane_canvas_geometry(lane);
+    tool.update_swimlane_canvas_geometry(lane);
 }
 
 void SwimlaneResize::move(ValueStreamTool& tool, const PointerStep& step) {
     if (!tool.editor.swimlane(lane)) return;
     const double h = start_height + step.log_y - grab.y;
     tool.editor.set_height(grabbed(), snap_logical(std::clamp(h, 200.0, 600.0)));
-    tool._update_swimlane_canvas_geometry(lane);
+    tool.update_swimlane_canvas_geometry(lane);
 }
 
 void MeanderDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     const MeanderData* m = tool.editor.meander(meander);
     if (!m) return;
-    tool._show_meander_alignment_guides();
+    tool.show_meander_alignment_guides();
     auto [nx, ny] = moved(step, grab, x1, y1, 20, -1e300);
     // Neither base point may rise above y 40.
     const double dy = m->dict_meander_log_y1 - m->dict_meander_log_y2;
     ny = std::max(ny, dy >= 0 ? 40 + dy : 40.0);
     tool.editor.move_to(grabbed(), nx, ny);
-    tool._update_meander_canvas_geometry(meander);
-    tool._refresh_search_after_geometry_update();
+    tool.update_meander_canvas_geometry(meander);
+    tool.refresh_search_after_geometry_update();
 }
 
 void MeanderDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     if (!tool.model.contains(ElementKind::Meander, meander)) return;
     tool.editor.snap_to_grid(grabbed());
-    tool._update_meander_canvas_geometry(meander);
-    tool._refresh_search_after_geometry_update();
+    tool.update_meander_canvas_geometry(meander);
+    tool.refresh_search_after_geometry_update();
 }
 
-void MeanderDrag::end(ValueStreamTool& tool) { tool._hide_meander_alignment_guides(); }
+void MeanderDrag::end(ValueStreamTool& tool) { tool.hide_meander_alignment_guides(); }
 
 void MeanderResize::move(ValueStreamTool& tool, const PointerStep& step) {
     if (!tool.editor.meander(meander)) return;
-    tool._show_meander_alignment_guides();
+    tool.show_meander_alignment_guides();
     double a_x = x1, a_y = y1, b_x = x2, b_y = y2;
     const bool start = point == MeanderEnd::Start;
     (start ? a_x : b_x) = step.log_x;
@@ -186,22 +186,22 @@ void MeanderResize::move(ValueStreamTool& tool, const PointerStep& step) {
         else b_x = a_x + min_width;
     }
     tool.editor.set_points(grabbed(), a_x, a_y, b_x, b_y);
-    tool._update_meander_canvas_geometry(meander);
+    tool.update_meander_canvas_geometry(meander);
 }
 
-void MeanderResize::end(ValueStreamTool& tool) { tool._hide_meander_alignment_guides(); }
+void MeanderResize::end(ValueStreamTool& tool) { tool.hide_meander_alignment_guides(); }
 
 void MeanderSumDrag::move(ValueStreamTool& tool, const PointerStep& step) {
     if (!tool.editor.meander_sum(sum)) return;
     const auto [nx, ny] = moved(step, grab, start_x, start_y, 20, 20);
     tool.editor.move_to(grabbed(), nx, ny);
-    tool._update_meander_sum_canvas_geometry(sum);
+    tool.update_meander_sum_canvas_geometry(sum);
 }
 
 void MeanderSumDrag::release(ValueStreamTool& tool, const PointerRelease&) {
     if (!tool.model.contains(ElementKind::MeanderSum, sum)) return;
     tool.editor.snap_to_grid(grabbed());
-    tool._update_meander_sum_canvas_geometry(sum);
+    tool.update_meander_sum_canvas_geometry(sum);
 }
 
 // --- choosing the gesture at the press -----------------------------------------
@@ -210,7 +210,7 @@ std::optional<ElementDrag> ValueStreamTool::grab_element(ItemId top, const GrabP
     if (canvas.has_tag(top, "box"))
         if (const std::optional<BoxId> id = box_of_item(top)) {
             const BoxData& box = *model.find_box(*id);
-            return BoxDrag{*id, at, box.log_x, box.log_y, _is_fixatable_marker_circlebox(*id), std::nullopt};
+            return BoxDrag{*id, at, box.log_x, box.log_y, is_fixatable_marker_circlebox(*id), std::nullopt};
         }
     if (canvas.has_tag(top, "rhomb")) {
         auto tag = first_tag_with_prefix(canvas, top, "rhomb_");
@@ -291,7 +291,7 @@ std::optional<ElementDrag> ValueStreamTool::grab_element(ItemId top, const GrabP
 // The pan comes first in every handler: while it runs, nothing else may
 // select, move or create anything.
 
-void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
+void ValueStreamTool::on_canvas_button_press(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
     // A press and its release are one step. While the sum window is open its
     // "OK" takes the picks in instead.
@@ -307,7 +307,7 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         ui.gesture->kind = PanGesture{};
         return;
     }
-    const bool inserted = ui.armed_element_type && _create_armed_element_at_canvas(cx, cy);
+    const bool inserted = ui.armed_element_type && create_armed_element_at_canvas(cx, cy);
     // After an insertion, so that cancelling leaves the new element where it was placed.
     begin_gesture();
     if (inserted) return;
@@ -320,8 +320,8 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     ui.click_selects.reset();
 
     if (pick.empty()) {
-        _connector_reset_state();
-        _start_rubber_band(cx, cy);
+        connector_reset_state();
+        start_rubber_band(cx, cy);
         gesture.kind = RubberBandGesture{};
         return;
     }
@@ -333,26 +333,26 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
         return std::nullopt;
     };
     const ItemId top = topmost_with("connection_dot").value_or(topmost_with("connection_mid").value_or(pick.back()));
-    const std::vector<ItemId> core = _get_element_core_items(top);
+    const std::vector<ItemId> core = get_element_core_items(top);
     const ItemId clicked = core.empty() ? top : core.front();
 
     if (event.ctrl) {
-        _toggle_selection_of(top);
+        toggle_selection_of(top);
         return;
     }
     // A waiting meander sum window takes presses on meanders.
-    if (_meander_sum_pick(top)) return;
+    if (meander_sum_pick(top)) return;
     ui.click_selects = views.element_of(top);
     // A group moves together; an element selected alone is grabbed as any
     // other (a marker snaps, a meander shows its guides) and stays selected
     // after a click.
     if (ui.selected_items.count(clicked) && selected_elements().size() > 1) {
-        _start_group_move(cx, cy);
+        start_group_move(cx, cy);
         gesture.kind = GroupMoveGesture{};
         return;
     }
-    if (!ui.selected_items.empty()) _clear_selection();
-    if (_process_connector_interaction_on_press(cx, cy)) {
+    if (!ui.selected_items.empty()) clear_selection();
+    if (process_connector_interaction_on_press(cx, cy)) {
         ui.click_selects.reset();  // the connector keeps its own selection
         gesture.kind = ConnectorGesture{};
         return;
@@ -362,17 +362,17 @@ void ValueStreamTool::_on_canvas_button_press(const PointerEvent& event) {
     const GrabPoint at{z == 0 ? 0 : cx / z, z == 0 ? 0 : cy / z};
     if (std::optional<ElementDrag> drag = grab_element(top, at)) {
         // Grabbing a free connector by its line ends its selection.
-        if (std::holds_alternative<ConnectorDrag>(*drag) && connector_ui.mode != ConnectorMode::Idle) _connector_reset_state();
+        if (std::holds_alternative<ConnectorDrag>(*drag) && connector_ui.mode != ConnectorMode::Idle) connector_reset_state();
         // A fixed marker stays fixed through a plain click; the first real
         // drag step frees it.
-        if (const BoxDrag* box = std::get_if<BoxDrag>(&*drag); box && box->marker) _show_fixation_point_debug_overlay();
+        if (const BoxDrag* box = std::get_if<BoxDrag>(&*drag); box && box->marker) show_fixation_point_debug_overlay();
         gesture.kind = std::move(*drag);
         return;
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
+void ValueStreamTool::on_canvas_motion(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
     if (ui.gesture_cancelled) return;
     if (ui.canvas_pan_active) {
@@ -380,20 +380,20 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
         keep_swimlane_labels_in_view();
         return;
     }
-    if (_process_connector_interaction_on_motion(cx, cy)) return;
+    if (process_connector_interaction_on_motion(cx, cy)) return;
     if (!ui.gesture || !ui.gesture->press) return;
     PointerGesture& gesture = *ui.gesture;
     const bool band = gesture.is<RubberBandGesture>();
     if (!ui.dragging) {
         const auto [px, py] = *gesture.press;
         if (std::fabs(cx - px) < 20 && std::fabs(cy - py) < 20) {
-            if (band) _update_rubber_band(cx, cy);
+            if (band) update_rubber_band(cx, cy);
             return;
         }
         ui.dragging = true;
     }
-    if (band) return _update_rubber_band(cx, cy);
-    if (gesture.is<GroupMoveGesture>()) return _group_move_step(cx, cy, event.shift);
+    if (band) return update_rubber_band(cx, cy);
+    if (gesture.is<GroupMoveGesture>()) return group_move_step(cx, cy, event.shift);
     ElementDrag* drag = gesture.element();
     if (!drag) return;
     const double z = world.zoom_level;
@@ -401,7 +401,7 @@ void ValueStreamTool::_on_canvas_motion(const PointerEvent& event) {
     std::visit([&](auto& g) { g.move(*this, step); }, *drag);
 }
 
-void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
+void ValueStreamTool::on_canvas_button_release(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
     struct CommitAtEnd {
         ValueStreamTool& tool;
@@ -419,18 +419,18 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         if (hooks.set_cursor) hooks.set_cursor(CursorShape::Normal);
         return;
     }
-    _hide_meander_alignment_guides();
+    hide_meander_alignment_guides();
     const std::vector<ItemId> pick = canvas.find_overlapping(cx - 1, cy - 1, cx + 1, cy + 1);
     if (gesture && gesture->is<RubberBandGesture>()) {
-        _finish_rubber_band(cx, cy);
+        finish_rubber_band(cx, cy);
         ui.dragging = false;
         return;
     }
     if (gesture && gesture->is<GroupMoveGesture>()) {
-        _finish_group_move();
+        finish_group_move();
         return;
     }
-    if (_process_connector_interaction_on_release(cx, cy)) {
+    if (process_connector_interaction_on_release(cx, cy)) {
         ui.dragging = false;
         return;
     }
@@ -463,8 +463,8 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
         if ((has("connection_line") || has("connection_symbol")) && !has("connection_dot")) {
             if (const auto line = connector_of_item(pick.back())) {
                 const bool own = connector_ui.connection_id == *line;
-                if (own && connector_ui.mode == ConnectorMode::ConnectorSelected) _connector_reset_state();
-                else _connector_activate_connection(*line, ConnectorActivation::Release);
+                if (own && connector_ui.mode == ConnectorMode::ConnectorSelected) connector_reset_state();
+                else connector_activate_connection(*line, ConnectorActivation::Release);
                 return;
             }
         }
@@ -473,7 +473,7 @@ void ValueStreamTool::_on_canvas_button_release(const PointerEvent& event) {
     if (selects) select_element_alone(*selects);
 }
 
-void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
+void ValueStreamTool::on_canvas_double_click(const PointerEvent& event) {
     const double cx = canvas.canvasx(event.x), cy = canvas.canvasy(event.y);
     // A dialog opened here is one step, recorded when it closed: the release
     // that follows may have gone to the dialog. A press made here (quick
@@ -488,9 +488,9 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
     // Quick clicks that step through a port's ends or dock the selected end
     // arrive as double clicks: each is one more click.
     if (connector_ui.mode == ConnectorMode::EndSelected) {
-        const ConnectorHit hit = _connector_build_hit(cx, cy);
+        const ConnectorHit hit = connector_build_hit(cx, cy);
         if (hit.clicked_part == ConnectorPart::Port || hit.clicked_part == ConnectorPart::Dot) {
-            _on_canvas_button_press(event);
+            on_canvas_button_press(event);
             return;
         }
     }
@@ -506,17 +506,17 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
 
     if (has("connection_mid"))
         if (auto line = connector_of_item(top)) {
-            _edit_connection_symbol(*line, sx, sy);
-            _ensure_layering_order();
+            edit_connection_symbol(*line, sx, sy);
+            ensure_layering_order();
         }
     // The line leads to the labels too: an emptied label is small to hit.
     if (has("connection_label") || has("connection_line"))
         if (auto line = connector_of_item(top)) {
-            _edit_connection_labels(*line, sx, sy);
-            _ensure_layering_order();
+            edit_connection_labels(*line, sx, sy);
+            ensure_layering_order();
         }
     if (has("box"))
-        if (auto box = box_of_item(top)) _edit_box_fields(*box, sx, sy);
+        if (auto box = box_of_item(top)) edit_box_fields(*box, sx, sy);
     if (has("rhomb_label") || has("rhomb_symbol") || has("rhomb")) {
         std::optional<int> id;
         if (auto tag = first_tag_with_prefix(canvas, top, "rhomb_")) {
@@ -526,29 +526,29 @@ void ValueStreamTool::_on_canvas_double_click(const PointerEvent& event) {
             }
         }
         if (id && model.contains(ElementKind::Rhomb, *id)) {
-            if (has("rhomb_label")) _edit_rhomb_label(*id, sx, sy);
-            else _edit_rhomb_symbol(*id, sx, sy);
-            _ensure_layering_order();
+            if (has("rhomb_label")) edit_rhomb_label(*id, sx, sy);
+            else edit_rhomb_symbol(*id, sx, sy);
+            ensure_layering_order();
             return;
         }
     }
     if (has("frame"))
-        if (auto id = frame_for_element_tag(element_tag)) _edit_frame_text(*id, sx, sy);
+        if (auto id = frame_for_element_tag(element_tag)) edit_frame_text(*id, sx, sy);
     if (has("swimlane"))
-        if (auto id = swimlane_for_element_tag(element_tag)) _edit_swimlane_text(*id, sx, sy);
+        if (auto id = swimlane_for_element_tag(element_tag)) edit_swimlane_text(*id, sx, sy);
     if (has("meander"))
-        if (auto id = meander_for_element_tag(element_tag)) _edit_meander_text(*id, sx, sy);
+        if (auto id = meander_for_element_tag(element_tag)) edit_meander_text(*id, sx, sy);
     if (has("meander_sum"))
         if (auto id = meander_sum_for_element_tag(element_tag)) {
-            _edit_text_field_meander_sum(*id, event.x_root, event.y_root);
+            edit_text_field_meander_sum(*id, event.x_root, event.y_root);
             return;
         }
 }
 
-void ValueStreamTool::_on_canvas_right_click(const PointerEvent& event) {
+void ValueStreamTool::on_canvas_right_click(const PointerEvent& event) {
     // The left button is still down: a menu now would take its release.
     if (gesture_in_progress()) return;
-    _open_context_menu_at(canvas.canvasx(event.x), canvas.canvasy(event.y), event.x_root, event.y_root);
+    open_context_menu_at(canvas.canvasx(event.x), canvas.canvasy(event.y), event.x_root, event.y_root);
 }
 
 }  // namespace quom

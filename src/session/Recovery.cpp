@@ -250,7 +250,7 @@ void Recovery::settled() {
 }
 
 void Recovery::new_diagram() {
-    tool_._new_valuestream();
+    tool_.new_valuestream();
     // Cancelled, the command changes nothing; gone through, it leaves an
     // empty, untitled diagram.
     const Document now = tool_.document();
@@ -330,8 +330,8 @@ void Recovery::offer_at_start() {
             QFile::remove(path);
             continue;
         }
-        if (!tool_._load_state(snapshot->state)) continue;
-        tool_._set_current_filename(is_untitled(snapshot->original_path) ? DEFAULT_NAME : snapshot->original_path);
+        if (!tool_.load_state(snapshot->state)) continue;
+        tool_.set_current_filename(is_untitled(snapshot->original_path) ? DEFAULT_NAME : snapshot->original_path);
         // Unsaved until saved; this instance's own snapshot takes over
         // before the old one goes.
         baseline_.reset();

@@ -84,7 +84,7 @@ const ordered_json* list_of(const ordered_json& state, const char* key) {
 
 }  // namespace
 
-bool ValueStreamTool::_load_state(const ordered_json& state) {
+bool ValueStreamTool::load_state(const ordered_json& state) {
     // What is read is the diagram's start, no change to record.
     struct Unrecorded {
         DocumentEditor& editor;
@@ -139,18 +139,18 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     }
 
     const ordered_json empty = ordered_json::object();
-    fields.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(
+    fields.state_box_field_definitions = normalize_box_field_definitions_by_box_type(
         present(state, "state_box_field_definitions") ? state["state_box_field_definitions"] : empty, "state");
-    fields.user_box_field_definitions = _load_user_box_field_definitions();
-    fields.box_field_order_by_type = _normalize_box_field_order_by_type(
+    fields.user_box_field_definitions = load_user_box_field_definitions();
+    fields.box_field_order_by_type = normalize_box_field_order_by_type(
         fields, present(state, "box_field_order_by_type") ? state["box_field_order_by_type"] : empty);
-    _merge_box_field_definitions_from_sources(fields);
+    merge_box_field_definitions_from_sources(fields);
     if (present(state, "field_visibility_rules"))
-        fields.field_visibility_rules = _migrate_field_visibility_rules_to_field_ids(fields, state["field_visibility_rules"]);
+        fields.field_visibility_rules = migrate_field_visibility_rules_to_field_ids(fields, state["field_visibility_rules"]);
     else
         reset_field_visibility_rules(fields);
 
-    _draw_grid();
+    draw_grid();
 
     // Boxes and circleboxes.
     const ordered_json* boxes = list_of(state, "boxes");
@@ -205,10 +205,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                 } else if (stored_values) {
                     r.field_values = complete_field_values_from_data(fields, type, field_text_map_from_json(*stored_values), data);
                 } else {
-                    r.field_values = _build_field_values_from_legacy_data(fields, type, data);
+                    r.field_values = build_field_values_from_legacy_data(fields, type, data);
                 }
-                if (is_standard_box_type(type)) r.data = _build_legacy_data_from_field_values(fields, type, r.field_values);
-                _layout_box_fields(key);
+                if (is_standard_box_type(type)) r.data = build_legacy_data_from_field_values(fields, type, r.field_values);
+                layout_box_fields(key);
             }
             reg.next_box_id = std::max(reg.next_box_id, raw(id) + 1);
         }
@@ -241,7 +241,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const int id = frame_ids.assign(int_of(f, "id"));
             const int next = std::max(reg.next_frame_id, id + 1);
             reg.next_frame_id = id;
-            _create_frame(0, 0);
+            create_frame(0, 0);
             reg.next_frame_id = next;
             FrameData& r = *editor.frame(typed_id(model.frames.back()));
             r.log_x = f["log_x"].get<double>();
@@ -258,7 +258,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const int id = swimlane_ids.assign(int_of(s, "dict_swimlane_id"));
             const int next = std::max(reg.next_swimlane_id, id + 1);
             reg.next_swimlane_id = id;
-            const SwimlaneId key = _create_swimlane(0, 0);
+            const SwimlaneId key = create_swimlane(0, 0);
             reg.next_swimlane_id = next;
             SwimlaneData& r = *editor.swimlane(key);
             r.dict_swimlane_log_x = s["dict_swimlane_log_x"].get<double>();
@@ -275,7 +275,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const int id = meander_ids.assign(int_of(m, "dict_meander_id"));
             const int next = std::max(reg.next_meander_id, id + 1);
             reg.next_meander_id = id;
-            const int key = _create_meander(m["dict_meander_type"].get<std::string>(), 0, 0);
+            const int key = create_meander(m["dict_meander_type"].get<std::string>(), 0, 0);
             reg.next_meander_id = next;
             MeanderData& r = *editor.meander(key);
             r.dict_meander_log_x1 = m["dict_meander_log_x1"].get<double>();
@@ -292,7 +292,7 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const int id = sum_ids.assign(int_of(m, "id"));
             const int next = std::max(reg.next_meander_sum_id, id + 1);
             reg.next_meander_sum_id = id;
-            const int key = _create_meander_sum(0, 0);
+            const int key = create_meander_sum(0, 0);
             reg.next_meander_sum_id = next;
             MeanderSumData& r = *editor.meander_sum(key);
             r.log_x = m["log_x"].get<double>();
@@ -314,10 +314,10 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
                                             : std::vector<int>{};
             r.display_top_mode = text_or(m, "display_top_mode", "manual");
             r.display_bottom_mode = text_or(m, "display_bottom_mode", "manual");
-            _recalculate_meander_sum_auto_value(key, "auto_top");
-            _recalculate_meander_sum_auto_value(key, "auto_bottom");
-            _refresh_meander_sum_display_fields(key);
-            _update_meander_sum_fields(key);
+            recalculate_meander_sum_auto_value(key, "auto_top");
+            recalculate_meander_sum_auto_value(key, "auto_bottom");
+            refresh_meander_sum_display_fields(key);
+            update_meander_sum_fields(key);
         }
 
     // Connectors, then their docking links: box ports, then (in a second
@@ -336,9 +336,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
         // The line is new, so its end is in no port's list yet: no search for
         // a twin, which made a crowd of ends on one port quadratic.
         reg.port_links[port].connections.emplace_back(line, end);
-        _connector_set_end_port_fields(line, side_named(end), *item);
-        _connector_paint_port_used(*item);
-        _connector_paint_dot_idle(line, side_named(end));
+        connector_set_end_port_fields(line, side_named(end), *item);
+        connector_paint_port_used(*item);
+        connector_paint_dot_idle(line, side_named(end));
         return true;
     };
     const ordered_json* connections = list_of(state, "connections");
@@ -350,9 +350,9 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
             const double z = world.zoom_level;
             const int next = std::max(reg.next_conn_id, id + 1);
             reg.next_conn_id = id;
-            _create_connector(type, 0, 0, 0, 0, false);
+            create_connector(type, 0, 0, 0, 0, false);
             reg.next_conn_id = next;
-            _connector_reset_state();
+            connector_reset_state();
             const ConnectorId line{model.connectors.back().id};
             ConnectorData& r = *editor.connector(line);
             if (!is_connector_type(type)) {
@@ -430,25 +430,25 @@ bool ValueStreamTool::_load_state(const ordered_json& state) {
     // reaches past it, and its top stays within reach.
     const bool grown_x = grow(world.canvas_width_log, std::min(max_x + 2 * GRID_SIZE, MAX_WORLD_SIZE));
     const bool grown_y = grow(world.canvas_height_log, std::min(max_y + 2 * GRID_SIZE, MAX_WORLD_SIZE));
-    if (grown_x || grown_y) _draw_grid();
+    if (grown_x || grown_y) draw_grid();
 
     // Every rectangular box was laid out as it was made, and nothing since
     // changed a box: laying its fields out again would place each text where
     // it is.
-    for (BoxId k : box_ids(model)) _update_box_canvas_geometry(k, true);
-    for (FrameId k : typed_ids(model.frames)) _update_frame_canvas_geometry(k);
-    for (SwimlaneId k : typed_ids(model.swimlanes)) _update_swimlane_canvas_geometry(k);
-    for (int k : ids_of(model.meanders)) _update_meander_canvas_geometry(k);
-    for (int k : ids_of(model.meander_sums)) _update_meander_sum_canvas_geometry(k);
-    for (ConnectorId k : connector_ids(model)) _update_connector_canvas_geometry(k);
+    for (BoxId k : box_ids(model)) update_box_canvas_geometry(k, true);
+    for (FrameId k : typed_ids(model.frames)) update_frame_canvas_geometry(k);
+    for (SwimlaneId k : typed_ids(model.swimlanes)) update_swimlane_canvas_geometry(k);
+    for (int k : ids_of(model.meanders)) update_meander_canvas_geometry(k);
+    for (int k : ids_of(model.meander_sums)) update_meander_sum_canvas_geometry(k);
+    for (ConnectorId k : connector_ids(model)) update_connector_canvas_geometry(k);
     // Box heights were recomputed, so side and bottom ports may have moved.
-    _reconnect_all_connections_to_ports();
+    reconnect_all_connections_to_ports();
 
-    _set_scroll_region();
+    set_scroll_region();
     shell.zoom_label = std::to_string(static_cast<int>(world.zoom_level * 100)) + " %";
     if (hooks.labels_changed) hooks.labels_changed();
-    _ensure_layering_order();
-    _rebuild_all_fixation_points();
+    ensure_layering_order();
+    rebuild_all_fixation_points();
     if (!restoring_) reset_history();  // an opened file starts an empty history
     return true;
 }

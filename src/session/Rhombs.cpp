@@ -7,9 +7,9 @@
 
 namespace quom {
 
-void ValueStreamTool::_load_connector_symbols() { symbols.load(resource_path(platform, "Symbole")); }
+void ValueStreamTool::load_connector_symbols() { symbols.load(resource_path(platform, "Symbole")); }
 
-QImage ValueStreamTool::_get_scaled_symbol_image(const std::string& symbol_key, double target_width_px) {
+QImage ValueStreamTool::get_scaled_symbol_image(const std::string& symbol_key, double target_width_px) {
     return symbols.scaled(symbol_key, target_width_px);
 }
 
@@ -57,20 +57,20 @@ void ValueStreamTool::build_rhomb(int id, const std::string& rhomb_type, double 
     for (ItemId p : v.ports) canvas.raise(p);
     editor.add(std::move(r));
     views.add_rhomb(id, std::move(v));
-    _ensure_layering_order();
-    _update_rhomb_canvas_geometry(id);
+    ensure_layering_order();
+    update_rhomb_canvas_geometry(id);
 }
 
-int ValueStreamTool::_create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y) {
+int ValueStreamTool::create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y) {
     const std::string symbol_key = rhomb_kind(rhomb_type) == RhombKind::Information ? "unklar_gelb" : "unklar_blau";
-    const double log_x = _snap_to_grid(canvas_x), log_y = _snap_to_grid(canvas_y);
+    const double log_x = snap_to_grid(canvas_x), log_y = snap_to_grid(canvas_y);
     const int id = reg.next_rhomb_id++;
     build_rhomb(id, rhomb_type, log_x, log_y, 2 * GRID_SIZE, symbol_key, "Name/Menge");
     qCDebug(lcElements).noquote() << "Raute erstellt:" << qs(rhomb_type) << "(ID=" << id << ")";
     return id;
 }
 
-void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
+void ValueStreamTool::update_rhomb_canvas_geometry(int rhomb_id) {
     const DrawingElement drawing(*this, ElementRef{ElementKind::Rhomb, rhomb_id});
     const RhombData* r = model.find_rhomb(rhomb_id);
     const RhombView* v = views.rhomb(rhomb_id);
@@ -94,9 +94,9 @@ void ValueStreamTool::_update_rhomb_canvas_geometry(int rhomb_id) {
     canvas.set_font_size(v->label, n);
     if (const ItemOptions* o = canvas.options(v->label); o && o->fill != COLOR_TEXT_2)
         canvas.set_fill(v->label, COLOR_TEXT_2);
-    _ensure_layering_order();
-    _rebuild_rhomb_fixation_points(rhomb_id);
-    _forget_stale_fixation_occupants("rhomb", rhomb_id, &v->fixation_cache);
+    ensure_layering_order();
+    rebuild_rhomb_fixation_points(rhomb_id);
+    forget_stale_fixation_occupants("rhomb", rhomb_id, &v->fixation_cache);
 }
 
 }  // namespace quom

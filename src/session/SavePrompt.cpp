@@ -15,7 +15,7 @@ bool has_unsaved_changes(const ValueStreamTool& tool, SavePromptFor command) {
 
 bool save_where_it_belongs(ValueStreamTool& tool) {
     const std::string& name = tool.shell.current_filename;
-    if (name.empty() || name == "unbenannt.quom") return tool._save_state_as();
+    if (name.empty() || name == "unbenannt.quom") return tool.save_state_as();
     return tool.write_diagram_file(name);
 }
 

@@ -21,8 +21,8 @@ void switch_search_off(ValueStreamTool& tool) {
     tool.search.search_highlight_active = false;
     tool.search.hits.clear();
     tool.search.current_hit = -1;
-    tool._clear_search_highlights();
-    tool._update_search_ui_state();
+    tool.clear_search_highlights();
+    tool.update_search_ui_state();
 }
 
 bool is_text_item(const Canvas& canvas, ItemId id) {
@@ -32,7 +32,7 @@ bool is_text_item(const Canvas& canvas, ItemId id) {
 
 }  // namespace
 
-std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() const {
+std::vector<ItemId> ValueStreamTool::collect_searchable_canvas_text_items() const {
     std::vector<ItemId> out;
     std::set<ItemId> seen;
     auto add = [&](std::optional<ItemId> id) {
@@ -56,14 +56,14 @@ std::vector<ItemId> ValueStreamTool::_collect_searchable_canvas_text_items() con
     return out;
 }
 
-void ValueStreamTool::_clear_search_highlights() {
+void ValueStreamTool::clear_search_highlights() {
     for (const auto& [id, fill] : search.search_highlight_original_fills)
         if (is_text_item(canvas, id)) canvas.set_fill(id, fill);
     search.search_highlight_original_fills.clear();
 }
 
-void ValueStreamTool::_apply_search_highlights() {
-    _clear_search_highlights();
+void ValueStreamTool::apply_search_highlights() {
+    clear_search_highlights();
     // Item ids are positive: 0 is no hit.
     const ItemId was = search.current_hit >= 0 && search.current_hit < static_cast<int>(search.hits.size())
                            ? search.hits[static_cast<std::size_t>(search.current_hit)]
@@ -72,12 +72,12 @@ void ValueStreamTool::_apply_search_highlights() {
     search.current_hit = -1;
     const std::string wanted = trim_field_text(search.search_highlight_text);
     if (wanted.empty() || !search.search_highlight_active) {
-        _update_search_ui_state();
+        update_search_ui_state();
         return;
     }
     // Full Unicode lower-casing, so "ÄRGER" finds "ärger".
     const QString needle = QString::fromStdString(wanted).toLower();
-    for (ItemId id : _collect_searchable_canvas_text_items()) {
+    for (ItemId id : collect_searchable_canvas_text_items()) {
         const ItemOptions* options = canvas.options(id);
         if (!options) continue;
         search.search_highlight_original_fills.try_emplace(id, options->fill);
@@ -99,11 +99,11 @@ void ValueStreamTool::_apply_search_highlights() {
     if (was != 0)
         if (auto at = std::find(search.hits.begin(), search.hits.end(), was); at != search.hits.end())
             search.current_hit = static_cast<int>(at - search.hits.begin());
-    _update_search_ui_state();
+    update_search_ui_state();
 }
 
-void ValueStreamTool::_go_to_search_hit(bool forward) {
-    if (!search.search_highlight_active) _start_text_search();
+void ValueStreamTool::go_to_search_hit(bool forward) {
+    if (!search.search_highlight_active) start_text_search();
     const int n = static_cast<int>(search.hits.size());
     if (n == 0) return;
     if (search.current_hit < 0) search.current_hit = forward ? 0 : n - 1;
@@ -124,13 +124,13 @@ void ValueStreamTool::_go_to_search_hit(bool forward) {
             if (region.height() > 0) canvas.yview_moveto((top - region.y1) / region.height());
         }
     }
-    _set_selection(_get_element_core_items(hit));
+    set_selection(get_element_core_items(hit));
     // The element that left the selection took its normal colours back,
     // a hit among its texts included.
-    _apply_search_highlights();
+    apply_search_highlights();
 }
 
-std::string ValueStreamTool::_search_count_text() const {
+std::string ValueStreamTool::search_count_text() const {
     if (!search.search_highlight_active || trim_field_text(search.search_text_var).empty()) return {};
     const std::size_t n = search.hits.size();
     if (n == 0) return "Kein Treffer";
@@ -139,64 +139,64 @@ std::string ValueStreamTool::_search_count_text() const {
     return std::to_string(n) + " Treffer";
 }
 
-void ValueStreamTool::_clear_text_search() {
+void ValueStreamTool::clear_text_search() {
     search.search_text_var.clear();
     search.search_highlight_text.clear();
     switch_search_off(*this);
 }
 
-void ValueStreamTool::_update_search_ui_state() {
+void ValueStreamTool::update_search_ui_state() {
     if (!hooks.search_ui_changed) return;
     hooks.search_ui_changed(search.search_highlight_active && !trim_field_text(search.search_text_var).empty());
 }
 
-void ValueStreamTool::_on_search_text_changed() {
+void ValueStreamTool::on_search_text_changed() {
     search.search_highlight_text = trim_field_text(search.search_text_var);
     if (search.search_highlight_text.empty()) {
         switch_search_off(*this);
         return;
     }
     search.search_highlight_active = true;
-    _apply_search_highlights();
+    apply_search_highlights();
 }
 
-void ValueStreamTool::_start_text_search() {
+void ValueStreamTool::start_text_search() {
     search.search_highlight_text = trim_field_text(search.search_text_var);
     search.search_highlight_active = !search.search_highlight_text.empty();
-    _apply_search_highlights();
+    apply_search_highlights();
 }
 
-void ValueStreamTool::_stop_text_search() {
+void ValueStreamTool::stop_text_search() {
     search.search_highlight_text = trim_field_text(search.search_text_var);
     switch_search_off(*this);
 }
 
-void ValueStreamTool::_toggle_text_search() {
+void ValueStreamTool::toggle_text_search() {
     if (trim_field_text(search.search_text_var).empty()) {
         search.search_highlight_text.clear();
         switch_search_off(*this);
         return;
     }
-    if (search.search_highlight_active) _stop_text_search();
-    else _start_text_search();
+    if (search.search_highlight_active) stop_text_search();
+    else start_text_search();
 }
 
-void ValueStreamTool::_refresh_search_highlights() {
+void ValueStreamTool::refresh_search_highlights() {
     search.search_highlight_text = trim_field_text(search.search_text_var);
     if (search.search_highlight_text.empty()) {
         switch_search_off(*this);
         return;
     }
     if (!search.search_highlight_active) {
-        _update_search_ui_state();
+        update_search_ui_state();
         return;
     }
-    _apply_search_highlights();
+    apply_search_highlights();
 }
 
-void ValueStreamTool::_refresh_search_after_geometry_update() {
+void ValueStreamTool::refresh_search_after_geometry_update() {
     if (search.search_highlight_active && !trim_field_text(search.search_text_var).empty())
-        _refresh_search_highlights();
+        refresh_search_highlights();
 }
 
 }  // namespace quom

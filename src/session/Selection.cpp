@@ -23,7 +23,7 @@ std::optional<std::string> element_tag(const Canvas& canvas, ItemId item, const 
 
 }  // namespace
 
-bool ValueStreamTool::_is_ignored_for_selection(ItemId item) const {
+bool ValueStreamTool::is_ignored_for_selection(ItemId item) const {
     static const char* ignored[] = {"box_port",    "rhomb_port",           "connection_dot",  "frame_handle",
                                     "meander_handle_start", "meander_handle_end", "connection_arrow"};
     for (const char* t : ignored)
@@ -31,7 +31,7 @@ bool ValueStreamTool::_is_ignored_for_selection(ItemId item) const {
     return false;
 }
 
-std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const {
+std::vector<ItemId> ValueStreamTool::get_element_core_items(ItemId item) const {
     if (auto box = box_of_item(item)) return {box_view(*box)->rect};
     if (canvas.has_tag(item, "rhomb")) {
         if (auto tag = element_tag(canvas, item, "rhomb_")) return canvas.find_withtag(*tag);
@@ -68,8 +68,8 @@ std::vector<ItemId> ValueStreamTool::_get_element_core_items(ItemId item) const 
     return {item};
 }
 
-void ValueStreamTool::_add_to_selection(ItemId item) {
-    if (ui.selected_items.count(item) || _is_ignored_for_selection(item)) return;
+void ValueStreamTool::add_to_selection(ItemId item) {
+    if (ui.selected_items.count(item) || is_ignored_for_selection(item)) return;
     const Item* it = canvas.item(item);
     if (!it) return;
     ui.selected_items.insert(item);
@@ -98,7 +98,7 @@ void ValueStreamTool::_add_to_selection(ItemId item) {
     }
 }
 
-void ValueStreamTool::_unhighlight_single_item(ItemId item) {
+void ValueStreamTool::unhighlight_single_item(ItemId item) {
     const Item* it = canvas.item(item);
     if (!it) return;
     auto has = [&](const char* t) { return canvas.has_tag(item, t); };
@@ -135,24 +135,24 @@ std::optional<int> ValueStreamTool::rhomb_of_diamond(ItemId item) const {
     return std::nullopt;
 }
 
-void ValueStreamTool::_clear_selection() {
-    for (ItemId item : ui.selected_items) _unhighlight_single_item(item);
+void ValueStreamTool::clear_selection() {
+    for (ItemId item : ui.selected_items) unhighlight_single_item(item);
     ui.selected_items.clear();
 }
 
-void ValueStreamTool::_set_selection(const std::vector<ItemId>& items) {
-    _clear_selection();
-    for (ItemId item : items) _add_to_selection(item);
+void ValueStreamTool::set_selection(const std::vector<ItemId>& items) {
+    clear_selection();
+    for (ItemId item : items) add_to_selection(item);
 }
 
-void ValueStreamTool::_start_rubber_band(double cx, double cy) {
+void ValueStreamTool::start_rubber_band(double cx, double cy) {
     if (ui.selection_rect_id) canvas.delete_item(*ui.selection_rect_id);
     ui.selection_rect_start = {cx, cy};
     ui.selection_rect_id =
         canvas.create_rectangle(cx, cy, cx, cy, {.outline = COLOR_SELECTION, .width = 1, .dash = {4, 2}}, {});
 }
 
-void ValueStreamTool::_update_rubber_band(double cx, double cy) {
+void ValueStreamTool::update_rubber_band(double cx, double cy) {
     if (!ui.selection_rect_id || !ui.selection_rect_start) return;
     auto [sx, sy] = *ui.selection_rect_start;
     canvas.set_coords(*ui.selection_rect_id, {sx, sy, cx, cy});
@@ -173,7 +173,7 @@ std::vector<ItemId> ValueStreamTool::rubber_band_items(const std::function<bool(
     for (int id : ids_of(model.meanders)) {
         const ItemId line = views.meander(id)->horizontal_line;
         if (!inside(line)) continue;
-        for (ItemId core : _get_element_core_items(line)) picked.push_back(core);
+        for (ItemId core : get_element_core_items(line)) picked.push_back(core);
     }
     for (int id : ids_of(model.meander_sums))
         if (ItemId frame = views.meander_sum(id)->frame_rect; inside(frame)) picked.push_back(frame);
@@ -196,7 +196,7 @@ void ValueStreamTool::select_element_alone(const ElementRef& element) {
         break;
     case ElementKind::Meander:
         if (model.contains(ElementKind::Meander, element.id))
-            items = _get_element_core_items(views.meander(element.id)->horizontal_line);
+            items = get_element_core_items(views.meander(element.id)->horizontal_line);
         break;
     case ElementKind::MeanderSum:
         if (model.contains(ElementKind::MeanderSum, element.id))
@@ -207,10 +207,10 @@ void ValueStreamTool::select_element_alone(const ElementRef& element) {
         break;
     case ElementKind::Swimlane: break;  // never selected
     }
-    _set_selection(items);
+    set_selection(items);
 }
 
-void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
+void ValueStreamTool::finish_rubber_band(double cx, double cy) {
     auto [sx, sy] = ui.selection_rect_start.value_or(std::make_pair(cx, cy));
     const double xmin = std::min(sx, cx), xmax = std::max(sx, cx);
     const double ymin = std::min(sy, cy), ymax = std::max(sy, cy);
@@ -218,39 +218,39 @@ void ValueStreamTool::_finish_rubber_band(double cx, double cy) {
     ui.selection_rect_id.reset();
     ui.selection_rect_start.reset();
     if (xmax - xmin < 3 && ymax - ymin < 3) {
-        _clear_selection();
+        clear_selection();
         return;
     }
-    _set_selection(rubber_band_items([&](const Rect& bb) {
+    set_selection(rubber_band_items([&](const Rect& bb) {
         return bb.x1 >= xmin && bb.y1 >= ymin && bb.x2 <= xmax && bb.y2 <= ymax;
     }));
 }
 
-void ValueStreamTool::_toggle_selection_of(ItemId top_item) {
+void ValueStreamTool::toggle_selection_of(ItemId top_item) {
     std::vector<ItemId> core;
-    for (ItemId c : _get_element_core_items(top_item))
-        if (!_is_ignored_for_selection(c)) core.push_back(c);
+    for (ItemId c : get_element_core_items(top_item))
+        if (!is_ignored_for_selection(c)) core.push_back(c);
     if (core.empty()) return;
     const bool any_selected =
         std::any_of(core.begin(), core.end(), [&](ItemId c) { return ui.selected_items.count(c) != 0; });
     if (any_selected) {
         for (ItemId c : core) {
             if (!ui.selected_items.count(c)) continue;
-            _unhighlight_single_item(c);
+            unhighlight_single_item(c);
             ui.selected_items.erase(c);
         }
     } else {
-        for (ItemId c : core) _add_to_selection(c);
+        for (ItemId c : core) add_to_selection(c);
     }
 }
 
-void ValueStreamTool::_start_group_move(double cx, double cy) {
+void ValueStreamTool::start_group_move(double cx, double cy) {
     ui.group_drag_active = true;
     ui.group_drag_start = {cx, cy};
     ui.group_drag_last = {cx, cy};
 }
 
-void ValueStreamTool::_group_move_step(double cx, double cy, bool shift) {
+void ValueStreamTool::group_move_step(double cx, double cy, bool shift) {
     if (!ui.group_drag_last || !ui.group_drag_start) return;
     double step_x = cx - ui.group_drag_last->first, step_y = cy - ui.group_drag_last->second;
     if (shift) {
@@ -279,7 +279,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
     std::vector<int> rhombs;
     std::set<ItemId> seen;
     for (ItemId selected : ui.selected_items) {
-        for (ItemId core : _get_element_core_items(selected)) {
+        for (ItemId core : get_element_core_items(selected)) {
             if (auto box = box_of_item(core); box && seen.insert(core).second) boxes.push_back(*box);
             if (auto rhomb = rhomb_of_diamond(core); rhomb && seen.insert(core).second) rhombs.push_back(*rhomb);
         }
@@ -289,7 +289,7 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
     std::set<FrameId> seen_frames;
     std::set<int> seen_meanders, seen_sums;
     for (ItemId selected : ui.selected_items) {
-        for (ItemId core : _get_element_core_items(selected)) {
+        for (ItemId core : get_element_core_items(selected)) {
             if (auto id = views.frame_of(core); id && seen_frames.insert(*id).second)
                 frames.push_back(*id);
             if (canvas.has_tag(core, "meander_sum")) {
@@ -342,22 +342,22 @@ std::pair<double, double> ValueStreamTool::move_selection_by(double dx, double d
     for (ConnectorId line : lines) editor.translate(element_ref(line), dx, dy);
     for (FrameId id : frames) {
         editor.translate(element_ref(id), dx, dy);
-        _update_frame_canvas_geometry(id);
+        update_frame_canvas_geometry(id);
     }
     for (int id : meanders) {
         editor.translate({ElementKind::Meander, id}, dx, dy);
-        _update_meander_canvas_geometry(id);
+        update_meander_canvas_geometry(id);
     }
     for (int id : meander_sums) {
         editor.translate({ElementKind::MeanderSum, id}, dx, dy);
-        _update_meander_sum_canvas_geometry(id);
+        update_meander_sum_canvas_geometry(id);
     }
     redraw_moved();
-    _refresh_search_after_geometry_update();
+    refresh_search_after_geometry_update();
     return {dx, dy};
 }
 
-void ValueStreamTool::_finish_group_move() {
+void ValueStreamTool::finish_group_move() {
     const std::vector<ItemId> selected(ui.selected_items.begin(), ui.selected_items.end());
     for (ItemId item : selected) {
         if (const std::optional<BoxId> id = box_of_item(item); id && box_view(*id)->rect == item)
@@ -370,17 +370,17 @@ void ValueStreamTool::_finish_group_move() {
         const std::optional<ElementRef> shown = views.element_of(item);
         if (shown && shown->kind == ElementKind::Frame && model.contains(FrameId{shown->id})) {
             editor.snap_to_grid(*shown);
-            _update_frame_canvas_geometry(FrameId{shown->id});
+            update_frame_canvas_geometry(FrameId{shown->id});
             continue;
         }
         // A meander is snapped once, for its horizontal line.
         if (shown && shown->kind == ElementKind::Meander && views.meander(shown->id)->horizontal_line == item) {
             editor.snap_to_grid(*shown);
-            _update_meander_canvas_geometry(shown->id);
+            update_meander_canvas_geometry(shown->id);
         }
         if (shown && shown->kind == ElementKind::MeanderSum && views.meander_sum(shown->id)->frame_rect == item) {
             editor.snap_to_grid(*shown);
-            _update_meander_sum_canvas_geometry(shown->id);
+            update_meander_sum_canvas_geometry(shown->id);
         }
     }
     redraw_moved();
@@ -388,22 +388,22 @@ void ValueStreamTool::_finish_group_move() {
     ui.group_drag_last.reset();
     ui.group_drag_start.reset();
     ui.group_drag_total_dx = ui.group_drag_total_dy = 0;
-    _refresh_search_after_geometry_update();
+    refresh_search_after_geometry_update();
     // A moved group is let go; a click on one of its elements picks that one.
     const bool moved = ui.dragging;
-    _clear_selection();
+    clear_selection();
     if (!moved && ui.click_selects) select_element_alone(*ui.click_selects);
     ui.click_selects.reset();
     ui.dragging = false;
 }
 
-void ValueStreamTool::_align_selected_boxes_top() {
+void ValueStreamTool::align_selected_boxes_top() {
     if (ui.selected_items.empty()) return;
     EditScope edit(*this, "Oben ausrichten");
     std::vector<BoxId> boxes;
     std::set<ItemId> seen;
     for (ItemId selected : ui.selected_items)
-        for (ItemId core : _get_element_core_items(selected))
+        for (ItemId core : get_element_core_items(selected))
             if (auto box = box_of_item(core); box && seen.insert(core).second) boxes.push_back(*box);
     if (boxes.size() < 2) return;
     std::optional<double> target;
@@ -419,12 +419,12 @@ void ValueStreamTool::_align_selected_boxes_top() {
         editor.move_to(element_ref(rect), b->log_x, *target);
     }
     redraw_moved();
-    _refresh_search_after_geometry_update();
-    _ensure_layering_order();
-    _clear_selection();
+    refresh_search_after_geometry_update();
+    ensure_layering_order();
+    clear_selection();
 }
 
-void ValueStreamTool::_move_selection_by_grid(int dx_steps, int dy_steps) {
+void ValueStreamTool::move_selection_by_grid(int dx_steps, int dy_steps) {
     if (gesture_in_progress()) return;
     // Key presses in a row on one selection are one step.
     std::string selection = "Pfeiltasten";
@@ -433,22 +433,22 @@ void ValueStreamTool::_move_selection_by_grid(int dx_steps, int dy_steps) {
     for (ItemId item : ui.selected_items) selection.append(" ").append(std::to_string(item));
     EditScope edit(*this, "Verschieben", selection);
     move_selection_by(dx_steps * GRID_SIZE, dy_steps * GRID_SIZE);
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
-void ValueStreamTool::_on_escape() {
+void ValueStreamTool::on_escape() {
     if (gesture_in_progress()) {
         cancel_gesture();
         return;
     }
-    _reset_armed_element_insert();
-    _clear_selection();
-    _connector_reset_state();
+    reset_armed_element_insert();
+    clear_selection();
+    connector_reset_state();
 }
 
 void ValueStreamTool::select_all() {
-    _connector_reset_state();
-    _set_selection(rubber_band_items([](const Rect&) { return true; }));
+    connector_reset_state();
+    set_selection(rubber_band_items([](const Rect&) { return true; }));
 }
 
 }  // namespace quom

@@ -25,7 +25,7 @@ std::vector<double> handle_square(double cx, double cy, double z) {
 
 }  // namespace
 
-QImage ValueStreamTool::_create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
+QImage ValueStreamTool::create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
                                                    double max_image_height, double max_image_width) {
     const AreasState::TextImageKey key{text, font_size, color, max_image_height, max_image_width};
     if (auto it = areas.vertical_text_images.find(key); it != areas.vertical_text_images.end()) return it->second;
@@ -62,10 +62,10 @@ VerticalText ValueStreamTool::swimlane_text_layout(const SwimlaneData& sl) const
                                 sl.dict_swimlane_log_width * z, sl.dict_swimlane_log_height * z);
 }
 
-SwimlaneId ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
+SwimlaneId ValueStreamTool::create_swimlane(double canvas_x, double canvas_y) {
     const double z = world.zoom_level;
     const int s = normal_text_size(z);
-    const double log_y = _snap_to_grid(canvas_y);
+    const double log_y = snap_to_grid(canvas_y);
     const double y1 = log_y * z, y2 = (log_y + SWIMLANE_DEFAULT_HEIGHT) * z, w = SWIMLANE_DEFAULT_WIDTH * z;
     const double xl = canvas_x;
     const int id = reg.next_swimlane_id++;
@@ -80,7 +80,7 @@ SwimlaneId ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     v.topline = canvas.create_line({20 * z, y1, 20 * z + (world.canvas_width_log - 40) * z, y1},
                                    {.fill = COLOR_SWIMLANE_LINE, .width = 6}, {"swimlane", tag, "swimlane_topline"});
     sl.dict_swimlane_text = "Swimlane Fachbereich ABC";
-    v.shown_image = _create_vertical_textimage(sl.dict_swimlane_text, 1.5 * s, COLOR_TEXT_1, w, y2 - y1);
+    v.shown_image = create_vertical_textimage(sl.dict_swimlane_text, 1.5 * s, COLOR_TEXT_1, w, y2 - y1);
     ItemOptions image;
     image.image = v.shown_image;
     v.text_image = canvas.create_image(xl + w / 2, (y1 + y2) / 2, image, {"swimlane", tag, "swimlane_textimage"});
@@ -96,11 +96,11 @@ SwimlaneId ValueStreamTool::_create_swimlane(double canvas_x, double canvas_y) {
     views.add_swimlane(SwimlaneId{id}, std::move(v));
     editor.add(std::move(sl));
     qCDebug(lcElements) << "Swimlane erstellt (ID=" << id << ")";
-    _ensure_layering_order();
+    ensure_layering_order();
     return SwimlaneId{id};
 }
 
-void ValueStreamTool::_update_swimlane_canvas_geometry(SwimlaneId swimlane_id) {
+void ValueStreamTool::update_swimlane_canvas_geometry(SwimlaneId swimlane_id) {
     const DrawingElement drawing(*this, element_ref(swimlane_id));
     const SwimlaneData* sl = model.find_swimlane(swimlane_id);
     SwimlaneView* v = views.swimlane(swimlane_id);
@@ -116,7 +116,7 @@ void ValueStreamTool::_update_swimlane_canvas_geometry(SwimlaneId swimlane_id) {
     canvas.set_coords(v->rect, {xl, y1, xl + w, y2});
     canvas.set_coords(v->handle, handle_square(xl + w / 2, y2, z));
     canvas.set_coords(v->text_image, {xl + w / 2, (y1 + y2) / 2});
-    const QImage image = _create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w,
+    const QImage image = create_vertical_textimage(sl->dict_swimlane_text, 1.5 * normal_text_size(z), COLOR_TEXT_1, w,
                                                     sl->dict_swimlane_log_height * z);
     // The same cached image again changes nothing on the canvas.
     if (image.cacheKey() != v->shown_image.cacheKey() || !canvas.options(v->text_image) ||
@@ -124,7 +124,7 @@ void ValueStreamTool::_update_swimlane_canvas_geometry(SwimlaneId swimlane_id) {
         v->shown_image = image;
         canvas.set_image(v->text_image, image);
     }
-    _ensure_layering_order();
+    ensure_layering_order();
 }
 
 std::optional<SwimlaneId> ValueStreamTool::swimlane_for_element_tag(const std::string& element_tag) const {

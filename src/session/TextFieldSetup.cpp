@@ -46,11 +46,11 @@ bool occurs_in(const BoxFieldDefinitionsByType& by_type, const std::string& box_
 }  // namespace
 
 TextFieldDialogModel build_textfield_dialog_model(FieldsState& state) {
-    _ensure_box_field_order_by_type(state);
+    ensure_box_field_order_by_type(state);
     // The merge decides the primary field, the active fields, their order and
     // the names; a merge of a copy gives exactly what the boxes show.
     FieldsState merged = state;
-    _merge_box_field_definitions_from_sources(merged);
+    merge_box_field_definitions_from_sources(merged);
 
     TextFieldDialogModel model;
     for (const auto& box_type : model_box_types(state)) {
@@ -148,7 +148,7 @@ BoxFieldDefinitionsByType apply_textfield_dialog_model_to_fields(FieldsState& st
     state.user_box_field_definitions = user_definitions;
     state.state_box_field_definitions = std::move(state_definitions);
     state.box_field_order_by_type = std::move(order);
-    _merge_box_field_definitions_from_sources(state);
+    merge_box_field_definitions_from_sources(state);
     return user_definitions;
 }
 
@@ -175,7 +175,7 @@ void refresh_first_row_flags(TextFieldDialogRows& rows) {
     }
 }
 
-void _sort_dialog_rows_for_display(TextFieldDialogModel& model) {
+void sort_dialog_rows_for_display(TextFieldDialogModel& model) {
     for (auto& [box_type, rows] : model) {
         if (rows.empty()) continue;
         auto group_b = [](const TextFieldDialogRow& r) { return r.source_user && !r.source_state; };
@@ -267,7 +267,7 @@ std::string add_dialog_field(TextFieldDialogModel& model, const std::string& box
     std::vector<std::string> ids;
     for (const auto& row : rows) ids.push_back(row.field_id);
     TextFieldDialogRow row;
-    row.field_id = _generate_new_field_id(ids);
+    row.field_id = generate_new_field_id(ids);
     row.field_name = "Neues Textfeld";
     row.visibility = FIELD_VISIBILITY_IMMER;
     row.source_user = true;
@@ -286,22 +286,22 @@ std::string add_dialog_field(TextFieldDialogModel& model, const std::string& box
 
 // --- the owner object ----------------------------------------------------------
 
-TextFieldDialogModel ValueStreamTool::_build_textfield_dialog_model() { return build_textfield_dialog_model(fields); }
+TextFieldDialogModel ValueStreamTool::build_textfield_dialog_model() { return quom::build_textfield_dialog_model(fields); }
 
-void ValueStreamTool::_apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model) {
+void ValueStreamTool::apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model) {
     const BoxFieldDefinitionsByType user = apply_textfield_dialog_model_to_fields(fields, dialog_model);
     // A failed write has shown its error; the new fields still hold for this diagram.
-    _save_user_box_field_definitions(user, platform);
+    save_user_box_field_definitions(user, platform);
 }
 
-void ValueStreamTool::_open_textfields_dialog() {
+void ValueStreamTool::open_textfields_dialog() {
     if (!hooks.open_textfields_dialog) return;
-    TextFieldDialogModel model = _build_textfield_dialog_model();
-    _sort_dialog_rows_for_display(model);
+    TextFieldDialogModel model = build_textfield_dialog_model();
+    sort_dialog_rows_for_display(model);
     hooks.open_textfields_dialog(model);
 }
 
-void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
+void ValueStreamTool::textfields_dialog_ok(TextFieldDialogModel model) {
     EditScope edit(*this, "Kästchen-Textfelder einrichten");
     const MergedBoxFieldDefinitions before = fields.box_field_definitions;
     AllowedFieldIdsByType allowed, ticked;
@@ -319,21 +319,21 @@ void ValueStreamTool::_textfields_dialog_ok(TextFieldDialogModel model) {
     const std::string bulk = bulk_visibility_value(model);
     if (is_known_visibility_value(bulk)) apply_bulk_visibility(model, bulk);
 
-    _apply_textfield_dialog_model(model);
+    apply_textfield_dialog_model(model);
     // Any box may lose or gain values.
     std::vector<BoxData*> boxes;
     for (BoxId key : box_ids(this->model)) boxes.push_back(editor.box(key));
-    _remove_unchecked_state_fields_from_boxes(fields, boxes, ticked);
-    _synchronize_box_field_data_after_definition_change(fields, boxes, before, allowed);
+    remove_unchecked_state_fields_from_boxes(fields, boxes, ticked);
+    synchronize_box_field_data_after_definition_change(fields, boxes, before, allowed);
 
-    for (BoxId key : box_ids(this->model)) _layout_box_fields(key);
-    _reconnect_all_connections_to_ports();
+    for (BoxId key : box_ids(this->model)) layout_box_fields(key);
+    reconnect_all_connections_to_ports();
     for (BoxId key : box_ids(this->model)) {
-        if (_is_fixatable_marker_circlebox(key)) continue;
-        _update_box_canvas_geometry(key);
+        if (is_fixatable_marker_circlebox(key)) continue;
+        update_box_canvas_geometry(key);
     }
     redraw_moved();
-    _refresh_search_after_geometry_update();
+    refresh_search_after_geometry_update();
 }
 
 }  // namespace quom

@@ -48,7 +48,7 @@ bool is_active_dialog_row(const TextFieldDialogRows& rows, std::size_t index);
 void refresh_first_row_flags(TextFieldDialogRows& rows);
 // Before every rebuild of the table: the first row first, the active rows in
 // their order, the inactive user rows last, sorted by name without regard to case.
-void _sort_dialog_rows_for_display(TextFieldDialogModel& model);
+void sort_dialog_rows_for_display(TextFieldDialogModel& model);
 
 // What the user typed and ticked in one row. An emptied name keeps the
 // previous one; the first row always stays "immer".

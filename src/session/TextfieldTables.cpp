@@ -63,7 +63,7 @@ TextfieldTable marker_overview(const ValueStreamTool& tool) {
 
 }  // namespace
 
-TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const std::string& box_type) {
+TextfieldTable build_table_rows_for_box_type(const ValueStreamTool& tool, const std::string& box_type) {
     if (box_type == MARKER_OVERVIEW_KEY) return marker_overview(tool);
 
     const MergedFieldDefinitionList* defs = tool.fields.box_field_definitions.get(box_type);
@@ -144,7 +144,7 @@ std::vector<std::string> textfield_table_kinds(const ValueStreamTool& tool) {
 std::vector<TextfieldTable> build_textfield_tables(const ValueStreamTool& tool) {
     std::vector<TextfieldTable> tables;
     for (const std::string& kind : textfield_table_kinds(tool)) {
-        TextfieldTable t = _build_table_rows_for_box_type(tool, kind);
+        TextfieldTable t = build_table_rows_for_box_type(tool, kind);
         if (!t.rows.empty()) tables.push_back(std::move(t));
     }
     return tables;

@@ -13,7 +13,7 @@ class ValueStreamTool;
 
 // The table of one box type (one row per box of that type, in file
 // order) or, for MARKER_OVERVIEW_KEY, the five rows of the marker overview.
-TextfieldTable _build_table_rows_for_box_type(const ValueStreamTool& tool, const std::string& box_type);
+TextfieldTable build_table_rows_for_box_type(const ValueStreamTool& tool, const std::string& box_type);
 
 // Every table kind in report order: the rectangular box types of the merged
 // field definitions, then the marker overview.

@@ -121,7 +121,7 @@ bool ValueStreamTool::apply_box_texts(const ChangeSet& change, bool forward) {
         if (b.data == d.data && b.field_values == d.field_values) continue;
         b.data = d.data;
         b.field_values = d.field_values;
-        _layout_box_fields(BoxId{d.id});
+        layout_box_fields(BoxId{d.id});
     }
     return apply_moves(change, forward);
 }
@@ -147,10 +147,10 @@ BoxId ValueStreamTool::create_box_from(const BoxData& d) {
         BoxData& r = *editor.box(key);
         r.data = d.data;
         r.field_values = d.field_values;
-        _layout_box_fields(key);
+        layout_box_fields(key);
     }
     reg.next_box_id = std::max(reg.next_box_id, d.id + 1);
-    _update_box_canvas_geometry(key);
+    update_box_canvas_geometry(key);
     return key;
 }
 
@@ -193,16 +193,16 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward)
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
             const ConnectorData& record = *model.find_connector(line);
             if ((start ? record.start.port : record.end.port) == wanted) continue;
-            const std::optional<ItemId> now = _connector_get_end_port(line, end);
+            const std::optional<ItemId> now = connector_get_end_port(line, end);
             const std::optional<ItemId> port = wanted ? views.port_item(*wanted) : std::nullopt;
             if (wanted && !port) return false;
             if (now == port) continue;
             if (now) undock_connector_end(line, end);
             if (port) {
-                _connector_register_end_at_port(line, end, *port);
-                _connector_set_end_port_fields(line, end, *port);
-                _connector_paint_port_used(*port);
-                _connector_paint_dot_idle(line, end);
+                connector_register_end_at_port(line, end, *port);
+                connector_set_end_port_fields(line, end, *port);
+                connector_paint_port_used(*port);
+                connector_paint_dot_idle(line, end);
             }
         }
         ConnectorData& r = *editor.connector(line);
@@ -243,7 +243,7 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward)
                           added, [](BoxId key) { return key; });
     editor.reorder_boxes(order);
     forget_deleted_references();
-    _ensure_layering_order();
+    ensure_layering_order();
     return true;
 }
 
@@ -272,40 +272,40 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
         if (d.log_radius_circlebox) continue;  // markers and nodes below
         const BoxId key{d.id};
         editor.set_rect(element_ref(key), d.log_x, d.log_y, d.log_width, d.log_height);
-        _update_box_canvas_geometry(key);
+        update_box_canvas_geometry(key);
     }
     for (const auto& c : change.rhombs) {
         const RhombData& d = side(c, forward);
         editor.set_rhomb(d.dict_rhomb_id, d.dict_rhomb_log_x, d.dict_rhomb_log_y, d.dict_rhomb_log_size);
-        _update_rhomb_canvas_geometry(d.dict_rhomb_id);
+        update_rhomb_canvas_geometry(d.dict_rhomb_id);
     }
     for (const auto& c : change.connectors) {
         const ConnectorData& d = side(c, forward);
         const ConnectorId line{d.id};
         editor.set_points(element_ref(line), d.start.log_x, d.start.log_y, d.end.log_x, d.end.log_y);
-        _update_connector_canvas_geometry(line);
+        update_connector_canvas_geometry(line);
     }
     for (const auto& c : change.frames) {
         const FrameData& d = side(c, forward);
         editor.set_rect(element_ref(typed_id(d)), d.log_x, d.log_y, d.log_width, d.log_height);
-        _update_frame_canvas_geometry(typed_id(d));
+        update_frame_canvas_geometry(typed_id(d));
     }
     for (const auto& c : change.swimlanes) {
         const SwimlaneData& d = side(c, forward);
         editor.set_rect(element_ref(typed_id(d)), d.dict_swimlane_log_x, d.dict_swimlane_log_y,
                         d.dict_swimlane_log_width, d.dict_swimlane_log_height);
-        _update_swimlane_canvas_geometry(typed_id(d));
+        update_swimlane_canvas_geometry(typed_id(d));
     }
     for (const auto& c : change.meanders) {
         const MeanderData& d = side(c, forward);
         editor.set_points({ElementKind::Meander, d.dict_meander_id}, d.dict_meander_log_x1, d.dict_meander_log_y1,
                           d.dict_meander_log_x2, d.dict_meander_log_y2);
-        _update_meander_canvas_geometry(d.dict_meander_id);
+        update_meander_canvas_geometry(d.dict_meander_id);
     }
     for (const auto& c : change.meander_sums) {
         const MeanderSumData& d = side(c, forward);
         editor.set_rect({ElementKind::MeanderSum, d.id}, d.log_x, d.log_y, d.log_width, d.log_height);
-        _update_meander_sum_canvas_geometry(d.id);
+        update_meander_sum_canvas_geometry(d.id);
     }
     // Markers and nodes last, at their stored places: fixed markers have
     // mostly been carried there with their targets already.
@@ -315,11 +315,11 @@ bool ValueStreamTool::apply_moves(const ChangeSet& change, bool forward) {
         const BoxData& b = *model.find_box(BoxId{d.id});
         if (b.log_x != d.log_x || b.log_y != d.log_y) {
             editor.move_to(element_ref(BoxId{d.id}), d.log_x, d.log_y);
-            _update_box_canvas_geometry(BoxId{d.id});
+            update_box_canvas_geometry(BoxId{d.id});
         }
     }
     // Moving items keeps their stacking, as a drag does.
-    _refresh_search_after_geometry_update();
+    refresh_search_after_geometry_update();
     return true;
 }
 
@@ -543,26 +543,26 @@ struct ValueStreamTool::StepDrawing {
         next_id = next;
     }
     void create(const FrameData& d) const {
-        with_id(t.reg.next_frame_id, d.id, [&] { t._create_frame(0, 0); });
+        with_id(t.reg.next_frame_id, d.id, [&] { t.create_frame(0, 0); });
         content(d);
     }
     void create(const SwimlaneData& d) const {
-        with_id(t.reg.next_swimlane_id, d.dict_swimlane_id, [&] { t._create_swimlane(0, 0); });
+        with_id(t.reg.next_swimlane_id, d.dict_swimlane_id, [&] { t.create_swimlane(0, 0); });
         content(d);
     }
     void create(const MeanderData& d) const {
-        with_id(t.reg.next_meander_id, d.dict_meander_id, [&] { t._create_meander(d.dict_meander_type, 0, 0); });
+        with_id(t.reg.next_meander_id, d.dict_meander_id, [&] { t.create_meander(d.dict_meander_type, 0, 0); });
         content(d);
     }
     void create(const MeanderSumData& d) const {
-        with_id(t.reg.next_meander_sum_id, d.id, [&] { t._create_meander_sum(0, 0); });
+        with_id(t.reg.next_meander_sum_id, d.id, [&] { t.create_meander_sum(0, 0); });
         content(d);
     }
     // Its ends are docked once every connector is there (an end may sit on
     // another connector's port).
     void create(const ConnectorData& d) const {
-        with_id(t.reg.next_conn_id, d.id, [&] { t._create_connector(d.type, 0, 0, 0, 0, false); });
-        t._connector_reset_state();
+        with_id(t.reg.next_conn_id, d.id, [&] { t.create_connector(d.type, 0, 0, 0, 0, false); });
+        t.connector_reset_state();
         const ConnectorId line{d.id};
         if (!is_flow_type(d.type) && d.type != "boxconnector") {
             const ItemId shape = t.connector_view(line)->line;
@@ -593,7 +593,7 @@ struct ValueStreamTool::StepDrawing {
         t.set_shown_text(r.title, t.views.meander_sum(d.id)->title, d.title);
         for (const auto& [name, text] : d.fields) t.set_meander_sum_field(r, name, text);
         r = d;
-        t._update_meander_sum_fields(d.id);
+        t.update_meander_sum_fields(d.id);
     }
     void content(const RhombData& d) const {
         RhombData& r = *t.editor.rhomb(d.dict_rhomb_id);
@@ -641,7 +641,7 @@ struct ValueStreamTool::StepDrawing {
         BoxData& r = *t.editor.box(key);
         r.data = d.data;
         r.field_values = d.field_values;
-        t._layout_box_fields(key);
+        t.layout_box_fields(key);
     }
 
     // A connector's ends docked or undocked as the step leaves them.
@@ -652,16 +652,16 @@ struct ValueStreamTool::StepDrawing {
             const std::optional<PortRef>& wanted = (start ? d.start : d.end).port;
             const ConnectorData& record = *t.model.find_connector(line);
             if ((start ? record.start.port : record.end.port) == wanted) continue;
-            const std::optional<ItemId> now = t._connector_get_end_port(line, end);
+            const std::optional<ItemId> now = t.connector_get_end_port(line, end);
             const std::optional<ItemId> port = wanted ? t.views.port_item(*wanted) : std::nullopt;
             if (wanted && !port) return false;
             if (now == port) continue;
             if (now) t.undock_connector_end(line, end);
             if (port) {
-                t._connector_register_end_at_port(line, end, *port);
-                t._connector_set_end_port_fields(line, end, *port);
-                t._connector_paint_port_used(*port);
-                t._connector_paint_dot_idle(line, end);
+                t.connector_register_end_at_port(line, end, *port);
+                t.connector_set_end_port_fields(line, end, *port);
+                t.connector_paint_port_used(*port);
+                t.connector_paint_dot_idle(line, end);
             }
         }
         ConnectorData& r = *t.editor.connector(line);
@@ -756,9 +756,9 @@ struct ValueStreamTool::StepDrawing {
         put_in_order(change.swimlanes);
         put_in_order(change.meanders);
         put_in_order(change.meander_sums);
-        if (change.world_after) t._redraw_after_world_change();
+        if (change.world_after) t.redraw_after_world_change();
         t.forget_deleted_references();
-        t._ensure_layering_order();
+        t.ensure_layering_order();
         return true;
     }
 
@@ -787,7 +787,7 @@ bool ValueStreamTool::apply_elements(const ChangeSet& change, bool forward) {
         qCWarning(lcElements) << "Schritt an Ort und Stelle weicht ab; die Darstellung wird neu aufgebaut";
         step.rebuild();
     }
-    _refresh_search_after_geometry_update();
+    refresh_search_after_geometry_update();
     return true;
 }
 
@@ -983,7 +983,7 @@ void ValueStreamTool::redo() { step_through_history(true); }
 void ValueStreamTool::step_through_history(bool forward) {
     if (gesture_in_progress()) return;
     end_pointer_edit();
-    _cancel_active_meander_sum_window();  // its entries belong to the state being left
+    cancel_active_meander_sum_window();  // its entries belong to the state being left
     if (open_edit_) return;
     // A change made outside an edit becomes a step of its own (and drops the
     // redo steps).
@@ -1017,23 +1017,23 @@ void ValueStreamTool::restore_edit_state(const EditState& state) {
     d.zoom_level = world.zoom_level;
     const double view_x = canvas.xview().first, view_y = canvas.yview().first;
     const bool searching = search.search_highlight_active;
-    _clear_search_highlights();
+    clear_search_highlights();
     ui.selected_items.clear();
     ui.selection_rect_id.reset();
     restoring_ = true;
-    const bool ok = _load_state(to_json(d, document_meta()));
+    const bool ok = load_state(to_json(d, document_meta()));
     restoring_ = false;
     if (world.canvas_width_log != state.world.width || world.canvas_height_log != state.world.height) {
         world.canvas_width_log = state.world.width;
         world.canvas_height_log = state.world.height;
-        _redraw_after_world_change();
+        redraw_after_world_change();
     }
     canvas.xview_moveto(view_x);
     canvas.yview_moveto(view_y);
     keep_swimlane_labels_in_view();
     if (searching) {
         search.search_highlight_active = true;
-        _refresh_search_highlights();
+        refresh_search_highlights();
     }
     take_step_baseline();
     if (!ok || !document().same_content(d))
@@ -1049,7 +1049,7 @@ void ValueStreamTool::bring_drawing_to(const EditState& target) {
     // Rebuilt as undo rebuilds, but the edit keeps the state it started
     // from and carries what it changed so far, so that its commit records
     // the whole change.
-    _cancel_active_meander_sum_window();
+    cancel_active_meander_sum_window();
     ChangeSet so_far = pending_step();
     merge_into(so_far, change);
     std::optional<StepBaseline> baseline = std::move(step_baseline_);

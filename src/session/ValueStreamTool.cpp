@@ -12,12 +12,12 @@ namespace quom {
 ValueStreamTool::ValueStreamTool(Platform& platform_) : platform(platform_) {
     // The widgets come from the shell; the drawing world, registries and
     // interaction fields are ready as soon as the owner exists.
-    initialize_fields_state(fields, _load_user_box_field_definitions());
+    initialize_fields_state(fields, load_user_box_field_definitions());
     canvas.set_layering_order(layering_order_tags(), "grid");
-    canvas.bring_up_to_date = [this](const Rect* area) { _bring_up_to_date(area); };
+    canvas.bring_up_to_date = [this](const Rect* area) { bring_up_to_date(area); };
     editor.set_port_links(&reg.port_links);
-    _build_main_area();
-    _load_connector_symbols();
+    build_main_area();
+    load_connector_symbols();
 }
 
 std::string ValueStreamTool::window_title() const {
@@ -28,7 +28,7 @@ void ValueStreamTool::notify_labels() {
     if (hooks.labels_changed) hooks.labels_changed();
 }
 
-void ValueStreamTool::_set_current_filename(const std::string& filename) {
+void ValueStreamTool::set_current_filename(const std::string& filename) {
     shell.current_filename = filename;
     shell.label_file = filename.empty() ? std::string() : QFileInfo(QString::fromStdString(filename)).fileName().toStdString();
     notify_labels();
@@ -47,19 +47,19 @@ void ValueStreamTool::open_help_document(const std::string& file_name) {
     }
 }
 
-void ValueStreamTool::_open_instructions() {
+void ValueStreamTool::open_instructions() {
     open_help_document("PDF - Bedienungshinweise für 'QUOM-Wertstrom-Tool'.pdf");
 }
 
-void ValueStreamTool::_open_why_description() {
+void ValueStreamTool::open_why_description() {
     open_help_document("PDF - Warum-Wozu-Weshalb für 'QUOM-Wertstrom-Tool'.pdf");
 }
 
-void ValueStreamTool::_open_terms_of_use() {
+void ValueStreamTool::open_terms_of_use() {
     open_help_document("PDF - Nutzungsbedingungen und Datenschutz für 'QUOM-Wertstrom-Tool'.pdf");
 }
 
-bool ValueStreamTool::_on_close() {
+bool ValueStreamTool::on_close() {
     if (!prompt_to_keep_unsaved_work(*this, SavePromptFor::Close)) return false;
     if (hooks.destroy_window) hooks.destroy_window();
     return true;

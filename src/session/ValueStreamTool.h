@@ -79,7 +79,7 @@ struct ShellHooks {
     // The key of the symbol clicked; nothing when the window was closed.
     std::function<std::optional<std::string>(const SymbolPickerRequest&)> ask_symbol;
     // Shows the modal text-field setup dialog on this model and returns at
-    // once; its "OK" calls _textfields_dialog_ok.
+    // once; its "OK" calls textfields_dialog_ok.
     std::function<void(const TextFieldDialogModel&)> open_textfields_dialog;
     // The search toggle shows pause and the search field turns red while
     // `active`; play and black otherwise.
@@ -126,7 +126,7 @@ struct InteractionState {
     std::vector<ItemId> element_preview_ids;
     int element_drag_threshold = 20;
     bool dragging = false;
-    bool _suppress_connection_click_release = false;
+    bool suppress_connection_click_release = false;
     int connector_drag_threshold = 6;
     bool spacebar_pressed = false;
     bool canvas_pan_active = false;
@@ -143,13 +143,13 @@ struct InteractionState {
     std::optional<PointerGesture> gesture;
     // A cancelled gesture's remaining motion and release do nothing.
     bool gesture_cancelled = false;
-    std::optional<ConnectorId> _context_connector;
-    std::optional<BoxId> _context_box;
-    std::optional<FrameId> _context_frame_id;
-    std::optional<SwimlaneId> _context_swimlane_id;
-    std::optional<ItemId> _context_rhomb_id, _context_meander_id, _context_meander_sum_id;
+    std::optional<ConnectorId> context_connector;
+    std::optional<BoxId> context_box;
+    std::optional<FrameId> context_frame_id;
+    std::optional<SwimlaneId> context_swimlane_id;
+    std::optional<ItemId> context_rhomb_id, context_meander_id, context_meander_sum_id;
     // Where the last context menu opened (screen), for a dialog its entry opens.
-    std::pair<double, double> _context_screen{0, 0};
+    std::pair<double, double> context_screen{0, 0};
 };
 
 // Fixation points keyed by (target type, target id, key). A sequence number
@@ -202,7 +202,7 @@ struct FixationState {
         point.occupied_by_marker = marker;
         targets_with_markers.insert(point.target_id);
     }
-    std::vector<ItemId> _fixation_debug_item_ids;
+    std::vector<ItemId> fixation_debug_item_ids;
     // The point a dragged marker would snap to, ringed; one of the ids above.
     std::optional<ItemId> snap_highlight;
 
@@ -344,58 +344,58 @@ public:
 
     // --- shell (window title, help documents, close prompt) ---------------
     std::string window_title() const;
-    void _open_instructions();
-    void _open_why_description();
-    void _open_terms_of_use();
+    void open_instructions();
+    void open_why_description();
+    void open_terms_of_use();
     // Runs the close prompt; returns true when the window was destroyed.
-    bool _on_close();
-    void _set_current_filename(const std::string& filename);
+    bool on_close();
+    void set_current_filename(const std::string& filename);
 
     // --- drawing world ----------------------------------------------------
-    void _build_main_area();
-    void _draw_grid();
-    double _snap_to_grid(double canvas_value) const;  // returns the snapped logical value
-    void _expand_world_left(double delta = 400);
-    void _expand_world_right(double delta = 400);
-    void _expand_world_top(double delta = 400);
-    void _expand_world_bottom(double delta = 400);
-    void _redraw_after_world_change();
-    void _set_scroll_region();
+    void build_main_area();
+    void draw_grid();
+    double snap_to_grid(double canvas_value) const;  // returns the snapped logical value
+    void expand_world_left(double delta = 400);
+    void expand_world_right(double delta = 400);
+    void expand_world_top(double delta = 400);
+    void expand_world_bottom(double delta = 400);
+    void redraw_after_world_change();
+    void set_scroll_region();
     // Every element not yet drawn at the current level (all of them unless a
     // zoom step's catch-up waits).
-    void _update_all_element_geometry();
+    void update_all_element_geometry();
     // Every element drawn again from its logical values, docked ends snapped
     // to their ports and the layering restored: a zoom or a world change.
-    void _redraw_every_element();
-    // What _redraw_every_element does, for the elements not yet drawn.
-    void _redraw_elements_not_drawn();
+    void redraw_every_element();
+    // What redraw_every_element does, for the elements not yet drawn.
+    void redraw_elements_not_drawn();
     // The catch-up the canvas asks for before a read of `area` (null: all).
-    void _bring_up_to_date(const Rect* area);
-    void _end_deferred_redraw();
+    void bring_up_to_date(const Rect* area);
+    void end_deferred_redraw();
     // A zoom step from `old_level` leaves every element to be drawn again at
     // the new level, on demand.
-    void _defer_redraw_after_zoom(double old_level);
-    void _bring_view_up_to_date();
-    void _draw_element_again(const ElementRef& element);
+    void defer_redraw_after_zoom(double old_level);
+    void bring_view_up_to_date();
+    void draw_element_again(const ElementRef& element);
 
     // --- layering ---------------------------------------------------------
-    void _ensure_layering_order();
+    void ensure_layering_order();
 
     // --- zoom, pan, scrolling ---------------------------------------------
     // Adds `delta` to the level (within the limits, on the levels' grid);
     // with `anchor` (window coordinates) the point under it stays there.
-    void _zoom(double delta, std::optional<std::pair<double, double>> anchor = {});
+    void zoom(double delta, std::optional<std::pair<double, double>> anchor = {});
     // One step of the buttons and the wheel in the direction of `delta`'s
     // sign: tenths up to 150 %, quarters above.
-    void _zoom_step(double delta, std::optional<std::pair<double, double>> anchor = {});
-    void _zoom_via_button(double delta);
-    void _on_ctrl_mousewheel_zoom(const WheelEvent& event);
-    void _on_mousewheel_vertical(const WheelEvent& event);
-    void _on_mousewheel_horizontal(const WheelEvent& event);
-    void _on_canvas_xscroll_moveto(double fraction);
-    void _on_canvas_xscroll_units(int n, bool pages);
-    void _on_space_press();
-    void _on_space_release();
+    void zoom_step(double delta, std::optional<std::pair<double, double>> anchor = {});
+    void zoom_via_button(double delta);
+    void on_ctrl_mousewheel_zoom(const WheelEvent& event);
+    void on_mousewheel_vertical(const WheelEvent& event);
+    void on_mousewheel_horizontal(const WheelEvent& event);
+    void on_canvas_xscroll_moveto(double fraction);
+    void on_canvas_xscroll_units(int n, bool pages);
+    void on_space_press();
+    void on_space_release();
     // Zoom to a level (on the levels' grid, within the limits); disarms the palette.
     void zoom_to(double level);
     // The largest step level at which every element fits the view,
@@ -405,55 +405,55 @@ public:
     void keep_swimlane_labels_in_view();
 
     // --- pointer handlers of the drawing area -----------------------------
-    void _on_canvas_button_press(const PointerEvent& event);
-    void _on_canvas_motion(const PointerEvent& event);
-    void _on_canvas_button_release(const PointerEvent& event);
-    void _on_canvas_double_click(const PointerEvent& event);
-    void _on_canvas_right_click(const PointerEvent& event);
+    void on_canvas_button_press(const PointerEvent& event);
+    void on_canvas_motion(const PointerEvent& event);
+    void on_canvas_button_release(const PointerEvent& event);
+    void on_canvas_double_click(const PointerEvent& event);
+    void on_canvas_right_click(const PointerEvent& event);
 
     // --- palette insertion ------------------------------------------------
     // Palette buttons are identified by their index in palette_buttons().
-    void _on_element_drag_start(int button, double root_x, double root_y);
-    void _on_global_drag_move(double root_x, double root_y);
-    void _on_global_drag_end(double root_x, double root_y);
-    std::pair<double, double> _get_preview_size_log(const std::string& element_type) const;
-    void _draw_element_preview_at_canvas(double canvas_x, double canvas_y, const std::string& element_type);
-    void _reset_element_preview();
-    void _set_armed_element_button(std::optional<int> button);
-    void _reset_armed_element_insert();
-    bool _create_armed_element_at_canvas(double canvas_x, double canvas_y);
+    void on_element_drag_start(int button, double root_x, double root_y);
+    void on_global_drag_move(double root_x, double root_y);
+    void on_global_drag_end(double root_x, double root_y);
+    std::pair<double, double> get_preview_size_log(const std::string& element_type) const;
+    void draw_element_preview_at_canvas(double canvas_x, double canvas_y, const std::string& element_type);
+    void reset_element_preview();
+    void set_armed_element_button(std::optional<int> button);
+    void reset_armed_element_insert();
+    bool create_armed_element_at_canvas(double canvas_x, double canvas_y);
 
     // --- selection and group moves ----------------------------------------
-    void _clear_selection();
-    void _add_to_selection(ItemId item);
-    void _set_selection(const std::vector<ItemId>& items);
-    void _unhighlight_single_item(ItemId item);
-    std::vector<ItemId> _get_element_core_items(ItemId item) const;
+    void clear_selection();
+    void add_to_selection(ItemId item);
+    void set_selection(const std::vector<ItemId>& items);
+    void unhighlight_single_item(ItemId item);
+    std::vector<ItemId> get_element_core_items(ItemId item) const;
     // The rhomb whose diamond this item is.
     std::optional<int> rhomb_of_diamond(ItemId item) const;
-    bool _is_ignored_for_selection(ItemId item) const;
-    void _align_selected_boxes_top();
-    void _start_rubber_band(double canvas_x, double canvas_y);
-    void _update_rubber_band(double canvas_x, double canvas_y);
-    void _finish_rubber_band(double canvas_x, double canvas_y);
-    void _toggle_selection_of(ItemId top_item);
+    bool is_ignored_for_selection(ItemId item) const;
+    void align_selected_boxes_top();
+    void start_rubber_band(double canvas_x, double canvas_y);
+    void update_rubber_band(double canvas_x, double canvas_y);
+    void finish_rubber_band(double canvas_x, double canvas_y);
+    void toggle_selection_of(ItemId top_item);
     // A plain click: the element alone becomes the selection, as a rubber
     // band around it would pick it.
     void select_element_alone(const ElementRef& element);
     // The items a rubber band picks when `covered` holds for their box.
     std::vector<ItemId> rubber_band_items(const std::function<bool(const Rect&)>& covered) const;
-    void _start_group_move(double canvas_x, double canvas_y);
-    void _group_move_step(double canvas_x, double canvas_y, bool shift);
-    void _finish_group_move();
+    void start_group_move(double canvas_x, double canvas_y);
+    void group_move_step(double canvas_x, double canvas_y, bool shift);
+    void finish_group_move();
     // Beyond the mouse: arrow keys move the selection by grid steps.
-    void _move_selection_by_grid(int dx_steps, int dy_steps);
+    void move_selection_by_grid(int dx_steps, int dy_steps);
     // Moves the selected elements by a logical step, shortened so that none
     // passes the lower bounds a single drag keeps; docked ends and fixed
     // markers follow. Returns the step taken.
     std::pair<double, double> move_selection_by(double dx, double dy);
     // Escape: cancels a gesture in progress; otherwise disarms the palette
     // and clears the selection and the connector selection.
-    void _on_escape();
+    void on_escape();
     // Ctrl+A: every element selected, as a rubber band over everything.
     void select_all();
 
@@ -475,8 +475,8 @@ public:
     void cancel_gesture();
 
     // --- boxes ------------------------------------------------------------
-    void _create_box(const std::string& box_type, double canvas_x, double canvas_y);
-    void _layout_box_fields(BoxId box_id);
+    void create_box(const std::string& box_type, double canvas_x, double canvas_y);
+    void layout_box_fields(BoxId box_id);
     // Draws anew every box, rhomb and connector the editor moved, resized or
     // made follow since the last call (DocumentEditor::follow): the one view
     // update after a change of geometry.
@@ -487,7 +487,7 @@ public:
     // The items that show the connector; null when unknown.
     const ConnectorView* connector_view(ConnectorId id) const;
     ConnectorView* connector_view(ConnectorId id);
-    void _refresh_search_after_geometry_update();
+    void refresh_search_after_geometry_update();
     // The box whose main shape carries this element tag ("box_" + id).
     std::optional<BoxId> box_of_item(ItemId item) const;
     // The ends docked on a port item; null where none ever were.
@@ -502,30 +502,30 @@ public:
                      const std::string& symbol_key, const std::string& label_text);
 
     // --- rhombs and circleboxes --------------------------------------------
-    int _create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y);
-    std::optional<BoxId> _create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
-    void _update_circlebox_canvas_geometry(BoxId box_id);
-    void _load_connector_symbols();
-    QImage _get_scaled_symbol_image(const std::string& symbol_key, double target_width_px);
+    int create_rhomb(const std::string& rhomb_type, double canvas_x, double canvas_y);
+    std::optional<BoxId> create_circlebox(const std::string& circlebox_type, double canvas_x, double canvas_y);
+    void update_circlebox_canvas_geometry(BoxId box_id);
+    void load_connector_symbols();
+    QImage get_scaled_symbol_image(const std::string& symbol_key, double target_width_px);
 
     // --- fixation points and fixed markers --------------------------------
     // `kept`: where the target keeps this point's entry (see FixationPointCache).
-    void _set_fixation_point(const std::string& target_type, long long target_id, const std::string& fixpoint_key,
+    void set_fixation_point(const std::string& target_type, long long target_id, const std::string& fixpoint_key,
                              double marker_log_x, double marker_log_y, FixationEntry** kept = nullptr);
-    void _remove_fixation_points_for_target(const std::string& target_type, long long target_id);
-    void _rebuild_box_fixation_points(BoxId box_id);
-    void _rebuild_rhomb_fixation_points(int rhomb_id);
-    void _rebuild_connection_fixation_points(ConnectorId conn_id);
+    void remove_fixation_points_for_target(const std::string& target_type, long long target_id);
+    void rebuild_box_fixation_points(BoxId box_id);
+    void rebuild_rhomb_fixation_points(int rhomb_id);
+    void rebuild_connection_fixation_points(ConnectorId conn_id);
     // `kept`: the target's kept entries, read before looking a point up.
-    void _forget_stale_fixation_occupants(const std::string& target_type, long long target_id,
+    void forget_stale_fixation_occupants(const std::string& target_type, long long target_id,
                                           const FixationPointCache* kept = nullptr);
-    void _rebuild_all_fixation_points();
-    bool _is_fixatable_marker_circlebox(BoxId box_id) const;
-    const FixationPoint* _get_fixation_point_for_marker(BoxId box_id) const;
-    const FixationPoint* _find_nearest_fixation_point_for_marker(double log_x, double log_y,
+    void rebuild_all_fixation_points();
+    bool is_fixatable_marker_circlebox(BoxId box_id) const;
+    const FixationPoint* get_fixation_point_for_marker(BoxId box_id) const;
+    const FixationPoint* find_nearest_fixation_point_for_marker(double log_x, double log_y,
                                                                  std::optional<BoxId> current_marker,
                                                                  double max_distance_log = 60);
-    void _show_fixation_point_debug_overlay();
+    void show_fixation_point_debug_overlay();
     // Rings the fixation point a dragged marker would be fixed to (none: no ring).
     void show_snap_point(const std::optional<FixationKey>& point);
     // A fixed marker's ring in its on-screen look, a free one's in black.
@@ -533,7 +533,7 @@ public:
     // A marker placed from the palette snaps as a dragged one does: fixed to
     // the nearest free point within reach, if there is one.
     void fix_marker_to_nearest_point(BoxId marker);
-    void _hide_fixation_point_debug_overlay();
+    void hide_fixation_point_debug_overlay();
     // Press, motion and release steps of a marker drag; the drop fixes the
     // marker to `point` where one is given.
     void release_marker_fixation(BoxId box_id);
@@ -543,11 +543,11 @@ public:
     // Returns the persistent id; the new connector is active with its end
     // selected and a pending press on that end's dot. Without `place_now` its
     // items wait for the caller's geometry pass (a file's connectors).
-    ConnectorId _create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1, double canvas_x2,
+    ConnectorId create_connector(const std::string& conn_type, double canvas_x1, double canvas_y1, double canvas_x2,
                           double canvas_y2, bool place_now = true);
-    void _update_arrowhead(ConnectorId conn_id);
+    void update_arrowhead(ConnectorId conn_id);
     // A new "problem" or "hinweis" box gets a box connector docked at its top port.
-    bool _auto_create_boxconnector_for_new_box(BoxId box_id);
+    bool auto_create_boxconnector_for_new_box(BoxId box_id);
     // A port's centre in logical units, from the document (a flow's ports go
     // with its staggered circle); none when its owner or the port is gone.
     std::optional<std::pair<double, double>> port_position_of(const PortRef& port) const;
@@ -556,60 +556,60 @@ public:
     void redraw_connectors_sharing(const PortRef& port, ConnectorId changed);
 
     // Connector state machine; each returns true when it took the event.
-    bool _process_connector_interaction_on_press(double canvas_x, double canvas_y);
-    bool _process_connector_interaction_on_motion(double canvas_x, double canvas_y);
-    bool _process_connector_interaction_on_release(double canvas_x, double canvas_y);
-    ConnectorHit _connector_build_hit(double canvas_x, double canvas_y) const;
-    void _connector_reset_state();
-    void _connector_activate_connection(ConnectorId conn_id, ConnectorActivation source = ConnectorActivation::MidCircle);
-    void _connector_select_end(ConnectorId conn_id, ConnectorSide end, std::optional<ConnectorActivation> source);
-    void _connector_begin_pending_dot_press(double canvas_x, double canvas_y);
-    void _connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id);
-    bool _connector_begin_mid_drag_from_pending();
-    void _connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y);
-    void _connector_move_dragged_connection_to_canvas(double canvas_x, double canvas_y);
-    void _connector_finalize_pending_dot_click();
-    void _connector_paint_connection_active(ConnectorId conn_id);
-    void _connector_paint_connection_idle(ConnectorId conn_id);
-    void _connector_paint_dot_active(ConnectorId conn_id, ConnectorSide end);
-    void _connector_paint_dot_idle(ConnectorId conn_id, ConnectorSide end);
-    std::optional<ItemId> _connector_get_dot_id(ConnectorId conn_id, ConnectorSide end) const;
-    std::optional<ItemId> _connector_get_end_port(ConnectorId conn_id, ConnectorSide end) const;
+    bool process_connector_interaction_on_press(double canvas_x, double canvas_y);
+    bool process_connector_interaction_on_motion(double canvas_x, double canvas_y);
+    bool process_connector_interaction_on_release(double canvas_x, double canvas_y);
+    ConnectorHit connector_build_hit(double canvas_x, double canvas_y) const;
+    void connector_reset_state();
+    void connector_activate_connection(ConnectorId conn_id, ConnectorActivation source = ConnectorActivation::MidCircle);
+    void connector_select_end(ConnectorId conn_id, ConnectorSide end, std::optional<ConnectorActivation> source);
+    void connector_begin_pending_dot_press(double canvas_x, double canvas_y);
+    void connector_begin_pending_mid_press(double canvas_x, double canvas_y, ConnectorId conn_id);
+    bool connector_begin_mid_drag_from_pending();
+    void connector_move_dragged_end_to_canvas(double canvas_x, double canvas_y);
+    void connector_move_dragged_connection_to_canvas(double canvas_x, double canvas_y);
+    void connector_finalize_pending_dot_click();
+    void connector_paint_connection_active(ConnectorId conn_id);
+    void connector_paint_connection_idle(ConnectorId conn_id);
+    void connector_paint_dot_active(ConnectorId conn_id, ConnectorSide end);
+    void connector_paint_dot_idle(ConnectorId conn_id, ConnectorSide end);
+    std::optional<ItemId> connector_get_dot_id(ConnectorId conn_id, ConnectorSide end) const;
+    std::optional<ItemId> connector_get_end_port(ConnectorId conn_id, ConnectorSide end) const;
     std::optional<ConnectorId> connector_of_item(ItemId item) const;
     // Lines of the selected connectors whose ends are both free: the ones a
     // group move carries along.
     std::vector<ConnectorId> selected_free_connectors() const;
-    static std::optional<ConnectorSide> _connector_resolve_end_from_tags(const std::vector<std::string>& tags);
+    static std::optional<ConnectorSide> connector_resolve_end_from_tags(const std::vector<std::string>& tags);
 
     // Docking of connector ends and port cycling.
-    std::optional<ItemId> _find_nearest_port(double x, double y, double radius) const;
-    bool _connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const;
-    void _connector_register_end_at_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
-    void _connector_unregister_end_from_port(ConnectorId conn_id, ConnectorSide end, std::optional<ItemId> port_id);
-    void _connector_set_end_port_fields(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
-    void _connector_clear_end_port_fields(ConnectorId conn_id, ConnectorSide end);
+    std::optional<ItemId> find_nearest_port(double x, double y, double radius) const;
+    bool connector_is_valid_drop_port(ConnectorId conn_id, std::optional<ItemId> port_id) const;
+    void connector_register_end_at_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
+    void connector_unregister_end_from_port(ConnectorId conn_id, ConnectorSide end, std::optional<ItemId> port_id);
+    void connector_set_end_port_fields(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
+    void connector_clear_end_port_fields(ConnectorId conn_id, ConnectorSide end);
     // (box persistent id, port index) of the box owning the port, or nulls.
-    std::pair<std::optional<int>, std::optional<int>> _connector_find_box_and_port_index_for_port(ItemId port_id) const;
-    bool _connector_snap_selected_end_to_port(ItemId port_id);
-    void _move_connection_end_to_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
-    bool _connector_begin_dot_drag_from_pending();
-    bool _connector_finish_dot_drag(double canvas_x, double canvas_y);
-    void _connector_cycle_port(ItemId port_id);
-    void _connector_paint_port_used(ItemId port_id);
-    void _connector_paint_port_idle_if_unused(ItemId port_id);
+    std::pair<std::optional<int>, std::optional<int>> connector_find_box_and_port_index_for_port(ItemId port_id) const;
+    bool connector_snap_selected_end_to_port(ItemId port_id);
+    void move_connection_end_to_port(ConnectorId conn_id, ConnectorSide end, ItemId port_id);
+    bool connector_begin_dot_drag_from_pending();
+    bool connector_finish_dot_drag(double canvas_x, double canvas_y);
+    void connector_cycle_port(ItemId port_id);
+    void connector_paint_port_used(ItemId port_id);
+    void connector_paint_port_idle_if_unused(ItemId port_id);
 
     // --- frames, swimlanes, meanders --------------------------------------
-    void _create_frame(double canvas_x, double canvas_y);
-    SwimlaneId _create_swimlane(double canvas_x, double canvas_y);
-    QImage _create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
+    void create_frame(double canvas_x, double canvas_y);
+    SwimlaneId create_swimlane(double canvas_x, double canvas_y);
+    QImage create_vertical_textimage(const std::string& text, double font_size, const std::string& color,
                                       double max_image_height, double max_image_width);
     // The label of a swimlane as its image shows it now, for drawing it as
     // text (exports, print).
     VerticalText swimlane_text_layout(const SwimlaneData& sl) const;
-    int _create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1);
-    int _create_meander_sum(double canvas_x, double canvas_y);
-    void _show_meander_alignment_guides();
-    void _hide_meander_alignment_guides();
+    int create_meander(const std::string& meander_type, double canvas_x1, double canvas_y1);
+    int create_meander_sum(double canvas_x, double canvas_y);
+    void show_meander_alignment_guides();
+    void hide_meander_alignment_guides();
     // Elements behind an element tag, through their main item.
     std::optional<FrameId> frame_for_element_tag(const std::string& element_tag) const;
     std::optional<SwimlaneId> swimlane_for_element_tag(const std::string& element_tag) const;
@@ -621,66 +621,66 @@ public:
     std::string meander_sum_field_text(int meander_sum_id, const std::string& field_name) const;
 
     // --- meander sum window and automatic sums ----------------------------
-    void _edit_text_field_meander_sum(int meander_sum_id, double screen_x = 0, double screen_y = 0);
-    void _recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field);
-    void _refresh_meander_sum_display_fields(int meander_sum_id);
+    void edit_text_field_meander_sum(int meander_sum_id, double screen_x = 0, double screen_y = 0);
+    void recalculate_meander_sum_auto_value(int meander_sum_id, const std::string& target_field);
+    void refresh_meander_sum_display_fields(int meander_sum_id);
     // Sets the text of the sum box field of that name, kept and shown.
     void set_meander_sum_field(MeanderSumData& rec, const std::string& name, const std::string& text);
-    void _update_meander_sum_fields(int meander_sum_id);
-    void _refresh_meander_sum_selection_highlights(int meander_sum_id);
-    void _clear_all_meander_sum_selection_highlights();
-    void _refresh_active_meander_sum_popup_auto_entries();
-    void _refresh_meander_sum_auto_values_for_meander(int meander_id);
-    void _remove_meander_from_all_meander_sum_references(int meander_id);
+    void update_meander_sum_fields(int meander_sum_id);
+    void refresh_meander_sum_selection_highlights(int meander_sum_id);
+    void clear_all_meander_sum_selection_highlights();
+    void refresh_active_meander_sum_popup_auto_entries();
+    void refresh_meander_sum_auto_values_for_meander(int meander_id);
+    void remove_meander_from_all_meander_sum_references(int meander_id);
     // A press on a meander while the window waits for picks; true when taken.
-    bool _meander_sum_pick(ItemId top_item);
+    bool meander_sum_pick(ItemId top_item);
     // Window events: a click into an automatic entry, a display radio button,
     // a key released in a manual entry, "OK", "Abbrechen" (also Escape and
     // closing the window).
-    void _set_meander_sum_target_field(const std::string& target_field);
-    void _meander_sum_window_display_changed(const MeanderSumEntries& entries);
-    void _meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom);
-    void _meander_sum_window_ok(const MeanderSumEntries& entries);
-    void _meander_sum_window_cancel();
+    void set_meander_sum_target_field(const std::string& target_field);
+    void meander_sum_window_display_changed(const MeanderSumEntries& entries);
+    void meander_sum_window_manual_changed(const std::string& manual_top, const std::string& manual_bottom);
+    void meander_sum_window_ok(const MeanderSumEntries& entries);
+    void meander_sum_window_cancel();
     // New, open and deleting the edited sum box call these, so the window
     // never writes into an element that is gone.
-    void _cancel_active_meander_sum_window();
-    void _on_meander_sum_deleted(int meander_sum_id);
+    void cancel_active_meander_sum_window();
+    void on_meander_sum_deleted(int meander_sum_id);
 
     // --- context menus, duplicate, delete ---------------------------------
     // The element an item belongs to, by the first element tag found in the
     // order box, rhomb, connector, frame, swimlane, sum box, meander.
     std::optional<ElementKey> element_of_item(ItemId item) const;
     // Sets the context field of the element and clears the other six.
-    void _set_context_element(const ElementKey& element);
-    void _clear_context_elements();
+    void set_context_element(const ElementKey& element);
+    void clear_context_elements();
     // The element in the one context field that is set, when it still exists.
     std::optional<ElementKey> context_element() const;
     // The right click: finds the element at the canvas point, sets its
     // context field and asks the shell for its menu; returns the menu's name.
-    std::optional<std::string> _open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
+    std::optional<std::string> open_context_menu_at(double canvas_x, double canvas_y, double screen_x,
                                                      double screen_y);
     // Menu commands; each acts on its context field and does nothing when
     // that is null or the element is gone.
-    void _box_copy();
-    void _circlebox_copy();
-    void _rhomb_copy();
-    void _conn_copy();
-    void _frame_copy();
-    void _swimlane_copy();
-    void _meander_copy();
-    void _meander_sum_copy();
-    void _box_clear_text();
-    void _change_push_pull();
-    void _conn_detach_placeholder();
-    void _conn_edit_texts();
-    void _box_delete();
-    void _rhomb_delete();
-    void _conn_delete();
-    void _frame_delete();
-    void _swimlane_delete();
-    void _meander_delete();
-    void _meander_sum_delete();
+    void box_copy();
+    void circlebox_copy();
+    void rhomb_copy();
+    void conn_copy();
+    void frame_copy();
+    void swimlane_copy();
+    void meander_copy();
+    void meander_sum_copy();
+    void box_clear_text();
+    void change_push_pull();
+    void conn_detach_placeholder();
+    void conn_edit_texts();
+    void box_delete();
+    void rhomb_delete();
+    void conn_delete();
+    void frame_delete();
+    void swimlane_delete();
+    void meander_delete();
+    void meander_sum_delete();
     // One element through its kind's operation; the copy, when one was made.
     std::optional<ElementKey> duplicate_element(const ElementKey& element);
     void delete_element(const ElementKey& element);
@@ -704,9 +704,9 @@ public:
     void paste_clipboard(std::optional<std::pair<double, double>> pointer = {});
     // The context menus' entries: the context element (the whole selection
     // when it is part of it); a paste at the right click.
-    void _context_copy();
-    void _context_cut();
-    void _context_paste();
+    void context_copy();
+    void context_cut();
+    void context_paste();
     // Copies these elements with what belongs to them; false when there is nothing.
     bool copy_elements(const std::vector<ElementRef>& elements);
     // The elements copy and cut act on.
@@ -728,65 +728,65 @@ public:
     // `fields_laid_out`: the box's field texts were just laid out where it
     // stands (an open lays each box out as it makes it), so only the rest
     // follows.
-    void _update_box_canvas_geometry(BoxId box_id, bool fields_laid_out = false);
-    void _update_rhomb_canvas_geometry(int rhomb_id);
-    void _update_connector_canvas_geometry(ConnectorId conn_id);
-    void _update_frame_canvas_geometry(FrameId frame_id);
-    void _update_swimlane_canvas_geometry(SwimlaneId swimlane_id);
-    void _update_meander_canvas_geometry(int meander_id);
-    void _update_meander_sum_canvas_geometry(int sum_id);
-    void _reconnect_all_connections_to_ports();
+    void update_box_canvas_geometry(BoxId box_id, bool fields_laid_out = false);
+    void update_rhomb_canvas_geometry(int rhomb_id);
+    void update_connector_canvas_geometry(ConnectorId conn_id);
+    void update_frame_canvas_geometry(FrameId frame_id);
+    void update_swimlane_canvas_geometry(SwimlaneId swimlane_id);
+    void update_meander_canvas_geometry(int meander_id);
+    void update_meander_sum_canvas_geometry(int sum_id);
+    void reconnect_all_connections_to_ports();
     // A full redraw (zoom, world change) holds connectors back and draws each
     // once at the end, instead of once in the element pass and again for
     // every docked end. A held connector is drawn early when something reads
     // its geometry (a port on it, a marker fixed to it).
-    void _hold_connector_drawing();
-    void _update_or_hold_connector(ConnectorId conn_id);
-    void _draw_held_connectors();
+    void hold_connector_drawing();
+    void update_or_hold_connector(ConnectorId conn_id);
+    void draw_held_connectors();
 
     // --- exports and the text-field setup (main menu) ----------------------
-    void _export_to_png();
-    void _export_to_pdf();
-    void _export_to_svg();
-    void _open_textfields_dialog();
-    void _show_textfields_in_window();
-    void _export_textfields_to_excel();
+    void export_to_png();
+    void export_to_pdf();
+    void export_to_svg();
+    void open_textfields_dialog();
+    void show_textfields_in_window();
+    void export_textfields_to_excel();
 
     // --- element dialogs (double click), text search, text-field setup ------
-    void _edit_box_fields(BoxId box_id, double dlg_x, double dlg_y);
+    void edit_box_fields(BoxId box_id, double dlg_x, double dlg_y);
     // Field texts of a box set as its dialog sets them (by field id, with the
     // by-name mirror), the box redrawn; for commands that fill fields.
     void set_box_field_texts(BoxId box_id, const std::vector<std::pair<std::string, std::string>>& texts);
-    void _edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
-    void _edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
-    void _edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
-    void _edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y);
-    void _edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y);
-    void _edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, double dlg_y);
-    void _edit_meander_text(int meander_id, double dlg_x, double dlg_y);
-    std::vector<ItemId> _collect_searchable_canvas_text_items() const;
+    void edit_rhomb_label(int rhomb_id, double dlg_x, double dlg_y);
+    void edit_rhomb_symbol(int rhomb_id, double dlg_x, double dlg_y);
+    void edit_connection_labels(ConnectorId conn_id, double dlg_x, double dlg_y);
+    void edit_connection_symbol(ConnectorId conn_id, double dlg_x, double dlg_y);
+    void edit_frame_text(FrameId frame_id, double dlg_x, double dlg_y);
+    void edit_swimlane_text(SwimlaneId swimlane_id, double dlg_x, double dlg_y);
+    void edit_meander_text(int meander_id, double dlg_x, double dlg_y);
+    std::vector<ItemId> collect_searchable_canvas_text_items() const;
     // Search field events: every change of `search.search_text_var`, Return,
     // Escape and the toggle button.
-    void _on_search_text_changed();
-    void _start_text_search();
-    void _stop_text_search();
-    void _toggle_text_search();
-    void _refresh_search_highlights();
-    void _apply_search_highlights();
-    void _clear_search_highlights();
-    void _update_search_ui_state();
+    void on_search_text_changed();
+    void start_text_search();
+    void stop_text_search();
+    void toggle_text_search();
+    void refresh_search_highlights();
+    void apply_search_highlights();
+    void clear_search_highlights();
+    void update_search_ui_state();
     // Enter and F3 (forward), Shift+F3 (backward): the next hit, wrapping
     // round, scrolled into view and its element selected.
-    void _go_to_search_hit(bool forward);
+    void go_to_search_hit(bool forward);
     // Escape in the search field: the text is emptied and the search ends.
-    void _clear_text_search();
+    void clear_text_search();
     // Beside the search field: "5 Treffer", "2 von 5 Treffern" once one was
     // gone to, "Kein Treffer"; empty while no search runs.
-    std::string _search_count_text() const;
-    TextFieldDialogModel _build_textfield_dialog_model();
-    void _apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model);
+    std::string search_count_text() const;
+    TextFieldDialogModel build_textfield_dialog_model();
+    void apply_textfield_dialog_model(const TextFieldDialogModel& dialog_model);
     // "OK" of the setup dialog with the model taken from its widgets.
-    void _textfields_dialog_ok(TextFieldDialogModel dialog_model);
+    void textfields_dialog_ok(TextFieldDialogModel dialog_model);
 
     // --- files --------------------------------------------------------------
     // The diagram as plain data, and what a file carries beside it.
@@ -795,21 +795,21 @@ public:
     // The diagram's field setup as document() gives it.
     FieldSetup field_setup() const;
     DocumentMeta document_meta() const;
-    nlohmann::ordered_json _get_state();
-    void _save_state();
-    bool _save_state_as();
-    void _open_file();
+    nlohmann::ordered_json get_state();
+    void save_state();
+    bool save_state_as();
+    void open_file();
     // "Datei öffnen" with the file already chosen (recent files, a dropped
     // file): the same save prompt first; true when the file was restored.
     bool open_file_at(const std::string& path);
     // Opens a diagram file by path (the open command after its dialogs, and
     // a file given on the command line); true when it was restored.
     bool open_path(const std::string& path);
-    void _new_valuestream();
+    void new_valuestream();
     // Empties the drawing area, the views, the id counters, port links,
     // fixation points and the selection (new diagram, loading a file).
     void clear_diagram();
-    bool _load_state(const nlohmann::ordered_json& state);
+    bool load_state(const nlohmann::ordered_json& state);
     // Writes the diagram through a temporary file that replaces the target.
     bool write_diagram_file(const std::string& path);
 

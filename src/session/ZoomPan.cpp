@@ -32,7 +32,7 @@ const std::vector<double>& step_levels() {
 
 }  // namespace
 
-void ValueStreamTool::_zoom(double delta, std::optional<std::pair<double, double>> anchor) {
+void ValueStreamTool::zoom(double delta, std::optional<std::pair<double, double>> anchor) {
     const double level = on_grid(std::clamp(world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX));
     if (std::fabs(level - world.zoom_level) < ZOOM_EPSILON) return;
     const double old_level = world.zoom_level;
@@ -44,14 +44,14 @@ void ValueStreamTool::_zoom(double delta, std::optional<std::pair<double, double
     editor.set_zoom_level(level);
     shell.zoom_label = std::to_string(static_cast<long>(std::nearbyint(level * 100))) + "%";
     notify_labels();
-    _draw_grid();
+    draw_grid();
     // The cost of a step follows what the view shows, not the map's size.
-    _defer_redraw_after_zoom(old_level);
+    defer_redraw_after_zoom(old_level);
     {
         // The new region and the scroll back under the anchor each move the
         // view; only where it ends is drawn, once, below.
         const Canvas::Quiet quiet(canvas);
-        _set_scroll_region();
+        set_scroll_region();
         if (held) {
             const Rect& region = canvas.scroll_region();
             if (region.width() > 0)
@@ -61,11 +61,11 @@ void ValueStreamTool::_zoom(double delta, std::optional<std::pair<double, double
         }
     }
     // Swimlanes span the world and keep their labels at the view's edge.
-    for (SwimlaneId k : typed_ids(model.swimlanes)) _update_swimlane_canvas_geometry(k);
-    _bring_view_up_to_date();
+    for (SwimlaneId k : typed_ids(model.swimlanes)) update_swimlane_canvas_geometry(k);
+    bring_view_up_to_date();
 }
 
-void ValueStreamTool::_zoom_step(double delta, std::optional<std::pair<double, double>> anchor) {
+void ValueStreamTool::zoom_step(double delta, std::optional<std::pair<double, double>> anchor) {
     if (delta == 0) return;
     const auto& levels = step_levels();
     const double now = world.zoom_level;
@@ -77,40 +77,40 @@ void ValueStreamTool::_zoom_step(double delta, std::optional<std::pair<double, d
         auto it = std::find_if(levels.rbegin(), levels.rend(), [&](double l) { return l < now - ZOOM_EPSILON; });
         if (it != levels.rend()) next = *it;
     }
-    if (next) _zoom(*next - now, anchor);
+    if (next) zoom(*next - now, anchor);
 }
 
-void ValueStreamTool::_zoom_via_button(double delta) {
-    _reset_armed_element_insert();
-    _zoom_step(delta);
+void ValueStreamTool::zoom_via_button(double delta) {
+    reset_armed_element_insert();
+    zoom_step(delta);
     if (hooks.focus_canvas) hooks.focus_canvas();
 }
 
-void ValueStreamTool::_on_ctrl_mousewheel_zoom(const WheelEvent& event) {
+void ValueStreamTool::on_ctrl_mousewheel_zoom(const WheelEvent& event) {
     if (!event.ctrl) return;
-    if (event.num == 4 || event.num == 5 || event.delta != 0) _reset_armed_element_insert();
-    if (event.num == 4) _zoom_step(ZOOM_STEP, event.at);
-    else if (event.num == 5) _zoom_step(-ZOOM_STEP, event.at);
-    else if (event.delta > 0) _zoom_step(ZOOM_STEP, event.at);
-    else if (event.delta < 0) _zoom_step(-ZOOM_STEP, event.at);
+    if (event.num == 4 || event.num == 5 || event.delta != 0) reset_armed_element_insert();
+    if (event.num == 4) zoom_step(ZOOM_STEP, event.at);
+    else if (event.num == 5) zoom_step(-ZOOM_STEP, event.at);
+    else if (event.delta > 0) zoom_step(ZOOM_STEP, event.at);
+    else if (event.delta < 0) zoom_step(-ZOOM_STEP, event.at);
 }
 
-void ValueStreamTool::_on_mousewheel_vertical(const WheelEvent& event) {
+void ValueStreamTool::on_mousewheel_vertical(const WheelEvent& event) {
     canvas.yview_scroll((event.num == 4 || event.delta > 0) ? -1 : 1);
 }
 
-void ValueStreamTool::_on_mousewheel_horizontal(const WheelEvent& event) {
+void ValueStreamTool::on_mousewheel_horizontal(const WheelEvent& event) {
     canvas.xview_scroll(event.delta > 0 ? -1 : 1);
     keep_swimlane_labels_in_view();
 }
 
 void ValueStreamTool::keep_swimlane_labels_in_view() {
-    for (SwimlaneId k : typed_ids(model.swimlanes)) _update_swimlane_canvas_geometry(k);
+    for (SwimlaneId k : typed_ids(model.swimlanes)) update_swimlane_canvas_geometry(k);
 }
 
 void ValueStreamTool::zoom_to(double level) {
-    _reset_armed_element_insert();
-    _zoom(on_grid(std::clamp(level, ZOOM_MIN, ZOOM_MAX)) - world.zoom_level);
+    reset_armed_element_insert();
+    zoom(on_grid(std::clamp(level, ZOOM_MIN, ZOOM_MAX)) - world.zoom_level);
 }
 
 void ValueStreamTool::zoom_to_fit() {
@@ -149,19 +149,19 @@ void ValueStreamTool::zoom_to_fit() {
     keep_swimlane_labels_in_view();
 }
 
-void ValueStreamTool::_on_canvas_xscroll_moveto(double fraction) {
+void ValueStreamTool::on_canvas_xscroll_moveto(double fraction) {
     canvas.xview_moveto(fraction);
     keep_swimlane_labels_in_view();
 }
 
-void ValueStreamTool::_on_canvas_xscroll_units(int n, bool pages) {
+void ValueStreamTool::on_canvas_xscroll_units(int n, bool pages) {
     canvas.xview_scroll(n, pages);
     keep_swimlane_labels_in_view();
 }
 
-void ValueStreamTool::_on_space_press() { ui.spacebar_pressed = true; }
+void ValueStreamTool::on_space_press() { ui.spacebar_pressed = true; }
 
-void ValueStreamTool::_on_space_release() {
+void ValueStreamTool::on_space_release() {
     ui.spacebar_pressed = false;
     if (ui.canvas_pan_active) {
         ui.canvas_pan_active = false;

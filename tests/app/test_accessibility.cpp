@@ -80,10 +80,10 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndTheElementsAreChildren) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ValueStreamTool& tool = w.tool();
-    tool._create_box("produktion", 100, 100);
-    tool._create_rhomb("raute_material", 500, 200);
-    tool._create_connector("pullmaterialconnector", 300, 400, 500, 420);
-    tool._connector_reset_state();
+    tool.create_box("produktion", 100, 100);
+    tool.create_rhomb("raute_material", 500, 200);
+    tool.create_connector("pullmaterialconnector", 300, 400, 500, 420);
+    tool.connector_reset_state();
 
     const Walk all = walk_widget(&w);
     EXPECT_TRUE(all.unnamed.isEmpty()) << all.unnamed.join(", ").toStdString();
@@ -117,7 +117,7 @@ TEST(Accessibility, EveryControlOfTheWindowHasANameAndTheElementsAreChildren) {
 
     // The selection is the focus: Tab moves both.
     canvas.setFocus();
-    tool._clear_selection();
+    tool.clear_selection();
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &tab);
     QAccessibleInterface* focused = area->focusChild();
@@ -200,7 +200,7 @@ TEST(Accessibility, HeaderAndSearchStayLegibleUnderADarkPalette) {
         auto* search = w.findChild<QLineEdit*>("search_entry");
         EXPECT_GT(search->palette().color(QPalette::Text).lightness(), 180);
         search->setText("x");
-        w.tool()._start_text_search();
+        w.tool().start_text_search();
         const QColor red = search->palette().color(QPalette::Text);
         EXPECT_GT(red.red(), 200);
         EXPECT_GT(red.lightness(), search->palette().color(QPalette::Base).lightness() + 100);

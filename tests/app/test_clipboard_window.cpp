@@ -53,7 +53,7 @@ struct ClipboardWindow : ::testing::Test {
         w.show();
         QApplication::setActiveWindow(&w);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        EXPECT_TRUE(tool._load_state(to_json(box_with_two_flows(), {})));
+        EXPECT_TRUE(tool.load_state(to_json(box_with_two_flows(), {})));
         QCursor::setPos(-5000, -5000);  // keys paste beside the originals
         QGuiApplication::clipboard()->clear();
     }
@@ -61,8 +61,8 @@ struct ClipboardWindow : ::testing::Test {
         std::vector<ItemId> items;
         for (ElementKey e : {ElementKey{ElementKind::Box, 1}, ElementKey{ElementKind::Connection, 1},
                               ElementKey{ElementKind::Connection, 2}})
-            for (ItemId core : tool._get_element_core_items(*main_item_of(tool, e))) items.push_back(core);
-        tool._set_selection(items);
+            for (ItemId core : tool.get_element_core_items(*main_item_of(tool, e))) items.push_back(core);
+        tool.set_selection(items);
     }
 };
 
@@ -148,11 +148,11 @@ TEST_F(ClipboardWindow, ContextMenusOfferTheClipboardEntriesWithTheirKeys) {
 
     // Cut from the box's menu takes the box; its paste from the empty area's
     // menu lands at the right click.
-    tool._set_context_element({ElementKind::Box, 1});
-    tool._context_cut();
+    tool.set_context_element({ElementKind::Box, 1});
+    tool.context_cut();
     EXPECT_TRUE(tool.document().boxes.empty());
     tool.context_canvas_point = std::pair{820.0, 615.0};
-    tool._context_paste();
+    tool.context_paste();
     ASSERT_EQ(tool.document().boxes.size(), 1u);
     EXPECT_EQ(tool.document().boxes[0].log_x, 820);
     EXPECT_EQ(tool.document().boxes[0].log_y, 620);

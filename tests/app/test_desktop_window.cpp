@@ -94,7 +94,7 @@ TEST(DesktopWindow, DroppedDiagramOpensAndJoinsRecentFilesOtherFilesGetAMessage)
         ASSERT_NE(d, nullptr);
         d->findChild<QPushButton*>("Nein")->click();
     });
-    w.tool()._set_current_filename("unbenannt.quom");
+    w.tool().set_current_filename("unbenannt.quom");
     recent->actions().front()->trigger();
     QTRY_COMPARE(w.file_label()->text(), QString("abgelegt.quom"));
     w.tool().hooks.destroy_window();

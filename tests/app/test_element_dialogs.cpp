@@ -141,7 +141,7 @@ TEST(TextFieldSetupWindow, PlusTwiceFramesOnlyTheLastNewFieldAndFocusesIt) {
     test::TempAppData appdata;
     MainWindow w;
     ValueStreamTool& tool = w.tool();
-    TextFieldSetupDialog dialog(&w, tool, tool._build_textfield_dialog_model());
+    TextFieldSetupDialog dialog(&w, tool, tool.build_textfield_dialog_model());
     dialog.show();
     QTest::mouseClick(dialog.add_button("produktion"), Qt::LeftButton);
     QTest::mouseClick(dialog.add_button("produktion"), Qt::LeftButton);
@@ -183,7 +183,7 @@ TEST(TextFieldSetupWindow, OkTakesTypedNamesTicksAndTheBulkChoice) {
     test::TempAppData appdata;
     MainWindow w;
     ValueStreamTool& tool = w.tool();
-    TextFieldSetupDialog dialog(&w, tool, tool._build_textfield_dialog_model());
+    TextFieldSetupDialog dialog(&w, tool, tool.build_textfield_dialog_model());
     dialog.show();
     QTest::mouseClick(dialog.add_button("problem"), Qt::LeftButton);
     const auto* added = dialog.row("problem", "neues_textfeld");
@@ -193,18 +193,18 @@ TEST(TextFieldSetupWindow, OkTakesTypedNamesTicksAndTheBulkChoice) {
         if (b->property("visibility").toString() == "editieren") QTest::mouseClick(b, Qt::LeftButton);
     dialog.press_ok();
 
-    const auto defs = _get_box_field_definitions(tool.fields, "problem");
+    const auto defs = get_box_field_definitions(tool.fields, "problem");
     EXPECT_EQ(defs.back().field_name, "Ursache");
     EXPECT_EQ(field_visibility_rule(tool.fields, "problem", "neues_textfeld"), "editieren");
     EXPECT_EQ(field_visibility_rule(tool.fields, "problem", defs[0].field_id), "immer");
-    EXPECT_EQ(_read_user_data_file().user_box_field_definitions["problem"][0]["field_name"], "Ursache");
+    EXPECT_EQ(read_user_data_file().user_box_field_definitions["problem"][0]["field_name"], "Ursache");
 }
 
 TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     test::TempAppData appdata;
     MainWindow w;
     ValueStreamTool& tool = w.tool();
-    tool._create_frame(100, 100);
+    tool.create_frame(100, 100);
     const ItemId text = tool.views.frame(typed_ids(tool.model.frames).back())->text;
     tool.canvas.set_text(text, "Wareneingang");
     const std::string before = tool.canvas.options(text)->fill;
@@ -229,7 +229,7 @@ TEST(MainWindowSearch, TypingColoursMatchesAndSwitchesTheToggle) {
     EXPECT_EQ(tool.canvas.options(text)->fill, COLOR_SELECTION);
     EXPECT_EQ(count->text(), "1 von 1 Treffer");
     EXPECT_EQ(tool.ui.selected_items, (std::set<ItemId>{tool.views.frame(typed_ids(tool.model.frames).back())->rect}));
-    tool._clear_selection();
+    tool.clear_selection();
     for (QShortcut* f3 : w.findChildren<QShortcut*>())  // the window is not active on this platform
         if (f3->key() == QKeySequence(Qt::Key_F3)) emit f3->activated();
     EXPECT_FALSE(tool.ui.selected_items.empty());
@@ -257,9 +257,9 @@ TEST(DialogEntries, EveryEntryHoldsAMegabyte) {
 
     MainWindow w;
     ValueStreamTool& tool = w.tool();
-    const int sum = tool._create_meander_sum(600, 600);
+    const int sum = tool.create_meander_sum(600, 600);
     MeanderSumWindow sums(&w, tool, sum);
-    TextFieldSetupDialog setup(&w, tool, tool._build_textfield_dialog_model());
+    TextFieldSetupDialog setup(&w, tool, tool.build_textfield_dialog_model());
     for (QWidget* window : std::initializer_list<QWidget*>{&sums, &setup, &w}) {
         const auto entries = window->findChildren<QLineEdit*>();
         ASSERT_FALSE(entries.empty());
@@ -281,7 +281,7 @@ TEST(TextFieldSetupWindow, RowsMoveByDraggingTheirSwatchAndTheArrowsKeepTheMoved
     test::TempAppData appdata;
     MainWindow w;
     ValueStreamTool& tool = w.tool();
-    TextFieldSetupDialog dialog(&w, tool, tool._build_textfield_dialog_model());
+    TextFieldSetupDialog dialog(&w, tool, tool.build_textfield_dialog_model());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto order = [&] {

@@ -42,7 +42,7 @@ TEST(FrameTrace, OneLinePerCanvasEventWithThePaintThatFollowedIt) {
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         CanvasWidget& canvas = *w.canvas_widget();
-        w.tool()._create_box("produktion", 100, 100);
+        w.tool().create_box("produktion", 100, 100);
         canvas.repaint();  // paints before any input are no one's
 
         mouse(canvas, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton);

@@ -58,7 +58,7 @@ struct Keys : ::testing::Test {
         w.show();
         QApplication::setActiveWindow(&w);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        tool._create_box("produktion", 100, 100);
+        tool.create_box("produktion", 100, 100);
     }
     BoxId first_box() { return box_ids(tool.model).front(); }
 };
@@ -101,7 +101,7 @@ TEST_F(Keys, MenuShowsTheKeysBesideItsEntries) {
 }
 
 TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
-    tool._zoom(-0.5);
+    tool.zoom(-0.5);
     canvas.setFocus();
     shortcut(w, "Ctrl+0");
     EXPECT_EQ(tool.world.zoom_level, 1.0);
@@ -116,8 +116,8 @@ TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
     EXPECT_EQ(search.selectedText(), "abc");
 
     // In the search field the keys are the field's.
-    tool._clear_selection();
-    tool._zoom(-0.5);
+    tool.clear_selection();
+    tool.zoom(-0.5);
     shortcut(w, "Ctrl+0");
     shortcut(w, "Ctrl+A");
     shortcut(w, MainWindow::FIT_KEY);
@@ -130,7 +130,7 @@ TEST_F(Keys, WindowKeysActUnlessATextEntryHasTheFocus) {
 }
 
 TEST_F(Keys, CanvasKeysMoveTheSelectionAndEscapeClearsIt) {
-    tool._set_selection({test::rect_of(tool, first_box())});
+    tool.set_selection({test::rect_of(tool, first_box())});
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(tool.model.find_box(first_box())->log_x, 120);
@@ -187,7 +187,7 @@ TEST_F(Keys, UndoAndRedoKeysMenuEntriesAndTheUnsavedMark) {
     EXPECT_EQ(redo->shortcut(), QKeySequence("Ctrl+Y"));
 
     const double x = tool.model.find_box(first_box())->log_x;
-    tool._set_selection({test::rect_of(tool, first_box())});
+    tool.set_selection({test::rect_of(tool, first_box())});
     canvas.setFocus();
     key(canvas, Qt::Key_Right);
     key(canvas, Qt::Key_Right);  // presses in a row are one step
@@ -256,7 +256,7 @@ TEST_F(Keys, PaletteEnterTabEnterAndMenuKeysWorkWithoutAPointer) {
     EXPECT_EQ(menus[1], menus[0]);
 
     // Tab: the first box, the placed one, then out of the drawing area.
-    tool._clear_selection();
+    tool.clear_selection();
     key(canvas, Qt::Key_Tab);
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{test::rect_of(tool, first_box())});
     key(canvas, Qt::Key_Tab);

@@ -55,7 +55,7 @@ TEST(MainWindow, ShowsTitleLabelsPaletteColumnAndMenu) {
     ASSERT_GE(png, 0);
     EXPECT_EQ(entries.mid(png + 1, 3),
               (QStringList{"Darstellung als PDF speichern", "Darstellung als SVG speichern", "Drucken …"}));
-    w.tool()._zoom(0.1);
+    w.tool().zoom(0.1);
     EXPECT_EQ(w.zoom_label()->text(), "110%");
 }
 

@@ -30,8 +30,8 @@ struct ExampleInTool : ::testing::Test {
     test::WorkedExample ex;
 
     ExampleInTool() {
-        tool._build_main_area();
-        EXPECT_TRUE(tool._load_state(to_json(ex.b.doc, {})));
+        tool.build_main_area();
+        EXPECT_TRUE(tool.load_state(to_json(ex.b.doc, {})));
         tool.reset_history();
     }
 };
@@ -102,7 +102,7 @@ struct ExampleInWindow : ::testing::Test {
     ExampleInWindow() {
         for (BoxData& b : ex.b.doc.boxes) b.log_y += 200;
         for (RhombData& r : ex.b.doc.rhombs) r.dict_rhomb_log_y += 200;
-        EXPECT_TRUE(tool._load_state(to_json(ex.b.doc, {})));
+        EXPECT_TRUE(tool.load_state(to_json(ex.b.doc, {})));
         tool.reset_history();
         w.resize(1600, 1000);
         w.metrics_panel_action()->setChecked(true);
@@ -126,7 +126,7 @@ struct ExampleInWindow : ::testing::Test {
         };
         {
             EditScope edit(tool);  // as the double click that opens the dialog does
-            tool._edit_box_fields(BoxId{box}, 0, 0);
+            tool.edit_box_fields(BoxId{box}, 0, 0);
         }
         QCoreApplication::processEvents();
     }
@@ -180,7 +180,7 @@ TEST_F(ExampleInWindow, HoverShowsFormulaAndInputsAndAClickShowsTheBox) {
     EXPECT_EQ(takt_tip, "verfügbare Zeit je Tag ÷ Tagesbedarf = 50.400 s ÷ 480 Stk");
     EXPECT_EQ(rows().item(1, 3)->toolTip(), "Zykluszeit ÷ OEE = 95 s ÷ 80 %");
 
-    tool._clear_selection();
+    tool.clear_selection();
     const QRect at = rows().visualItemRect(rows().item(2, 0));
     QTest::mouseClick(rows().viewport(), Qt::LeftButton, {}, at.center());
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{tool.views.box(BoxId{ex.montage})->rect});

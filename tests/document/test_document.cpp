@@ -51,8 +51,8 @@ TEST_F(DocumentModel, ACopyStaysAsTakenWhileTheDiagramChanges) {
     box.log_x += 20;
     MeanderData& meander = *tool.editor.meander(tool.model.meanders.front().dict_meander_id);
     tool.set_shown_text(meander.dict_meander_text, tool.views.meander(meander.dict_meander_id)->text, "12,5");
-    tool.ui._context_rhomb_id = ids_of(tool.model.rhombs).front();
-    tool._rhomb_delete();
+    tool.ui.context_rhomb_id = ids_of(tool.model.rhombs).front();
+    tool.rhomb_delete();
 
     EXPECT_EQ(text_of(taken), text);
     EXPECT_FALSE(tool.document().same_content(taken));

@@ -137,7 +137,7 @@ struct Clipboard : ::testing::Test {
 
     Clipboard() { tool.canvas.set_viewport_size(1600, 1000); }
 
-    void open(ValueStreamTool& t, const Document& d) { ASSERT_TRUE(t._load_state(to_json(d, {}))); }
+    void open(ValueStreamTool& t, const Document& d) { ASSERT_TRUE(t.load_state(to_json(d, {}))); }
     void open(const Document& d) { open(tool, d); }
 
     static void select(ValueStreamTool& t, const std::vector<ElementRef>& elements) {
@@ -145,9 +145,9 @@ struct Clipboard : ::testing::Test {
         for (const ElementRef& e : elements) {
             const auto main = main_item_of(t, ElementKey{e.kind, e.id});
             ASSERT_TRUE(main) << static_cast<int>(e.kind) << " " << e.id;
-            for (ItemId core : t._get_element_core_items(*main)) items.push_back(core);
+            for (ItemId core : t.get_element_core_items(*main)) items.push_back(core);
         }
-        t._set_selection(items);
+        t.set_selection(items);
     }
     void select(const std::vector<ElementRef>& elements) { select(tool, elements); }
     static std::vector<ElementRef> selected(const ValueStreamTool& t) {
@@ -431,7 +431,7 @@ TEST_F(Clipboard, CutIsOneStepThatUndoTakesBack) {
 // Nothing selected: the keys act on the element under the pointer.
 TEST_F(Clipboard, WithoutSelectionTheElementUnderThePointerIsCopied) {
     open(every_kind());
-    tool._clear_selection();
+    tool.clear_selection();
     tool.copy_selection(std::pair{150.0, 130.0});  // inside box 1
     const std::string* fragment = platform.clipboard.get(FRAGMENT_MIME_TYPE);
     ASSERT_TRUE(fragment);
@@ -518,7 +518,7 @@ TEST_F(Clipboard, HostileFragmentsAreRefusedWithoutAChange) {
         }
         ScriptedPlatform again;
         ValueStreamTool reopened(again);
-        EXPECT_TRUE(reopened._load_state(to_json(t.document(), {}))) << (again.shown.empty() ? "" : again.shown.back().text);
+        EXPECT_TRUE(reopened.load_state(to_json(t.document(), {}))) << (again.shown.empty() ? "" : again.shown.back().text);
         t.undo();
         EXPECT_EQ(saved(t), before);
     }
@@ -571,7 +571,7 @@ TEST_F(Clipboard, PasteMergesFieldDefinitionsAndKeepsEveryValue) {
     EXPECT_EQ(to_json(other.document(), {}).dump(), to_json([&] {
                                                          ScriptedPlatform p;
                                                          ValueStreamTool fresh(p);
-                                                         EXPECT_TRUE(fresh._load_state(to_json(target, {})));
+                                                         EXPECT_TRUE(fresh.load_state(to_json(target, {})));
                                                          return fresh.document();
                                                      }(),
                                                      {})

@@ -32,7 +32,7 @@ struct ContextDuplicateDelete : ::testing::Test {
         tool.canvas.set_viewport_size(1600, 1000);
         // Only the first field is shown, so boxes are 100 units high.
         for (const char* type : {"produktion", "problem", "logistik"}) {
-            auto defs = _get_box_field_definitions(tool.fields, type);
+            auto defs = get_box_field_definitions(tool.fields, type);
             for (size_t i = 1; i < defs.size(); ++i)
                 tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
         }
@@ -51,9 +51,9 @@ struct ContextDuplicateDelete : ::testing::Test {
     ConnectorData& c(ConnectorId line) { return *tool.editor.connector(line); }
     const ConnectorView& cv(ConnectorId line) { return *tool.connector_view(line); }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
-        tool._connector_select_end(line, side_named(end), ConnectorActivation::Dot);
-        ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
-        tool._connector_reset_state();
+        tool.connector_select_end(line, side_named(end), ConnectorActivation::Dot);
+        ASSERT_TRUE(tool.connector_snap_selected_end_to_port(port));
+        tool.connector_reset_state();
     }
     // Fixes a marker the way the end of a marker drag does.
     void fix(BoxId marker, const std::string& target_type, long long target_id, const std::string& key) {
@@ -61,7 +61,7 @@ struct ContextDuplicateDelete : ::testing::Test {
         ASSERT_TRUE(b(marker).is_marker_fixated);
     }
     void right_click(double cx, double cy) {
-        tool._on_canvas_right_click({.x = cx - tool.canvas.view_x(), .y = cy - tool.canvas.view_y(),
+        tool.on_canvas_right_click({.x = cx - tool.canvas.view_x(), .y = cy - tool.canvas.view_y(),
                                      .x_root = cx + 1000, .y_root = cy + 2000});
     }
     std::string fill(ItemId item) { return tool.canvas.options(item)->fill; }
@@ -73,15 +73,15 @@ struct ContextDuplicateDelete : ::testing::Test {
     std::vector<std::optional<ItemId>> context_fields() {
         const auto& u = tool.ui;
         const std::optional<ItemId> connector =
-            u._context_connector ? std::optional<ItemId>(raw(*u._context_connector)) : std::nullopt;
+            u.context_connector ? std::optional<ItemId>(raw(*u.context_connector)) : std::nullopt;
         const std::optional<ItemId> box =
-            u._context_box ? std::optional<ItemId>(raw(*u._context_box)) : std::nullopt;
+            u.context_box ? std::optional<ItemId>(raw(*u.context_box)) : std::nullopt;
         const std::optional<ItemId> frame =
-            u._context_frame_id ? std::optional<ItemId>(raw(*u._context_frame_id)) : std::nullopt;
+            u.context_frame_id ? std::optional<ItemId>(raw(*u.context_frame_id)) : std::nullopt;
         const std::optional<ItemId> lane =
-            u._context_swimlane_id ? std::optional<ItemId>(raw(*u._context_swimlane_id)) : std::nullopt;
-        return {box, u._context_rhomb_id,       connector,          frame,
-                lane, u._context_meander_sum_id, u._context_meander_id};
+            u.context_swimlane_id ? std::optional<ItemId>(raw(*u.context_swimlane_id)) : std::nullopt;
+        return {box, u.context_rhomb_id,       connector,          frame,
+                lane, u.context_meander_sum_id, u.context_meander_id};
     }
 };
 
@@ -91,15 +91,15 @@ struct ContextDuplicateDelete : ::testing::Test {
 
 TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointerAndSetsOnlyItsContextField) {
     const BoxId prod = box("produktion", 100, 100);
-    const BoxId marker = *tool._create_circlebox("engpass", 1400, 100);
-    const BoxId node = *tool._create_circlebox("knotenpunkt", 1500, 100);
-    const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
+    const BoxId marker = *tool.create_circlebox("engpass", 1400, 100);
+    const BoxId node = *tool.create_circlebox("knotenpunkt", 1500, 100);
+    const int rhomb = tool.create_rhomb("raute_material", 1400, 600);
     const ConnectorId line = connector("pushmaterialconnector", 600, 100, 900, 100);
-    tool._create_frame(1000, 100);
+    tool.create_frame(1000, 100);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const SwimlaneId lane = tool._create_swimlane(20, 600);
-    const int meander = tool._create_meander("meander_up", 400, 600);
-    const int sum = tool._create_meander_sum(800, 600);
+    const SwimlaneId lane = tool.create_swimlane(20, 600);
+    const int meander = tool.create_meander("meander_up", 400, 600);
+    const int sum = tool.create_meander_sum(800, 600);
     const auto& port = bv(prod).ports;
     const auto top_port = *test::drawn_port_centre(tool, port[0]);
 
@@ -129,7 +129,7 @@ TEST_F(ContextDuplicateDelete, RightClickOpensTheMenuOfTheElementUnderThePointer
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        tool._clear_context_elements();
+        tool.clear_context_elements();
         popups.clear();
         right_click(k.x, k.y);
         const auto fields = context_fields();
@@ -152,15 +152,15 @@ TEST_F(ContextDuplicateDelete, EveryMenuCommandDoesNothingWithoutItsElement) {
         for (const ContextMenuEntry& entry : menu.entries) {
             if (!entry.operation) continue;
             SCOPED_TRACE(entry.text);
-            tool._clear_context_elements();
+            tool.clear_context_elements();
             (tool.*entry.operation)();
             // Fields that name elements that are gone (ids never come back).
-            tool.ui._context_box = BoxId{9999};
-            tool.ui._context_rhomb_id = 9999;
-            tool.ui._context_frame_id = FrameId{9999};
-            tool.ui._context_connector = ConnectorId{9999};
-            tool.ui._context_swimlane_id = SwimlaneId{9999};
-            tool.ui._context_meander_sum_id = tool.ui._context_meander_id = 9999;
+            tool.ui.context_box = BoxId{9999};
+            tool.ui.context_rhomb_id = 9999;
+            tool.ui.context_frame_id = FrameId{9999};
+            tool.ui.context_connector = ConnectorId{9999};
+            tool.ui.context_swimlane_id = SwimlaneId{9999};
+            tool.ui.context_meander_sum_id = tool.ui.context_meander_id = 9999;
             (tool.*entry.operation)();
             EXPECT_EQ(tool.canvas.size(), items);
             EXPECT_EQ(tool.model.boxes.size(), 1u);
@@ -182,16 +182,16 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     b(src).field_values.insert_or_assign(defs[0].field_id, "Drehen");
     b(src).field_values.insert_or_assign("zwilling", "Fräsen");
     b(src).data.insert_or_assign(defs[0].field_name, "Fräsen");
-    tool._layout_box_fields(src);
-    tool._update_box_canvas_geometry(src);
+    tool.layout_box_fields(src);
+    tool.update_box_canvas_geometry(src);
     const ConnectorId flow = connector("pushmaterialconnector", 0, 0, 60, 60);
     dock(flow, "end", bv(src).ports[3]);
-    const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId marker = *tool.create_circlebox("engpass", 600, 600);
     fix(marker, "box", b(src).id, "NE");
 
     for (int round = 0; round < 2; ++round) {
-        tool._set_context_element({ElementKind::Box, raw(src)});
-        tool._box_copy();
+        tool.set_context_element({ElementKind::Box, raw(src)});
+        tool.box_copy();
         const BoxData& copy = b(BoxId{tool.model.boxes.back().id});
         SCOPED_TRACE(round);
         EXPECT_NE(copy.id, b(src).id);
@@ -214,8 +214,8 @@ TEST_F(ContextDuplicateDelete, BoxCopyKeepsTypeSizeAndEveryFieldValueButNoLinks)
     // A problem box gets its box connector only when placed from the palette.
     const BoxId problem = box("problem", 800, 100);
     const std::size_t connections = tool.model.connectors.size();
-    tool._set_context_element({ElementKind::Box, raw(problem)});
-    tool._box_copy();
+    tool.set_context_element({ElementKind::Box, raw(problem)});
+    tool.box_copy();
     EXPECT_EQ(tool.model.connectors.size(), connections);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     const double z = 1;
     // A fixed marker gives a free copy.
     const BoxId prod = box("produktion", 100, 100);
-    const BoxId marker = *tool._create_circlebox("wartezeit", 600, 600);
+    const BoxId marker = *tool.create_circlebox("wartezeit", 600, 600);
     fix(marker, "box", b(prod).id, "SE");
     ASSERT_EQ(b(marker).log_x, 314);
     const auto marker_copy = tool.duplicate_element({ElementKind::Box, raw(marker)});
@@ -234,7 +234,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(mc.log_x, 340);  // 334 snapped
     EXPECT_EQ(mc.log_y, 240);
 
-    const int rhomb = tool._create_rhomb("raute_information", 400 * z, 400 * z);
+    const int rhomb = tool.create_rhomb("raute_information", 400 * z, 400 * z);
     tool.editor.rhomb(rhomb)->dict_rhomb_symbol_key = "unklar_blau";
     tool.set_shown_text(tool.editor.rhomb(rhomb)->dict_rhomb_label_text, tool.views.rhomb(rhomb)->label, "Lager A");
     const auto rc = tool.duplicate_element({ElementKind::Rhomb, rhomb});
@@ -263,7 +263,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(tool.canvas.text(*tool.views.connector(ConnectorId{f.id})->top_label), "Kanban");
     EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);  // nothing waits to dock the copy
 
-    tool._create_frame(2000, 1000);
+    tool.create_frame(2000, 1000);
     const FrameId frame = typed_ids(tool.model.frames).back();
     tool.editor.frame(frame)->log_width = 400;
     tool.set_shown_text(tool.editor.frame(frame)->title, tool.views.frame(frame)->text, "Montage");
@@ -274,7 +274,7 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
     EXPECT_EQ(fr.log_width, 400);
     EXPECT_EQ(tool.canvas.text(tool.views.frame(typed_id(fr))->text), "Montage");
 
-    const SwimlaneId lane = tool._create_swimlane(20, 1400);
+    const SwimlaneId lane = tool.create_swimlane(20, 1400);
     tool.editor.swimlane(lane)->dict_swimlane_text = "Einkauf";
     tool.editor.swimlane(lane)->dict_swimlane_log_height = 400;
     const auto lc = tool.duplicate_element({ElementKind::Swimlane, raw(lane)});
@@ -288,12 +288,12 @@ TEST_F(ContextDuplicateDelete, CopiesOfTheOtherKindsSitBesideTheirSourceAndTakeI
 }
 
 TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
-    const int m = tool._create_meander("meander_down", 100, 200);
+    const int m = tool.create_meander("meander_down", 100, 200);
     auto& rec = *tool.editor.meander(m);
     rec.dict_meander_log_x2 = 300;
     rec.dict_meander_log_y2 = 160;
     tool.set_shown_text(rec.dict_meander_text, tool.views.meander(rec.dict_meander_id)->text, "3,5");
-    tool._update_meander_canvas_geometry(m);
+    tool.update_meander_canvas_geometry(m);
     const auto copy = tool.duplicate_element({ElementKind::Meander, m});
     ASSERT_TRUE(copy);
     const MeanderData& c2 = *tool.model.find_meander(static_cast<int>(copy->key));
@@ -305,20 +305,20 @@ TEST_F(ContextDuplicateDelete, MeanderCopyKeepsASlantedShape) {
 }
 
 TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesItsSums) {
-    const int m1 = tool._create_meander("meander_up", 100, 200);
-    const int m2 = tool._create_meander("meander_down", 400, 200);
+    const int m1 = tool.create_meander("meander_up", 100, 200);
+    const int m2 = tool.create_meander("meander_down", 400, 200);
     tool.set_shown_text(tool.editor.meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
     tool.set_shown_text(tool.editor.meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "6");
-    const int sum = tool._create_meander_sum(600, 600);
+    const int sum = tool.create_meander_sum(600, 600);
     MeanderSumData& s = *tool.editor.meander_sum(sum);
     s.auto_top_meander_ids = {m1};
     s.auto_bottom_meander_ids = {m2};
     s.manual_bottom_value = "9";
     s.display_bottom_mode = "manual";
-    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
-    tool._recalculate_meander_sum_auto_value(sum, "auto_bottom");
-    tool._refresh_meander_sum_display_fields(sum);
-    tool._update_meander_sum_fields(sum);
+    tool.recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.recalculate_meander_sum_auto_value(sum, "auto_bottom");
+    tool.refresh_meander_sum_display_fields(sum);
+    tool.update_meander_sum_fields(sum);
     tool.set_shown_text(s.title, tool.views.meander_sum(s.id)->title, "Linie 1");
 
     const auto copy = tool.duplicate_element({ElementKind::MeanderSum, sum});
@@ -342,21 +342,21 @@ TEST_F(ContextDuplicateDelete, SumBoxCopyRefersToTheSameMeandersAndRecalculatesI
 
 TEST_F(ContextDuplicateDelete, ClearTextEmptiesEveryFieldAndTheBoxShrinksWithItsPorts) {
     const BoxId prod = box("produktion", 100, 100);
-    auto defs = _get_box_field_definitions(tool.fields, "produktion");
+    auto defs = get_box_field_definitions(tool.fields, "produktion");
     ASSERT_GE(defs.size(), 3u);
     for (size_t i = 0; i < defs.size(); ++i) {
         tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "wenn_gefüllt";
         b(prod).field_values.insert_or_assign(defs[i].field_id, "Wert " + std::to_string(i));
     }
     b(prod).data.clear();
-    tool._update_box_canvas_geometry(prod);
+    tool.update_box_canvas_geometry(prod);
     ASSERT_EQ(bv(prod).field_items.size(), defs.size());
     ASSERT_GT(b(prod).log_height, 100);
     const ConnectorId flow = connector("pushmaterialconnector", 200, 400, 200, 600);
     dock(flow, "start", bv(prod).ports[2]);
 
-    tool._set_context_element({ElementKind::Box, raw(prod)});
-    tool._box_clear_text();
+    tool.set_context_element({ElementKind::Box, raw(prod)});
+    tool.box_clear_text();
     ASSERT_EQ(bv(prod).field_items.size(), 1u);
     EXPECT_EQ(tool.canvas.text(bv(prod).field_items[0].second), "???");
     for (const auto& def : defs) {
@@ -387,8 +387,8 @@ TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestore
         const ConnectorId line = connector(k.type, 100, 100, 300, 100);
         c(line).symbol_key = k.symbol;
         const bool dashed_before = !tool.canvas.options(cv(line).line)->dash.empty();
-        tool._set_context_element({ElementKind::Connection, raw(line)});
-        tool._change_push_pull();
+        tool.set_context_element({ElementKind::Connection, raw(line)});
+        tool.change_push_pull();
         EXPECT_EQ(c(line).type, k.switched_type);
         EXPECT_EQ(c(line).symbol_key, k.switched_symbol);
         if (std::string(k.type) != k.switched_type) {
@@ -396,7 +396,7 @@ TEST_F(ContextDuplicateDelete, PushPullSwitchKeepsTheSymbolNumberAndTwiceRestore
             EXPECT_EQ(tool.canvas.tags(cv(line).line), (std::vector<std::string>{"connection", "conn_" + std::to_string(c(line).id),
                                                                         "connection_line", k.switched_type}));
         }
-        tool._change_push_pull();
+        tool.change_push_pull();
         EXPECT_EQ(c(line).type, k.type);
         EXPECT_EQ(c(line).symbol_key, k.symbol);
         EXPECT_EQ(!tool.canvas.options(cv(line).line)->dash.empty(), dashed_before);
@@ -410,8 +410,8 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     dock(flow, "start", bv(left).ports[1]);
     dock(flow, "end", bv(right).ports[3]);
     const ConnectorData before = c(flow);
-    tool._set_context_element({ElementKind::Connection, raw(flow)});
-    tool._conn_detach_placeholder();
+    tool.set_context_element({ElementKind::Connection, raw(flow)});
+    tool.conn_detach_placeholder();
 
     EXPECT_EQ(std::vector<double>({c(flow).start.log_x, c(flow).start.log_y, c(flow).end.log_x, c(flow).end.log_y}),
               std::vector<double>({before.start.log_x, before.start.log_y, before.end.log_x, before.end.log_y}));
@@ -427,7 +427,7 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
     tool.editor.move_to(element_ref(left), b(left).log_x, 300);
     tool.redraw_moved();
     EXPECT_EQ(c(flow).start.log_y, before.start.log_y);
-    EXPECT_FALSE(tool._get_state()["connections"][0]["start_box_id"].is_number());
+    EXPECT_FALSE(tool.get_state()["connections"][0]["start_box_id"].is_number());
 }
 
 // --- delete ---------------------------------------------------------------------
@@ -435,9 +435,9 @@ TEST_F(ContextDuplicateDelete, DetachLeavesTheConnectorInPlaceAndFreeOfItsPorts)
 TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFlowsUndocked) {
     const BoxId prod = box("produktion", 100, 100);
     const int prod_id = b(prod).id;
-    const BoxId ne = *tool._create_circlebox("engpass", 600, 600);
-    const BoxId se = *tool._create_circlebox("prioritaet", 700, 600);
-    const BoxId loose = *tool._create_circlebox("wartezeit", 340, 100);
+    const BoxId ne = *tool.create_circlebox("engpass", 600, 600);
+    const BoxId se = *tool.create_circlebox("prioritaet", 700, 600);
+    const BoxId loose = *tool.create_circlebox("wartezeit", 340, 100);
     fix(ne, "box", prod_id, "NE");
     fix(se, "box", prod_id, "SE");
     const ConnectorId in = connector("pushmaterialconnector", 0, 700, 60, 700);
@@ -446,8 +446,8 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     dock(out, "start", bv(prod).ports[1]);
     const ConnectorData in_before = c(in);
 
-    tool._set_context_element({ElementKind::Box, raw(prod)});
-    tool._box_delete();
+    tool.set_context_element({ElementKind::Box, raw(prod)});
+    tool.box_delete();
 
     EXPECT_FALSE(tool.model.contains(prod));
     EXPECT_FALSE(tool.model.contains(ne));
@@ -466,7 +466,7 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
     EXPECT_EQ(c(in).end.log_y, in_before.end.log_y);
 
     // A new box with the next id does not pick the flow up again through the file.
-    const auto state = tool._get_state();
+    const auto state = tool.get_state();
     EXPECT_FALSE(state["connections"][0]["end_box_id"].is_number());
     box("produktion", 1000, 1000);
     EXPECT_NE(b(BoxId{tool.model.boxes.back().id}).id, prod_id);
@@ -475,23 +475,23 @@ TEST_F(ContextDuplicateDelete, DeletingABoxTakesItsFixedMarkersAndLeavesDockedFl
 TEST_F(ContextDuplicateDelete, DeletingAFixedMarkerFreesItsPointAndANodeTouchesNoPoints) {
     const BoxId prod = box("produktion", 100, 100);
     const int prod_id = b(prod).id;
-    const BoxId first = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId first = *tool.create_circlebox("engpass", 600, 600);
     fix(first, "box", prod_id, "NW");
-    tool._set_context_element({ElementKind::Box, raw(first)});
-    tool._box_delete();
+    tool.set_context_element({ElementKind::Box, raw(first)});
+    tool.box_delete();
     const FixationPoint* nw = tool.fixation.find({"box", prod_id, "NW"});
     ASSERT_TRUE(nw);
     EXPECT_FALSE(nw->is_occupied);
-    const BoxId second = *tool._create_circlebox("schrittmacher", 600, 600);
-    const FixationPoint* p = tool._find_nearest_fixation_point_for_marker(86, 86, second);
+    const BoxId second = *tool.create_circlebox("schrittmacher", 600, 600);
+    const FixationPoint* p = tool.find_nearest_fixation_point_for_marker(86, 86, second);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->fixpoint_key, "NW");
 
     fix(second, "box", prod_id, "NW");
-    const BoxId node = *tool._create_circlebox("knotenpunkt", 86, 86);
+    const BoxId node = *tool.create_circlebox("knotenpunkt", 86, 86);
     const std::size_t points = tool.fixation.fixation_points.size();
-    tool._set_context_element({ElementKind::Box, raw(node)});
-    tool._box_delete();
+    tool.set_context_element({ElementKind::Box, raw(node)});
+    tool.box_delete();
     EXPECT_EQ(tool.fixation.fixation_points.size(), points);
     EXPECT_TRUE(tool.model.contains(second));
 }
@@ -502,12 +502,12 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     const ConnectorId note = connector("boxconnector", 700, 100, 800, 100);
     const ConnectorId other = connector("boxconnector", 900, 100, 1000, 100);
     dock(note, "end", cv(material).conn_ports[0]);
-    const ItemId rhomb_port = tool.views.rhomb(tool._create_rhomb("raute_material", 1400, 400))->ports[0];
+    const ItemId rhomb_port = tool.views.rhomb(tool.create_rhomb("raute_material", 1400, 400))->ports[0];
     dock(other, "start", rhomb_port);
     dock(material, "start", rhomb_port);
 
-    tool._set_context_element({ElementKind::Connection, raw(material)});
-    tool._conn_delete();
+    tool.set_context_element({ElementKind::Connection, raw(material)});
+    tool.conn_delete();
     EXPECT_FALSE(tool.model.contains(material));
     EXPECT_FALSE(has_port_links(element_ref(material)));
     EXPECT_FALSE(c(note).end.port);
@@ -518,21 +518,21 @@ TEST_F(ContextDuplicateDelete, DeletingAMaterialFlowFreesConnectorsDockedOnItsOw
     EXPECT_EQ(fill(rhomb_port), COLOR_DOTS_GREEN);
 
     const ConnectorData note_before = c(note);
-    tool._set_context_element({ElementKind::Connection, raw(info)});
-    tool._conn_delete();
+    tool.set_context_element({ElementKind::Connection, raw(info)});
+    tool.conn_delete();
     EXPECT_FALSE(tool.model.contains(info));
     EXPECT_EQ(c(note).start.log_x, note_before.start.log_x);
     EXPECT_EQ(test::docked_port(tool, c(other).start.port), rhomb_port);
 }
 
 TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
-    const int m1 = tool._create_meander("meander_up", 100, 200);
-    const int m2 = tool._create_meander("meander_up", 400, 200);
+    const int m1 = tool.create_meander("meander_up", 100, 200);
+    const int m2 = tool.create_meander("meander_up", 400, 200);
     tool.set_shown_text(tool.editor.meander(m1)->dict_meander_text, tool.views.meander(m1)->text, "2");
     tool.set_shown_text(tool.editor.meander(m2)->dict_meander_text, tool.views.meander(m2)->text, "5");
-    const int sum = tool._create_meander_sum(600, 600);
+    const int sum = tool.create_meander_sum(600, 600);
     tool.editor.meander_sum(sum)->auto_top_meander_ids = {m1, m2};
-    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.recalculate_meander_sum_auto_value(sum, "auto_top");
     ASSERT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "7,0");
 
     tool.delete_element({ElementKind::Meander, m2});
@@ -545,9 +545,9 @@ TEST_F(ContextDuplicateDelete, DeletingAMeanderLowersTheSumsItWasPartOf) {
 }
 
 TEST_F(ContextDuplicateDelete, DeletingASumBoxClosesItsOpenWindow) {
-    const int sum = tool._create_meander_sum(600, 600);
-    const int other = tool._create_meander_sum(1000, 600);
-    tool._edit_text_field_meander_sum(other);
+    const int sum = tool.create_meander_sum(600, 600);
+    const int other = tool.create_meander_sum(1000, 600);
+    tool.edit_text_field_meander_sum(other);
     tool.delete_element({ElementKind::MeanderSum, sum});
     EXPECT_EQ(sum_window.closed, 0);  // another box's window stays
     EXPECT_EQ(tool.sums.active_meander_sum_id, other);
@@ -557,19 +557,19 @@ TEST_F(ContextDuplicateDelete, DeletingASumBoxClosesItsOpenWindow) {
     EXPECT_FALSE(tool.sums.active_meander_sum_id);
     EXPECT_EQ(tool.sums.active_meander_sum_popup, nullptr);
     // Its buttons change nothing now.
-    tool._meander_sum_window_ok({.title = "x"});
+    tool.meander_sum_window_ok({.title = "x"});
     EXPECT_TRUE(tool.model.meander_sums.empty());
 }
 
 TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind) {
     const BoxId prod = box("produktion", 100, 100);
-    tool._create_frame(100, 100);  // around the box
+    tool.create_frame(100, 100);  // around the box
     const FrameId frame = typed_ids(tool.model.frames).back();
     const ConnectorId line = connector("pullmaterialconnector", 600, 600, 900, 600);
-    const int rhomb = tool._create_rhomb("raute_material", 1400, 600);
-    const SwimlaneId lane = tool._create_swimlane(20, 1200);
-    const int meander = tool._create_meander("meander_up", 400, 900);
-    const int sum = tool._create_meander_sum(800, 900);
+    const int rhomb = tool.create_rhomb("raute_material", 1400, 600);
+    const SwimlaneId lane = tool.create_swimlane(20, 1200);
+    const int meander = tool.create_meander("meander_up", 400, 900);
+    const int sum = tool.create_meander_sum(800, 900);
     struct Case {
         ElementKey element;
         std::string tag;
@@ -590,14 +590,14 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
         SCOPED_TRACE(k.tag);
         // Selected, the context element, and for the connector the active one
         // with a search colour remembered.
-        tool._set_selection(tool._get_element_core_items(k.main));
+        tool.set_selection(tool.get_element_core_items(k.main));
         ASSERT_FALSE(tool.ui.selected_items.empty());
         tool.search.search_highlight_original_fills[k.main] = "#123456";
         if (k.element.kind == ElementKind::Connection) {
-            tool._connector_select_end(line, ConnectorSide::End, ConnectorActivation::Dot);
-            tool._connector_begin_pending_dot_press(900, 600);
+            tool.connector_select_end(line, ConnectorSide::End, ConnectorActivation::Dot);
+            tool.connector_begin_pending_dot_press(900, 600);
         }
-        tool._set_context_element(k.element);
+        tool.set_context_element(k.element);
         tool.delete_selection();
 
         EXPECT_TRUE(tool.canvas.find_withtag(k.tag).empty());
@@ -624,12 +624,12 @@ TEST_F(ContextDuplicateDelete, EveryKindLeavesNoItemNoRecordAndNoReferenceBehind
 
 TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
     const BoxId prod = box("produktion", 100, 100);
-    const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId marker = *tool.create_circlebox("engpass", 600, 600);
     fix(marker, "box", b(prod).id, "NE");
-    const int rhomb = tool._create_rhomb("raute_material", 800, 800);
+    const int rhomb = tool.create_rhomb("raute_material", 800, 800);
     const BoxId kept = box("logistik", 1200, 100);
     // The marker is selected too: deleting the box takes it first.
-    tool._set_selection({test::rect_of(tool, marker), test::rect_of(tool, prod), tool.views.rhomb(rhomb)->poly});
+    tool.set_selection({test::rect_of(tool, marker), test::rect_of(tool, prod), tool.views.rhomb(rhomb)->poly});
     tool.delete_selection();
     EXPECT_EQ(box_ids(tool.model), std::vector<BoxId>{kept});
     EXPECT_TRUE(tool.model.rhombs.empty());
@@ -640,15 +640,15 @@ TEST_F(ContextDuplicateDelete, DeleteKeyTakesTheSelectionWithWhatHangsOnIt) {
 
 TEST_F(ContextDuplicateDelete, DuplicateKeyCopiesTheSelectionElseTheContextElement) {
     const BoxId prod = box("produktion", 100, 100);
-    const int rhomb = tool._create_rhomb("raute_material", 800, 800);
-    tool._set_context_element({ElementKind::Rhomb, rhomb});
+    const int rhomb = tool.create_rhomb("raute_material", 800, 800);
+    tool.set_context_element({ElementKind::Rhomb, rhomb});
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.model.rhombs.size(), 2u);
     EXPECT_EQ(tool.context_element(), (ElementKey{ElementKind::Rhomb, rhomb}));
 
     // With a selection, the selection wins; its copies become the selection,
     // so a second press copies further on.
-    tool._set_selection({test::rect_of(tool, prod)});
+    tool.set_selection({test::rect_of(tool, prod)});
     tool.duplicate_context_or_selection();
     ASSERT_EQ(tool.model.boxes.size(), 2u);
     const BoxId first_copy = BoxId{tool.model.boxes.back().id};

@@ -74,7 +74,7 @@ struct Dialogs : ::testing::Test {
     void double_click_on(ItemId item, double x_root = 300, double y_root = 200) {
         const Rect b = *tool.canvas.bbox(item);
         const double cx = (b.x1 + b.x2) / 2, cy = (b.y1 + b.y2) / 2;
-        tool._on_canvas_double_click({.x = cx - tool.canvas.view_x(),
+        tool.on_canvas_double_click({.x = cx - tool.canvas.view_x(),
                                       .y = cy - tool.canvas.view_y(),
                                       .x_root = x_root,
                                       .y_root = y_root});
@@ -88,12 +88,12 @@ struct Dialogs : ::testing::Test {
 
 TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     const BoxId prod = box("produktion", 100, 100);
-    const int rhomb = tool._create_rhomb("raute_material", 600, 120);
+    const int rhomb = tool.create_rhomb("raute_material", 600, 120);
     const ConnectorId push = connector("pushmaterialconnector", 900, 400, 1300, 400);
-    tool._create_frame(100, 700);
+    tool.create_frame(100, 700);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const SwimlaneId lane = tool._create_swimlane(40, 1200);
-    const int meander = tool._create_meander("meander_up", 800, 900);
+    const SwimlaneId lane = tool.create_swimlane(40, 1200);
+    const int meander = tool.create_meander("meander_up", 800, 900);
     const RhombData& r = *tool.model.find_rhomb(rhomb);
     const ConnectorData& c = *tool.model.find_connector(push);
 
@@ -131,7 +131,7 @@ TEST_F(Dialogs, DoubleClickOpensTheDialogOfTheItemHitAtTheRightOfThePointer) {
     }
     // Empty space opens nothing.
     opened.clear();
-    tool._on_canvas_double_click({.x = 1500, .y = 20, .x_root = 1, .y_root = 1});
+    tool.on_canvas_double_click({.x = 1500, .y = 20, .x_root = 1, .y_root = 1});
     EXPECT_TRUE(opened.empty());
 }
 
@@ -144,10 +144,10 @@ TEST_F(Dialogs, DialogPositionsAreTruncatedToWholePixels) {
 
 TEST_F(Dialogs, BoxDialogListsTheFieldsNotHiddenForSetupWithTheirValues) {
     const BoxId rect = box("produktion", 100, 100);
-    const auto defs = _get_box_field_definitions(tool.fields, "produktion");
+    const auto defs = get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[3].field_id] = "einrichten";
     tool.editor.box(rect)->field_values.insert_or_assign(defs[1].field_id, "Montage");
-    tool._edit_box_fields(rect, 10, 10);
+    tool.edit_box_fields(rect, 10, 10);
 
     ASSERT_TRUE(box_request);
     EXPECT_EQ(box_request->title, "Kästchen-Textfelder bearbeiten – Produktion");
@@ -209,12 +209,12 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     const BoxId first = box("produktion", 100, 100);
     const BoxId second = box("produktion", 500, 100);
     const BoxId other = box("logistik", 900, 100);
-    const auto defs = _get_box_field_definitions(tool.fields, "produktion");
+    const auto defs = get_box_field_definitions(tool.fields, "produktion");
     tool.fields.field_visibility_rules["produktion"][defs[5].field_id] = "einrichten";
     const FieldVisibilityRules rules_before = tool.fields.field_visibility_rules;
     const std::size_t shown_before = tool.box_view(second)->field_items.size();
 
-    tool._edit_box_fields(first, 0, 0);  // "Abbrechen", whatever was chosen in the dialog
+    tool.edit_box_fields(first, 0, 0);  // "Abbrechen", whatever was chosen in the dialog
     EXPECT_EQ(tool.fields.field_visibility_rules, rules_before);
     EXPECT_EQ(*tool.model.find_box(first)->field_values.get(defs[0].field_id), "???");
 
@@ -222,7 +222,7 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
     texts[0] = "Fräsen";
     texts[1] = "  Teile ";
     box_answer = BoxFieldsDialogAnswer{texts, "wenn_gefüllt"};
-    tool._edit_box_fields(first, 0, 0);
+    tool.edit_box_fields(first, 0, 0);
 
     const BoxData& b = *tool.model.find_box(first);
     EXPECT_EQ(*b.field_values.get(defs[0].field_id), "Fräsen");
@@ -245,13 +245,13 @@ TEST_F(Dialogs, BoxDialogCancelChangesNothingAndOkAppliesTextsAndBulkToTheWholeT
 
 TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) {
     const BoxId rect = box("problem", 100, 100);
-    const auto defs = _get_box_field_definitions(tool.fields, "problem");
+    const auto defs = get_box_field_definitions(tool.fields, "problem");
     ASSERT_GE(defs.size(), 3u);
     tool.fields.field_visibility_rules["problem"][defs[2].field_id] = "sichtbar_alt";
     tool.editor.box(rect)->field_values.insert_or_assign(defs[2].field_id, "alt");
 
     box_answer = BoxFieldsDialogAnswer{std::vector<std::string>(defs.size() - 1, "x"), "editieren"};
-    tool._edit_box_fields(rect, 0, 0);
+    tool.edit_box_fields(rect, 0, 0);
     ASSERT_TRUE(box_request);
     ASSERT_EQ(box_request->rows.size(), defs.size() - 1);
     for (const DialogRow& row : box_request->rows) EXPECT_NE(row.label, defs[2].field_name + ":");
@@ -266,10 +266,10 @@ TEST_F(Dialogs, BoxDialogLeavesOutAFieldWithAnUnknownStoredRuleAndKeepsTheRule) 
 TEST_F(Dialogs, BoxDialogOpensNotForTypesWithoutListedFields) {
     const BoxId hint = box("hinweis", 100, 100);
     tool.fields.field_visibility_rules["hinweis"]["hinweis_frage"] = "einrichten";
-    tool._edit_box_fields(hint, 0, 0);
-    tool._create_circlebox("knotenpunkt", 600, 600);
-    tool._edit_box_fields(BoxId{tool.model.boxes.back().id}, 0, 0);
-    tool._edit_box_fields(BoxId{999999}, 0, 0);
+    tool.edit_box_fields(hint, 0, 0);
+    tool.create_circlebox("knotenpunkt", 600, 600);
+    tool.edit_box_fields(BoxId{tool.model.boxes.back().id}, 0, 0);
+    tool.edit_box_fields(BoxId{999999}, 0, 0);
     EXPECT_TRUE(opened.empty());
 }
 
@@ -290,7 +290,7 @@ TEST_F(Dialogs, ConnectorDialogRowsFollowTheLabelsTheTypeHas) {
         labels_request.reset();
         const ConnectorId line = connector(c.type, 100, y, 500, y);
         y += 200;
-        tool._edit_connection_labels(line, 0, 0);
+        tool.edit_connection_labels(line, 0, 0);
         if (c.labels.empty()) {
             EXPECT_FALSE(labels_request) << c.type;
             continue;
@@ -317,7 +317,7 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
         }
     };
     labels_answer = ConnectionLabelsAnswer{{"Bedarf", "mit FIFO", " 10 ", ""}, false};
-    tool._edit_connection_labels(line, 0, 0);
+    tool.edit_connection_labels(line, 0, 0);
     ASSERT_TRUE(labels_request);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(labels_request->rows[i].text, "") << i;
@@ -332,7 +332,7 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
 
     // Opened again: the filled texts, and the hint for the empty one.
     labels_answer = ConnectionLabelsAnswer{{"neu", "neu", "neu", "neu"}, true};
-    tool._edit_connection_labels(line, 0, 0);
+    tool.edit_connection_labels(line, 0, 0);
     EXPECT_EQ(labels_request->rows[0].text, "Bedarf");
     EXPECT_EQ(labels_request->rows[3].text, "");
     expect_hints({0, 1, 2, 3});
@@ -345,25 +345,25 @@ TEST_F(Dialogs, ConnectorDialogTakesEntriesOrEmptiesEveryLabelWhenTicked) {
     labels_answer = ConnectionLabelsAnswer{{"wieder", "", "", ""}, false};
     const Rect hint = *tool.canvas.bbox(labels[0]);
     labels_request.reset();
-    tool._on_canvas_double_click({.x = (hint.x1 + hint.x2) / 2, .y = (hint.y1 + hint.y2) / 2});
+    tool.on_canvas_double_click({.x = (hint.x1 + hint.x2) / 2, .y = (hint.y1 + hint.y2) / 2});
     ASSERT_TRUE(labels_request);
     EXPECT_EQ(text(labels[0]), "wieder");
     labels_request.reset();
-    tool._on_canvas_double_click({.x = 150, .y = 300});
+    tool.on_canvas_double_click({.x = 150, .y = 300});
     EXPECT_TRUE(labels_request);
 
     labels_answer.reset();
     ConnectorData& live = *tool.editor.connector(line);
     tool.set_shown_text(live.top_text, tool.views.connector(ConnectorId{live.id})->top_label, "bleibt");
-    tool._edit_connection_labels(line, 0, 0);
+    tool.edit_connection_labels(line, 0, 0);
     EXPECT_EQ(text(*tool.views.connector(ConnectorId{live.id})->top_label), "bleibt");
 }
 
 TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
-    const int rhomb = tool._create_rhomb("raute_information", 300, 300);
-    tool._create_frame(100, 700);
+    const int rhomb = tool.create_rhomb("raute_information", 300, 300);
+    tool.create_frame(100, 700);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const int meander = tool._create_meander("meander_down", 800, 900);
+    const int meander = tool.create_meander("meander_down", 800, 900);
     struct Case {
         std::function<void()> open;
         ItemId item;
@@ -371,10 +371,10 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
         const char* initial;
     };
     const Case cases[] = {
-        {[&] { tool._edit_rhomb_label(rhomb, 0, 0); }, tool.views.rhomb(rhomb)->label,
+        {[&] { tool.edit_rhomb_label(rhomb, 0, 0); }, tool.views.rhomb(rhomb)->label,
          "Name/Menge:", "Name/Menge"},
-        {[&] { tool._edit_frame_text(frame, 0, 0); }, tool.views.frame(frame)->text, "Text:", nullptr},
-        {[&] { tool._edit_meander_text(meander, 0, 0); }, tool.views.meander(meander)->text,
+        {[&] { tool.edit_frame_text(frame, 0, 0); }, tool.views.frame(frame)->text, "Text:", nullptr},
+        {[&] { tool.edit_meander_text(meander, 0, 0); }, tool.views.meander(meander)->text,
          "Durchlaufzeit:", "Durchlaufzeit"},
     };
     for (const Case& c : cases) {
@@ -396,40 +396,40 @@ TEST_F(Dialogs, SimpleTextDialogsShowAndWriteTheirItemText) {
     // A rhomb without its label item and unknown ids open nothing.
     opened.clear();
     tool.canvas.delete_item(tool.views.rhomb(rhomb)->label);
-    tool._edit_rhomb_label(rhomb, 0, 0);
-    tool._edit_frame_text(FrameId{424242}, 0, 0);
-    tool._edit_meander_text(4242, 0, 0);
-    tool._edit_swimlane_text(SwimlaneId{4242}, 0, 0);
+    tool.edit_rhomb_label(rhomb, 0, 0);
+    tool.edit_frame_text(FrameId{424242}, 0, 0);
+    tool.edit_meander_text(4242, 0, 0);
+    tool.edit_swimlane_text(SwimlaneId{4242}, 0, 0);
     EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(Dialogs, MeanderTextChangeRecalculatesTheSumsThatContainIt) {
-    const int meander = tool._create_meander("meander_up", 100, 200);
-    const int other = tool._create_meander("meander_up", 400, 200);
+    const int meander = tool.create_meander("meander_up", 100, 200);
+    const int other = tool.create_meander("meander_up", 400, 200);
     tool.set_shown_text(tool.editor.meander(other)->dict_meander_text, tool.views.meander(other)->text, "2");
-    const int sum = tool._create_meander_sum(600, 600);
+    const int sum = tool.create_meander_sum(600, 600);
     tool.editor.meander_sum(sum)->auto_top_meander_ids = {meander, other};
-    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.recalculate_meander_sum_auto_value(sum, "auto_top");
     EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "2,0");
 
     text_answer = TextDialogAnswer{"3,5"};
-    tool._edit_meander_text(meander, 0, 0);
+    tool.edit_meander_text(meander, 0, 0);
     EXPECT_EQ(tool.model.find_meander_sum(sum)->auto_top_value, "5,5");
 }
 
 TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAgain) {
-    const SwimlaneId lane = tool._create_swimlane(40, 400);
+    const SwimlaneId lane = tool.create_swimlane(40, 400);
     const SwimlaneData& sl = *tool.model.find_swimlane(lane);
     const std::string original = sl.dict_swimlane_text;
 
     text_answer = TextDialogAnswer{"    "};
-    tool._edit_swimlane_text(lane, 0, 0);
+    tool.edit_swimlane_text(lane, 0, 0);
     EXPECT_EQ(text_request->rows[0].text, original);
     EXPECT_EQ(sl.dict_swimlane_text, original);
 
     const qint64 image_before = tool.views.swimlane(typed_id(sl))->shown_image.cacheKey();
     text_answer = TextDialogAnswer{"  Montage  "};
-    tool._edit_swimlane_text(lane, 0, 0);
+    tool.edit_swimlane_text(lane, 0, 0);
     EXPECT_EQ(sl.dict_swimlane_text, "Montage");
     EXPECT_NE(tool.views.swimlane(typed_id(sl))->shown_image.cacheKey(), image_before);
     EXPECT_EQ(tool.canvas.options(tool.views.swimlane(typed_id(sl))->text_image)->image.cacheKey(), tool.views.swimlane(typed_id(sl))->shown_image.cacheKey());
@@ -437,7 +437,7 @@ TEST_F(Dialogs, SwimlaneTextIsTrimmedBlanksKeepTheOldTextAndTheImageIsRenderedAg
     // A swimlane that lost its image item gets a new one at its top-left corner.
     tool.canvas.delete_item(tool.views.swimlane(typed_id(sl))->text_image);
     text_answer = TextDialogAnswer{"Logistik"};
-    tool._edit_swimlane_text(lane, 0, 0);
+    tool.edit_swimlane_text(lane, 0, 0);
     const Item* image = tool.canvas.item(tool.views.swimlane(typed_id(sl))->text_image);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->kind, ItemKind::Image);
@@ -473,7 +473,7 @@ TEST_F(Dialogs, SymbolPickersOfferTheKeysOfTheElementType) {
 TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
     const ConnectorId line = connector("pushmaterialconnector", 100, 300, 600, 300);
     symbol_answer = "push_material_04";
-    tool._edit_connection_symbol(line, 0, 0);
+    tool.edit_connection_symbol(line, 0, 0);
     ASSERT_TRUE(symbol_request);
     ASSERT_EQ(symbol_request->choices.size(), 19u);
     for (const SymbolChoice& c : symbol_request->choices) {
@@ -483,14 +483,14 @@ TEST_F(Dialogs, SymbolPickerShowsPreviewsAndAClickStoresTheKey) {
     const ConnectorData& c = *tool.model.find_connector(line);
     EXPECT_EQ(c.symbol_key, "push_material_04");
     EXPECT_EQ(shown_image(*tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)).cacheKey(),
-              tool._get_scaled_symbol_image("push_material_04", CONNECTOR_CIRCLE_RADIUS * SYMBOL_SIZE_FACTOR).cacheKey());
+              tool.get_scaled_symbol_image("push_material_04", CONNECTOR_CIRCLE_RADIUS * SYMBOL_SIZE_FACTOR).cacheKey());
 
-    const int rhomb = tool._create_rhomb("raute_material", 900, 300);
+    const int rhomb = tool.create_rhomb("raute_material", 900, 300);
     symbol_answer.reset();  // closed by its frame
-    tool._edit_rhomb_symbol(rhomb, 0, 0);
+    tool.edit_rhomb_symbol(rhomb, 0, 0);
     EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_symbol_key, "unklar_blau");
     symbol_answer = "rhomb_material_01";
-    tool._edit_rhomb_symbol(rhomb, 0, 0);
+    tool.edit_rhomb_symbol(rhomb, 0, 0);
     EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_symbol_key, "rhomb_material_01");
 }
 
@@ -511,6 +511,6 @@ TEST_F(Dialogs, SymbolsWithoutAMasterImageAreNotOfferedAndNoneLeftOpensNothing) 
 
     const ConnectorId line = connector("pushinfoconnector", 100, 300, 600, 300);
     tool.symbols.load(empty.path().toStdString());
-    tool._edit_connection_symbol(line, 0, 0);
+    tool.edit_connection_symbol(line, 0, 0);
     EXPECT_TRUE(opened.empty());
 }

@@ -32,14 +32,14 @@ using Points = std::vector<double>;
 TEST_F(DocumentEditorTest, EveryKindMovesByItsAnchorAndBackExactly) {
     tool.canvas.set_viewport_size(1600, 1000);
     const BoxId box = test::add_box(tool, "produktion", 100, 100);
-    const BoxId marker = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId marker = *tool.create_circlebox("engpass", 600, 600);
     const ConnectorId flow = test::add_connector(tool, "pushinfoconnector", 400, 700, 700, 700);
-    const int rhomb = tool._create_rhomb("raute_material", 800, 200);
-    tool._create_frame(100, 900);
+    const int rhomb = tool.create_rhomb("raute_material", 800, 200);
+    tool.create_frame(100, 900);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const SwimlaneId lane = tool._create_swimlane(20, 1300);
-    const int meander = tool._create_meander("meander_up", 900, 900);
-    const int sum = tool._create_meander_sum(1200, 900);
+    const SwimlaneId lane = tool.create_swimlane(20, 1300);
+    const int meander = tool.create_meander("meander_up", 900, 900);
+    const int sum = tool.create_meander_sum(1200, 900);
 
     struct Case {
         ElementRef element;
@@ -192,19 +192,19 @@ TEST(DocumentBatchErase, EditorBatchRecordsExactlyWhatAComparisonGives) {
 TEST_F(DocumentEditorTest, EveryGeometryOperationBringsDockedEndsAndFixedMarkersAlong) {
     tool.canvas.set_viewport_size(1600, 1000);
     auto dock = [&](ConnectorId line, ConnectorSide end, ItemId port) {
-        tool._connector_select_end(line, end, ConnectorActivation::Dot);
-        ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
-        tool._connector_reset_state();
+        tool.connector_select_end(line, end, ConnectorActivation::Dot);
+        ASSERT_TRUE(tool.connector_snap_selected_end_to_port(port));
+        tool.connector_reset_state();
     };
     auto fix = [&](const std::pair<double, double>& near) {
-        const BoxId m = *tool._create_circlebox("engpass", 0, 0);
+        const BoxId m = *tool.create_circlebox("engpass", 0, 0);
         tool.editor.move_to(element_ref(m), near.first + 4, near.second - 3);
         tool.fix_marker_to_nearest_point(m);
         EXPECT_TRUE(tool.model.find_box(m)->is_marker_fixated);
         return m;
     };
     const BoxId box = test::add_box(tool, "produktion", 100, 100);
-    const int rhomb = tool._create_rhomb("raute_material", 900, 200);
+    const int rhomb = tool.create_rhomb("raute_material", 900, 200);
     const ConnectorId flow = test::add_connector(tool, "pushmaterialconnector", 400, 500, 700, 500);
     dock(flow, ConnectorSide::Start, tool.box_view(box)->ports[1]);
     dock(flow, ConnectorSide::End, tool.views.rhomb(rhomb)->ports[0]);
@@ -268,7 +268,7 @@ TEST_F(DocumentEditorTest, EveryGeometryOperationBringsDockedEndsAndFixedMarkers
                                             element_ref(on_flow), element_ref(from_marker)};
     const std::vector<ElementRef> after_free{element_ref(on_free), element_ref(on_free_port)};
     double before_texts = 0;
-    const std::string first_field = _get_box_field_definitions(tool.fields, "produktion").front().field_id;
+    const std::string first_field = get_box_field_definitions(tool.fields, "produktion").front().field_id;
     const std::vector<Case> cases = {
         {"translate a box", [&](DocumentEditor& e) { e.translate(element_ref(box), 40, 20); }, after_box},
         {"move a box", [&](DocumentEditor& e) { e.move_to(element_ref(box), 300, 160); }, after_box},

@@ -22,8 +22,8 @@ struct Ladder : ::testing::Test {
         // Away from the world's edges, which no view goes beyond.
         for (BoxData& b : ex.b.doc.boxes) b.log_x += 400, b.log_y += 400;
         for (RhombData& r : ex.b.doc.rhombs) r.dict_rhomb_log_x += 400, r.dict_rhomb_log_y += 400;
-        tool._build_main_area();
-        EXPECT_TRUE(tool._load_state(to_json(ex.b.doc, {})));
+        tool.build_main_area();
+        EXPECT_TRUE(tool.load_state(to_json(ex.b.doc, {})));
         tool.reset_history();
     }
     std::vector<std::string> texts(const std::vector<int>& ids) {
@@ -128,7 +128,7 @@ TEST_F(Ladder, RunningAgainUpdatesTheLadderInsteadOfDuplicatingIt) {
 }
 
 TEST_F(Ladder, WithoutAStreamItSaysSoAndChangesNothing) {
-    tool._load_state(to_json(Document{}, {}));
+    tool.load_state(to_json(Document{}, {}));
     tool.reset_history();
     EXPECT_FALSE(generate_lead_time_ladder(tool));
     ASSERT_EQ(platform.count("info"), 1);
@@ -144,7 +144,7 @@ TEST_F(Ladder, TheWorldGrowsWhereTheLadderWouldLeaveIt) {
         test::WorkedExample shifted = ex;
         for (BoxData& b : shifted.b.doc.boxes) b.log_y += dy;
         for (RhombData& r : shifted.b.doc.rhombs) r.dict_rhomb_log_y += dy;
-        EXPECT_TRUE(tool._load_state(to_json(shifted.b.doc, {})));
+        EXPECT_TRUE(tool.load_state(to_json(shifted.b.doc, {})));
         tool.reset_history();
     };
     const double bottom = box(ex.saegen).log_y + box(ex.saegen).log_height;

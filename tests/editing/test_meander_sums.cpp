@@ -103,7 +103,7 @@ struct MeanderSums : ::testing::Test {
             opened_at.emplace_back(x, y);
             return popups.back().get();
         };
-        sum = tool._create_meander_sum(600, 600);
+        sum = tool.create_meander_sum(600, 600);
     }
     FakePopup& popup() { return *popups.back(); }
     MeanderSumData& record() { return *tool.editor.meander_sum(sum); }
@@ -113,17 +113,17 @@ struct MeanderSums : ::testing::Test {
     }
     // An upper meander at logical (x, 200) with a text; its line lies at y 180.
     int meander(double x, const std::string& text) {
-        const int id = tool._create_meander("meander_up", x, 200);
+        const int id = tool.create_meander("meander_up", x, 200);
         tool.set_shown_text(tool.editor.meander(id)->dict_meander_text, tool.views.meander(id)->text, text);
         return id;
     }
     void click_meander(int id) {
         const MeanderData& m = *tool.model.find_meander(id);
         const double x = (m.dict_meander_log_x1 + m.dict_meander_log_x2) / 2;
-        tool._on_canvas_button_press({.x = x, .y = 180});
-        tool._on_canvas_button_release({.x = x, .y = 180});
+        tool.on_canvas_button_press({.x = x, .y = 180});
+        tool.on_canvas_button_release({.x = x, .y = 180});
     }
-    void open() { tool._edit_text_field_meander_sum(sum, 300, 400); }
+    void open() { tool.edit_text_field_meander_sum(sum, 300, 400); }
     bool red(int id) {
         return tool.canvas.options(tool.views.meander(id)->horizontal_line)->fill == COLOR_SELECTION;
     }
@@ -150,7 +150,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_FALSE(tool.ui.gesture && tool.ui.gesture->element());
 
     // The lower entry becomes the target: the highlight follows its list.
-    tool._set_meander_sum_target_field("auto_bottom");
+    tool.set_meander_sum_target_field("auto_bottom");
     EXPECT_EQ(popup().target, "auto_bottom");
     EXPECT_FALSE(red(a));
     click_meander(c);
@@ -162,7 +162,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_EQ(popup().bottom, "");
     EXPECT_FALSE(red(c));
 
-    tool._meander_sum_window_ok({.title = "DLZ gesamt", .auto_top = "5,5", .manual_top = "1", .manual_bottom = "3",
+    tool.meander_sum_window_ok({.title = "DLZ gesamt", .auto_top = "5,5", .manual_top = "1", .manual_bottom = "3",
                                  .display_top_mode = "auto", .display_bottom_mode = "manual"});
     EXPECT_EQ(popup().closed, 1);
     EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(sum)->title), "DLZ gesamt");
@@ -170,7 +170,7 @@ TEST_F(MeanderSums, PickingMeandersBuildsTheAutomaticSumsTotalAndShares) {
     EXPECT_FALSE(tool.sums.active_meander_sum_id || tool.sums.active_meander_sum_popup);
     EXPECT_FALSE(red(a) || red(b));
     // Without the window, a press on a meander grabs it as usual.
-    tool._on_canvas_button_press({.x = 200, .y = 180});
+    tool.on_canvas_button_press({.x = 200, .y = 180});
     ASSERT_TRUE(tool.ui.gesture);
     EXPECT_TRUE(tool.ui.gesture->drag<MeanderDrag>());
 }
@@ -190,12 +190,12 @@ TEST_F(MeanderSums, DerivedFieldsAreUnclearWithoutTwoNumbersOrAPositiveTotal) {
     };
     open();
     for (const Case& c : cases) {
-        tool._meander_sum_window_display_changed(
+        tool.meander_sum_window_display_changed(
             {.manual_top = c.top, .manual_bottom = c.bottom, .display_top_mode = "manual", .display_bottom_mode = "manual"});
         EXPECT_EQ(fields(), c.expected) << c.top;
     }
     // Typing in a manual entry previews at once while its mode is displayed.
-    tool._meander_sum_window_manual_changed("4", "4");
+    tool.meander_sum_window_manual_changed("4", "4");
     EXPECT_EQ(fields(), (std::vector<std::string>{"4", "4", "8", "50,0%", "50,0%"}));
 }
 
@@ -203,15 +203,15 @@ TEST_F(MeanderSums, CancelRestoresValuesAndListsAsTheyWereAtOpening) {
     const int a = meander(100, "2"), b = meander(400, "4");
     open();
     click_meander(a);
-    tool._meander_sum_window_ok(
+    tool.meander_sum_window_ok(
         {.title = "DLZ-Meander Summen", .auto_top = record().auto_top_value, .display_top_mode = "auto"});
     ASSERT_EQ(field("left_top"), "2,0");
 
     open();
     click_meander(b);
-    tool._meander_sum_window_manual_changed("9", "");
+    tool.meander_sum_window_manual_changed("9", "");
     EXPECT_EQ(field("left_top"), "6,0");
-    tool._meander_sum_window_cancel();
+    tool.meander_sum_window_cancel();
     EXPECT_EQ(popups.back()->closed, 1);
     EXPECT_EQ(record().auto_top_meander_ids, (std::vector<int>{a}));
     EXPECT_EQ(record().auto_top_value, "2,0");
@@ -221,7 +221,7 @@ TEST_F(MeanderSums, CancelRestoresValuesAndListsAsTheyWereAtOpening) {
     // The title stays as it was; a later text change keeps list and value in line.
     EXPECT_EQ(tool.canvas.text(tool.views.meander_sum(sum)->title), "DLZ-Meander Summen");
     tool.set_shown_text(tool.editor.meander(a)->dict_meander_text, tool.views.meander(a)->text, "3");
-    tool._refresh_meander_sum_auto_values_for_meander(a);
+    tool.refresh_meander_sum_auto_values_for_meander(a);
     EXPECT_EQ(field("left_top"), "3,0");
 }
 
@@ -234,7 +234,7 @@ TEST_F(MeanderSums, DeletedAndChangedMeandersKeepSumsRightEvenWhileTheWindowIsOp
     click_meander(c);
     EXPECT_EQ(popup().top, "3,5");
     // Deleting a picked meander updates the entry at once.
-    tool._remove_meander_from_all_meander_sum_references(c);
+    tool.remove_meander_from_all_meander_sum_references(c);
     tool.canvas.delete_tag("meander_" + std::to_string(c));
     tool.editor.remove(ElementKind::Meander, c);
     EXPECT_EQ(record().auto_top_meander_ids, (std::vector<int>{b, a}));
@@ -242,36 +242,36 @@ TEST_F(MeanderSums, DeletedAndChangedMeandersKeepSumsRightEvenWhileTheWindowIsOp
     EXPECT_EQ(field("left_top"), "2,0");
     // A meander that vanished without notice is skipped by the recalculation.
     record().auto_top_meander_ids.push_back(99);
-    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.recalculate_meander_sum_auto_value(sum, "auto_top");
     EXPECT_EQ(record().auto_top_value, "2,0");
-    tool._meander_sum_window_cancel();
+    tool.meander_sum_window_cancel();
     // Cancel never brings the deleted meander back.
     EXPECT_TRUE(record().auto_top_meander_ids.empty());
     EXPECT_EQ(record().auto_top_value, "");
 }
 
 TEST_F(MeanderSums, OnlyOneWindowAndItNeverOutlivesItsSumBox) {
-    const int other = tool._create_meander_sum(900, 600);
+    const int other = tool.create_meander_sum(900, 600);
     const int a = meander(100, "2");
     open();
     click_meander(a);
     // Opening a second window cancels the first, which forgets its pick.
-    tool._edit_text_field_meander_sum(other, 0, 0);
+    tool.edit_text_field_meander_sum(other, 0, 0);
     EXPECT_EQ(popups.front()->closed, 1);
     EXPECT_TRUE(record().auto_top_meander_ids.empty());
     EXPECT_EQ(tool.sums.active_meander_sum_id, other);
     // Deleting an unrelated box leaves it open; deleting its own box closes it.
-    tool._on_meander_sum_deleted(sum);
+    tool.on_meander_sum_deleted(sum);
     EXPECT_EQ(popups.back()->closed, 0);
-    tool._on_meander_sum_deleted(other);
+    tool.on_meander_sum_deleted(other);
     EXPECT_EQ(popups.back()->closed, 1);
     EXPECT_FALSE(tool.sums.active_meander_sum_id);
     // New and open cancel a window through the same path; with none open
     // nothing happens.
-    tool._cancel_active_meander_sum_window();
+    tool.cancel_active_meander_sum_window();
     EXPECT_EQ(popups.back()->closed, 1);
     // Double click on a sum box opens the window for that box.
-    tool._on_canvas_double_click({.x = 700, .y = 640, .x_root = 50, .y_root = 60});
+    tool.on_canvas_double_click({.x = 700, .y = 640, .x_root = 50, .y_root = 60});
     EXPECT_EQ(tool.sums.active_meander_sum_id, sum);
     EXPECT_EQ(opened_at.back(), std::make_pair(230.0, 60.0));
 }
@@ -282,7 +282,7 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
     const int p1 = meander(850, "40 s"), p2 = meander(1100, "95 s"), p3 = meander(1350, "70 Sek.");
     open();
     for (int id : {w1, w2, w3}) click_meander(id);
-    tool._set_meander_sum_target_field("auto_bottom");
+    tool.set_meander_sum_target_field("auto_bottom");
     for (int id : {p1, p2, p3}) click_meander(id);
     EXPECT_EQ(popup().top, "9,5 Tage");  // "5 Tage" is no longer left out
     EXPECT_EQ(popup().bottom, "205,0 s");
@@ -290,7 +290,7 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
     EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "unklar", "unklar", "unklar"}));
 
     // With the basis a working day has 50,400 s: the total and shares in days.
-    tool._meander_sum_window_ok({.title = "DLZ", .auto_top = "9,5 Tage", .auto_bottom = "205,0 s"});
+    tool.meander_sum_window_ok({.title = "DLZ", .auto_top = "9,5 Tage", .auto_bottom = "205,0 s"});
     ASSERT_TRUE(set_metrics_basis(tool, MetricsBasis{9600, 20, 2, 25200}));
     EXPECT_EQ(fields(), (std::vector<std::string>{"9,5 Tage", "205,0 s", "9,50407\nTage", "100,0%", "0,0%"}));
     // Undo takes the basis and the converted sums back in one step.
@@ -319,7 +319,7 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
         std::vector<int> ids;
         for (std::size_t i = 0; i < c.texts.size(); ++i) ids.push_back(meander(100 + 250 * double(i), c.texts[i]));
         record().auto_top_meander_ids = ids;
-        tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+        tool.recalculate_meander_sum_auto_value(sum, "auto_top");
         EXPECT_EQ(record().auto_top_value, c.sum) << c.texts[0] << " + " << c.texts[1];
     }
     // In one sum too, the basis converts: 1 day + 7,200 s of 50,400 s a day.
@@ -327,6 +327,6 @@ TEST_F(MeanderSums, TimesCountWithTheirUnitAndDaysMeetSecondsOnlyThroughTheBasis
     refresh_all_meander_sums(tool);
     EXPECT_EQ(record().auto_top_value, "2,0 Tage");
     record().auto_top_meander_ids = {meander(100, "2 h"), meander(350, "1 Tag")};
-    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.recalculate_meander_sum_auto_value(sum, "auto_top");
     EXPECT_EQ(record().auto_top_value, "1,1 Tage");
 }

@@ -138,8 +138,8 @@ struct ExampleTool : ::testing::Test {
         // Away from the world's edges, which no view goes beyond.
         for (BoxData& b : ex.b.doc.boxes) b.log_x += 400, b.log_y += 400;
         for (RhombData& r : ex.b.doc.rhombs) r.dict_rhomb_log_x += 400, r.dict_rhomb_log_y += 400;
-        tool._build_main_area();
-        EXPECT_TRUE(tool._load_state(to_json(ex.b.doc, {})));
+        tool.build_main_area();
+        EXPECT_TRUE(tool.load_state(to_json(ex.b.doc, {})));
         tool.reset_history();
     }
 };

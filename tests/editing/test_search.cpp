@@ -28,29 +28,29 @@ struct Search : ::testing::Test {
     Search() {
         tool.canvas.set_viewport_size(1600, 1000);
         tool.hooks.search_ui_changed = [this](bool active) { ui_states.push_back(active); };
-        tool._create_box("produktion", 100, 100);
+        tool.create_box("produktion", 100, 100);
         prod = BoxId{tool.model.boxes.back().id};
         set_field(prod, 1, "Teile ins Lager bringen");
-        line = tool._create_connector("pushmaterialconnector", 600, 400, 1000, 400);
-        tool._connector_reset_state();
+        line = tool.create_connector("pushmaterialconnector", 600, 400, 1000, 400);
+        tool.connector_reset_state();
         tool.set_shown_text(conn().fifo_text, conn_view().fifo_label, "LAGER");
-        rhomb = tool._create_rhomb("raute_material", 600, 120);
+        rhomb = tool.create_rhomb("raute_material", 600, 120);
         tool.canvas.set_text(rhomb_label(), "Lagerbestand");
-        tool._create_frame(100, 700);
+        tool.create_frame(100, 700);
         frame = typed_ids(tool.model.frames).back();
         tool.canvas.set_text(frame_text(), "Fertigwarenlager");
-        meander = tool._create_meander("meander_up", 800, 900);
+        meander = tool.create_meander("meander_up", 800, 900);
         tool.canvas.set_text(meander_text(), "Lager 2");
-        lane = tool._create_swimlane(40, 1200);
+        lane = tool.create_swimlane(40, 1200);
         tool.editor.swimlane(lane)->dict_swimlane_text = "Lager";
     }
 
     void set_field(BoxId rect, std::size_t index, const std::string& value) {
-        const auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        const auto defs = get_box_field_definitions(tool.fields, "produktion");
         BoxData& b = *tool.editor.box(rect);
         b.field_values.insert_or_assign(defs[index].field_id, value);
         b.data.insert_or_assign(defs[index].field_name, value);
-        tool._update_box_canvas_geometry(rect);
+        tool.update_box_canvas_geometry(rect);
     }
     ConnectorData& conn() { return *tool.editor.connector(line); }
     const ConnectorView& conn_view() { return *tool.connector_view(line); }
@@ -66,7 +66,7 @@ struct Search : ::testing::Test {
     std::string fill(ItemId id) { return tool.canvas.options(id)->fill; }
     void type(const std::string& text) {
         tool.search.search_text_var = text;
-        tool._on_search_text_changed();
+        tool.on_search_text_changed();
     }
     // Every fill of the drawing, to check that a search leaves no trace.
     std::map<ItemId, std::string> fills() {
@@ -128,7 +128,7 @@ TEST_F(Search, EscapeKeepsTheTextReturnAndTheToggleColourAgain) {
     type("lager");
     ASSERT_EQ(fill(meander_text()), COLOR_SELECTION);
 
-    tool._stop_text_search();
+    tool.stop_text_search();
     EXPECT_EQ(fills(), before);
     EXPECT_EQ(fill(*conn_view().fifo_label), label_colour);
     EXPECT_EQ(fill(meander_text()), COLOR_TEXT_1);
@@ -136,21 +136,21 @@ TEST_F(Search, EscapeKeepsTheTextReturnAndTheToggleColourAgain) {
     EXPECT_EQ(tool.search.search_highlight_text, "lager");
     EXPECT_FALSE(ui_states.back());
 
-    tool._start_text_search();
+    tool.start_text_search();
     EXPECT_EQ(fill(meander_text()), COLOR_SELECTION);
     EXPECT_TRUE(ui_states.back());
 
-    tool._toggle_text_search();
+    tool.toggle_text_search();
     EXPECT_EQ(fills(), before);
-    tool._toggle_text_search();
+    tool.toggle_text_search();
     EXPECT_EQ(fill(meander_text()), COLOR_SELECTION);
 
     // With an empty field the toggle only switches off.
     tool.search.search_text_var = " ";
-    tool._toggle_text_search();
+    tool.toggle_text_search();
     EXPECT_EQ(fills(), before);
     EXPECT_EQ(tool.search.search_highlight_text, "");
-    tool._toggle_text_search();
+    tool.toggle_text_search();
     EXPECT_FALSE(tool.search.search_highlight_active);
     EXPECT_FALSE(ui_states.back());
 }
@@ -158,15 +158,15 @@ TEST_F(Search, EscapeKeepsTheTextReturnAndTheToggleColourAgain) {
 TEST_F(Search, RelaidOutBoxesAndEditedTextsAreColouredAgain) {
     type("lager");
     // A drag step lays the box out anew; the motion handler refreshes the search.
-    tool._on_canvas_button_press({.x = 150, .y = 105});
-    tool._on_canvas_motion({.x = 250, .y = 205});
-    tool._on_canvas_button_release({.x = 250, .y = 205});
+    tool.on_canvas_button_press({.x = 150, .y = 105});
+    tool.on_canvas_motion({.x = 250, .y = 205});
+    tool.on_canvas_button_release({.x = 250, .y = 205});
     ASSERT_EQ(tool.model.find_box(prod)->log_x, 200);
     EXPECT_EQ(fill(*value_item(prod, "Teile ins Lager bringen")), COLOR_SELECTION);
 
     // Editing through a dialog refreshes the search on "OK".
     tool.hooks.ask_text_dialog = [](const TextDialogRequest&) { return TextDialogAnswer{"Kein Treffer"}; };
-    tool._edit_rhomb_label(rhomb, 0, 0);
+    tool.edit_rhomb_label(rhomb, 0, 0);
     EXPECT_EQ(fill(rhomb_label()), COLOR_TEXT_2);
     tool.hooks.ask_box_fields = [](const BoxFieldsDialogRequest& r) {
         std::vector<std::string> texts;
@@ -174,13 +174,13 @@ TEST_F(Search, RelaidOutBoxesAndEditedTextsAreColouredAgain) {
         texts[2] = "Hochregallager";
         return BoxFieldsDialogAnswer{texts, std::nullopt};
     };
-    tool._edit_box_fields(prod, 0, 0);
+    tool.edit_box_fields(prod, 0, 0);
     EXPECT_EQ(fill(*value_item(prod, "Hochregallager")), COLOR_SELECTION);
     EXPECT_EQ(fill(*value_item(prod, "Teile ins Lager bringen")), COLOR_SELECTION);
 
     // With the search off, a refresh after moves colours nothing.
-    tool._stop_text_search();
-    tool._refresh_search_after_geometry_update();
+    tool.stop_text_search();
+    tool.refresh_search_after_geometry_update();
     EXPECT_NE(fill(*value_item(prod, "Hochregallager")), COLOR_SELECTION);
 }
 
@@ -190,17 +190,17 @@ TEST_F(Search, ClearingSkipsTextsThatAreGone) {
     type("");
     EXPECT_TRUE(tool.search.search_highlight_original_fills.empty());
     EXPECT_EQ(fill(meander_text()), COLOR_TEXT_1);
-    const auto items = tool._collect_searchable_canvas_text_items();
+    const auto items = tool.collect_searchable_canvas_text_items();
     EXPECT_EQ(std::count(items.begin(), items.end(), frame_text()), 0);
     EXPECT_EQ(std::count(items.begin(), items.end(), rhomb_label()), 1);
 }
 
 TEST_F(Search, HitsAreCountedAndF3GoesThroughThemInReadingOrderSelectingAndShowingEach) {
-    EXPECT_EQ(tool._search_count_text(), "");
+    EXPECT_EQ(tool.search_count_text(), "");
     type("lager");
     const std::vector<ItemId> hits = tool.search.hits;
     ASSERT_EQ(hits.size(), 5u);  // box value, flow label, rhomb, frame, meander; not the swimlane
-    EXPECT_EQ(tool._search_count_text(), "5 Treffer");
+    EXPECT_EQ(tool.search_count_text(), "5 Treffer");
     for (std::size_t i = 1; i < hits.size(); ++i)
         EXPECT_LE(tool.canvas.bbox(hits[i - 1])->y1, tool.canvas.bbox(hits[i])->y1 + 2) << i;
     EXPECT_EQ(hits.front(), *value_item(prod, "Teile ins Lager bringen"));
@@ -215,41 +215,41 @@ TEST_F(Search, HitsAreCountedAndF3GoesThroughThemInReadingOrderSelectingAndShowi
     };
     std::vector<ItemId> visited;
     for (std::size_t i = 0; i < hits.size() + 1; ++i) {
-        tool._go_to_search_hit(true);
+        tool.go_to_search_hit(true);
         const ItemId hit = tool.search.hits[static_cast<std::size_t>(tool.search.current_hit)];
         visited.push_back(hit);
         EXPECT_TRUE(visible(hit)) << i;
         // Its element is selected, and nothing else.
-        const std::vector<ItemId> core = tool._get_element_core_items(hit);
+        const std::vector<ItemId> core = tool.get_element_core_items(hit);
         EXPECT_FALSE(tool.ui.selected_items.empty()) << i;
         for (ItemId id : tool.ui.selected_items) EXPECT_NE(std::find(core.begin(), core.end(), id), core.end()) << i;
     }
     EXPECT_EQ(std::vector<ItemId>(visited.begin(), visited.end() - 1), hits);
     EXPECT_EQ(visited.back(), hits.front());  // round again
-    EXPECT_EQ(tool._search_count_text(), "1 von 5 Treffern");
-    tool._go_to_search_hit(false);  // Shift+F3: back over the start
+    EXPECT_EQ(tool.search_count_text(), "1 von 5 Treffern");
+    tool.go_to_search_hit(false);  // Shift+F3: back over the start
     EXPECT_EQ(tool.search.hits[static_cast<std::size_t>(tool.search.current_hit)], hits.back());
-    EXPECT_EQ(tool._search_count_text(), "5 von 5 Treffern");
+    EXPECT_EQ(tool.search_count_text(), "5 von 5 Treffern");
     // The hits keep their colour; a text no box holds finds nothing.
     EXPECT_EQ(fill(meander_text()), COLOR_SELECTION);
     type("kein solcher text");
-    EXPECT_EQ(tool._search_count_text(), "Kein Treffer");
-    tool._go_to_search_hit(true);  // nothing to go to
+    EXPECT_EQ(tool.search_count_text(), "Kein Treffer");
+    tool.go_to_search_hit(true);  // nothing to go to
     EXPECT_EQ(tool.search.current_hit, -1);
 }
 
 TEST_F(Search, EnterStartsAStoppedSearchAtItsFirstHitAndEscapeClearsIt) {
     const auto before = fills();
     type("lager");
-    tool._stop_text_search();
-    tool._go_to_search_hit(true);
+    tool.stop_text_search();
+    tool.go_to_search_hit(true);
     EXPECT_TRUE(tool.search.search_highlight_active);
     EXPECT_EQ(tool.search.current_hit, 0);
-    tool._clear_text_search();
+    tool.clear_text_search();
     EXPECT_EQ(tool.search.search_text_var, "");
     EXPECT_FALSE(tool.search.search_highlight_active);
     EXPECT_TRUE(tool.search.hits.empty());
-    EXPECT_EQ(tool._search_count_text(), "");
-    tool._clear_selection();
+    EXPECT_EQ(tool.search_count_text(), "");
+    tool.clear_selection();
     EXPECT_EQ(fills(), before);
 }

@@ -22,8 +22,8 @@ struct TakeOver : ::testing::Test {
         info = ex.b.box("info", 400, 900, info_fields);
         for (BoxData& b : ex.b.doc.boxes) b.log_x += 400, b.log_y += 400;
         for (RhombData& r : ex.b.doc.rhombs) r.dict_rhomb_log_x += 400, r.dict_rhomb_log_y += 400;
-        tool._build_main_area();
-        ASSERT_TRUE(tool._load_state(to_json(ex.b.doc, {})));
+        tool.build_main_area();
+        ASSERT_TRUE(tool.load_state(to_json(ex.b.doc, {})));
         tool.reset_history();
     }
     // The four fields as the box holds them, "" where a field has no text.
@@ -88,15 +88,15 @@ TEST_F(TakeOver, ATypedValueIsReplacedOnlyWhenTheUserSaysSo) {
 TEST_F(TakeOver, TheSelectedInformationBoxOrTheFirstAndNoneWithoutOne) {
     const int first = ex.b.box("info", 1400, 900);
     load({});
-    tool._set_selection(tool._get_element_core_items(tool.views.box(BoxId{info})->rect));
+    tool.set_selection(tool.get_element_core_items(tool.views.box(BoxId{info})->rect));
     EXPECT_EQ(take_over_figures(tool), info);
     EXPECT_EQ(fields(info), COMPUTED);
     EXPECT_EQ(fields(first), (std::vector<std::string>{"???", "???", "???", "???"}));
-    tool._set_selection({});
+    tool.set_selection({});
     EXPECT_EQ(take_over_figures(tool), first);
     EXPECT_EQ(fields(first), COMPUTED);
 
-    tool._load_state(to_json(test::WorkedExample().b.doc, {}));
+    tool.load_state(to_json(test::WorkedExample().b.doc, {}));
     tool.reset_history();
     EXPECT_FALSE(take_over_figures(tool));
     EXPECT_EQ(platform.last("info")->title, "Hinweis");

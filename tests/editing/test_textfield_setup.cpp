@@ -41,8 +41,8 @@ struct TextFieldSetup : ::testing::Test {
 
     BoxId box(const std::string& type, double x, double y) { return test::add_box(tool, type, x, y); }
     TextFieldDialogModel model() {
-        TextFieldDialogModel m = tool._build_textfield_dialog_model();
-        _sort_dialog_rows_for_display(m);
+        TextFieldDialogModel m = tool.build_textfield_dialog_model();
+        sort_dialog_rows_for_display(m);
         return m;
     }
     TextFieldDialogRow* find(TextFieldDialogModel& m, const std::string& type, const std::string& id) {
@@ -61,10 +61,10 @@ struct TextFieldSetup : ::testing::Test {
         const std::string id = add_dialog_field(m, type);
         find(m, type, id)->field_name = name;
         find(m, type, id)->source_user = user;
-        tool._textfields_dialog_ok(m);
+        tool.textfields_dialog_ok(m);
         return id;
     }
-    nlohmann::ordered_json user_file_definitions() { return _read_user_data_file().user_box_field_definitions; }
+    nlohmann::ordered_json user_file_definitions() { return read_user_data_file().user_box_field_definitions; }
 };
 
 }  // namespace
@@ -99,7 +99,7 @@ TEST_F(TextFieldSetup, ModelOrdersActiveFieldsThenInactiveUserFieldsByName) {
     tool.fields.state_box_field_definitions["logistik"] = {{.field_id = "dia", .field_name = "Im Wertstrom"}};
     tool.fields.box_field_order_by_type["logistik"] = {"dia", "mitarbeiteranzahl"};
     tool.fields.field_visibility_rules["logistik"]["dia"] = "editieren";
-    _merge_box_field_definitions_from_sources(tool.fields);
+    merge_box_field_definitions_from_sources(tool.fields);
 
     const TextFieldDialogModel m = model();
     const TextFieldDialogRows& rows = m.at("logistik");
@@ -122,7 +122,7 @@ TEST_F(TextFieldSetup, AddingTwiceGivesNumberedIdsAndOnlyTheLastIsMarkedNew) {
     const std::string first = add_dialog_field(m, "produktion");
     const std::string second = add_dialog_field(m, "produktion");
     add_dialog_field(m, "logistik");  // same id in another type, a field of its own
-    _sort_dialog_rows_for_display(m);
+    sort_dialog_rows_for_display(m);
     EXPECT_EQ(first, "neues_textfeld");
     EXPECT_EQ(second, "neues_textfeld_2");
     EXPECT_EQ(find(m, "logistik", "neues_textfeld")->field_name, "Neues Textfeld");
@@ -186,7 +186,7 @@ TEST_F(TextFieldSetup, DisplaySortKeepsTheFlaggedFirstRowAndSortsInactiveRowsByN
     m["hinweis"][3].is_first = true;
     m["hinweis"][3].visibility = "editieren";
     m["info"] = {row("z", "zulu", true, false), row("y", "Yankee", true, false)};
-    _sort_dialog_rows_for_display(m);
+    sort_dialog_rows_for_display(m);
     EXPECT_EQ(ids(m["hinweis"]), (std::vector<std::string>{"p", "x", "a", "b"}));
     EXPECT_EQ(m["hinweis"][0].visibility, "immer");
     EXPECT_FALSE(m["hinweis"][1].is_first);
@@ -244,11 +244,11 @@ TEST_F(TextFieldSetup, AnAddedFieldIsSavedForTheUserAndShowsInEveryNewBoxOfItsTy
     EXPECT_EQ(shown_labels(fresh).back(), "Taktzeit");
     EXPECT_EQ(shown_labels(old_box).back(), "Taktzeit");
     EXPECT_EQ(*tool.model.find_box(fresh)->field_values.get(id), "???");
-    EXPECT_EQ(_get_box_field_definitions(tool.fields, "logistik").size(), 10u);
+    EXPECT_EQ(get_box_field_definitions(tool.fields, "logistik").size(), 10u);
 
     // A new program start finds it as a user field, not yet in its diagram.
     ValueStreamTool next{platform};
-    const TextFieldDialogModel m = next._build_textfield_dialog_model();
+    const TextFieldDialogModel m = next.build_textfield_dialog_model();
     EXPECT_EQ(m.at("produktion").back().field_id, id);
     EXPECT_TRUE(is_inactive_user_row(m.at("produktion"), m.at("produktion").size() - 1));
 }
@@ -259,7 +259,7 @@ TEST_F(TextFieldSetup, RenamingADiagramFieldKeepsItsValues) {
     tool.editor.box(rect)->field_values.insert_or_assign(id, "2 Stück");
     TextFieldDialogModel m = model();
     find(m, "logistik", id)->field_name = "Gabelstapler";
-    tool._textfields_dialog_ok(m);
+    tool.textfields_dialog_ok(m);
     EXPECT_EQ(*tool.model.find_box(rect)->field_values.get(id), "2 Stück");
     EXPECT_EQ(*tool.model.find_box(rect)->data.get("Gabelstapler"), "2 Stück");
     EXPECT_FALSE(tool.model.find_box(rect)->data.contains("Stapler"));
@@ -272,9 +272,9 @@ TEST_F(TextFieldSetup, BulkSetupHidesEveryFieldButThePrimaryOnes) {
     const BoxId hint = box("hinweis", 500, 100);
     TextFieldDialogModel m = model();
     apply_bulk_visibility(m, "einrichten");
-    tool._textfields_dialog_ok(m);
+    tool.textfields_dialog_ok(m);
     for (const auto& [type, rules] : tool.fields.field_visibility_rules) {
-        const auto defs = _get_box_field_definitions(tool.fields, type);
+        const auto defs = get_box_field_definitions(tool.fields, type);
         for (std::size_t i = 0; i < defs.size(); ++i)
             EXPECT_EQ(*rules.get(defs[i].field_id), i == 0 ? "immer" : "einrichten") << type << defs[i].field_id;
     }
@@ -291,7 +291,7 @@ TEST_F(TextFieldSetup, UntickingTheDiagramTickMakesAUserFieldInactiveAndDropsIts
 
     TextFieldDialogModel m = model();
     find(m, "steuerung", id)->source_state = false;
-    tool._textfields_dialog_ok(m);
+    tool.textfields_dialog_ok(m);
     EXPECT_FALSE(tool.model.find_box(rect)->field_values.contains(id));
     EXPECT_NE(shown_labels(rect).back(), "Rückmeldung");
     EXPECT_EQ(user_file_definitions()["steuerung"].size(), 2u);
@@ -304,7 +304,7 @@ TEST_F(TextFieldSetup, UntickingTheDiagramTickMakesAUserFieldInactiveAndDropsIts
     // Ticking it again later starts empty.
     TextFieldDialogModel again = model();
     find(again, "steuerung", id)->source_state = true;
-    tool._textfields_dialog_ok(again);
+    tool.textfields_dialog_ok(again);
     EXPECT_EQ(*tool.model.find_box(rect)->field_values.get(id), "???");
 }
 

@@ -25,8 +25,8 @@ struct UndoMap : test::Map {
     int rhomb = 0, sum = 0;
 
     UndoMap() {
-        rhomb = tool._create_rhomb("raute_material", 1300, 150);
-        sum = tool._create_meander_sum(700, 900);
+        rhomb = tool.create_rhomb("raute_material", 1300, 150);
+        sum = tool.create_meander_sum(700, 900);
         tool.hooks.canvas_screen_rect = [] { return Rect{0, 0, 1600, 1000}; };
         tool.hooks.ask_box_fields = [](const BoxFieldsDialogRequest& r) {
             BoxFieldsDialogAnswer a;
@@ -42,10 +42,10 @@ struct UndoMap : test::Map {
     }
 
     void double_click(std::pair<double, double> at) {
-        tool._on_canvas_button_press({.x = at.first, .y = at.second});
-        tool._on_canvas_button_release({.x = at.first, .y = at.second});
-        tool._on_canvas_double_click({.x = at.first, .y = at.second});
-        tool._on_canvas_button_release({.x = at.first, .y = at.second});
+        tool.on_canvas_button_press({.x = at.first, .y = at.second});
+        tool.on_canvas_button_release({.x = at.first, .y = at.second});
+        tool.on_canvas_double_click({.x = at.first, .y = at.second});
+        tool.on_canvas_button_release({.x = at.first, .y = at.second});
     }
     void drag_by(std::pair<double, double> from, double dx, double dy) {
         drag({from, {from.first + dx / 2, from.second + dy / 2}, {from.first + dx, from.second + dy}});
@@ -61,8 +61,8 @@ struct UndoMap : test::Map {
 // Every item as text, without its id: what a fresh view of the same document
 // must show too. Selection and the active connector are not the document's.
 std::vector<std::string> view_of(ValueStreamTool& tool) {
-    tool._clear_selection();
-    tool._connector_reset_state();
+    tool.clear_selection();
+    tool.connector_reset_state();
     std::vector<std::string> out;
     for (ItemId id : tool.canvas.find_all()) {
         const Item& it = *tool.canvas.item(id);
@@ -85,11 +85,11 @@ std::vector<std::string> fresh_view(ValueStreamTool& tool) {
     ScriptedPlatform platform;
     ValueStreamTool fresh(platform);
     fresh.canvas.set_viewport_size(1600, 1000);
-    EXPECT_TRUE(fresh._load_state(to_json(tool.document(), {})));
+    EXPECT_TRUE(fresh.load_state(to_json(tool.document(), {})));
     // In the same world, which files do not store.
     fresh.world.canvas_width_log = tool.world.canvas_width_log;
     fresh.world.canvas_height_log = tool.world.canvas_height_log;
-    fresh._redraw_after_world_change();
+    fresh.redraw_after_world_change();
     return view_of(fresh);
 }
 
@@ -126,10 +126,10 @@ std::vector<UndoCase> undo_cases() {
          [](UndoMap& t) {
              const auto& buttons = palette_buttons();
              for (int i = 0; i < int(buttons.size()); ++i)
-                 if (_get_element_type_from_button(buttons[std::size_t(i)].text) == std::string("problem")) {
-                     t.tool._on_element_drag_start(i, 10, 10);
-                     t.tool._on_global_drag_move(600, 560);
-                     t.tool._on_global_drag_end(600, 560);
+                 if (get_element_type_from_button(buttons[std::size_t(i)].text) == std::string("problem")) {
+                     t.tool.on_element_drag_start(i, 10, 10);
+                     t.tool.on_global_drag_move(600, 560);
+                     t.tool.on_global_drag_end(600, 560);
                  }
          },
          "Kästchen einfügen"},
@@ -137,23 +137,23 @@ std::vector<UndoCase> undo_cases() {
         // (Not the box with the fixed marker: the pasted marker would be
         // selected, and deselecting outlines a circlebox as a box.)
         {"paste a box", [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.single)});
+             t.tool.set_selection({t.shape(t.single)});
              t.tool.copy_selection();
              t.tool.paste_clipboard();
          }, "Einfügen"},
         {"paste a box with a flow docked on it at the pointer", [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.b), t.conn_view(t.docked_flow).line});
+             t.tool.set_selection({t.shape(t.b), t.conn_view(t.docked_flow).line});
              t.tool.copy_selection();
              t.tool.paste_clipboard(std::pair{1000.0, 1400.0});
          }, "Einfügen"},
         {"cut a box", [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.a)});
+             t.tool.set_selection({t.shape(t.a)});
              t.tool.cut_selection();
          }, "Ausschneiden"},
         {"box drag", [](UndoMap& t) { t.drag_by(t.centre(t.shape(t.single)), 120, 60); }, "Verschieben"},
         {"group drag",
          [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
+             t.tool.set_selection({t.shape(t.c), t.shape(t.d)});
              t.drag_by(t.centre(t.shape(t.c)), -100, 80);
          },
          "Verschieben"},
@@ -187,49 +187,49 @@ std::vector<UndoCase> undo_cases() {
          [](UndoMap& t) { t.double_click(t.centre(*t.conn_view(t.free_flow).symbol)); }, ""},
         {"sum window OK",
          [](UndoMap& t) {
-             t.tool._edit_text_field_meander_sum(t.sum);
+             t.tool.edit_text_field_meander_sum(t.sum);
              MeanderSumEntries e = t.tool.sums.opened_values;
              e.title = "Summe Linie 3";
              e.manual_top = "12";
              e.display_top_mode = "manual";
-             t.tool._meander_sum_window_ok(e);
+             t.tool.meander_sum_window_ok(e);
          },
          "DLZ-Summen bearbeiten"},
         {"delete a box with docked flows and a fixed marker",
          [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.a)});
+             t.tool.set_selection({t.shape(t.a)});
              t.tool.delete_selection();
          },
          "Löschen"},
         {"duplicate",
          [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.single), t.conn_view(t.free_flow).line});
+             t.tool.set_selection({t.shape(t.single), t.conn_view(t.free_flow).line});
              t.tool.duplicate_context_or_selection();
          },
          "Duplizieren"},
         {"align top",
          [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.a), t.shape(t.c)});
-             t.tool._align_selected_boxes_top();
+             t.tool.set_selection({t.shape(t.a), t.shape(t.c)});
+             t.tool.align_selected_boxes_top();
          },
          "Oben ausrichten"},
         {"arrow keys", [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.a)});
-             t.tool._move_selection_by_grid(1, 0);
-             t.tool._move_selection_by_grid(0, 5);
-             t.tool._move_selection_by_grid(1, 0);
+             t.tool.set_selection({t.shape(t.a)});
+             t.tool.move_selection_by_grid(1, 0);
+             t.tool.move_selection_by_grid(0, 5);
+             t.tool.move_selection_by_grid(1, 0);
          },
          "Verschieben"},
         {"text-field setup OK",
          [](UndoMap& t) {
-             TextFieldDialogModel m = t.tool._build_textfield_dialog_model();
+             TextFieldDialogModel m = t.tool.build_textfield_dialog_model();
              const std::string id = add_dialog_field(m, "produktion");
              for (auto& row : m["produktion"])
                  if (row.field_id == id) {
                      row.field_name = "Rüstzeit neu";
                      row.source_user = false;
                  }
-             t.tool._textfields_dialog_ok(m);
+             t.tool.textfields_dialog_ok(m);
          },
          "Kästchen-Textfelder einrichten"},
         {"metrics basis set",
@@ -247,7 +247,7 @@ std::vector<UndoCase> undo_cases() {
          }, ""},
         {"delete one element of every kind",
          [](UndoMap& t) {
-             t.tool._set_selection({t.shape(t.b), t.shape(t.free_marker), t.tool.views.rhomb(t.rhomb)->poly,
+             t.tool.set_selection({t.shape(t.b), t.shape(t.free_marker), t.tool.views.rhomb(t.rhomb)->poly,
                                     t.conn_view(t.free_flow).line, t.tool.views.frame(t.frame)->rect,
                                     t.tool.views.swimlane(t.lane)->rect, t.tool.views.meander(t.meander)->horizontal_line,
                                     t.tool.views.meander_sum(t.sum)->frame_rect});
@@ -256,8 +256,8 @@ std::vector<UndoCase> undo_cases() {
          "Löschen"},
     };
     for (auto [side, expand] :
-         {std::pair{"links", &ValueStreamTool::_expand_world_left}, std::pair{"rechts", &ValueStreamTool::_expand_world_right},
-          std::pair{"oben", &ValueStreamTool::_expand_world_top}, std::pair{"unten", &ValueStreamTool::_expand_world_bottom}})
+         {std::pair{"links", &ValueStreamTool::expand_world_left}, std::pair{"rechts", &ValueStreamTool::expand_world_right},
+          std::pair{"oben", &ValueStreamTool::expand_world_top}, std::pair{"unten", &ValueStreamTool::expand_world_bottom}})
         cases.push_back({std::string("world ") + side, [expand](UndoMap& t) { (t.tool.*expand)(400); },
                          std::string("Bereich nach ") + side + " erweitern"});
     // Every context menu entry on an element of its menu.
@@ -276,8 +276,8 @@ std::vector<UndoCase> undo_cases() {
                                  else if (name == "swimlane_menu") ref = {ElementKind::Swimlane, raw(t.lane)};
                                  else if (name == "meander_menu") ref = {ElementKind::Meander, t.meander};
                                  else ref = {ElementKind::MeanderSum, t.sum};
-                                 t.tool._set_context_element(ref);
-                                 if (entry.operation == &ValueStreamTool::_conn_edit_texts)
+                                 t.tool.set_context_element(ref);
+                                 if (entry.operation == &ValueStreamTool::conn_edit_texts)
                                      t.tool.hooks.ask_connection_labels = [](const ConnectionLabelsRequest&) {
                                          return std::optional(ConnectionLabelsAnswer{{"Tagesbedarf"}});
                                      };
@@ -340,7 +340,7 @@ TEST_F(Undo, EveryActionIsOneStepThatUndoAndRedoRestoreExactly) {
 TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
     UndoMap t;
     const Document before = t.tool.document();
-    t.tool._set_selection({t.shape(t.a)});
+    t.tool.set_selection({t.shape(t.a)});
     t.tool.delete_selection();
     t.tool.undo();
     const Document now = t.tool.document();
@@ -355,7 +355,7 @@ TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
 
     // A new action drops the redo step.
     ASSERT_TRUE(t.tool.history.can_redo());
-    t.tool._expand_world_right(400);
+    t.tool.expand_world_right(400);
     EXPECT_FALSE(t.tool.history.can_redo());
     EXPECT_EQ(t.tool.history.undo_count(), 1u);
 }
@@ -364,15 +364,15 @@ TEST_F(Undo, DeleteAndUndoKeepIdsAndDockedEnds) {
 // gesture; opening a file and a new diagram start an empty history.
 TEST_F(Undo, ViewChangesAndCancelledGesturesLeaveNoStep) {
     UndoMap t;
-    t.tool._set_selection({t.shape(t.a), t.shape(t.c)});
-    t.tool._zoom_via_button(0.1);
-    t.tool._on_canvas_button_press({.x = 5, .y = 5});
-    t.tool._on_canvas_button_release({.x = 5, .y = 5});
+    t.tool.set_selection({t.shape(t.a), t.shape(t.c)});
+    t.tool.zoom_via_button(0.1);
+    t.tool.on_canvas_button_press({.x = 5, .y = 5});
+    t.tool.on_canvas_button_release({.x = 5, .y = 5});
     const auto [x, y] = t.centre(t.shape(t.single));
-    t.tool._on_canvas_button_press({.x = x, .y = y});
-    t.tool._on_canvas_motion({.x = x + 80, .y = y + 40});
-    t.tool._on_escape();
-    t.tool._on_canvas_button_release({.x = x + 80, .y = y + 40});
+    t.tool.on_canvas_button_press({.x = x, .y = y});
+    t.tool.on_canvas_motion({.x = x + 80, .y = y + 40});
+    t.tool.on_escape();
+    t.tool.on_canvas_button_release({.x = x + 80, .y = y + 40});
     EXPECT_FALSE(t.tool.history.can_undo());
 
     t.drag_by(t.centre(t.shape(t.single)), 100, 0);
@@ -384,7 +384,7 @@ TEST_F(Undo, ViewChangesAndCancelledGesturesLeaveNoStep) {
     t.drag_by(t.centre(t.shape(box_ids(t.tool.model).front())), 100, 0);
     ASSERT_TRUE(t.tool.history.can_undo());
     t.platform.answers.push_back(Answer::No);
-    t.tool._new_valuestream();
+    t.tool.new_valuestream();
     EXPECT_FALSE(t.tool.history.can_undo());
 }
 
@@ -469,7 +469,7 @@ TEST(BoxOrder, ReorderCases) {
 TEST_F(Undo, MovesAreUndoneInPlace) {
     UndoMap t;
     const std::string before = t.text();
-    t.tool._set_selection({t.shape(t.a), t.shape(t.c)});
+    t.tool.set_selection({t.shape(t.a), t.shape(t.c)});
     t.drag_by(t.centre(t.shape(t.a)), 200, 160);
     const std::string after = t.text();
     ASSERT_TRUE(after != before);
@@ -494,7 +494,7 @@ TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
     const auto steps = t.tool.history.undo_count();
     const std::vector<std::function<void()>> adding = {
         [&] {
-            t.tool._set_selection({t.shape(t.single), t.conn_view(t.free_flow).line});
+            t.tool.set_selection({t.shape(t.single), t.conn_view(t.free_flow).line});
             t.tool.duplicate_context_or_selection();
         },
         [&] { undo_cases().front().act(t); },  // a problem box with its box connector
@@ -514,7 +514,7 @@ TEST_F(Undo, AStepBeyondTheElementBoundIsTakenBack) {
     t.tool.max_elements = count - 2;  // already beyond: removing is fine
     // Taking a step back rebuilt the drawing: the box is found by its id.
     for (const auto& box : t.tool.model.boxes)
-        if (BoxId{box.id} == single_id) t.tool._set_selection({t.shape(BoxId{box.id})});
+        if (BoxId{box.id} == single_id) t.tool.set_selection({t.shape(BoxId{box.id})});
     t.tool.delete_selection();
     EXPECT_EQ(t.tool.document().element_count(), count - 1);
     t.tool.undo();

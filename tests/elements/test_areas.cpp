@@ -20,7 +20,7 @@ struct Areas : ::testing::Test {
     Areas() { tool.canvas.set_viewport_size(1200, 800); }
 
     FrameId frame_at(double x, double y) {
-        tool._create_frame(x, y);
+        tool.create_frame(x, y);
         return typed_ids(tool.model.frames).back();
     }
     const FrameData& frame(FrameId id) { return *tool.model.find_frame(id); }
@@ -28,9 +28,9 @@ struct Areas : ::testing::Test {
     Rect box_of(ItemId item) { return *tool.canvas.bbox(item); }
     std::vector<double> coords(ItemId item) { return tool.canvas.coords(item); }
     void drag(std::vector<std::pair<double, double>> path) {
-        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second});
-        for (size_t i = 1; i < path.size(); ++i) tool._on_canvas_motion({.x = path[i].first, .y = path[i].second});
-        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second});
+        tool.on_canvas_button_press({.x = path[0].first, .y = path[0].second});
+        for (size_t i = 1; i < path.size(); ++i) tool.on_canvas_motion({.x = path[i].first, .y = path[i].second});
+        tool.on_canvas_button_release({.x = path.back().first, .y = path.back().second});
     }
     // Columns of the image that hold any visible pixel.
     static int opaque_columns(const QImage& img) {
@@ -65,7 +65,7 @@ TEST_F(Areas, FrameIsSnappedAndLaidOutAtFullAndHalfZoom) {
     EXPECT_TRUE(tool.canvas.has_tag(v.handles[1], "handle_tr"));
     EXPECT_EQ(tool.canvas.tags(v.label_box), (std::vector<std::string>{"frame", "frame_1", "frame_box"}));
 
-    tool._zoom(-0.5);
+    tool.zoom(-0.5);
     EXPECT_EQ(coords(v.rect), (std::vector<double>{50, 70, 170, 140}));
     EXPECT_EQ(coords(v.label_box), (std::vector<double>{60, 134.5, 160, 145.5}));
     EXPECT_EQ(tool.canvas.options(v.text)->font.size, 5);
@@ -107,7 +107,7 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
     tool.canvas.xview_moveto(1000.0 / 4400.0);
     ASSERT_DOUBLE_EQ(tool.canvas.view_x(), 1000);
     tool.ui.armed_element_type = "swimlane";
-    ASSERT_TRUE(tool._create_armed_element_at_canvas(1500, 303));
+    ASSERT_TRUE(tool.create_armed_element_at_canvas(1500, 303));
     const SwimlaneData& sl = *tool.model.find_swimlane(SwimlaneId{1});
     EXPECT_EQ(sl.dict_swimlane_log_x, 20);
     EXPECT_EQ(sl.dict_swimlane_log_y, 300);
@@ -118,21 +118,21 @@ TEST_F(Areas, SwimlaneLabelBoxIsPinnedToTheVisibleLeftEdge) {
     EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->text_image), (std::vector<double>{1050, 420}));
 
     // A scroll-bar step re-pins it, and so does a wheel step.
-    tool._on_canvas_xscroll_moveto(2000.0 / 4400.0);
+    tool.on_canvas_xscroll_moveto(2000.0 / 4400.0);
     EXPECT_NEAR(coords(tool.views.swimlane(typed_id(sl))->rect)[0], 2020, 1e-9);
-    tool._on_mousewheel_horizontal({.delta = -120});
+    tool.on_mousewheel_horizontal({.delta = -120});
     EXPECT_NEAR(coords(tool.views.swimlane(typed_id(sl))->rect)[0], tool.canvas.view_x() + 20, 1e-9);
     EXPECT_GT(tool.canvas.view_x(), 2000);
     // The top line follows a wider world.
-    tool._expand_world_right();
+    tool.expand_world_right();
     EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->topline)[2], 4780);
     EXPECT_NEAR(coords(tool.views.swimlane(typed_id(sl))->rect)[0], tool.canvas.view_x() + 20, 1e-9);
     EXPECT_GT(tool.canvas.view_x(), 2000);
 }
 
 TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
-    tool._create_box("produktion", 20, 280);
-    const SwimlaneId id = tool._create_swimlane(20, 300);
+    tool.create_box("produktion", 20, 280);
+    const SwimlaneId id = tool.create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
     const BoxData& box = *tool.model.find_box(BoxId{tool.model.boxes.back().id});
     auto stack = tool.canvas.find_all();
@@ -143,7 +143,7 @@ TEST_F(Areas, SwimlaneLabelLiesAboveEveryElementAndItsTopLineBelowThem) {
 }
 
 TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
-    const SwimlaneId id = tool._create_swimlane(20, 300);
+    const SwimlaneId id = tool.create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
     // Drag on the label box: vertical only, snapped.
     drag({{50, 400}, {300, 430}, {400, 447}});
@@ -151,12 +151,12 @@ TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
     EXPECT_EQ(sl.dict_swimlane_log_y, 340);
     // Handle at (50, 580): the height follows in grid steps between 200 and 600.
     struct Step { double y; double height; };
-    tool._on_canvas_button_press({.x = 50, .y = 580});
+    tool.on_canvas_button_press({.x = 50, .y = 580});
     for (Step s : {Step{611, 280}, Step{2000, 600}, Step{100, 200}, Step{545, 200}, Step{589, 240}}) {
-        tool._on_canvas_motion({.x = 50, .y = s.y});
+        tool.on_canvas_motion({.x = 50, .y = s.y});
         EXPECT_EQ(sl.dict_swimlane_log_height, s.height) << s.y;
     }
-    tool._on_canvas_button_release({.x = 50, .y = 589});
+    tool.on_canvas_button_release({.x = 50, .y = 589});
     EXPECT_EQ(coords(tool.views.swimlane(typed_id(sl))->rect), (std::vector<double>{20, 340, 80, 580}));
     // Swimlanes are never selected by a rubber band.
     drag({{5, 5}, {900, 900}});
@@ -165,34 +165,34 @@ TEST_F(Areas, SwimlaneMovesVerticallyAndItsHeightStaysWithinLimits) {
 
 TEST_F(Areas, VerticalTextWrapsAtTheBandHeightAndIsCutAtTheMaximumHeight) {
     // One short word: one line, the image as high as the text is wide.
-    const QImage one = tool._create_vertical_textimage("Kurz", 15, "#000000", 60, 240);
+    const QImage one = tool.create_vertical_textimage("Kurz", 15, "#000000", 60, 240);
     ASSERT_FALSE(one.isNull());
     EXPECT_LT(one.width(), 60);  // one line plus padding
     EXPECT_LT(one.height(), 240);
     // A text wider than the band wraps into several lines: a wider image.
     const std::string long_text = "Swimlane Fachbereich ABC mit einem langen Namen";
-    const QImage two = tool._create_vertical_textimage(long_text, 15, "#000000", 200, 120);
+    const QImage two = tool.create_vertical_textimage(long_text, 15, "#000000", 200, 120);
     EXPECT_GT(two.width(), one.width() * 2);
     EXPECT_LE(two.height(), 124);
     // Lines beyond the maximum height are cut off, never shrunk: same height
     // of text, image no higher than allowed.
-    const QImage cut = tool._create_vertical_textimage(long_text, 15, "#000000", 30, 120);
+    const QImage cut = tool.create_vertical_textimage(long_text, 15, "#000000", 30, 120);
     EXPECT_EQ(cut.width(), 30);
     EXPECT_EQ(cut.height(), two.height());
     // Read from bottom to top: the first line sits at the image's left.
     EXPECT_GT(opaque_columns(cut), 0);
     EXPECT_EQ(opaque_columns(cut.copy(0, 0, 15, cut.height())) > 0, true);
     // Cached: the same inputs give the very same image.
-    EXPECT_EQ(tool._create_vertical_textimage(long_text, 15, "#000000", 30, 120).cacheKey(), cut.cacheKey());
+    EXPECT_EQ(tool.create_vertical_textimage(long_text, 15, "#000000", 30, 120).cacheKey(), cut.cacheKey());
 }
 
 TEST_F(Areas, SwimlaneTextImageIsReusedAcrossScrollStepsAndRenewedOnZoom) {
-    const SwimlaneId id = tool._create_swimlane(20, 300);
+    const SwimlaneId id = tool.create_swimlane(20, 300);
     const SwimlaneData& sl = *tool.model.find_swimlane(id);
     const qint64 first = tool.views.swimlane(typed_id(sl))->shown_image.cacheKey();
-    for (int i = 1; i <= 5; ++i) tool._on_canvas_xscroll_moveto(i * 0.01);
+    for (int i = 1; i <= 5; ++i) tool.on_canvas_xscroll_moveto(i * 0.01);
     EXPECT_EQ(tool.views.swimlane(typed_id(sl))->shown_image.cacheKey(), first);
-    tool._zoom(0.5);
+    tool.zoom(0.5);
     EXPECT_NE(tool.views.swimlane(typed_id(sl))->shown_image.cacheKey(), first);
     EXPECT_EQ(tool.canvas.options(tool.views.swimlane(typed_id(sl))->text_image)->image.cacheKey(), tool.views.swimlane(typed_id(sl))->shown_image.cacheKey());
     // At 150 % the label box is 90 wide, so is the image at most.
@@ -206,7 +206,7 @@ TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {
     for (double z : {1.0, 0.5, 1.5}) {
         SCOPED_TRACE(z);
         tool.world.zoom_level = z;
-        tool._update_frame_canvas_geometry(key);
+        tool.update_frame_canvas_geometry(key);
         const Rect text = box_of(items(key).text);
         const Rect label = box_of(items(key).label_box);
         EXPECT_LE(text.x2, label.x2 - 2 * z);  // inside the label box and its outline
@@ -223,7 +223,7 @@ TEST_F(Areas, LongFrameTitleIsShownCutToItsLabelBoxButKeptWhole) {
 TEST_F(Areas, AWordLongerThanTheSwimlaneBandIsCutToTheBand) {
     // Rotated, the text runs along the band: the image's height.
     const std::string word = "Donaudampfschifffahrtsgesellschaftskapitänsmützenabteilung";
-    const QImage img = tool._create_vertical_textimage(word + " Nord", 15, "#000000", 60, 240);
+    const QImage img = tool.create_vertical_textimage(word + " Nord", 15, "#000000", 60, 240);
     int first = img.height(), last = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)

@@ -16,7 +16,7 @@ struct Boxes : ::testing::Test {
     ValueStreamTool tool{platform};
 
     BoxId create(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
+        tool.create_box(type, x, y);
         return BoxId{tool.model.boxes.back().id};
     }
     const BoxData& box(BoxId rect) { return *tool.model.find_box(rect); }
@@ -41,7 +41,7 @@ TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
     EXPECT_EQ(b.log_x, 40);
     EXPECT_EQ(b.log_y, 80);
     EXPECT_EQ(b.log_width, 200);
-    const auto defs = _get_box_field_definitions(tool.fields, "produktion");
+    const auto defs = get_box_field_definitions(tool.fields, "produktion");
     ASSERT_EQ(tool.views.box(BoxId{b.id})->field_items.size(), defs.size());
     EXPECT_EQ(label_texts(rect).front(), "Prozessname Produktion  (ID=1)");
     EXPECT_EQ(tool.canvas.text(tool.views.box(BoxId{b.id})->field_items.front().second), "???");
@@ -63,27 +63,27 @@ TEST_F(Boxes, NewProductionBoxListsEveryFieldWithPlaceholdersAndGrows) {
 TEST_F(Boxes, ConditionalFieldsAppearOnceFilledAndTheBoxGrows) {
     BoxId rect = create("produktion", 100, 100);
     auto& rules = tool.fields.field_visibility_rules;
-    for (const auto& def : _get_box_field_definitions(tool.fields, "produktion"))
+    for (const auto& def : get_box_field_definitions(tool.fields, "produktion"))
         rules["produktion"][def.field_id] = "wenn_gefüllt";
     rules["produktion"]["ziel_was_wozu"] = "wenn_gefüllt";
-    tool._layout_box_fields(rect);
+    tool.layout_box_fields(rect);
     // Only the first field stays, empty as it is; the box falls back to 100.
     EXPECT_EQ(label_texts(rect), std::vector<std::string>{"Prozessname Produktion  (ID=1)"});
     EXPECT_EQ(box(rect).log_height, 100);
 
     BoxData& b = *tool.editor.box(rect);
     *b.field_values.get("ziel_was_wozu") = "  ???  ";  // still empty
-    tool._layout_box_fields(rect);
+    tool.layout_box_fields(rect);
     EXPECT_EQ(shown(rect).field_items.size(), 1u);
 
     *b.field_values.get("ziel_was_wozu") =
         "Ein langer Zieltext, der in der Box mehrfach umbrechen muss, damit sie wächst und wächst";
-    tool._layout_box_fields(rect);
+    tool.layout_box_fields(rect);
     EXPECT_EQ(label_texts(rect), (std::vector<std::string>{"Prozessname Produktion  (ID=1)", "Ziel (Was/Wozu)"}));
     EXPECT_GT(box(rect).log_height, 100);
 
     rules["produktion"]["ziel_was_wozu"] = "editieren";
-    tool._layout_box_fields(rect);
+    tool.layout_box_fields(rect);
     EXPECT_EQ(shown(rect).field_items.size(), 1u);
 }
 
@@ -96,7 +96,7 @@ TEST_F(Boxes, SidePortsStay80BelowTheTopWhateverTheHeight) {
     EXPECT_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[2]), std::make_pair(300.0, 200 + b.log_height));
     EXPECT_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[3]), std::make_pair(200.0, 280.0));
 
-    tool._zoom(-0.5);  // 50 %
+    tool.zoom(-0.5);  // 50 %
     EXPECT_DOUBLE_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[1]).second, (200 + 80) * 0.5);
     EXPECT_DOUBLE_EQ(port_centre(tool.views.box(BoxId{b.id})->ports[1]).first, 400 * 0.5);
 }
@@ -107,8 +107,8 @@ TEST_F(Boxes, TextSizesFollowTheZoomAndTheHeadingIsBig) {
     struct Case { double zoom; int normal, small; };
     for (Case c : {Case{1.0, 10, 7}, Case{0.3, 3, 3}, Case{1.5, 15, 10}}) {
         tool.world.zoom_level = c.zoom;
-        tool._update_box_canvas_geometry(heading);
-        tool._update_box_canvas_geometry(info);
+        tool.update_box_canvas_geometry(heading);
+        tool.update_box_canvas_geometry(info);
         const auto& h = shown(heading).field_items;
         EXPECT_EQ(tool.canvas.options(h[0].second)->font.size, 2 * c.normal) << c.zoom;
         EXPECT_TRUE(tool.canvas.options(h[0].second)->font.bold);
@@ -130,5 +130,5 @@ TEST_F(Boxes, BoxesAndRegistryKeysShareTheCounterAndFieldTextsLeadToTheirBox) {
     EXPECT_EQ(box(b).id, 2);
     EXPECT_EQ(box(a).log_width, 160);
     for (ItemId item : tool.canvas.find_withtag("box_2"))
-        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{test::rect_of(tool, b)});
+        EXPECT_EQ(tool.get_element_core_items(item), std::vector<ItemId>{test::rect_of(tool, b)});
 }

@@ -27,7 +27,7 @@ struct Connectors : ::testing::Test {
         tool.canvas.set_viewport_size(1600, 1000);
         // Only the first field is shown, so boxes are 100 units high.
         for (const char* type : {"produktion", "problem", "hinweis", "steuerung"}) {
-            auto defs = _get_box_field_definitions(tool.fields, type);
+            auto defs = get_box_field_definitions(tool.fields, type);
             for (size_t i = 1; i < defs.size(); ++i) tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
         }
     }
@@ -47,14 +47,14 @@ struct Connectors : ::testing::Test {
     }
     // Docks an end at a port the way a user click on the port does.
     void dock(ConnectorId line, const std::string& end, ItemId port) {
-        tool._connector_select_end(line, side_named(end), ConnectorActivation::Dot);
-        ASSERT_TRUE(tool._connector_snap_selected_end_to_port(port));
-        tool._connector_reset_state();
+        tool.connector_select_end(line, side_named(end), ConnectorActivation::Dot);
+        ASSERT_TRUE(tool.connector_snap_selected_end_to_port(port));
+        tool.connector_reset_state();
     }
     void zoom_to(double z) {
         tool.world.zoom_level = z;
-        tool._update_all_element_geometry();
-        tool._reconnect_all_connections_to_ports();
+        tool.update_all_element_geometry();
+        tool.reconnect_all_connections_to_ports();
     }
 };
 
@@ -167,7 +167,7 @@ TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
     zoom_to(1);
     rec(line).end.log_x = 400;
     rec(line).end.log_y = 400;
-    tool._update_connector_canvas_geometry(line);
+    tool.update_connector_canvas_geometry(line);
     auto p = tool.canvas.coords(arrow);
     EXPECT_EQ(p[0], 400);
     EXPECT_EQ(p[1], 400);
@@ -178,7 +178,7 @@ TEST_F(Connectors, ArrowheadPointsAtTheEndAndScalesWithZoom) {
     // Coinciding ends: the arrowhead keeps its last shape.
     rec(line).start.log_x = rec(line).end.log_x;
     rec(line).start.log_y = rec(line).end.log_y;
-    tool._update_connector_canvas_geometry(line);
+    tool.update_connector_canvas_geometry(line);
     EXPECT_EQ(tool.canvas.coords(arrow), p);
 }
 
@@ -268,10 +268,10 @@ TEST_F(Connectors, FlowsDockedOnEachOthersPortsSettleOnTheirPorts) {
 // settle: the passes are bounded.
 TEST_F(Connectors, AChainThatNeverSettlesStillEnds) {
     const ConnectorId c = connector("pushmaterialconnector", 200, 200, 400, 200);
-    tool._connector_register_end_at_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
-    tool._move_connection_end_to_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
-    tool._connector_register_end_at_port(c, ConnectorSide::End, view(c).conn_ports[1]);
-    tool._move_connection_end_to_port(c, ConnectorSide::End, view(c).conn_ports[1]);
+    tool.connector_register_end_at_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
+    tool.move_connection_end_to_port(c, ConnectorSide::Start, view(c).conn_ports[0]);
+    tool.connector_register_end_at_port(c, ConnectorSide::End, view(c).conn_ports[1]);
+    tool.move_connection_end_to_port(c, ConnectorSide::End, view(c).conn_ports[1]);
     tool.editor.follow(element_ref(c));
     tool.redraw_moved();
     zoom_to(1.5);
@@ -308,7 +308,7 @@ TEST_F(Connectors, ZoomFollowsDockingChangesMadeSinceTheLastRedraw) {
     zoom_to(1.0);
     EXPECT_NEAR(rec(line).end.log_x, 240, 1e-9);
 
-    tool._connector_unregister_end_from_port(line, ConnectorSide::End, test::docked_port(tool, rec(line).end.port));
+    tool.connector_unregister_end_from_port(line, ConnectorSide::End, test::docked_port(tool, rec(line).end.port));
     rec(line).end.port.reset();
     dock(line, "start", tool.box_view(other)->ports[2]);
     move_box(rect, 40);
@@ -360,7 +360,7 @@ TEST_F(Connectors, ConnectionLineIsFoundFromAnyOfItsItems) {
     const ConnectorData& r = rec(line);
     for (ItemId item : {tool.views.connector(ConnectorId{r.id})->start_dot, tool.views.connector(ConnectorId{r.id})->end_dot, tool.views.connector(ConnectorId{r.id})->mid_circle, *tool.views.connector(ConnectorId{r.id})->symbol, *tool.views.connector(ConnectorId{r.id})->top_label, tool.views.connector(ConnectorId{r.id})->conn_ports[1], *tool.views.connector(ConnectorId{r.id})->arrow}) {
         EXPECT_EQ(tool.connector_of_item(item), line) << item;
-        EXPECT_EQ(tool._get_element_core_items(item), std::vector<ItemId>{view(line).line}) << item;
+        EXPECT_EQ(tool.get_element_core_items(item), std::vector<ItemId>{view(line).line}) << item;
     }
     EXPECT_FALSE(tool.connector_of_item(test::rect_of(tool, box("produktion", 500, 500))));
 }
@@ -422,29 +422,29 @@ TEST_F(Connectors, ParallelFlowsAreDrawnApartThroughUndoMovesSaveAndOpen) {
     ASSERT_EQ(tool.model.connectors.size(), 3u);
     check_apart("three redone");
 
-    tool._set_selection({tool.box_view(b)->rect});
-    tool._move_selection_by_grid(0, 3);
+    tool.set_selection({tool.box_view(b)->rect});
+    tool.move_selection_by_grid(0, 3);
     check_apart("moved");
 
     // The file holds the ports' centres; opened, it is drawn the same and
     // saves to the same text.
-    const std::string saved = tool._get_state().dump();
+    const std::string saved = tool.get_state().dump();
     for (ConnectorId f : connector_ids(tool.model)) {
         const auto centre = test::drawn_port_centre(tool, tool.box_view(b)->ports[3]);
         EXPECT_DOUBLE_EQ(rec(f).end.log_y, centre->second / tool.world.zoom_level);
     }
     std::vector<std::vector<double>> drawn;
     for (ConnectorId f : connector_ids(tool.model)) drawn.push_back(tool.canvas.coords(view(f).mid_circle));
-    ASSERT_TRUE(tool._load_state(nlohmann::ordered_json::parse(saved)));
+    ASSERT_TRUE(tool.load_state(nlohmann::ordered_json::parse(saved)));
     check_apart("opened");
     std::vector<std::vector<double>> reopened;
     for (ConnectorId f : connector_ids(tool.model)) reopened.push_back(tool.canvas.coords(view(f).mid_circle));
     EXPECT_EQ(reopened, drawn);
-    EXPECT_EQ(tool._get_state().dump(), saved);
+    EXPECT_EQ(tool.get_state().dump(), saved);
 
     // One flow deleted: the others close up as two.
-    tool._set_context_element({ElementKind::Connection, raw(connector_ids(tool.model)[1])});
-    tool._conn_delete();
+    tool.set_context_element({ElementKind::Connection, raw(connector_ids(tool.model)[1])});
+    tool.conn_delete();
     check_apart("one deleted");
     const std::vector<double> first = tool.canvas.coords(view(connector_ids(tool.model)[0]).line);
     const std::vector<double> second = tool.canvas.coords(view(connector_ids(tool.model)[1]).line);
@@ -455,7 +455,7 @@ TEST_F(Connectors, ParallelFlowsAreDrawnApartThroughUndoMovesSaveAndOpen) {
 // drawn, and each symbol's box is that of the image it shows.
 TEST_F(Connectors, SymbolsAreDecodedWhenFirstPainted) {
     ASSERT_TRUE(tool.open_path(QUOM_EXAMPLE_FILE));
-    tool._zoom_via_button(0.1);
+    tool.zoom_via_button(0.1);
     EXPECT_EQ(tool.symbols.decode_count(), 0u);
     QImage target(1600, 1000, QImage::Format_ARGB32_Premultiplied);
     {
@@ -494,7 +494,7 @@ TEST_F(Connectors, PortsAndFixationPointsAreDrawnWhereTheDocumentPutsThemAtEvery
             dock(f, "start", tool.box_view(a)->ports[1]);
             dock(f, "end", tool.box_view(b)->ports[3]);
         }
-        tool._create_circlebox("engpass", 0, 0);
+        tool.create_circlebox("engpass", 0, 0);
         const BoxId marker{tool.model.boxes.back().id};
         const ConnectorId middle = connector_ids(tool.model)[connector_ids(tool.model).size() - 2];
         const ConnectorPlacement placed = tool.connector_placement(rec(middle));

@@ -20,7 +20,7 @@ struct Meanders : ::testing::Test {
     Meanders() {
         tool.canvas.set_viewport_size(1600, 1000);
         // Only the first field shows, so every box is 100 high.
-        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        auto defs = get_box_field_definitions(tool.fields, "produktion");
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
     }
@@ -32,9 +32,9 @@ struct Meanders : ::testing::Test {
         return {m.dict_meander_log_x1, m.dict_meander_log_y1, m.dict_meander_log_x2, m.dict_meander_log_y2};
     }
     void drag(std::vector<std::pair<double, double>> path) {
-        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second});
-        for (size_t i = 1; i < path.size(); ++i) tool._on_canvas_motion({.x = path[i].first, .y = path[i].second});
-        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second});
+        tool.on_canvas_button_press({.x = path[0].first, .y = path[0].second});
+        for (size_t i = 1; i < path.size(); ++i) tool.on_canvas_motion({.x = path[i].first, .y = path[i].second});
+        tool.on_canvas_button_release({.x = path.back().first, .y = path.back().second});
     }
     std::size_t guides() { return tool.canvas.find_withtag("meander_alignment_guide").size(); }
 };
@@ -53,7 +53,7 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
         {"meander_down", 220, 205, {100, 200, 100, 210}, {100, 200, 120, 220}, {280, 200, 300, 220}, 270, -90},
     };
     for (const Case& c : cases) {
-        const int id = tool._create_meander(c.type, 105, 203);
+        const int id = tool.create_meander(c.type, 105, 203);
         const MeanderData& m = meander(id);
         SCOPED_TRACE(c.type);
         EXPECT_EQ(base_points(id), (CoordVec{100, 200, 300, 200}));
@@ -74,31 +74,31 @@ TEST_F(Meanders, UpperAndLowerArcsFollowTheShapeTable) {
 }
 
 TEST_F(Meanders, UnevenBasePointsGiveTheLowerPointTheLongerLeg) {
-    const int id = tool._create_meander("meander_up", 100, 200);
+    const int id = tool.create_meander("meander_up", 100, 200);
     MeanderData& m = *tool.editor.meander(id);
     m.dict_meander_log_y2 = 160;
-    tool._update_meander_canvas_geometry(id);
+    tool.update_meander_canvas_geometry(id);
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line)[1], 140);
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_left), (CoordVec{100, 200, 100, 150}));
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_right), (CoordVec{300, 160, 300, 150}));
     // A lower arc hangs below the lower point.
     m.dict_meander_type = "meander_down";
-    tool._update_meander_canvas_geometry(id);
+    tool.update_meander_canvas_geometry(id);
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->horizontal_line)[1], 220);
     EXPECT_EQ(coords(tool.views.meander(m.dict_meander_id)->vertical_line_right), (CoordVec{300, 160, 300, 210}));
 }
 
 TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
-    const int id = tool._create_meander("meander_up", 100, 200);
+    const int id = tool.create_meander("meander_up", 100, 200);
     const MeanderData& m = meander(id);
     tool.canvas.set_fill(tool.views.meander(m.dict_meander_id)->horizontal_line, COLOR_SELECTION);
     tool.canvas.configure(tool.views.meander(m.dict_meander_id)->text, [](ItemOptions& o) {
         o.fill = COLOR_SELECTION;
         o.font.bold = true;
     });
-    for (int i = 0; i < 7; ++i) tool._zoom(-0.1);
+    for (int i = 0; i < 7; ++i) tool.zoom(-0.1);
     EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->text)->font.size, 3);
-    tool._zoom(1.2);
+    tool.zoom(1.2);
     const ItemOptions& text = *tool.canvas.options(tool.views.meander(m.dict_meander_id)->text);
     EXPECT_EQ(text.font.size, 15);
     EXPECT_FALSE(text.font.bold);
@@ -108,10 +108,10 @@ TEST_F(Meanders, TextSizeFollowsZoomAndRedrawKeepsHighlightColours) {
 }
 
 TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
-    const int id = tool._create_meander("meander_up", 100, 300);  // line at y 280
+    const int id = tool.create_meander("meander_up", 100, 300);  // line at y 280
     MeanderData& m = *tool.editor.meander(id);
     m.dict_meander_log_y2 = 260;  // the end point is the higher one
-    tool._update_meander_canvas_geometry(id);
+    tool.update_meander_canvas_geometry(id);
     drag({{200, 240}, {200, 210}, {-300, -900}});
     EXPECT_EQ(base_points(id), (CoordVec{20, 80, 220, 40}));
     // A plain drag keeps the offset between the points and snaps at the end.
@@ -120,27 +120,27 @@ TEST_F(Meanders, DraggingAWholeMeanderStopsWhenTheHigherPointReachesForty) {
 }
 
 TEST_F(Meanders, DraggingABasePointKeepsEightyUnitsOfWidth) {
-    const int id = tool._create_meander("meander_down", 100, 300);
+    const int id = tool.create_meander("meander_down", 100, 300);
     struct Step { double x, y; CoordVec expected; };
-    tool._on_canvas_button_press({.x = 300, .y = 300});
+    tool.on_canvas_button_press({.x = 300, .y = 300});
     for (const Step& s : {Step{250, 300, {100, 300, 240, 300}}, Step{0, 300, {100, 300, 180, 300}},
                           Step{512, 333, {100, 300, 520, 340}}}) {
-        tool._on_canvas_motion({.x = s.x, .y = s.y});
+        tool.on_canvas_motion({.x = s.x, .y = s.y});
         EXPECT_EQ(base_points(id), s.expected) << s.x;
     }
-    tool._on_canvas_button_release({.x = 512, .y = 333});
+    tool.on_canvas_button_release({.x = 512, .y = 333});
     // The start handle past the end: the start gives way.
     drag({{100, 300}, {150, 300}, {700, 280}});
     EXPECT_EQ(base_points(id), (CoordVec{440, 280, 520, 340}));
 }
 
 TEST_F(Meanders, GuidesRunFromBoxCornersDuringAMeanderDragOnly) {
-    tool._create_box("produktion", 100, 100);
-    tool._create_box("produktion", 300, 100);  // shares the edge at x 300
-    tool._create_box("produktion", 600, 3000);  // lower edge too close to the world's end
-    tool._create_meander("meander_up", 100, 400);
-    tool._on_canvas_button_press({.x = 200, .y = 380});
-    tool._on_canvas_motion({.x = 200, .y = 420});
+    tool.create_box("produktion", 100, 100);
+    tool.create_box("produktion", 300, 100);  // shares the edge at x 300
+    tool.create_box("produktion", 600, 3000);  // lower edge too close to the world's end
+    tool.create_meander("meander_up", 100, 400);
+    tool.on_canvas_button_press({.x = 200, .y = 380});
+    tool.on_canvas_motion({.x = 200, .y = 420});
     ASSERT_EQ(guides(), 3u);
     std::vector<CoordVec> lines;
     for (ItemId g : tool.canvas.find_withtag("meander_alignment_guide")) {
@@ -149,31 +149,31 @@ TEST_F(Meanders, GuidesRunFromBoxCornersDuringAMeanderDragOnly) {
         EXPECT_EQ(tool.canvas.options(g)->dash, (std::vector<int>{1, 3}));
     }
     EXPECT_EQ(lines, (std::vector<CoordVec>{{100, 200, 100, 3080}, {300, 200, 300, 3080}, {500, 200, 500, 3080}}));
-    tool._on_canvas_motion({.x = 200, .y = 460});
+    tool.on_canvas_motion({.x = 200, .y = 460});
     EXPECT_EQ(guides(), 3u);  // redrawn, not added
-    tool._on_canvas_button_release({.x = 200, .y = 460});
+    tool.on_canvas_button_release({.x = 200, .y = 460});
     EXPECT_EQ(guides(), 0u);
     // A box drag shows none.
-    tool._on_canvas_button_press({.x = 150, .y = 150});
-    tool._on_canvas_motion({.x = 150, .y = 190});
+    tool.on_canvas_button_press({.x = 150, .y = 150});
+    tool.on_canvas_motion({.x = 150, .y = 190});
     EXPECT_EQ(guides(), 0u);
-    tool._on_canvas_button_release({.x = 150, .y = 190});
+    tool.on_canvas_button_release({.x = 150, .y = 190});
 }
 
 TEST_F(Meanders, RhombsGiveGuidesFromTheirLeftAndRightCorners) {
-    tool._create_rhomb("raute_material", 400, 300);
-    tool._create_meander("meander_up", 100, 600);
-    tool._on_canvas_button_press({.x = 200, .y = 580});
-    tool._on_canvas_motion({.x = 200, .y = 620});
+    tool.create_rhomb("raute_material", 400, 300);
+    tool.create_meander("meander_up", 100, 600);
+    tool.on_canvas_button_press({.x = 200, .y = 580});
+    tool.on_canvas_motion({.x = 200, .y = 620});
     std::vector<CoordVec> lines;
     for (ItemId g : tool.canvas.find_withtag("meander_alignment_guide")) lines.push_back(coords(g));
     EXPECT_EQ(lines, (std::vector<CoordVec>{{360, 300, 360, 3080}, {440, 300, 440, 3080}}));
-    tool._on_canvas_button_release({.x = 200, .y = 620});
+    tool.on_canvas_button_release({.x = 200, .y = 620});
 }
 
 TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesIt) {
-    const int id = tool._create_meander("meander_up", 100, 400);  // line y 380, legs to 400
-    tool._create_frame(500, 300);
+    const int id = tool.create_meander("meander_up", 100, 400);  // line y 380, legs to 400
+    tool.create_frame(500, 300);
     const MeanderData& m = meander(id);
     drag({{90, 340}, {310, 390}});
     EXPECT_TRUE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->horizontal_line));
@@ -181,7 +181,7 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
     EXPECT_FALSE(tool.ui.selected_items.count(tool.views.meander(m.dict_meander_id)->handle_start));
     EXPECT_EQ(tool.canvas.options(tool.views.meander(m.dict_meander_id)->arc_left)->outline, COLOR_SELECTION);
     // Ctrl adds the frame; dragging the meander moves both, snapped at the end.
-    tool._on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
+    tool.on_canvas_button_press({.x = 500, .y = 370, .ctrl = true});
     ASSERT_EQ(tool.ui.selected_items.count(tool.views.frame(typed_ids(tool.model.frames).back())->rect), 1u);
     drag({{200, 380}, {233, 411}});
     EXPECT_EQ(base_points(id), (CoordVec{140, 440, 340, 440}));
@@ -194,7 +194,7 @@ TEST_F(Meanders, RubberBandOverTheHorizontalLineSelectsTheMeanderAndAGroupMovesI
 
 TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
     tool.ui.armed_element_type = "meandersum";
-    ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
+    ASSERT_TRUE(tool.create_armed_element_at_canvas(95, 205));
     const MeanderSumData& s = *tool.model.find_meander_sum(1);
     const MeanderSumView& v = *tool.views.meander_sum(1);
     EXPECT_EQ((CoordVec{s.log_x, s.log_y, s.log_width, s.log_height}), (CoordVec{100, 200, 200, 80}));
@@ -228,7 +228,7 @@ TEST_F(Meanders, NewSumBoxIsLaidOutInThreeColumnsAndMovesWithTheGrid) {
 
 TEST_F(Meanders, SumBoxTitleStaysInsideItsBoxAtEveryLevel) {
     tool.ui.armed_element_type = "meandersum";
-    ASSERT_TRUE(tool._create_armed_element_at_canvas(95, 205));
+    ASSERT_TRUE(tool.create_armed_element_at_canvas(95, 205));
     const MeanderSumView& v = *tool.views.meander_sum(1);
     for (double level : {1.0, 0.5, ZOOM_MIN}) {
         tool.zoom_to(level);

@@ -26,14 +26,14 @@ struct CrispLines : test::ExportFixture {
     CrispLines() {
         // Only the primary field shows: the lower part of the box is bare but
         // for the ports on its sides.
-        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        auto defs = get_box_field_definitions(tool.fields, "produktion");
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
         box = test::add_box(tool, "produktion", 100, 100);
     }
     void zoom_to(double z) {
         tool.world.zoom_level = z;
-        tool._redraw_after_world_change();
+        tool.redraw_after_world_change();
     }
     // The drawing area as the widget paints it, scrolled so that canvas
     // point (vx, vy) is the image's top-left pixel.

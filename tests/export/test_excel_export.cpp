@@ -270,7 +270,7 @@ TEST_F(ExcelExport, TextsTheWorkbookCannotHoldAreCleanedInTheWriterOnly) {
                 }
     ASSERT_FALSE(cell.empty());
     platform.file_answers.push_back(out_file("gekuerzt.xlsx"));
-    tool._export_textfields_to_excel();
+    tool.export_textfields_to_excel();
     ASSERT_NE(platform.last("info"), nullptr);
     EXPECT_EQ(platform.last("info")->text, "Die Tabellen wurden erfolgreich in\n" + out_file("gekuerzt.xlsx") +
                                                "\nexportiert.\n\nHinweis: Der Text in Blatt \"" + sheet +
@@ -295,7 +295,7 @@ TEST_F(ExcelExport, AFailedWriteKeepsThePreviousFileAndReportsTheReason) {
     // A target that is a directory cannot be replaced.
     QDir(out.path()).mkdir(QStringLiteral("ordner.xlsx"));
     platform.file_answers.push_back(out_file("ordner.xlsx"));
-    tool._export_textfields_to_excel();
+    tool.export_textfields_to_excel();
     ASSERT_EQ(platform.count("error"), 1);
     EXPECT_EQ(platform.last("error")->title, "Fehler");
     EXPECT_NE(platform.last("error")->text.find(out_file("ordner.xlsx")), std::string::npos);
@@ -304,8 +304,8 @@ TEST_F(ExcelExport, AFailedWriteKeepsThePreviousFileAndReportsTheReason) {
 
 TEST_F(ExcelExport, MenuCommandDialogAndMessages) {
     // Without boxes nothing is asked and nothing written.
-    tool._create_circlebox("engpass", 300, 300);
-    tool._export_textfields_to_excel();
+    tool.create_circlebox("engpass", 300, 300);
+    tool.export_textfields_to_excel();
     EXPECT_TRUE(platform.file_dialogs.empty());
     ASSERT_EQ(platform.count("info"), 1);
     EXPECT_EQ(platform.last("info")->title, "EXCEL-Export");
@@ -323,7 +323,7 @@ TEST_F(ExcelExport, MenuCommandDialogAndMessages) {
     for (const Case& c : cases) {
         tool.shell.current_filename = c.current;
         platform.file_dialogs.clear();
-        tool._export_textfields_to_excel();  // cancelled: the queue is empty
+        tool.export_textfields_to_excel();  // cancelled: the queue is empty
         ASSERT_EQ(platform.file_dialogs.size(), 1u);
         const FileDialogOptions& o = platform.file_dialogs[0];
         EXPECT_EQ(o.initial_file, c.file);
@@ -338,7 +338,7 @@ TEST_F(ExcelExport, MenuCommandDialogAndMessages) {
 
     const std::string path = out_file("ok.xlsx");
     platform.file_answers.push_back(path);
-    tool._export_textfields_to_excel();
+    tool.export_textfields_to_excel();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
     EXPECT_EQ(platform.last("info")->text, "Die Tabellen wurden erfolgreich in\n" + path + "\nexportiert.");
 }

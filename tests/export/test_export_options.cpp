@@ -102,9 +102,9 @@ TEST_F(ExportOptionsTest, MenuExportsAskForTheirOptionsAndRememberThem) {
                                       ExportOptions{.as_on_screen = true, .paper = PaperSize::A1, .landscape = false,
                                                     .fit_to_page = false, .overlap_mm = 15},
                                       std::nullopt};
-    tool._export_to_svg();
-    tool._export_to_pdf();
-    tool._export_to_png();  // cancelled in its options: nothing written
+    tool.export_to_svg();
+    tool.export_to_pdf();
+    tool.export_to_png();  // cancelled in its options: nothing written
     ASSERT_EQ(platform.export_options_asked.size(), 3u);
     EXPECT_EQ(platform.export_options_asked[0].format, "SVG");
     EXPECT_FALSE(platform.export_options_asked[0].with_paper);
@@ -186,7 +186,7 @@ TEST_F(ExportOptionsTest, FlowLabelHintsAreLeftOutOfEveryExport) {
                                              tool.box_view(step)->ports[3], "");
     ConnectorData& c = *tool.editor.connector(flow);
     tool.set_shown_text(c.fifo_text, tool.views.connector(flow)->fifo_label, "mit FIFO");
-    tool._update_connector_canvas_geometry(flow);
+    tool.update_connector_canvas_geometry(flow);
     std::string error;
     for (const ExportOptions& options : {ExportOptions{}, ExportOptions{.as_on_screen = true}}) {
         SCOPED_TRACE(options.as_on_screen ? "as on screen" : "clean");

@@ -26,10 +26,10 @@ struct PngExport : test::ExportFixture {
     // One production box at logical (100, 100), 200 x 100, showing only its
     // primary field, so its look is known.
     void one_box() {
-        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        auto defs = get_box_field_definitions(tool.fields, "produktion");
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
-        tool._create_box("produktion", 100, 100);
+        tool.create_box("produktion", 100, 100);
         box = BoxId{tool.model.boxes.back().id};
         ASSERT_EQ(tool.model.find_box(box)->log_height, 100);
     }
@@ -72,7 +72,7 @@ TEST_F(PngExport, RegionSizeAndPixelsOfAKnownBox) {
 
 TEST_F(PngExport, EveryZoomLevelWorksAndTheImageGrowsWithTheZoom) {
     one_box();
-    tool._zoom(-1);  // down to the smallest level
+    tool.zoom(-1);  // down to the smallest level
     int last_width = 0;
     for (int step = 0; step < 15; ++step) {
         const double z = tool.world.zoom_level;
@@ -81,7 +81,7 @@ TEST_F(PngExport, EveryZoomLevelWorksAndTheImageGrowsWithTheZoom) {
         EXPECT_GT(img.width(), last_width) << z;
         EXPECT_GT(img.height(), 0) << z;
         last_width = img.width();
-        if (step < 14) tool._zoom(0.1);
+        if (step < 14) tool.zoom(0.1);
     }
     // The same part of the diagram, drawn larger: the box's inside is where
     // its logical position times the zoom puts it.
@@ -104,12 +104,12 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
     // show the fixation overlay, highlight a search hit.
     const BoxId prod = box_ids(tool.model).front();
     const ConnectorId flow = ConnectorId{tool.model.connectors.back().id};
-    tool._set_selection({test::rect_of(tool, prod), tool.connector_view(connector_ids(tool.model).front())->line});
-    tool._connector_activate_connection(flow);
-    tool._connector_paint_connection_active(flow);
+    tool.set_selection({test::rect_of(tool, prod), tool.connector_view(connector_ids(tool.model).front())->line});
+    tool.connector_activate_connection(flow);
+    tool.connector_paint_connection_active(flow);
     tool.connector_ui.selected_end = ConnectorSide::Start;
-    tool._connector_paint_dot_active(flow, ConnectorSide::Start);
-    tool._show_fixation_point_debug_overlay();
+    tool.connector_paint_dot_active(flow, ConnectorSide::Start);
+    tool.show_fixation_point_debug_overlay();
     const ItemId label = tool.box_view(prod)->field_items.front().second;
     tool.search.search_highlight_original_fills[label] = tool.canvas.options(label)->fill;
     tool.canvas.set_fill(label, COLOR_SELECTION);
@@ -129,9 +129,9 @@ TEST_F(PngExport, PassingInteractionStateStaysOutOfTheImageAndTheDiagramIsUntouc
 
 TEST_F(PngExport, WhatCountsTowardTheRegion) {
     // Swimlanes alone give nothing to export; rhombs do count.
-    tool._create_swimlane(400, 400);
+    tool.create_swimlane(400, 400);
     EXPECT_EQ(png_export_region(tool).status, PngExportRegion::Status::NoElements);
-    const int rhomb = tool._create_rhomb("raute_material", 600, 600);
+    const int rhomb = tool.create_rhomb("raute_material", 600, 600);
     const PngExportRegion r = png_export_region(tool);
     ASSERT_EQ(r.status, PngExportRegion::Status::Ok);
     const Rect diamond = *tool.canvas.bbox(tool.views.rhomb(rhomb)->poly);
@@ -140,7 +140,7 @@ TEST_F(PngExport, WhatCountsTowardTheRegion) {
 
     // A box in the world's top-left corner reaches into negative coordinates.
     ValueStreamTool corner(platform);
-    corner._create_box("produktion", 0, 0);
+    corner.create_box("produktion", 0, 0);
     const PngExportRegion c = png_export_region(corner);
     const Rect rect = *corner.canvas.bbox(test::rect_of(corner, box_ids(corner.model).front()));
     EXPECT_LT(c.area.x1, 0);
@@ -152,8 +152,8 @@ TEST_F(PngExport, TheStreamedFileEqualsTheImageRenderedInOnePiece) {
     // Far enough apart that the file is painted and compressed in several
     // bands; anything drawn across a band border shows a seam or a shift.
     one_box();
-    tool._create_box("produktion", 100, 1400);
-    tool._create_rhomb("raute_material", 180, 660);
+    tool.create_box("produktion", 100, 1400);
+    tool.create_rhomb("raute_material", 180, 660);
     const PngExportRegion r = png_export_region(tool);
     ASSERT_GT(r.height_px, 2 * 2048);
     std::string error;
@@ -326,7 +326,7 @@ TEST_F(PngExport, MenuCommandDialogAndMessages) {
                           Case{"/daten/Linie 3.quom", "Linie 3.png"}}) {
         tool.shell.current_filename = c.current;
         platform.file_dialogs.clear();
-        tool._export_to_png();  // cancelled
+        tool.export_to_png();  // cancelled
         ASSERT_EQ(platform.file_dialogs.size(), 1u);
         EXPECT_EQ(platform.file_dialogs[0].initial_file, c.proposed);
         EXPECT_EQ(platform.file_dialogs[0].initial_dir, "");
@@ -338,20 +338,20 @@ TEST_F(PngExport, MenuCommandDialogAndMessages) {
     EXPECT_EQ(platform.count("warning") + platform.count("error") + platform.count("info"), 0);
 
     platform.file_answers.push_back(out_file("leer.png"));
-    tool._export_to_png();
+    tool.export_to_png();
     ASSERT_EQ(platform.count("warning"), 1);
     EXPECT_EQ(platform.last("warning")->title, "Warnung");
     EXPECT_EQ(platform.last("warning")->text, "Keine Elemente zum Exportieren vorhanden.");
 
     one_box();
     platform.file_answers.push_back(out_file("fehlt/box.png"));
-    tool._export_to_png();
+    tool.export_to_png();
     ASSERT_EQ(platform.count("error"), 1);
     EXPECT_EQ(platform.last("error")->title, "Fehler");
 
     const std::string path = out_file("box.png");
     platform.file_answers.push_back(path);
-    tool._export_to_png();
+    tool.export_to_png();
     ASSERT_EQ(platform.count("info"), 1);
     EXPECT_EQ(platform.last("info")->title, "Erfolg");
     EXPECT_EQ(platform.last("info")->text, "PNG erfolgreich gespeichert:\n" + path);

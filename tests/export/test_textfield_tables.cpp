@@ -101,7 +101,7 @@ TEST_F(TextfieldTables, ValueByNameWhenTheIdIsMissingAndEmptyOtherwise) {
             box->data.clear();
             box->data["Land & Ort"] = "Hamburg";
         }
-    const TextfieldTable t = _build_table_rows_for_box_type(tool, "kundelieferant");
+    const TextfieldTable t = build_table_rows_for_box_type(tool, "kundelieferant");
     EXPECT_EQ(cell(t, 3, "Land & Ort"), "Hamburg");
     EXPECT_EQ(cell(t, 3, "Sonstiges"), "");
 }
@@ -113,7 +113,7 @@ TEST_F(TextfieldTables, EmptyDiagramHasOnlyTheMarkerOverview) {
     ASSERT_EQ(tables[0].rows.size(), 5u);
     for (const auto& row : tables[0].rows) EXPECT_EQ(table_cell_text(row[1]), "");
     EXPECT_FALSE(has_box_rows(tables));
-    tool._create_circlebox("engpass", 300, 300);
+    tool.create_circlebox("engpass", 300, 300);
     EXPECT_FALSE(has_box_rows(build_textfield_tables(tool)));  // markers are no boxes
 }
 

@@ -273,8 +273,8 @@ TEST_F(VectorExport, MenuCommandsProposeTheNameAndReportLikeThePngExport) {
         void (ValueStreamTool::*command)();
         const char *extension, *file_type, *done;
     };
-    const Case cases[] = {{&ValueStreamTool::_export_to_pdf, ".pdf", "PDF-Dokument", "PDF erfolgreich gespeichert:\n"},
-                          {&ValueStreamTool::_export_to_svg, ".svg", "SVG-Grafik", "SVG erfolgreich gespeichert:\n"}};
+    const Case cases[] = {{&ValueStreamTool::export_to_pdf, ".pdf", "PDF-Dokument", "PDF erfolgreich gespeichert:\n"},
+                          {&ValueStreamTool::export_to_svg, ".svg", "SVG-Grafik", "SVG erfolgreich gespeichert:\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
         tool.shell.current_filename = "/daten/Linie 3.quom";
@@ -291,7 +291,7 @@ TEST_F(VectorExport, MenuCommandsProposeTheNameAndReportLikeThePngExport) {
     // Empty: the PNG export's warning, nothing written.
     const std::string empty = out_file("leer.pdf");
     platform.file_answers.push_back(empty);
-    tool._export_to_pdf();
+    tool.export_to_pdf();
     ASSERT_EQ(platform.count("warning"), 1);
     EXPECT_EQ(platform.last("warning")->text, "Keine Elemente zum Exportieren vorhanden.");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(empty)));

@@ -88,7 +88,7 @@ TEST(FreshStart, MergedDefinitionsEqualTheStandardTableWithEveryRuleImmer) {
         }
         EXPECT_EQ(state.field_visibility_rules.at(box_type).size(), merged.size());
     }
-    EXPECT_TRUE(_get_box_field_definitions(state, "unbekannt").empty());
+    EXPECT_TRUE(get_box_field_definitions(state, "unbekannt").empty());
 }
 
 TEST(Visibility, DecidesBoxAndEditDialogForEveryValue) {

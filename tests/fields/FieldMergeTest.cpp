@@ -19,7 +19,7 @@ Ids ids_of(const FieldDefinitionList& list) {
 TEST(NormalizeDefinitionList, TrimsSkipsAndFillsDefaultsByPosition) {
     // The first entry has no id: it is skipped but still takes position 0, so
     // no remaining entry becomes primary by default.
-    const FieldDefinitionList list = _normalize_field_definition_list(J(R"([
+    const FieldDefinitionList list = normalize_field_definition_list(J(R"([
         {"field_name": "Ohne Id"},
         {"field_id": "  b ", "field_name": " Beta "},
         {"field_id": "c", "field_name": "   "},
@@ -36,17 +36,17 @@ TEST(NormalizeDefinitionList, TrimsSkipsAndFillsDefaultsByPosition) {
     EXPECT_EQ(list[1].order_index, 4);
     EXPECT_EQ(list[1].source, "state");
 
-    const FieldDefinitionList first = _normalize_field_definition_list(J(R"([{"field_id": "a", "field_name": "A"}])"), "state");
+    const FieldDefinitionList first = normalize_field_definition_list(J(R"([{"field_id": "a", "field_name": "A"}])"), "state");
     EXPECT_EQ(first.at(0).is_primary, true);
 
     for (const char* not_a_list : {"null", "{}", "\"text\"", "3"})
-        EXPECT_TRUE(_normalize_field_definition_list(J(not_a_list), "user").empty()) << not_a_list;
+        EXPECT_TRUE(normalize_field_definition_list(J(not_a_list), "user").empty()) << not_a_list;
 }
 
 TEST(NormalizeDefinitionList, SortsPrimaryFirstThenByReadableIndex) {
     // Numeric texts from older files are read as indexes; indexes that are
     // neither numbers nor numeric texts go after all readable ones in file order.
-    const FieldDefinitionList list = _normalize_field_definition_list(J(R"([
+    const FieldDefinitionList list = normalize_field_definition_list(J(R"([
         {"field_id": "x1", "field_name": "X1", "is_primary": false, "order_index": "abc"},
         {"field_id": "n7", "field_name": "N7", "order_index": " 7 "},
         {"field_id": "x2", "field_name": "X2", "order_index": true},
@@ -69,7 +69,7 @@ TEST(NormalizeDefinitionList, SortsPrimaryFirstThenByReadableIndex) {
 }
 
 TEST(NormalizeDefinitionsByBoxType, KeepsExactlyTheStandardTypes) {
-    const BoxFieldDefinitionsByType by_type = _normalize_box_field_definitions_by_box_type(J(R"({
+    const BoxFieldDefinitionsByType by_type = normalize_box_field_definitions_by_box_type(J(R"({
         "fremdtyp": [{"field_id": "a", "field_name": "A"}],
         "problem": [{"field_id": "a", "field_name": "A"}],
         "hinweis": "keine Liste"
@@ -77,7 +77,7 @@ TEST(NormalizeDefinitionsByBoxType, KeepsExactlyTheStandardTypes) {
     EXPECT_EQ(by_type.keys(), standard_box_types());
     EXPECT_EQ(by_type.at("problem").size(), 1u);
     EXPECT_TRUE(by_type.at("hinweis").empty());
-    EXPECT_EQ(_normalize_box_field_definitions_by_box_type(J("[1, 2]"), "user").keys(), standard_box_types());
+    EXPECT_EQ(normalize_box_field_definitions_by_box_type(J("[1, 2]"), "user").keys(), standard_box_types());
 }
 
 TEST(Merge, InactiveUserFieldIsNotMergedButRenamesAStandardField) {
@@ -87,7 +87,7 @@ TEST(Merge, InactiveUserFieldIsNotMergedButRenamesAStandardField) {
     })"));
     EXPECT_EQ(merged_ids(state, "hinweis"), (Ids{"hinweis_frage"}));
 
-    const MergedFieldDefinitionList problem = _get_box_field_definitions(state, "problem");
+    const MergedFieldDefinitionList problem = get_box_field_definitions(state, "problem");
     ASSERT_EQ(problem.size(), 9u);
     EXPECT_EQ(problem[3].field_id, "folgen");
     EXPECT_EQ(problem[3].field_name, "Auswirkungen");
@@ -107,14 +107,14 @@ TEST(Merge, StateFieldFollowsStandardFieldsOrWhereTheOrderPutsIt) {
     })");
     const FieldsState by_default = test::fields_state(J("{}"), diagram);
     EXPECT_EQ(merged_ids(by_default, "hinweis"), (Ids{"hinweis_frage", "eins", "zwei"}));
-    const MergedFieldDefinitionList hinweis = _get_box_field_definitions(by_default, "hinweis");
+    const MergedFieldDefinitionList hinweis = get_box_field_definitions(by_default, "hinweis");
     EXPECT_EQ(hinweis[2].order_index, 2);
     EXPECT_FALSE(hinweis[2].is_primary);
     EXPECT_TRUE(hinweis[2].source_state);
     EXPECT_EQ(merged_ids(by_default, "problem").back(), "kosten");
 
     // A type without standard fields has no primary field.
-    const MergedFieldDefinitionList engpass = _get_box_field_definitions(by_default, "engpass");
+    const MergedFieldDefinitionList engpass = get_box_field_definitions(by_default, "engpass");
     ASSERT_EQ(engpass.size(), 1u);
     EXPECT_FALSE(engpass[0].is_primary);
     EXPECT_EQ(engpass[0].order_index, 0);
@@ -135,7 +135,7 @@ TEST(Merge, LaterSourcesNameTheFieldAndFlagsRecordEverySource) {
                              {"field_id": "extra", "field_name": "Extra Benutzer"}]})"),
         J(R"({"produktion": [{"field_id": "sonstiges", "field_name": "Wertstromname"},
                              {"field_id": "extra", "field_name": "Extra Wertstrom"}]})"));
-    const MergedFieldDefinitionList list = _get_box_field_definitions(state, "produktion");
+    const MergedFieldDefinitionList list = get_box_field_definitions(state, "produktion");
     ASSERT_EQ(list.size(), 19u);
     EXPECT_EQ(list[16].field_name, "Wertstromname");
     EXPECT_TRUE(list[16].source_standard && list[16].source_user && list[16].source_state);
@@ -148,7 +148,7 @@ TEST(Merge, LaterSourcesNameTheFieldAndFlagsRecordEverySource) {
 
 TEST(FieldOrder, NormalisesUnknownDuplicateAndMalformedEntries) {
     FieldsState state = test::fields_state(J("{}"), J(R"({"hinweis": [{"field_id": "extra", "field_name": "Extra"}]})"));
-    const BoxFieldOrderByType order = _normalize_box_field_order_by_type(state, J(R"({
+    const BoxFieldOrderByType order = normalize_box_field_order_by_type(state, J(R"({
         "hinweis": [" extra ", "unbekannt", "extra", "", null, 42, "hinweis_frage"],
         "problem": "keine Liste",
         "fremdtyp": ["a", "a"]
@@ -161,11 +161,11 @@ TEST(FieldOrder, NormalisesUnknownDuplicateAndMalformedEntries) {
 
     // Unknown ids stay in the order but the merge ignores them.
     state.box_field_order_by_type = order;
-    _merge_box_field_definitions_from_sources(state);
+    merge_box_field_definitions_from_sources(state);
     EXPECT_EQ(merged_ids(state, "hinweis"), (Ids{"hinweis_frage", "extra"}));
 
     for (const char* not_a_map : {"null", "[]", "\"x\""})
-        EXPECT_EQ(_normalize_box_field_order_by_type(state, J(not_a_map)), _build_default_box_field_order_by_type(state))
+        EXPECT_EQ(normalize_box_field_order_by_type(state, J(not_a_map)), build_default_box_field_order_by_type(state))
             << not_a_map;
 }
 
@@ -174,15 +174,15 @@ TEST(FieldOrder, DefaultOrderListsStandardThenStateIdsButNoUserOnlyIds) {
         J(R"({"hinweis": [{"field_id": "nur_benutzer", "field_name": "B"}]})"),
         J(R"({"hinweis": [{"field_id": "w2", "field_name": "W2", "order_index": 5},
                           {"field_id": "w1", "field_name": "W1", "order_index": "1"}]})"));
-    const BoxFieldOrderByType order = _build_default_box_field_order_by_type(state);
+    const BoxFieldOrderByType order = build_default_box_field_order_by_type(state);
     EXPECT_EQ(order.at("hinweis"), (Ids{"hinweis_frage", "w1", "w2"}));
-    EXPECT_EQ(_get_active_field_ids_for_box_type(state, "hinweis"), (Ids{"hinweis_frage", "w1", "w2"}));
+    EXPECT_EQ(get_active_field_ids_for_box_type(state, "hinweis"), (Ids{"hinweis_frage", "w1", "w2"}));
     EXPECT_EQ(order.keys(), standard_box_types());
 }
 
 TEST(VisibilityMigration, ReadsRulesByIdOrByOlderFieldNames) {
     const FieldsState state = test::fields_state(J("{}"), J(R"({"hinweis": [{"field_id": "extra", "field_name": "Extra"}]})"));
-    const FieldVisibilityRules rules = _migrate_field_visibility_rules_to_field_ids(state, J(R"({
+    const FieldVisibilityRules rules = migrate_field_visibility_rules_to_field_ids(state, J(R"({
         "problem": {"Häufigkeit": "editieren", "dauer": "einrichten", "Dauer": "immer",
                     "Folgen": "sichtbar", "schlimmheit": 3, "verschwunden": "editieren"},
         "hinweis": {"Extra": "wenn_gefüllt"},
@@ -200,7 +200,7 @@ TEST(VisibilityMigration, ReadsRulesByIdOrByOlderFieldNames) {
     EXPECT_EQ(rules.at("info").at("sonstiges"), "immer");
     EXPECT_EQ(rules.keys(), standard_box_types());
 
-    const FieldVisibilityRules none = _migrate_field_visibility_rules_to_field_ids(state, J("[1]"));
+    const FieldVisibilityRules none = migrate_field_visibility_rules_to_field_ids(state, J("[1]"));
     EXPECT_EQ(none, state.field_visibility_rules);
     EXPECT_EQ(field_visibility_rule(state, "problem", "fehlt"), "immer");
 }

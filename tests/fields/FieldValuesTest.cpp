@@ -22,11 +22,11 @@ const char* kDiagramExtra = R"({"hinweis": [{"field_id": "extra", "field_name": 
 
 TEST(FieldValueConversions, CoverExactlyTheActiveFieldsAndFillPlaceholders) {
     const FieldsState state = test::fields_state(J("{}"), J(kDiagramExtra));
-    const FieldTextMap by_id = _build_field_values_from_legacy_data(
+    const FieldTextMap by_id = build_field_values_from_legacy_data(
         state, "hinweis", FieldTextMap{{"Hinweis/Frage", "Warum?"}, {"Fremd", "weg"}});
     EXPECT_EQ(by_id, (FieldTextMap{{"hinweis_frage", "Warum?"}, {"extra", "???"}}));
 
-    const FieldTextMap by_name = _build_legacy_data_from_field_values(
+    const FieldTextMap by_name = build_legacy_data_from_field_values(
         state, "hinweis", FieldTextMap{{"extra", "x"}, {"fremd", "weg"}});
     EXPECT_EQ(by_name, (FieldTextMap{{"Hinweis/Frage", "???"}, {"Extra", "x"}}));
 
@@ -37,7 +37,7 @@ TEST(FieldValueConversions, CoverExactlyTheActiveFieldsAndFillPlaceholders) {
 TEST(FieldValueConversions, LaterFieldWinsWhenTwoActiveFieldsShareAName) {
     const FieldsState state =
         test::fields_state(J("{}"), J(R"({"hinweis": [{"field_id": "zweite", "field_name": "Hinweis/Frage"}]})"));
-    const FieldTextMap by_name = _build_legacy_data_from_field_values(
+    const FieldTextMap by_name = build_legacy_data_from_field_values(
         state, "hinweis", FieldTextMap{{"hinweis_frage", "erste"}, {"zweite", "zweite"}});
     EXPECT_EQ(by_name, (FieldTextMap{{"Hinweis/Frage", "zweite"}}));
 }
@@ -62,12 +62,12 @@ TEST(Synchronize, KeepsValuesByIdFallsBackToOldNamesAndHonoursAllowedIds) {
     const MergedBoxFieldDefinitions before = state.box_field_definitions;
 
     // Rename "extra" and "alt", add "neu".
-    state.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(J(R"({"hinweis": [
+    state.state_box_field_definitions = normalize_box_field_definitions_by_box_type(J(R"({"hinweis": [
         {"field_id": "extra", "field_name": "Extra neu"},
         {"field_id": "alt", "field_name": "Alt neu"},
         {"field_id": "neu", "field_name": "Neu"}
     ]})"), FIELD_SOURCE_STATE);
-    _merge_box_field_definitions_from_sources(state);
+    merge_box_field_definitions_from_sources(state);
 
     std::vector<Box> boxes = {
         // by id; "alt" only under its old name in data
@@ -76,7 +76,7 @@ TEST(Synchronize, KeepsValuesByIdFallsBackToOldNamesAndHonoursAllowedIds) {
         {"hinweis", FieldTextMap{}, FieldTextMap{{"Hinweis/Frage", "F2"}, {"Extra neu", "E2"}, {"Alt", "A2"}}},
         {"engpass", FieldTextMap{}, FieldTextMap{}},
     };
-    _synchronize_box_field_data_after_definition_change(state, boxes, before);
+    synchronize_box_field_data_after_definition_change(state, boxes, before);
 
     EXPECT_EQ(boxes[0].field_values,
               (FieldTextMap{{"hinweis_frage", "F"}, {"extra", "E"}, {"alt", "A"}, {"neu", "???"}}));
@@ -92,7 +92,7 @@ TEST(Synchronize, KeepsValuesByIdFallsBackToOldNamesAndHonoursAllowedIds) {
     std::map<int, Box> registry = {{7, {"hinweis", FieldTextMap{{"extra", "E"}, {"alt", "A"}}, FieldTextMap{}}}};
     AllowedFieldIdsByType allowed;
     allowed["hinweis"] = {"hinweis_frage", "extra"};
-    _synchronize_box_field_data_after_definition_change(state, registry, state.box_field_definitions, allowed);
+    synchronize_box_field_data_after_definition_change(state, registry, state.box_field_definitions, allowed);
     EXPECT_EQ(registry.at(7).field_values, (FieldTextMap{{"hinweis_frage", "???"}, {"extra", "E"}}));
     EXPECT_EQ(registry.at(7).data, (FieldTextMap{{"Hinweis/Frage", "???"}, {"Extra neu", "E"}, {"Alt neu", "???"}, {"Neu", "???"}}));
 }
@@ -105,7 +105,7 @@ TEST(RemoveUncheckedStateFields, KeepsStandardAndStillTickedIds) {
     };
     AllowedFieldIdsByType allowed;
     allowed["hinweis"] = {"bleibt"};
-    _remove_unchecked_state_fields_from_boxes(state, boxes, allowed);
+    remove_unchecked_state_fields_from_boxes(state, boxes, allowed);
     EXPECT_EQ(boxes[0].field_values, (FieldTextMap{{"hinweis_frage", "F"}, {"bleibt", "B"}}));
     EXPECT_EQ(boxes[1].field_values, (FieldTextMap{{"dauer", "D"}}));  // no ticked ids for its type
 }
@@ -119,7 +119,7 @@ TEST(RebuildStateDefinitions, CarriesActiveNonStandardFieldsInDisplayOrder) {
     const std::vector<Box> boxes = {
         {"hinweis", FieldTextMap{{"hinweis_frage", "F"}, {"nur_benutzer", "x"}, {"a", "A"}}, FieldTextMap{}},
     };
-    _rebuild_state_box_field_definitions_from_boxes(state, boxes);
+    rebuild_state_box_field_definitions_from_boxes(state, boxes);
 
     EXPECT_EQ(state.state_box_field_definitions.keys(), standard_box_types());
     const FieldDefinitionList& hinweis = state.state_box_field_definitions.at("hinweis");
@@ -145,7 +145,7 @@ TEST(NewFieldId, FirstFreeCandidateAmongTheRowsOfOneType) {
         {{" neues_textfeld "}, "neues_textfeld_2"},
         {{"neues_textfeld", "neues_textfeld_2", "neues_textfeld_3"}, "neues_textfeld_4"},
     };
-    for (const Case& c : cases) EXPECT_EQ(_generate_new_field_id(c.rows), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(generate_new_field_id(c.rows), c.expected);
 }
 
 }  // namespace

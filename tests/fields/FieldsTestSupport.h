@@ -17,17 +17,17 @@ inline FieldsState fields_state(const nlohmann::ordered_json& user = nlohmann::o
                                 const nlohmann::ordered_json& diagram = nlohmann::ordered_json::object(),
                                 const nlohmann::ordered_json& order = nlohmann::ordered_json::object()) {
     FieldsState state;
-    initialize_fields_state(state, _normalize_box_field_definitions_by_box_type(user, FIELD_SOURCE_USER));
-    state.state_box_field_definitions = _normalize_box_field_definitions_by_box_type(diagram, FIELD_SOURCE_STATE);
-    state.box_field_order_by_type = _normalize_box_field_order_by_type(state, order);
-    _merge_box_field_definitions_from_sources(state);
+    initialize_fields_state(state, normalize_box_field_definitions_by_box_type(user, FIELD_SOURCE_USER));
+    state.state_box_field_definitions = normalize_box_field_definitions_by_box_type(diagram, FIELD_SOURCE_STATE);
+    state.box_field_order_by_type = normalize_box_field_order_by_type(state, order);
+    merge_box_field_definitions_from_sources(state);
     reset_field_visibility_rules(state);
     return state;
 }
 
 inline std::vector<std::string> merged_ids(const FieldsState& state, const std::string& box_type) {
     std::vector<std::string> ids;
-    for (const auto& def : _get_box_field_definitions(state, box_type)) ids.push_back(def.field_id);
+    for (const auto& def : get_box_field_definitions(state, box_type)) ids.push_back(def.field_id);
     return ids;
 }
 

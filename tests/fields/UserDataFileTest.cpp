@@ -54,14 +54,14 @@ TEST_F(UserDataFileTest, LivesUnderAppDataAndAMissingFileGivesEmptyDefinitions) 
     EXPECT_EQ(path, QDir(QString::fromStdString(appdata.path()))
                         .filePath("QUOM-Wertstrom-Tool/QUOM-Benutzerdaten.json")
                         .toStdString());
-    EXPECT_EQ(_read_user_data_file().user_box_field_definitions, ordered_json::object());
-    const BoxFieldDefinitionsByType defs = _load_user_box_field_definitions();
+    EXPECT_EQ(read_user_data_file().user_box_field_definitions, ordered_json::object());
+    const BoxFieldDefinitionsByType defs = load_user_box_field_definitions();
     EXPECT_EQ(defs.keys(), standard_box_types());
     for (const auto& [box_type, list] : defs) EXPECT_TRUE(list.empty()) << box_type;
 }
 
 TEST_F(UserDataFileTest, SavedDefinitionsReadBackNormalisedAndWrittenAsReadableJson) {
-    ASSERT_TRUE(_save_user_box_field_definitions(one_user_field(), platform));
+    ASSERT_TRUE(save_user_box_field_definitions(one_user_field(), platform));
     EXPECT_EQ(platform.count("error"), 0);
     EXPECT_FALSE(exists(tmp));
 
@@ -69,7 +69,7 @@ TEST_F(UserDataFileTest, SavedDefinitionsReadBackNormalisedAndWrittenAsReadableJ
     EXPECT_NE(text.find("\n  \"user_box_field_definitions\": {\n    \"produktion\": ["), std::string::npos) << text;
     EXPECT_NE(text.find("\"Prüfmittel\""), std::string::npos) << "non-ASCII must be written unescaped";
 
-    const BoxFieldDefinitionsByType loaded = _load_user_box_field_definitions();
+    const BoxFieldDefinitionsByType loaded = load_user_box_field_definitions();
     const FieldDefinitionList& list = loaded.at("produktion");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].field_id, "neues_textfeld");
@@ -81,10 +81,10 @@ TEST_F(UserDataFileTest, SavedDefinitionsReadBackNormalisedAndWrittenAsReadableJ
 
 TEST_F(UserDataFileTest, UnknownKeysSurviveAWriteAndTheRecordMirrorsTheFile) {
     write_bytes(path, R"({"fenster": {"x": 3}, "user_box_field_definitions": {}, "zuletzt": ["a.quom"]})");
-    UserData record = _read_user_data_file();
+    UserData record = read_user_data_file();
     EXPECT_TRUE(record.other_keys.empty()) << "unknown keys are not taken over by a read";
     record.user_box_field_definitions = field_definitions_to_json(one_user_field());
-    ASSERT_TRUE(_write_user_data_file(record, platform));
+    ASSERT_TRUE(write_user_data_file(record, platform));
 
     const ordered_json written = ordered_json::parse(read_bytes(path));
     EXPECT_EQ(written.at("fenster"), ordered_json::parse(R"({"x": 3})"));
@@ -99,9 +99,9 @@ TEST_F(UserDataFileTest, WrongTypesReadAsDefaultsAndTheNextWriteStoresAMap) {
                                 R"({"user_box_field_definitions": "text"})", R"([{"a": 1}])", "42"}) {
         SCOPED_TRACE(content);
         write_bytes(path, content);
-        UserData record = _read_user_data_file();
+        UserData record = read_user_data_file();
         EXPECT_EQ(record.user_box_field_definitions, ordered_json::object());
-        ASSERT_TRUE(_write_user_data_file(record, platform));
+        ASSERT_TRUE(write_user_data_file(record, platform));
         EXPECT_TRUE(ordered_json::parse(read_bytes(path)).at("user_box_field_definitions").is_object());
     }
     EXPECT_EQ(platform.count("error"), 0);
@@ -110,10 +110,10 @@ TEST_F(UserDataFileTest, WrongTypesReadAsDefaultsAndTheNextWriteStoresAMap) {
 TEST_F(UserDataFileTest, InvalidJsonReadsAsDefaultsAndIsNeverOverwritten) {
     const std::string garbage = "{\"user_box_field_definitions\": {\"produktion\": [";
     write_bytes(path, garbage);
-    EXPECT_EQ(_read_user_data_file().user_box_field_definitions, ordered_json::object());
+    EXPECT_EQ(read_user_data_file().user_box_field_definitions, ordered_json::object());
 
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_FALSE(_save_user_box_field_definitions(one_user_field(), platform));
+        EXPECT_FALSE(save_user_box_field_definitions(one_user_field(), platform));
     ASSERT_EQ(platform.count("error"), 2);
     EXPECT_EQ(platform.last("error")->title, "Fehler");
     EXPECT_EQ(platform.last("error")->text, "Benutzerdaten konnten nicht gespeichert werden.");
@@ -128,10 +128,10 @@ TEST_F(UserDataFileTest, FailedWriteKeepsThePreviousFileAndTheRecord) {
     // for a privileged user.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tmp)));
 
-    UserData record = _read_user_data_file();
+    UserData record = read_user_data_file();
     record.user_box_field_definitions = field_definitions_to_json(one_user_field());
     const ordered_json wanted = record.user_box_field_definitions;
-    EXPECT_FALSE(_write_user_data_file(record, platform));
+    EXPECT_FALSE(write_user_data_file(record, platform));
 
     EXPECT_EQ(platform.count("error"), 1);
     EXPECT_EQ(platform.last("error")->text, "Benutzerdaten konnten nicht gespeichert werden.");

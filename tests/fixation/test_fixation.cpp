@@ -23,10 +23,10 @@ struct Fixation : ::testing::Test {
     Fixation() {
         tool.canvas.set_viewport_size(1600, 1000);
         // One shown field keeps the box at 200 x 100.
-        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        auto defs = get_box_field_definitions(tool.fields, "produktion");
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
-        tool._create_box("produktion", 100, 100);
+        tool.create_box("produktion", 100, 100);
         box = BoxId{tool.model.boxes.back().id};
     }
     const BoxData& rec(BoxId rect) { return *tool.model.find_box(rect); }
@@ -37,9 +37,9 @@ struct Fixation : ::testing::Test {
     // Drags a marker by its centre: press, a motion per point, release.
     void drag_marker(BoxId marker, std::vector<std::pair<double, double>> to) {
         const double z = tool.world.zoom_level;
-        tool._on_canvas_button_press({.x = rec(marker).log_x * z, .y = rec(marker).log_y * z});
-        for (auto [x, y] : to) tool._on_canvas_motion({.x = x, .y = y});
-        tool._on_canvas_button_release({.x = to.back().first, .y = to.back().second});
+        tool.on_canvas_button_press({.x = rec(marker).log_x * z, .y = rec(marker).log_y * z});
+        for (auto [x, y] : to) tool.on_canvas_motion({.x = x, .y = y});
+        tool.on_canvas_button_release({.x = to.back().first, .y = to.back().second});
     }
     std::string ring(BoxId marker) { return tool.canvas.options(*shown(marker).circle_ring)->outline; }
 };
@@ -55,7 +55,7 @@ TEST_F(Fixation, PointsBesideBoxesRhombsAndTheirPositions) {
         EXPECT_EQ(*p->marker_log_x, c.x) << c.key;
         EXPECT_EQ(*p->marker_log_y, c.y) << c.key;
     }
-    int r = tool._create_rhomb("raute_material", 200, 200);
+    int r = tool.create_rhomb("raute_material", 200, 200);
     EXPECT_EQ(*point("rhomb", r, "NW")->marker_log_x, 166);
     EXPECT_EQ(*point("rhomb", r, "SE")->marker_log_y, 234);
 }
@@ -68,14 +68,14 @@ TEST_F(Fixation, RedrawsFindPointsAgainAfterTheyWereRebuiltOrRemoved) {
         BoxData& b = *tool.editor.box(box);
         b.log_x = x;
         b.log_y = y;
-        tool._update_box_canvas_geometry(box);
+        tool.update_box_canvas_geometry(box);
     };
     move_to(300, 300);
     EXPECT_EQ(*point("box", 1, "NW")->marker_log_x, 286);
-    tool._rebuild_all_fixation_points();
+    tool.rebuild_all_fixation_points();
     move_to(500, 300);
     EXPECT_EQ(*point("box", 1, "NW")->marker_log_x, 486);
-    tool._remove_fixation_points_for_target("box", 1);
+    tool.remove_fixation_points_for_target("box", 1);
     EXPECT_EQ(point("box", 1, "NW"), nullptr);
     move_to(700, 300);
     EXPECT_EQ(*point("box", 1, "NW")->marker_log_x, 686);
@@ -83,7 +83,7 @@ TEST_F(Fixation, RedrawsFindPointsAgainAfterTheyWereRebuiltOrRemoved) {
 }
 
 TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
-    BoxId m = *tool._create_circlebox("engpass", 600, 600);
+    BoxId m = *tool.create_circlebox("engpass", 600, 600);
     // To the snapped position (140, 100): 55.8 from NW (86, 86), so it snaps.
     drag_marker(m, {{620, 580}, {140, 100}});
     EXPECT_EQ(rec(m).log_x, 86);
@@ -92,26 +92,26 @@ TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
     EXPECT_EQ(rec(m).fixpoint_key, "NW");
     EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
     EXPECT_TRUE(point("box", 1, "NW")->is_occupied);
-    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    EXPECT_TRUE(tool.fixation.fixation_debug_item_ids.empty());
 
     // The box moves, the marker follows; a zoom keeps it on its point.
-    tool._on_canvas_button_press({.x = 200, .y = 150});
-    tool._on_canvas_motion({.x = 300, .y = 250});
-    tool._on_canvas_button_release({.x = 300, .y = 250});
+    tool.on_canvas_button_press({.x = 200, .y = 150});
+    tool.on_canvas_motion({.x = 300, .y = 250});
+    tool.on_canvas_button_release({.x = 300, .y = 250});
     EXPECT_EQ(rec(box).log_x, 200);
     EXPECT_EQ(rec(m).log_x, 186);
     EXPECT_EQ(rec(m).log_y, 186);
-    tool._zoom(-0.5);
-    tool._zoom(0.5);
+    tool.zoom(-0.5);
+    tool.zoom(0.5);
     EXPECT_EQ(rec(m).log_x, 186);
     EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
 
     // A plain click leaves it fixed where it is.
-    tool._on_canvas_button_press({.x = 186, .y = 186});
-    tool._on_canvas_button_release({.x = 186, .y = 186});
+    tool.on_canvas_button_press({.x = 186, .y = 186});
+    tool.on_canvas_button_release({.x = 186, .y = 186});
     EXPECT_TRUE(rec(m).is_marker_fixated);
     EXPECT_EQ(rec(m).log_x, 186);
-    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    EXPECT_TRUE(tool.fixation.fixation_debug_item_ids.empty());
 
     // Dragged far away it is free again, with a black ring, and the point too.
     drag_marker(m, {{220, 220}, {700, 700}});
@@ -122,7 +122,7 @@ TEST_F(Fixation, AMarkerSnapsWithinReachIsFixedFollowsTheBoxAndIsFreedByADrag) {
 }
 
 TEST_F(Fixation, BeyondReachNoSnapAndOccupiedPointsRepelOthers) {
-    BoxId m = *tool._create_circlebox("wartezeit", 600, 600);
+    BoxId m = *tool.create_circlebox("wartezeit", 600, 600);
     drag_marker(m, {{620, 580}, {140, 120}});  // 63.8 from NW
     EXPECT_FALSE(rec(m).is_marker_fixated);
     EXPECT_EQ(rec(m).log_x, 140);
@@ -130,58 +130,58 @@ TEST_F(Fixation, BeyondReachNoSnapAndOccupiedPointsRepelOthers) {
 
     drag_marker(m, {{160, 120}, {80, 80}});
     ASSERT_EQ(rec(m).fixpoint_key, "NW");
-    BoxId other = *tool._create_circlebox("prioritaet", 600, 600);
+    BoxId other = *tool.create_circlebox("prioritaet", 600, 600);
     drag_marker(other, {{620, 580}, {80, 80}});
     EXPECT_FALSE(rec(other).is_marker_fixated);
     EXPECT_EQ(rec(other).log_x, 80);
 }
 
 TEST_F(Fixation, ANodeNeverFixes) {
-    BoxId n = *tool._create_circlebox("knotenpunkt", 600, 600);
-    EXPECT_FALSE(tool._is_fixatable_marker_circlebox(n));
+    BoxId n = *tool.create_circlebox("knotenpunkt", 600, 600);
+    EXPECT_FALSE(tool.is_fixatable_marker_circlebox(n));
     drag_marker(n, {{620, 580}, {80, 80}});
     EXPECT_FALSE(rec(n).is_marker_fixated);
     EXPECT_EQ(rec(n).log_x, 80);
 }
 
 TEST_F(Fixation, OverlayShowsEveryPointWhileAMarkerIsHeld) {
-    BoxId m = *tool._create_circlebox("engpass", 600, 600);
-    tool._on_canvas_button_press({.x = 600, .y = 600});
-    ASSERT_EQ(tool.fixation._fixation_debug_item_ids.size(), 4u);
-    auto bb = tool.canvas.coords(tool.fixation._fixation_debug_item_ids[0]);
+    BoxId m = *tool.create_circlebox("engpass", 600, 600);
+    tool.on_canvas_button_press({.x = 600, .y = 600});
+    ASSERT_EQ(tool.fixation.fixation_debug_item_ids.size(), 4u);
+    auto bb = tool.canvas.coords(tool.fixation.fixation_debug_item_ids[0]);
     EXPECT_EQ(bb[2] - bb[0], 40);
-    tool._on_canvas_button_release({.x = 600, .y = 600});
-    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    tool.on_canvas_button_release({.x = 600, .y = 600});
+    EXPECT_TRUE(tool.fixation.fixation_debug_item_ids.empty());
 
-    tool._zoom(-0.7);
-    tool._on_canvas_button_press({.x = 600 * 0.3, .y = 600 * 0.3});
-    ASSERT_FALSE(tool.fixation._fixation_debug_item_ids.empty());
-    bb = tool.canvas.coords(tool.fixation._fixation_debug_item_ids[0]);
+    tool.zoom(-0.7);
+    tool.on_canvas_button_press({.x = 600 * 0.3, .y = 600 * 0.3});
+    ASSERT_FALSE(tool.fixation.fixation_debug_item_ids.empty());
+    bb = tool.canvas.coords(tool.fixation.fixation_debug_item_ids[0]);
     EXPECT_EQ(bb[2] - bb[0], 12);
-    tool._on_canvas_button_release({.x = 900, .y = 900});  // nothing under the pointer
-    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    tool.on_canvas_button_release({.x = 900, .y = 900});  // nothing under the pointer
+    EXPECT_TRUE(tool.fixation.fixation_debug_item_ids.empty());
     (void)m;
 }
 
 TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
-    tool._create_connector("pushmaterialconnector", 300, 180, 600, 180);
-    tool._connector_reset_state();
+    tool.create_connector("pushmaterialconnector", 300, 180, 600, 180);
+    tool.connector_reset_state();
     const ConnectorId line = ConnectorId{tool.model.connectors.back().id};
-    tool._connector_select_end(line, ConnectorSide::Start, ConnectorActivation::Dot);
-    ASSERT_TRUE(tool._connector_snap_selected_end_to_port(shown(box).ports[1]));  // right port (300, 180)
-    tool._connector_reset_state();
+    tool.connector_select_end(line, ConnectorSide::Start, ConnectorActivation::Dot);
+    ASSERT_TRUE(tool.connector_snap_selected_end_to_port(shown(box).ports[1]));  // right port (300, 180)
+    tool.connector_reset_state();
     const FixationPoint* west = point("connection", raw(line), "W");
     ASSERT_NE(west, nullptr);
-    BoxId m = *tool._create_circlebox("zeitspreizung", 900, 900);
+    BoxId m = *tool.create_circlebox("zeitspreizung", 900, 900);
     drag_marker(m, {{920, 880}, {*west->marker_log_x, *west->marker_log_y}});
     ASSERT_TRUE(rec(m).is_marker_fixated);
     ASSERT_EQ(rec(m).fixated_target_type, "connection");
 
     // The box moves 100 down; the docked start follows, and so does the marker.
     const double before_y = rec(m).log_y;
-    tool._on_canvas_button_press({.x = 150, .y = 150});
-    tool._on_canvas_motion({.x = 150, .y = 250});
-    tool._on_canvas_button_release({.x = 150, .y = 250});
+    tool.on_canvas_button_press({.x = 150, .y = 150});
+    tool.on_canvas_motion({.x = 150, .y = 250});
+    tool.on_canvas_button_release({.x = 150, .y = 250});
     ASSERT_EQ(rec(box).log_y, 200);
     const ConnectorData& c = *tool.model.find_connector(line);
     const FixationPoint* moved = point("connection", raw(line), "W");
@@ -196,15 +196,15 @@ TEST_F(Fixation, AMarkerOnAFlowFollowsWhenTheBoxTheFlowIsDockedToMoves) {
 // green, up to the snapping distance; beyond it nothing is. A fixed marker
 // shows a thick green ring on screen and its grey one in an export.
 TEST_F(Fixation, TheSnapPointIsRingedWhileDraggingAndAFixedMarkerShowsIt) {
-    const BoxId m = *tool._create_circlebox("engpass", 600, 600);
+    const BoxId m = *tool.create_circlebox("engpass", 600, 600);
     auto ringed = [&]() -> std::optional<std::pair<double, double>> {
         if (!tool.fixation.snap_highlight) return std::nullopt;
         const Rect r = *tool.canvas.bbox(*tool.fixation.snap_highlight);
         EXPECT_EQ(tool.canvas.options(*tool.fixation.snap_highlight)->outline, COLOR_SNAP_POINT);
         return std::pair{(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
     };
-    tool._on_canvas_button_press({.x = 600, .y = 600});
-    tool._on_canvas_motion({.x = 500, .y = 500});
+    tool.on_canvas_button_press({.x = 600, .y = 600});
+    tool.on_canvas_motion({.x = 500, .y = 500});
     EXPECT_FALSE(ringed());
     struct Step {
         double x, y;
@@ -217,14 +217,14 @@ TEST_F(Fixation, TheSnapPointIsRingedWhileDraggingAndAFixedMarkerShowsIt) {
         {60, 240, std::pair{86.0, 214.0}},   // SW
     };
     for (const Step& s : steps) {
-        tool._on_canvas_motion({.x = s.x, .y = s.y});
+        tool.on_canvas_motion({.x = s.x, .y = s.y});
         EXPECT_EQ(ringed(), s.ring) << s.x << "," << s.y;
     }
     // The ring sits around the marker, which stands on the point.
     EXPECT_EQ(rec(m).log_x, 86);
-    tool._on_canvas_button_release({.x = 60, .y = 240});
+    tool.on_canvas_button_release({.x = 60, .y = 240});
     EXPECT_FALSE(ringed());
-    EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty());
+    EXPECT_TRUE(tool.fixation.fixation_debug_item_ids.empty());
     ASSERT_TRUE(rec(m).is_marker_fixated);
     EXPECT_EQ(ring(m), COLOR_MARKER_RING_FIXED_ON_SCREEN);
     EXPECT_EQ(tool.canvas.options(*shown(m).circle_ring)->width, MARKER_RING_FIXED_WIDTH);
@@ -248,10 +248,10 @@ TEST_F(Fixation, APaletteMarkerPlacedNearAPointIsFixedToIt) {
     };
     for (const Case& c : {Case{340, 100, "NE"}, Case{600, 600, std::nullopt}}) {
         tool.ui.armed_element_type = "wartezeit";
-        tool._on_canvas_button_press({.x = c.x, .y = c.y});
-        tool._on_canvas_button_release({.x = c.x, .y = c.y});
+        tool.on_canvas_button_press({.x = c.x, .y = c.y});
+        tool.on_canvas_button_release({.x = c.x, .y = c.y});
         const BoxId m = box_ids(tool.model).back();
-        ASSERT_TRUE(tool._is_fixatable_marker_circlebox(m));
+        ASSERT_TRUE(tool.is_fixatable_marker_circlebox(m));
         EXPECT_EQ(rec(m).is_marker_fixated, c.key.has_value()) << c.x;
         if (c.key) {
             EXPECT_EQ(rec(m).fixpoint_key, std::string(*c.key));

@@ -21,14 +21,14 @@ struct ConnectorGestures : ::testing::Test {
 
     ConnectorGestures() {
         tool.canvas.set_viewport_size(1600, 1000);
-        auto defs = _get_box_field_definitions(tool.fields, "produktion");
+        auto defs = get_box_field_definitions(tool.fields, "produktion");
         for (size_t i = 1; i < defs.size(); ++i)
             tool.fields.field_visibility_rules["produktion"][defs[i].field_id] = "editieren";
         rect = box(100, 100);
     }
 
     BoxId box(double x, double y) {
-        tool._create_box("produktion", x, y);
+        tool.create_box("produktion", x, y);
         return BoxId{tool.model.boxes.back().id};
     }
     ItemId port(int index) { return tool.box_view(rect)->ports[index]; }
@@ -39,9 +39,9 @@ struct ConnectorGestures : ::testing::Test {
     const ConnectorView& view(ConnectorId line) { return *tool.connector_view(line); }
     const ItemOptions& opt(ItemId item) { return *tool.canvas.options(item); }
 
-    void press(double x, double y) { tool._on_canvas_button_press({.x = x, .y = y}); }
-    void move(double x, double y) { tool._on_canvas_motion({.x = x, .y = y}); }
-    void release(double x, double y) { tool._on_canvas_button_release({.x = x, .y = y}); }
+    void press(double x, double y) { tool.on_canvas_button_press({.x = x, .y = y}); }
+    void move(double x, double y) { tool.on_canvas_motion({.x = x, .y = y}); }
+    void release(double x, double y) { tool.on_canvas_button_release({.x = x, .y = y}); }
     void click(double x, double y) {
         press(x, y);
         release(x, y);
@@ -58,7 +58,7 @@ struct ConnectorGestures : ::testing::Test {
     void expect_docking_invariant() {
         for (ConnectorId line : connector_ids(tool.model)) {
             for (const char* end : {"start", "end"}) {
-                const auto field = tool._connector_get_end_port(line, side_named(end));
+                const auto field = tool.connector_get_end_port(line, side_named(end));
                 int listed = 0, listed_at_field = 0;
                 for (const auto& [port, link] : tool.reg.port_links) {
                     const auto n = std::count(link.connections.begin(), link.connections.end(),
@@ -110,7 +110,7 @@ TEST_F(ConnectorGestures, DraggingAFreeEndOntoABoxPortDocksItAndSelectsTheOtherE
 TEST_F(ConnectorGestures, ADotDragsFromSixUnitsAndLeavesItsPortAtOnce) {
     const ConnectorId line = connector("pullinfoconnector", 400, 300, 560, 340);
     drag({560, 340}, {200, 100});
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     ASSERT_EQ(test::docked_port(tool, rec(line).end.port), port(0));
 
     press(200, 100);
@@ -136,7 +136,7 @@ TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
     const ConnectorId line = connector("pushmaterialconnector", 400, 300, 560, 300);
     // Start docked at the box's right port (300, 180).
     drag({400, 300}, {300, 180});
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     const std::vector<std::pair<std::pair<double, double>, const char*>> drops = {
         {{700, 700}, "empty space"},
         {{300, 180}, "the port of the other end"},
@@ -150,7 +150,7 @@ TEST_F(ConnectorGestures, InvalidDropsPutTheEndBack) {
         EXPECT_FALSE(rec(line).end.port);
         EXPECT_EQ(std::make_pair(rec(line).end.log_x, rec(line).end.log_y), std::make_pair(560.0, 300.0));
         EXPECT_EQ(test::docked_port(tool, rec(line).start.port), port(1));
-        tool._connector_reset_state();
+        tool.connector_reset_state();
         expect_docking_invariant();
     }
 }
@@ -159,21 +159,21 @@ TEST_F(ConnectorGestures, RedockingMovesTheEndToTheBackOfTheNewPortsList) {
     const ConnectorId a = connector("pullmaterialconnector", 400, 300, 560, 300);
     const ConnectorId b = connector("pullinfoconnector", 400, 500, 560, 500);
     drag({560, 300}, {200, 100});
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     drag({560, 500}, {200, 100});
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     auto& top = tool.reg.port_links[*tool.views.port_of(port(0))].connections;
     EXPECT_EQ(top.size(), 2u);
 
     // A's end: selected through its port, then a click on the bottom port re-docks it.
-    tool._connector_select_end(a, ConnectorSide::End, ConnectorActivation::Dot);
+    tool.connector_select_end(a, ConnectorSide::End, ConnectorActivation::Dot);
     click(200, 200);
     EXPECT_EQ(test::docked_port(tool, rec(a).end.port), port(2));
     EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}}));
     EXPECT_EQ(opt(port(0)).fill, "#00aa00");  // b is still there
     expect_docking_invariant();
 
-    tool._connector_select_end(a, ConnectorSide::End, ConnectorActivation::Dot);
+    tool.connector_select_end(a, ConnectorSide::End, ConnectorActivation::Dot);
     click(200, 100);
     EXPECT_EQ(top, (std::vector<std::pair<ConnectorId, std::string>>{{b, "end"}, {a, "end"}}));
     EXPECT_EQ(opt(port(2)).fill, "#000000");
@@ -185,7 +185,7 @@ TEST_F(ConnectorGestures, ClicksOnAPortWithSeveralEndsStepThroughThem) {
     for (double y : {300.0, 400.0, 500.0}) {
         lines.push_back(connector("pushinfoconnector", 400, y, 560, y));
         drag({560, y}, {200, 100});
-        tool._connector_reset_state();
+        tool.connector_reset_state();
     }
     expect_docking_invariant();
     for (int i = 0; i < 4; ++i) {
@@ -224,11 +224,11 @@ TEST_F(ConnectorGestures, TheMiddleCircleDragsAFreeConnectorAfterTwentyUnits) {
 TEST_F(ConnectorGestures, ADockedConnectorNeverMovesAsAWhole) {
     const ConnectorId line = connector("pullmaterialconnector", 400, 300, 600, 300);
     drag({600, 300}, {300, 180});
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     const double x1 = rec(line).start.log_x;
     drag({350, 240}, {400, 300});  // middle circle
     EXPECT_EQ(rec(line).start.log_x, x1);
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     drag({390, 288}, {430, 330});  // line
     EXPECT_EQ(rec(line).start.log_x, x1);
     EXPECT_FALSE(tool.ui.gesture);
@@ -301,7 +301,7 @@ TEST_F(ConnectorGestures, GroupMovesCarryFreeConnectorsAndDockedEndsFollowPorts)
     const ConnectorId free_line = connector("pullinfoconnector", 400, 500, 600, 500);
     const ConnectorId docked = connector("pullinfoconnector", 500, 300, 700, 300);
     drag({500, 300}, {300, 180});
-    tool._connector_reset_state();
+    tool.connector_reset_state();
     // Rubber band around the box and both connectors.
     drag({60, 40}, {760, 560});
     ASSERT_EQ(tool.ui.selected_items.count(view(free_line).line), 1u);

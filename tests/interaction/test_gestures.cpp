@@ -51,7 +51,7 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
     // Escape, and what the shell does when the focus, the pointer grab or the
     // release went elsewhere.
     const std::pair<const char*, std::function<void(Map&)>> interruptions[] = {
-        {"escape", [](Map& t) { t.tool._on_escape(); }},
+        {"escape", [](Map& t) { t.tool.on_escape(); }},
         {"focus lost", [](Map& t) { t.tool.cancel_gesture(); }},
     };
     for (const GestureCase& g : cases) {
@@ -61,33 +61,33 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
             Map& t = *fresh;
             ASSERT_TRUE(t.box(t.fixed_marker).is_marker_fixated);
             ASSERT_TRUE(t.conn(t.docked_flow).start.port && t.conn(t.docked_flow).end.port);
-            if (g.group) t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
+            if (g.group) t.tool.set_selection({t.shape(t.c), t.shape(t.d)});
             const std::string before = t.saved();
             const auto [x, y] = g.press(t);
-            t.tool._on_canvas_button_press({.x = x, .y = y});
-            t.tool._on_canvas_motion({.x = x + 50, .y = y + 10});
-            t.tool._on_canvas_motion({.x = x + 110, .y = y + 70});
+            t.tool.on_canvas_button_press({.x = x, .y = y});
+            t.tool.on_canvas_motion({.x = x + 50, .y = y + 10});
+            t.tool.on_canvas_motion({.x = x + 110, .y = y + 70});
             ASSERT_NE(t.changed_since(before), "") << what << ": the gesture moved nothing";
-            t.tool._on_canvas_right_click({.x = x + 110, .y = y + 70});
+            t.tool.on_canvas_right_click({.x = x + 110, .y = y + 70});
             EXPECT_EQ(t.menus, 0) << what;
             EXPECT_TRUE(t.tool.gesture_in_progress()) << what;
             interrupt(t);
             // The button may still be held: further motion and the release change nothing.
             if (std::string(how) == "escape") {
-                t.tool._on_canvas_motion({.x = x + 150, .y = y + 90});
-                t.tool._on_canvas_button_release({.x = x + 150, .y = y + 90});
+                t.tool.on_canvas_motion({.x = x + 150, .y = y + 90});
+                t.tool.on_canvas_button_release({.x = x + 150, .y = y + 90});
             }
             EXPECT_EQ(t.changed_since(before), "") << what;
             t.expect_idle(what);
             EXPECT_EQ(t.tool.canvas.options(*t.box_shown(t.fixed_marker).circle_ring)->outline, COLOR_MARKER_RING_FIXED_ON_SCREEN)
                 << what;
 
-            if (g.group) t.tool._set_selection({t.shape(t.c), t.shape(t.d)});
-            t.tool._on_canvas_button_press({.x = x, .y = y});
-            t.tool._on_canvas_motion({.x = x + 50, .y = y + 10});
-            t.tool._on_canvas_motion({.x = x + 110, .y = y + 70});
+            if (g.group) t.tool.set_selection({t.shape(t.c), t.shape(t.d)});
+            t.tool.on_canvas_button_press({.x = x, .y = y});
+            t.tool.on_canvas_motion({.x = x + 50, .y = y + 10});
+            t.tool.on_canvas_motion({.x = x + 110, .y = y + 70});
             EXPECT_NE(t.changed_since(before), "") << what << ": the next gesture did nothing";
-            t.tool._on_canvas_button_release({.x = x + 110, .y = y + 70});
+            t.tool.on_canvas_button_release({.x = x + 110, .y = y + 70});
             t.expect_idle(what);
         }
     }
@@ -95,10 +95,10 @@ TEST_F(Gestures, InterruptedGesturesLeaveNothingBehind) {
 
 TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
     const auto [x, y] = centre(conn_view(docked_flow).end_dot);
-    tool._on_canvas_button_press({.x = x, .y = y});
-    tool._on_canvas_motion({.x = x + 40, .y = y + 230});
+    tool.on_canvas_button_press({.x = x, .y = y});
+    tool.on_canvas_motion({.x = x + 40, .y = y + 230});
     ASSERT_FALSE(conn(docked_flow).end.port.has_value());
-    tool._on_escape();
+    tool.on_escape();
     EXPECT_EQ(test::docked_port(tool, conn(docked_flow).end.port), box_shown(b).ports[3]);
     EXPECT_EQ(tool.canvas.options(conn_view(docked_flow).end_dot)->fill, COLOR_DOTS_GREEN);
     EXPECT_EQ(tool.canvas.options(box_shown(b).ports[3])->fill, COLOR_DOTS_GREEN);
@@ -109,18 +109,18 @@ TEST_F(Gestures, CancelledDockedEndIsDockedAgainOnItsPort) {
 // press inserted stays where it was placed, and a change made outside any
 // step before the press is kept and becomes part of the press's step.
 TEST_F(Gestures, CancelKeepsWhatCameBeforeTheGesture) {
-    tool._on_element_drag_start(13, 10, 10);  // "Push-Infofluss"
-    tool._on_global_drag_end(10, 10);
+    tool.on_element_drag_start(13, 10, 10);  // "Push-Infofluss"
+    tool.on_global_drag_end(10, 10);
     const std::size_t flows = tool.model.connectors.size();
     const std::size_t steps = tool.history.undo_count();
-    tool._on_canvas_button_press({.x = 1000, .y = 150});
+    tool.on_canvas_button_press({.x = 1000, .y = 150});
     ASSERT_EQ(tool.model.connectors.size(), flows + 1);
     const ConnectorId added{tool.model.connectors.back().id};
     const ConnectorData placed = conn(added);
-    tool._on_canvas_motion({.x = 1100, .y = 300});
+    tool.on_canvas_motion({.x = 1100, .y = 300});
     ASSERT_NE(conn(added).end.log_x, placed.end.log_x);
-    tool._on_escape();
-    tool._on_canvas_button_release({.x = 1100, .y = 300});
+    tool.on_escape();
+    tool.on_canvas_button_release({.x = 1100, .y = 300});
     ASSERT_TRUE(tool.model.contains(added));
     EXPECT_EQ(conn(added), placed);
     EXPECT_EQ(tool.history.undo_count(), steps + 1);
@@ -128,10 +128,10 @@ TEST_F(Gestures, CancelKeepsWhatCameBeforeTheGesture) {
     EXPECT_FALSE(tool.model.contains(added));
 
     tool.editor.move_to(element_ref(single), 140, 400);
-    tool._update_box_canvas_geometry(single);
+    tool.update_box_canvas_geometry(single);
     const auto [x, y] = centre(shape(d));
-    tool._on_canvas_button_press({.x = x, .y = y});
-    tool._on_canvas_motion({.x = x + 100, .y = y + 60});
+    tool.on_canvas_button_press({.x = x, .y = y});
+    tool.on_canvas_motion({.x = x + 100, .y = y + 60});
     tool.cancel_gesture();
     EXPECT_EQ(box(single).log_x, 140);
     EXPECT_EQ(box(d).log_x, 1200);
@@ -144,9 +144,9 @@ TEST_F(Gestures, CancelKeepsWhatCameBeforeTheGesture) {
 // cancelled drag of one of them off the port lists it where it was.
 TEST_F(Gestures, CancelledEndDragKeepsTheOrderOfThePortsEnds) {
     for (int i = 0; i < 2; ++i) {
-        tool._create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
-        tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
-        tool._connector_reset_state();
+        tool.create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
+        tool.connector_snap_selected_end_to_port(box_shown(b).ports[3]);
+        tool.connector_reset_state();
     }
     const ItemId port = box_shown(b).ports[3];
     const auto listed = tool.docked_at(port)->connections;
@@ -154,24 +154,24 @@ TEST_F(Gestures, CancelledEndDragKeepsTheOrderOfThePortsEnds) {
     ASSERT_EQ(listed.front().first, docked_flow);
     // The first click on the port selects its first end, the next press grabs that end.
     const auto [px, py] = centre(port);
-    tool._on_canvas_button_press({.x = px, .y = py});
-    tool._on_canvas_button_release({.x = px, .y = py});
+    tool.on_canvas_button_press({.x = px, .y = py});
+    tool.on_canvas_button_release({.x = px, .y = py});
     ASSERT_EQ(tool.connector_ui.connection_id, docked_flow);
     const auto [x, y] = centre(conn_view(docked_flow).end_dot);
-    tool._on_canvas_button_press({.x = x, .y = y});
-    tool._on_canvas_motion({.x = x + 40, .y = y + 230});
+    tool.on_canvas_button_press({.x = x, .y = y});
+    tool.on_canvas_motion({.x = x + 40, .y = y + 230});
     ASSERT_FALSE(conn(docked_flow).end.port.has_value());
-    tool._on_escape();
+    tool.on_escape();
     EXPECT_EQ(tool.docked_at(port)->connections, listed);
 }
 
 TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
-    tool._on_element_drag_start(0, 10, 10);
-    tool._on_global_drag_end(10, 10);
-    tool._set_selection({shape(a), shape(b)});
-    tool._connector_activate_connection(free_flow, ConnectorActivation::MidCircle);
+    tool.on_element_drag_start(0, 10, 10);
+    tool.on_global_drag_end(10, 10);
+    tool.set_selection({shape(a), shape(b)});
+    tool.connector_activate_connection(free_flow, ConnectorActivation::MidCircle);
     ASSERT_TRUE(tool.ui.armed_element_type.has_value());
-    tool._on_escape();
+    tool.on_escape();
     EXPECT_FALSE(tool.ui.armed_element_type.has_value());
     EXPECT_TRUE(tool.ui.selected_items.empty());
     EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
@@ -179,19 +179,19 @@ TEST_F(Gestures, EscapeWithoutAGestureDisarmsAndDeselects) {
 }
 
 TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
-    tool._set_selection({shape(a)});
+    tool.set_selection({shape(a)});
     const double marker_x = box(fixed_marker).log_x, end_x = conn(docked_flow).start.log_x;
-    tool._move_selection_by_grid(1, 0);
+    tool.move_selection_by_grid(1, 0);
     EXPECT_EQ(box(a).log_x, 120);
     EXPECT_EQ(conn(docked_flow).start.log_x, end_x + 20);
     EXPECT_EQ(box(fixed_marker).log_x, marker_x + 20);
     EXPECT_TRUE(box(fixed_marker).is_marker_fixated);
-    tool._move_selection_by_grid(0, 5);  // Shift: five steps
+    tool.move_selection_by_grid(0, 5);  // Shift: five steps
     EXPECT_EQ(box(a).log_y, 200);
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
     // Never past the bounds of a single drag.
-    tool._move_selection_by_grid(-5, -5);
-    tool._move_selection_by_grid(-5, -5);
+    tool.move_selection_by_grid(-5, -5);
+    tool.move_selection_by_grid(-5, -5);
     EXPECT_EQ(box(a).log_x, 20);
     EXPECT_EQ(box(a).log_y, 20);
     EXPECT_EQ(conn(docked_flow).start.log_x, end_x - 80);
@@ -199,7 +199,7 @@ TEST_F(Gestures, ArrowsMoveTheSelectionWithDockedEndsAndFixedMarkers) {
 
 TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
     // Two boxes dragged 480 px left end with the left one at the bound.
-    tool._set_selection({shape(a), shape(b)});
+    tool.set_selection({shape(a), shape(b)});
     const double gap = box(b).log_x - box(a).log_x;
     const auto [x, y] = centre(shape(a));
     drag({{x, y}, {x - 240, y}, {x - 480, y}});
@@ -209,32 +209,32 @@ TEST_F(Gestures, GroupMovesStopWhereTheirFirstElementMeetsItsBound) {
     EXPECT_TRUE(tool.ui.selected_items.empty());
 
     // A rhomb's centre stays at 60 or more: it stops the boxes with it.
-    const int rhomb = tool._create_rhomb("raute_material", 140, 1400);
-    tool._set_selection({shape(c), shape(d), tool.views.rhomb(rhomb)->poly});
-    tool._move_selection_by_grid(-1, 0);
+    const int rhomb = tool.create_rhomb("raute_material", 140, 1400);
+    tool.set_selection({shape(c), shape(d), tool.views.rhomb(rhomb)->poly});
+    tool.move_selection_by_grid(-1, 0);
     EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_log_x, 120);
     EXPECT_EQ(box(c).log_x, 880);
-    tool._move_selection_by_grid(-5, 0);
+    tool.move_selection_by_grid(-5, 0);
     EXPECT_EQ(tool.model.find_rhomb(rhomb)->dict_rhomb_log_x, 60);
     EXPECT_EQ(box(c).log_x, 820);
 }
 
 TEST_F(Gestures, ZoomStaysOnTenths) {
-    for (int i = 0; i < 4; ++i) tool._zoom(-ZOOM_STEP);
+    for (int i = 0; i < 4; ++i) tool.zoom(-ZOOM_STEP);
     EXPECT_EQ(tool.world.zoom_level, 0.6);
-    for (int i = 0; i < 4; ++i) tool._zoom(ZOOM_STEP);
+    for (int i = 0; i < 4; ++i) tool.zoom(ZOOM_STEP);
     EXPECT_EQ(tool.world.zoom_level, 1.0);
-    EXPECT_EQ(tool._get_state()["zoom_level"], 1.0);
+    EXPECT_EQ(tool.get_state()["zoom_level"], 1.0);
     EXPECT_EQ(tool.canvas.background_grid().step, 20);
     EXPECT_EQ(tool.canvas.options(box_shown(a).title)->font.size, 7);  // small text: 7 at 100 %
 
-    auto state = tool._get_state();
+    auto state = tool.get_state();
     state["zoom_level"] = 0.7000000000000001;
-    ASSERT_TRUE(tool._load_state(state));
+    ASSERT_TRUE(tool.load_state(state));
     EXPECT_EQ(tool.world.zoom_level, 0.7);
 
     tool.ui.armed_element_type = "produktion";
-    tool._on_ctrl_mousewheel_zoom({.delta = 120, .ctrl = true});
+    tool.on_ctrl_mousewheel_zoom({.delta = 120, .ctrl = true});
     EXPECT_EQ(tool.world.zoom_level, 0.8);
     EXPECT_FALSE(tool.ui.armed_element_type.has_value());
     tool.zoom_to(1.0);
@@ -263,7 +263,7 @@ TEST_F(Gestures, FitShowsEveryElementAtTheLargestTenth) {
 }
 
 TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
-    tool._connector_activate_connection(free_flow, ConnectorActivation::MidCircle);
+    tool.connector_activate_connection(free_flow, ConnectorActivation::MidCircle);
     tool.select_all();
     EXPECT_TRUE(tool.ui.selected_items.count(shape(a)) && tool.ui.selected_items.count(shape(free_marker)));
     EXPECT_TRUE(tool.ui.selected_items.count(conn_view(docked_flow).line) && tool.ui.selected_items.count(tool.views.frame(frame)->rect));
@@ -273,15 +273,15 @@ TEST_F(Gestures, SelectAllPicksEveryElementLikeABandOverEverything) {
 
 TEST_F(Gestures, PaletteEndsTheConnectorSelectionAndDeleteTakesWhatIsShown) {
     // A selected end would otherwise dock at the next port pressed.
-    tool._connector_select_end(free_flow, ConnectorSide::End, ConnectorActivation::Dot);
-    tool._on_element_drag_start(0, 10, 10);
+    tool.connector_select_end(free_flow, ConnectorSide::End, ConnectorActivation::Dot);
+    tool.on_element_drag_start(0, 10, 10);
     EXPECT_EQ(tool.connector_ui.mode, ConnectorMode::Idle);
-    tool._reset_armed_element_insert();
+    tool.reset_armed_element_insert();
 
     // A connector selected by its middle circle is what Delete removes.
     const auto [x, y] = centre(conn_view(free_flow).mid_circle);
-    tool._on_canvas_button_press({.x = x, .y = y});
-    tool._on_canvas_button_release({.x = x, .y = y});
+    tool.on_canvas_button_press({.x = x, .y = y});
+    tool.on_canvas_button_release({.x = x, .y = y});
     ASSERT_EQ(tool.connector_ui.connection_id, free_flow);
     tool.delete_selection();
     EXPECT_FALSE(tool.model.contains(free_flow));
@@ -292,32 +292,32 @@ TEST_F(Gestures, SwimlaneLabelsFollowEveryHorizontalViewChange) {
     const SwimlaneData& sl = *tool.model.find_swimlane(lane);
     auto label_left = [&] { return tool.canvas.bbox(tool.views.swimlane(typed_id(sl))->rect)->x1; };
     const double offset = label_left() - tool.canvas.view_x();
-    tool._on_mousewheel_horizontal({.delta = -120, .shift = true});
+    tool.on_mousewheel_horizontal({.delta = -120, .shift = true});
     ASSERT_GT(tool.canvas.view_x(), 0);
     EXPECT_EQ(label_left() - tool.canvas.view_x(), offset);
 
-    tool._on_space_press();
-    tool._on_canvas_button_press({.x = 800, .y = 500});
-    tool._on_canvas_motion({.x = 600, .y = 500});
-    tool._on_canvas_button_release({.x = 600, .y = 500});
-    tool._on_space_release();
+    tool.on_space_press();
+    tool.on_canvas_button_press({.x = 800, .y = 500});
+    tool.on_canvas_motion({.x = 600, .y = 500});
+    tool.on_canvas_button_release({.x = 600, .y = 500});
+    tool.on_space_release();
     EXPECT_EQ(label_left() - tool.canvas.view_x(), offset);
 }
 
 TEST_F(Gestures, QuickClicksOnAPortEachStepToTheNextEnd) {
     // Three ends at b's left port: the docked flow and two more.
     for (int i = 0; i < 2; ++i) {
-        tool._create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
-        tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
-        tool._connector_reset_state();
+        tool.create_connector("pushinfoconnector", 300, 600 + 100 * i, 460, 640 + 100 * i);
+        tool.connector_snap_selected_end_to_port(box_shown(b).ports[3]);
+        tool.connector_reset_state();
     }
     const auto [x, y] = centre(box_shown(b).ports[3]);
     std::vector<std::pair<ConnectorId, ConnectorSide>> seen;
     // click, double click, click, double click: four steps.
     for (int i = 0; i < 4; ++i) {
-        if (i % 2 == 0) tool._on_canvas_button_press({.x = x, .y = y});
-        else tool._on_canvas_double_click({.x = x, .y = y});
-        tool._on_canvas_button_release({.x = x, .y = y});
+        if (i % 2 == 0) tool.on_canvas_button_press({.x = x, .y = y});
+        else tool.on_canvas_double_click({.x = x, .y = y});
+        tool.on_canvas_button_release({.x = x, .y = y});
         ASSERT_EQ(tool.connector_ui.mode, ConnectorMode::EndSelected);
         seen.emplace_back(*tool.connector_ui.connection_id, *tool.connector_ui.selected_end);
     }

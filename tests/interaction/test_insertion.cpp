@@ -43,14 +43,14 @@ struct InsertionFixture : ::testing::Test {
     // Press on a palette button (which lies left of the drawing area), then
     // drag to the screen point and release there.
     void drag_and_drop(int button, double root_x, double root_y) {
-        tool._on_element_drag_start(button, 20, 300);
-        tool._on_global_drag_move(root_x, root_y);
-        tool._on_global_drag_end(root_x, root_y);
+        tool.on_element_drag_start(button, 20, 300);
+        tool.on_global_drag_move(root_x, root_y);
+        tool.on_global_drag_end(root_x, root_y);
     }
 
     void click_button(int button) {
-        tool._on_element_drag_start(button, 20, 300);
-        tool._on_global_drag_end(20, 300);
+        tool.on_element_drag_start(button, 20, 300);
+        tool.on_global_drag_end(20, 300);
     }
 
     const BoxData& only_box() const {
@@ -114,11 +114,11 @@ TEST(PaletteTable, ButtonsInOrderAndEveryTextYieldsItsOwnKey) {
         EXPECT_EQ(buttons[i].text, rows[i].text);
         EXPECT_EQ(buttons[i].color, rows[i].color);
         EXPECT_EQ(buttons[i].element_type, rows[i].key);
-        EXPECT_EQ(_get_element_type_from_button(rows[i].text), std::optional<std::string>(rows[i].key));
+        EXPECT_EQ(get_element_type_from_button(rows[i].text), std::optional<std::string>(rows[i].key));
     }
-    EXPECT_EQ(_get_element_type_from_button("Unbekannt"), std::nullopt);
+    EXPECT_EQ(get_element_type_from_button("Unbekannt"), std::nullopt);
     // The first matching fragment decides, wherever it sits in the text.
-    EXPECT_EQ(_get_element_type_from_button("Neue Produktion (Logistik)"), "produktion");
+    EXPECT_EQ(get_element_type_from_button("Neue Produktion (Logistik)"), "produktion");
 }
 
 TEST_F(InsertionFixture, PreviewAppearsOnlyOnceThePointerMovedTwentyPixelsOnOneAxis) {
@@ -127,16 +127,16 @@ TEST_F(InsertionFixture, PreviewAppearsOnlyOnceThePointerMovedTwentyPixelsOnOneA
     const auto [px, py] = screen(400, 300);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
-        tool._on_element_drag_start(PRODUKTION, px, py);
-        tool._on_global_drag_move(px + c.dx, py + c.dy);
+        tool.on_element_drag_start(PRODUKTION, px, py);
+        tool.on_global_drag_move(px + c.dx, py + c.dy);
         EXPECT_EQ(tool.ui.is_dragging_element, c.preview);
         EXPECT_EQ(preview_items_exist(), c.preview);
-        tool._reset_armed_element_insert();
+        tool.reset_armed_element_insert();
     }
     // Once dragging, moving back near the press point keeps the preview.
-    tool._on_element_drag_start(PRODUKTION, px, py);
-    tool._on_global_drag_move(px + 30, py);
-    tool._on_global_drag_move(px + 1, py);
+    tool.on_element_drag_start(PRODUKTION, px, py);
+    tool.on_global_drag_move(px + 30, py);
+    tool.on_global_drag_move(px + 1, py);
     EXPECT_TRUE(preview_items_exist());
 }
 
@@ -152,11 +152,11 @@ TEST_F(InsertionFixture, DropSnapsInCanvasUnitsThenOnTheLogicalGrid) {
         ValueStreamTool t{platform2};
         t.canvas.set_viewport_size(800, 600);
         t.hooks.canvas_screen_rect = [] { return SCREEN_AREA; };
-        if (c.zoom_delta != 0) t._zoom(c.zoom_delta);
-        t._on_element_drag_start(PRODUKTION, 20, 300);
+        if (c.zoom_delta != 0) t.zoom(c.zoom_delta);
+        t.on_element_drag_start(PRODUKTION, 20, 300);
         const auto [rx, ry] = screen(c.canvas_x, c.canvas_y);
-        t._on_global_drag_move(rx, ry);
-        t._on_global_drag_end(rx, ry);
+        t.on_global_drag_move(rx, ry);
+        t.on_global_drag_end(rx, ry);
         ASSERT_EQ(t.model.boxes.size(), 1u) << "zoom " << t.world.zoom_level;
         const BoxData& box = *t.model.find_box(box_ids(t.model).front());
         EXPECT_EQ(box.type, "produktion");
@@ -181,14 +181,14 @@ TEST_F(InsertionFixture, ReleaseOnTheEdgeOfAScrolledDrawingAreaCountsAsInside) {
 }
 
 TEST_F(InsertionFixture, ReleaseOutsideRemovesThePreviewAndKeepsTheButtonArmed) {
-    tool._on_element_drag_start(PRODUKTION, 20, 300);
+    tool.on_element_drag_start(PRODUKTION, 20, 300);
     const auto [rx, ry] = screen(200, 200);
-    tool._on_global_drag_move(rx, ry);
+    tool.on_global_drag_move(rx, ry);
     ASSERT_TRUE(preview_items_exist());
-    tool._on_global_drag_move(SCREEN_AREA.x1 - 1, ry);  // back over the palette
+    tool.on_global_drag_move(SCREEN_AREA.x1 - 1, ry);  // back over the palette
     EXPECT_FALSE(preview_items_exist());
-    tool._on_global_drag_move(rx, ry);
-    tool._on_global_drag_end(SCREEN_AREA.x2 + 1, ry);
+    tool.on_global_drag_move(rx, ry);
+    tool.on_global_drag_end(SCREEN_AREA.x2 + 1, ry);
     EXPECT_EQ(tool.model.boxes.size(), 0u);
     EXPECT_FALSE(preview_items_exist());
     EXPECT_FALSE(tool.ui.is_dragging_element);
@@ -196,13 +196,13 @@ TEST_F(InsertionFixture, ReleaseOutsideRemovesThePreviewAndKeepsTheButtonArmed) 
     EXPECT_EQ(tool.ui.armed_element_button, PRODUKTION);
 
     // The armed button still places its element with the next press.
-    EXPECT_TRUE(tool._create_armed_element_at_canvas(300, 300));
+    EXPECT_TRUE(tool.create_armed_element_at_canvas(300, 300));
     EXPECT_EQ(tool.model.boxes.size(), 1u);
     expect_nothing_armed();
 }
 
 TEST_F(InsertionFixture, ClickArmsAndTheNextPressOnTheDrawingAreaCreates) {
-    EXPECT_FALSE(tool._create_armed_element_at_canvas(300, 300));  // nothing armed
+    EXPECT_FALSE(tool.create_armed_element_at_canvas(300, 300));  // nothing armed
     click_button(PRODUKTION);
     EXPECT_EQ(tool.ui.armed_element_type, "produktion");
     EXPECT_EQ(tool.ui.armed_element_button, PRODUKTION);
@@ -216,7 +216,7 @@ TEST_F(InsertionFixture, ClickArmsAndTheNextPressOnTheDrawingAreaCreates) {
     EXPECT_EQ(tool.ui.armed_element_type, "logistik");
     EXPECT_EQ(tool.ui.armed_element_button, 3);
 
-    EXPECT_TRUE(tool._create_armed_element_at_canvas(311, 289));
+    EXPECT_TRUE(tool.create_armed_element_at_canvas(311, 289));
     const BoxData& box = only_box();
     EXPECT_EQ(box.type, "logistik");
     EXPECT_DOUBLE_EQ(box.log_x, 320);
@@ -225,22 +225,22 @@ TEST_F(InsertionFixture, ClickArmsAndTheNextPressOnTheDrawingAreaCreates) {
 }
 
 TEST_F(InsertionFixture, ResetEndsEveryStateSoLaterMotionIsIgnored) {
-    tool._on_element_drag_start(PRODUKTION, 20, 300);
+    tool.on_element_drag_start(PRODUKTION, 20, 300);
     const auto [rx, ry] = screen(200, 200);
-    tool._on_global_drag_move(rx, ry);
+    tool.on_global_drag_move(rx, ry);
     ASSERT_TRUE(preview_items_exist());
     const auto ids = tool.ui.element_preview_ids;
-    tool._reset_armed_element_insert();
+    tool.reset_armed_element_insert();
     expect_nothing_armed();
     for (ItemId id : ids) EXPECT_FALSE(tool.canvas.exists(id));
-    tool._on_global_drag_move(rx + 50, ry);
-    tool._on_global_drag_end(rx + 50, ry);
+    tool.on_global_drag_move(rx + 50, ry);
+    tool.on_global_drag_end(rx + 50, ry);
     EXPECT_TRUE(tool.ui.element_preview_ids.empty());
     EXPECT_EQ(tool.model.boxes.size(), 0u);
 
     // A zoom change cancels an armed insertion too.
     click_button(PRODUKTION);
-    tool._zoom_via_button(0.1);
+    tool.zoom_via_button(0.1);
     expect_nothing_armed();
 }
 
@@ -252,7 +252,7 @@ TEST_F(InsertionFixture, UnknownButtonDoesNothing) {
         [](QtMsgType, const QMessageLogContext& context, const QString& message) {
             if (QByteArray(context.category) == "quom.interaction") captured << message;
         });
-    tool._on_element_drag_start(99, 20, 300);
+    tool.on_element_drag_start(99, 20, 300);
     qInstallMessageHandler(old);
     QLoggingCategory::setFilterRules("");
     ASSERT_EQ(captured.size(), 1);
@@ -271,7 +271,7 @@ TEST_F(InsertionFixture, EveryPaletteKindCreatesItsElementAndDisarms) {
         SCOPED_TRACE(type);
         const std::size_t before = elements();
         click_button(i);
-        EXPECT_TRUE(tool._create_armed_element_at_canvas(300 + 40 * i, 300));
+        EXPECT_TRUE(tool.create_armed_element_at_canvas(300 + 40 * i, 300));
         EXPECT_EQ(elements(), before + 1);
         expect_nothing_armed();
     }
@@ -302,11 +302,11 @@ TEST_F(InsertionFixture, PreviewShapesAreDashedRedUntaggedAndOnTop) {
           {ItemKind::Line, {x + 200, y, x + 200, y + 20}}}},
         {"meandersum", 0, {{ItemKind::Rectangle, {x, y, x + 200, y + 80}}}},
     };
-    tool._create_box("produktion", 300, 200);  // something the preview must cover
+    tool.create_box("produktion", 300, 200);  // something the preview must cover
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " zoom " << 1 + c.zoom_delta);
-        if (c.zoom_delta != 0) tool._zoom(c.zoom_delta);
-        tool._draw_element_preview_at_canvas(x, y, c.type);
+        if (c.zoom_delta != 0) tool.zoom(c.zoom_delta);
+        tool.draw_element_preview_at_canvas(x, y, c.type);
         const auto& ids = tool.ui.element_preview_ids;
         ASSERT_EQ(ids.size(), c.shapes.size());
         const auto stack = tool.canvas.find_all();
@@ -327,11 +327,11 @@ TEST_F(InsertionFixture, PreviewShapesAreDashedRedUntaggedAndOnTop) {
                 EXPECT_EQ(item->options.fill, "");
             }
         }
-        if (c.zoom_delta != 0) tool._zoom(-c.zoom_delta);
+        if (c.zoom_delta != 0) tool.zoom(-c.zoom_delta);
     }
     // Drawing again replaces the previous preview.
     const auto old = tool.ui.element_preview_ids;
-    tool._draw_element_preview_at_canvas(x, y, "produktion");
+    tool.draw_element_preview_at_canvas(x, y, "produktion");
     for (ItemId id : old) EXPECT_FALSE(tool.canvas.exists(id));
 }
 
@@ -340,7 +340,7 @@ TEST_F(InsertionFixture, SwimlanePreviewSpansTheVisibleWidthWhateverThePointerX)
     const double left = tool.canvas.view_x();
     ASSERT_GT(left, 0);
     for (double pointer_x : {left + 5, left + 700}) {
-        tool._draw_element_preview_at_canvas(pointer_x, 400, "swimlane");
+        tool.draw_element_preview_at_canvas(pointer_x, 400, "swimlane");
         const auto& ids = tool.ui.element_preview_ids;
         ASSERT_EQ(ids.size(), 2u);
         const Item* line = tool.canvas.item(ids[0]);
@@ -353,7 +353,7 @@ TEST_F(InsertionFixture, SwimlanePreviewSpansTheVisibleWidthWhateverThePointerX)
     }
     // A view narrower than two margins: the line ends where it starts.
     tool.canvas.set_viewport_size(30, 600);
-    tool._draw_element_preview_at_canvas(0, 400, "swimlane");
+    tool.draw_element_preview_at_canvas(0, 400, "swimlane");
     const Item* line = tool.canvas.item(tool.ui.element_preview_ids[0]);
     EXPECT_DOUBLE_EQ(line->coords[2], line->coords[0]);
 }

@@ -103,7 +103,7 @@ TEST_F(Keyboard, TabWalksThroughEveryElementInFileOrderAndLeavesPastTheEnds) {
     const auto r = insert("raute_material");
     const auto b2 = insert("logistik");
     const auto f = insert("rahmen");
-    tool._clear_selection();
+    tool.clear_selection();
     // Boxes first (in their order), then rhombs, ..., frames.
     const std::vector<ElementKey> order = {*b1, *b2, *r, *f};
     ASSERT_EQ(elements_in_file_order(tool), order);
@@ -113,12 +113,12 @@ TEST_F(Keyboard, TabWalksThroughEveryElementInFileOrderAndLeavesPastTheEnds) {
     EXPECT_TRUE(tool.ui.selected_items.empty());
     EXPECT_EQ(select_next_element(tool, false), *b1);  // coming back starts at the first
 
-    tool._clear_selection();
+    tool.clear_selection();
     for (auto it = order.rbegin(); it != order.rend(); ++it) EXPECT_EQ(select_next_element(tool, true), *it);
     EXPECT_FALSE(select_next_element(tool, true));
 
     // The selection a click made counts as the place to go on from.
-    tool._set_selection(tool._get_element_core_items(*main_item_of(tool, *r)));
+    tool.set_selection(tool.get_element_core_items(*main_item_of(tool, *r)));
     EXPECT_EQ(select_next_element(tool, false), *f);
     EXPECT_EQ(select_next_element(tool, true), *r);
 
@@ -127,8 +127,8 @@ TEST_F(Keyboard, TabWalksThroughEveryElementInFileOrderAndLeavesPastTheEnds) {
 }
 
 TEST_F(Keyboard, TabScrollsTheSelectedElementIntoView) {
-    tool._create_box("produktion", 3000, 2000);
-    tool._create_box("produktion", 100, 100);
+    tool.create_box("produktion", 3000, 2000);
+    tool.create_box("produktion", 100, 100);
     ASSERT_EQ(select_next_element(tool, false)->kind, ElementKind::Box);
     const Rect box = *element_canvas_box(tool, *keyboard_element(tool));
     const Canvas& c = tool.canvas;

@@ -22,13 +22,13 @@ struct Pointer : ::testing::Test {
         tool.canvas.set_viewport_size(1600, 1000);
         // Only the first field is shown, so every box is 100 units high.
         for (const char* type : {"steuerung", "produktion"}) {
-            auto defs = _get_box_field_definitions(tool.fields, type);
+            auto defs = get_box_field_definitions(tool.fields, type);
             for (size_t i = 1; i < defs.size(); ++i) tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
         }
     }
 
     BoxId create(const std::string& type, double x, double y) {
-        tool._create_box(type, x, y);
+        tool.create_box(type, x, y);
         return BoxId{tool.model.boxes.back().id};
     }
     const BoxData& box(BoxId rect) { return *tool.model.find_box(rect); }
@@ -36,10 +36,10 @@ struct Pointer : ::testing::Test {
 
     // A press at one point, motion through the others, release at the last.
     void drag(std::vector<std::pair<double, double>> path, bool shift = false, bool ctrl = false) {
-        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second, .ctrl = ctrl});
+        tool.on_canvas_button_press({.x = path[0].first, .y = path[0].second, .ctrl = ctrl});
         for (size_t i = 1; i < path.size(); ++i)
-            tool._on_canvas_motion({.x = path[i].first, .y = path[i].second, .shift = shift});
-        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second, .shift = shift});
+            tool.on_canvas_motion({.x = path[i].first, .y = path[i].second, .shift = shift});
+        tool.on_canvas_button_release({.x = path.back().first, .y = path.back().second, .shift = shift});
     }
 };
 
@@ -47,16 +47,16 @@ struct Pointer : ::testing::Test {
 
 TEST_F(Pointer, ABoxMovesOnlyPastTheThresholdAndSnapsWhileMoving) {
     BoxId rect = create("produktion", 100, 100);
-    tool._on_canvas_button_press({.x = 150, .y = 120});
-    tool._on_canvas_motion({.x = 169, .y = 139});
+    tool.on_canvas_button_press({.x = 150, .y = 120});
+    tool.on_canvas_motion({.x = 169, .y = 139});
     EXPECT_EQ(box(rect).log_x, 100);
     EXPECT_FALSE(tool.ui.dragging);
     struct Step { double pointer_x, expected_x; };
     for (Step s : {Step{179, 120}, Step{180, 120}, Step{200, 160}}) {
-        tool._on_canvas_motion({.x = s.pointer_x, .y = 120});
+        tool.on_canvas_motion({.x = s.pointer_x, .y = 120});
         EXPECT_EQ(box(rect).log_x, s.expected_x) << s.pointer_x;
     }
-    tool._on_canvas_button_release({.x = 200, .y = 120});
+    tool.on_canvas_button_release({.x = 200, .y = 120});
     EXPECT_EQ(box(rect).log_x, 160);
     EXPECT_FALSE(tool.ui.gesture);
 }
@@ -99,12 +99,12 @@ TEST_F(Pointer, RubberBandSelectsWhollyCoveredBoxesAndAClickClears) {
 
 TEST_F(Pointer, CtrlClickTogglesAndPortsCountAsTheBox) {
     BoxId a = create("steuerung", 100, 100);
-    tool._on_canvas_button_press({.x = 150, .y = 150, .ctrl = true});
-    tool._on_canvas_button_release({.x = 150, .y = 150});
+    tool.on_canvas_button_press({.x = 150, .y = 150, .ctrl = true});
+    tool.on_canvas_button_release({.x = 150, .y = 150});
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
     // The left port's centre lies at (100, 180).
-    tool._on_canvas_button_press({.x = 100, .y = 180, .ctrl = true});
-    tool._on_canvas_button_release({.x = 100, .y = 180});
+    tool.on_canvas_button_press({.x = 100, .y = 180, .ctrl = true});
+    tool.on_canvas_button_release({.x = 100, .y = 180});
     EXPECT_TRUE(tool.ui.selected_items.empty());
 }
 
@@ -129,7 +129,7 @@ TEST_F(Pointer, AClickSelectsTheElementAloneAndTheKeysActOnIt) {
     click(150, 150);
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
 
-    tool._move_selection_by_grid(1, 0);
+    tool.move_selection_by_grid(1, 0);
     EXPECT_EQ(box(a).log_x, 120);
     EXPECT_EQ(box(b).log_x, 400);
     tool.duplicate_context_or_selection();
@@ -152,10 +152,10 @@ TEST_F(Pointer, AClickSelectsTheElementAloneAndTheKeysActOnIt) {
 }
 
 TEST_F(Pointer, AClickSelectsEachKindByTheItemARubberBandWouldPick) {
-    const int rhomb = tool._create_rhomb("raute_material", 700, 700);
-    tool._create_frame(1000, 100);
+    const int rhomb = tool.create_rhomb("raute_material", 700, 700);
+    tool.create_frame(1000, 100);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const int meander = tool._create_meander("meander_up", 100, 500);
+    const int meander = tool.create_meander("meander_up", 100, 500);
     struct Case {
         const char* kind;
         std::function<ItemId()> hit;  // an item of the element to click on
@@ -165,7 +165,7 @@ TEST_F(Pointer, AClickSelectsEachKindByTheItemARubberBandWouldPick) {
         {"rhomb", [&] { return tool.views.rhomb(rhomb)->poly; }, [&] { return std::vector{tool.views.rhomb(rhomb)->poly}; }},
         {"frame", [&] { return tool.views.frame(frame)->rect; }, [&] { return std::vector{tool.views.frame(frame)->rect}; }},
         {"meander", [&] { return tool.views.meander(meander)->horizontal_line; },
-         [&] { return tool._get_element_core_items(tool.views.meander(meander)->horizontal_line); }},
+         [&] { return tool.get_element_core_items(tool.views.meander(meander)->horizontal_line); }},
     };
     for (const Case& c : cases) {
         const Rect r = *tool.canvas.bbox(c.hit());
@@ -183,13 +183,13 @@ TEST_F(Pointer, TheSelectionMovesTogetherUnsnappedThenSnapsEachAndClears) {
     BoxId b = create("steuerung", 400, 200);
     drag({{60, 60}, {700, 500}});
     ASSERT_EQ(tool.ui.selected_items.size(), 2u);
-    tool._on_canvas_button_press({.x = 150, .y = 150});
+    tool.on_canvas_button_press({.x = 150, .y = 150});
     EXPECT_TRUE(tool.ui.group_drag_active);
-    tool._on_canvas_motion({.x = 183, .y = 157});
+    tool.on_canvas_motion({.x = 183, .y = 157});
     EXPECT_EQ(box(a).log_x, 133);
     EXPECT_EQ(box(b).log_x, 433);
     EXPECT_EQ(box(b).log_y, 207);
-    tool._on_canvas_button_release({.x = 183, .y = 157});
+    tool.on_canvas_button_release({.x = 183, .y = 157});
     EXPECT_EQ(box(a).log_x, 140);
     EXPECT_EQ(box(a).log_y, 100);
     EXPECT_EQ(box(b).log_x, 440);
@@ -202,41 +202,41 @@ TEST_F(Pointer, ShiftDuringAGroupMoveReturnsToTheDominantAxis) {
     BoxId a = create("steuerung", 100, 100);
     create("steuerung", 400, 100);
     drag({{60, 60}, {700, 400}});
-    tool._on_canvas_button_press({.x = 150, .y = 150});
-    tool._on_canvas_motion({.x = 200, .y = 180});  // free: 50 right, 30 down
+    tool.on_canvas_button_press({.x = 150, .y = 150});
+    tool.on_canvas_motion({.x = 200, .y = 180});  // free: 50 right, 30 down
     EXPECT_EQ(box(a).log_y, 130);
-    tool._on_canvas_motion({.x = 200, .y = 180, .shift = true});
+    tool.on_canvas_motion({.x = 200, .y = 180, .shift = true});
     EXPECT_EQ(box(a).log_x, 150);
     EXPECT_EQ(box(a).log_y, 100);
-    tool._on_canvas_button_release({.x = 200, .y = 180});
+    tool.on_canvas_button_release({.x = 200, .y = 180});
 }
 
 TEST_F(Pointer, AlignTopMovesRectangularBoxesToTheHighest) {
     BoxId a = create("produktion", 100, 100);
     BoxId b = create("produktion", 400, 160);
-    tool._set_selection({shape(a), shape(b)});
-    tool._align_selected_boxes_top();
+    tool.set_selection({shape(a), shape(b)});
+    tool.align_selected_boxes_top();
     EXPECT_EQ(box(b).log_y, 100);
     EXPECT_TRUE(tool.ui.selected_items.empty());
 
-    tool._set_selection({shape(b)});
-    tool._align_selected_boxes_top();  // one box: nothing to align
+    tool.set_selection({shape(b)});
+    tool.align_selected_boxes_top();  // one box: nothing to align
     EXPECT_EQ(box(b).log_y, 100);
 }
 
 TEST_F(Pointer, ArrowKeysAndEscape) {
     BoxId a = create("produktion", 100, 100);
-    tool._set_selection({shape(a)});
-    tool._move_selection_by_grid(1, -1);
+    tool.set_selection({shape(a)});
+    tool.move_selection_by_grid(1, -1);
     EXPECT_EQ(box(a).log_x, 120);
     EXPECT_EQ(box(a).log_y, 80);
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});
 
-    tool._on_canvas_button_press({.x = 900, .y = 900});
-    tool._on_canvas_motion({.x = 950, .y = 950});
+    tool.on_canvas_button_press({.x = 900, .y = 900});
+    tool.on_canvas_motion({.x = 950, .y = 950});
     ASSERT_TRUE(tool.ui.selection_rect_id.has_value());
-    tool._on_escape();
+    tool.on_escape();
     EXPECT_FALSE(tool.ui.selection_rect_id.has_value());
-    tool._on_canvas_button_release({.x = 950, .y = 950});
+    tool.on_canvas_button_release({.x = 950, .y = 950});
     EXPECT_EQ(tool.ui.selected_items, std::set<ItemId>{shape(a)});  // an escaped band selects nothing new
 }

@@ -83,7 +83,7 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
         // Untitled, so that "Ja" asks for a name (a named diagram is saved
         // in place: NamedDiagramIsSavedInPlace...).
         const std::string before = "unbenannt.quom";
-        tool._set_current_filename(before);
+        tool.set_current_filename(before);
         const std::string saved = appdata.file("gesichert.quom");
 
         platform.answers = {c.answer};
@@ -95,9 +95,9 @@ TEST(FilePrompts, OpenNewAndCloseLoseNothingOnAnyPath) {
         if (c.pick == Pick::Refused) platform.file_answers.push_back(refused);
 
         switch (c.command) {
-        case Open: tool._open_file(); break;
-        case New: tool._new_valuestream(); break;
-        case Close: tool._on_close(); break;
+        case Open: tool.open_file(); break;
+        case New: tool.new_valuestream(); break;
+        case Close: tool.on_close(); break;
         }
 
         EXPECT_TRUE(platform.file_answers.empty()) << "a dialog that should have come did not";
@@ -154,14 +154,14 @@ TEST(FilePrompts, AskOnlyWithTheUnsavedMarkAndSaveANamedDiagramInPlace) {
             tool.hooks.has_unsaved_changes = [&] { return unsaved; };
             test::add_box(tool, "produktion", 100, 100);
             const std::string named = appdata.file("werk.quom");
-            tool._set_current_filename(named);
+            tool.set_current_filename(named);
             platform.answers = {Answer::Yes};
             platform.file_answers = {""};  // the open dialog, cancelled
 
             switch (command) {
-            case Open: tool._open_file(); break;
-            case New: tool._new_valuestream(); break;
-            case Close: tool._on_close(); break;
+            case Open: tool.open_file(); break;
+            case New: tool.new_valuestream(); break;
+            case Close: tool.on_close(); break;
             }
             const int asked = platform.count("close") + platform.count("open_prompt") + platform.count("question");
             EXPECT_EQ(asked, unsaved ? 1 : 0);
@@ -190,19 +190,19 @@ TEST(FilePrompts, TheRecoveryMarkDecidesWhetherCloseAsks) {
     int closes = 0;
     tool.hooks.destroy_window = [&] { ++closes; };
 
-    EXPECT_TRUE(tool._on_close());  // nothing drawn yet: nothing to lose
+    EXPECT_TRUE(tool.on_close());  // nothing drawn yet: nothing to lose
     EXPECT_EQ(platform.count("close"), 0);
 
     test::add_box(tool, "produktion", 100, 100);
     platform.answers = {Answer::Cancel};
-    EXPECT_FALSE(tool._on_close());
+    EXPECT_FALSE(tool.on_close());
     EXPECT_EQ(platform.count("close"), 1);
 
     const std::string named = appdata.file("werk.quom");
     platform.file_answers = {named};
-    tool._save_state();
+    tool.save_state();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(named)));
-    EXPECT_TRUE(tool._on_close());  // right after a save: no question
+    EXPECT_TRUE(tool.on_close());  // right after a save: no question
     EXPECT_EQ(platform.count("close"), 1);
     EXPECT_EQ(closes, 2);
 }

@@ -22,8 +22,8 @@ TEST(FuzzRegressions, EveryFoundInputIsRestoredOrRefusedWithoutChange) {
         ScriptedPlatform platform;
         ValueStreamTool tool(platform);
         tool.canvas.set_viewport_size(800, 600);
-        tool._create_box("produktion", 100, 100);
-        tool._set_current_filename("/tmp/vorher.quom");
+        tool.create_box("produktion", 100, 100);
+        tool.set_current_filename("/tmp/vorher.quom");
         const std::size_t items = tool.canvas.size();
 
         if (!tool.open_path(dir.filePath(name).toStdString())) {

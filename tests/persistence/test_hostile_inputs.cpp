@@ -84,7 +84,7 @@ struct Hostile : ::testing::Test {
         if (through_dialog) {
             platform.answers.push_back(Answer::No);  // the save prompt before opening
             platform.file_answers.push_back(path);
-            tool._open_file();
+            tool.open_file();
             opened = tool.shell.current_filename == path;
         } else {
             opened = tool.open_path(path);
@@ -99,9 +99,9 @@ struct Hostile : ::testing::Test {
 
 TEST_F(Hostile, DevicesPipesSocketsAndFoldersAreRefusedAtOnceNamingWhatTheyAre) {
     test::add_box(tool, "produktion", 100, 100);
-    tool._set_current_filename(appdata.file("vorher.quom"));
+    tool.set_current_filename(appdata.file("vorher.quom"));
     tool.search.search_text_var = "Produktion";
-    tool._start_text_search();
+    tool.start_text_search();
     ASSERT_TRUE(tool.search.search_highlight_active);
     const auto fills = tool.search.search_highlight_original_fills;
     const std::size_t items = tool.canvas.size();
@@ -147,7 +147,7 @@ TEST_F(Hostile, DevicesPipesSocketsAndFoldersAreRefusedAtOnceNamingWhatTheyAre) 
 TEST_F(Hostile, ARefusedFileKeepsTheSearchHighlightAndAnOpenedOneEndsIt) {
     test::add_box(tool, "produktion", 100, 100);
     tool.search.search_text_var = "Produktion";
-    tool._start_text_search();
+    tool.start_text_search();
     ASSERT_TRUE(tool.search.search_highlight_active);
     EXPECT_FALSE(tool.open_path(test::fixture_path("persistence/version_99.quom")));
     EXPECT_TRUE(tool.search.search_highlight_active);
@@ -155,7 +155,7 @@ TEST_F(Hostile, ARefusedFileKeepsTheSearchHighlightAndAnOpenedOneEndsIt) {
 
     const std::string good = appdata.file("gut.quom");
     platform.file_answers.push_back(good);
-    ASSERT_TRUE(tool._save_state_as());
+    ASSERT_TRUE(tool.save_state_as());
     ASSERT_TRUE(tool.open_path(good));
     EXPECT_FALSE(tool.search.search_highlight_active);
     EXPECT_TRUE(tool.search.search_highlight_original_fills.empty());
@@ -320,21 +320,21 @@ TEST_F(Hostile, AMegabyteThroughEveryDialogIsSavedAndReopenedWhole) {
 
     const BoxId box = test::add_box(tool, "produktion", 100, 100);
     const ConnectorId flow = test::add_connector(tool, "pushmaterialconnector", 100, 600, 500, 600);
-    const int rhomb = tool._create_rhomb("raute_material", 700, 300);
-    tool._create_frame(900, 900);
+    const int rhomb = tool.create_rhomb("raute_material", 700, 300);
+    tool.create_frame(900, 900);
     const FrameId frame = typed_ids(tool.model.frames).back();
-    const SwimlaneId swimlane = tool._create_swimlane(1500, 100);
-    const int meander = tool._create_meander("meander_up", 100, 1400);
-    const int sum = tool._create_meander_sum(600, 1400);
+    const SwimlaneId swimlane = tool.create_swimlane(1500, 100);
+    const int meander = tool.create_meander("meander_up", 100, 1400);
+    const int sum = tool.create_meander_sum(600, 1400);
 
-    tool._edit_box_fields(box, 0, 0);
-    tool._edit_connection_labels(flow, 0, 0);
-    tool._edit_rhomb_label(rhomb, 0, 0);
-    tool._edit_frame_text(frame, 0, 0);
-    tool._edit_swimlane_text(swimlane, 0, 0);
-    tool._edit_meander_text(meander, 0, 0);
-    tool._edit_text_field_meander_sum(sum);
-    tool._meander_sum_window_ok({.title = big("summe"),
+    tool.edit_box_fields(box, 0, 0);
+    tool.edit_connection_labels(flow, 0, 0);
+    tool.edit_rhomb_label(rhomb, 0, 0);
+    tool.edit_frame_text(frame, 0, 0);
+    tool.edit_swimlane_text(swimlane, 0, 0);
+    tool.edit_meander_text(meander, 0, 0);
+    tool.edit_text_field_meander_sum(sum);
+    tool.meander_sum_window_ok({.title = big("summe"),
                                  .manual_top = big("oben", 1),
                                  .manual_bottom = big("unten", 1),
                                  .display_top_mode = "manual",
@@ -371,17 +371,17 @@ TEST_F(Hostile, ASaveOverAFileChangedSinceItWasOpenedAsksFirst) {
     test::add_box(tool, "produktion", 100, 100);
     const std::string path = appdata.file("linie.quom");
     platform.file_answers.push_back(path);
-    ASSERT_TRUE(tool._save_state_as());
-    tool._save_state();  // its own last save is no change
+    ASSERT_TRUE(tool.save_state_as());
+    tool.save_state();  // its own last save is no change
     EXPECT_EQ(platform.count("changed"), 0);
     // The same bytes written again: a new time, but nothing to lose.
     write_text(path, read_text(path));
-    tool._save_state();
+    tool.save_state();
     EXPECT_EQ(platform.count("changed"), 0);
 
     written_elsewhere(path);
     const std::string theirs = read_text(path);
-    tool._save_state();  // no answer: "Abbrechen"
+    tool.save_state();  // no answer: "Abbrechen"
     ASSERT_EQ(platform.count("changed"), 1);
     EXPECT_EQ(platform.last("changed")->text, "Die Datei »linie.quom« wurde seit dem Öffnen geändert. Trotzdem speichern?");
     EXPECT_EQ(read_text(path), theirs);
@@ -389,7 +389,7 @@ TEST_F(Hostile, ASaveOverAFileChangedSinceItWasOpenedAsksFirst) {
     const std::string other = appdata.file("kopie.quom");
     platform.changed_file_answers = {ChangedFileAnswer::SaveAs};
     platform.file_answers.push_back(other);
-    tool._save_state();
+    tool.save_state();
     EXPECT_EQ(read_text(path), theirs);
     EXPECT_EQ(tool.shell.current_filename, other);
     EXPECT_NE(read_text(other).find("\"anwender@example.invalid\""), std::string::npos);
@@ -399,7 +399,7 @@ TEST_F(Hostile, ASaveOverAFileChangedSinceItWasOpenedAsksFirst) {
     test::add_box(tool, "logistik", 500, 100);
     written_elsewhere(path);
     platform.changed_file_answers = {ChangedFileAnswer::Overwrite};
-    tool._save_state();
+    tool.save_state();
     EXPECT_EQ(platform.count("changed"), 3);
     const ordered_json saved = ordered_json::parse(read_text(path));
     EXPECT_EQ(saved["boxes"].size(), 2u);
@@ -411,7 +411,7 @@ TEST_F(Hostile, TwoWindowsOnOneFile) {
     test::add_box(tool, "produktion", 100, 100);
     const std::string path = appdata.file("linie.quom");
     ASSERT_TRUE(tool.write_diagram_file(path));
-    tool._set_current_filename(path);
+    tool.set_current_filename(path);
     const std::string folder = appdata.file("Wiederherstellung");
     Recovery first_recovery(tool, folder, "erstes", 30);
 
@@ -427,10 +427,10 @@ TEST_F(Hostile, TwoWindowsOnOneFile) {
     EXPECT_EQ(platform.count("info"), 0);
 
     test::add_box(second, "logistik", 500, 100);
-    second._save_state();
+    second.save_state();
     EXPECT_EQ(second_platform.count("changed"), 0);
     test::add_box(tool, "steuerung", 900, 100);
-    tool._save_state();  // "Abbrechen": the second window's work stays
+    tool.save_state();  // "Abbrechen": the second window's work stays
     EXPECT_EQ(platform.count("changed"), 1);
     std::vector<std::string> types;
     const ordered_json saved = ordered_json::parse(read_text(path));
@@ -466,7 +466,7 @@ TEST_F(Hostile, StaleTemporaryFilesGoAtStartAndAfterASave) {
     ASSERT_TRUE(tool.open_path(path));
     EXPECT_FALSE(there(beside));
     stale(beside);
-    tool._save_state();
+    tool.save_state();
     EXPECT_FALSE(there(beside));
     EXPECT_TRUE(there(foreign));
     recovery.discard();

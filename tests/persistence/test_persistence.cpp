@@ -33,14 +33,14 @@ struct Files : ::testing::Test {
         return test::add_connector(tool, type, x1, y1, x2, y2);
     }
     void dock(ConnectorId line, const std::string& end, ItemId port) {
-        tool._connector_register_end_at_port(line, side_named(end), port);
-        tool._connector_set_end_port_fields(line, side_named(end), port);
-        tool._connector_paint_port_used(port);
-        tool._move_connection_end_to_port(line, side_named(end), port);
+        tool.connector_register_end_at_port(line, side_named(end), port);
+        tool.connector_set_end_port_fields(line, side_named(end), port);
+        tool.connector_paint_port_used(port);
+        tool.move_connection_end_to_port(line, side_named(end), port);
     }
     ItemId fix_marker(const std::string& type, const std::string& target_type, long long target_id,
                       const std::string& key) {
-        BoxId m = *tool._create_circlebox(type, 2000, 2000);
+        BoxId m = *tool.create_circlebox(type, 2000, 2000);
         BoxData& r = *tool.editor.box(m);
         r.is_marker_fixated = true;
         r.fixated_target_type = target_type;
@@ -56,7 +56,7 @@ struct Files : ::testing::Test {
     std::string save_as(const std::string& name) {
         const std::string path = appdata.file(name);
         platform.file_answers.push_back(path);
-        EXPECT_TRUE(tool._save_state_as());
+        EXPECT_TRUE(tool.save_state_as());
         return path;
     }
     ordered_json parsed(const std::string& path) {
@@ -81,7 +81,7 @@ struct Files : ::testing::Test {
 TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     BoxId a = box("produktion", 100, 100);
     BoxId b = box("logistik", 700, 100);
-    int rhomb = tool._create_rhomb("raute_material", 500, 600);
+    int rhomb = tool.create_rhomb("raute_material", 500, 600);
     ConnectorId flow = connector("pushmaterialconnector", 300, 140, 700, 140);
     dock(flow, "start", tool.box_view(a)->ports[1]);
     dock(flow, "end", tool.box_view(b)->ports[3]);
@@ -92,18 +92,18 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
     fix_marker("engpass", "box", tool.model.find_box(a)->id, "NE");
     fix_marker("schrittmacher", "rhomb", rhomb, "SW");
     fix_marker("wartezeit", "connection", raw(flow), "W");
-    tool._create_frame(1200, 100);
-    tool._create_swimlane(0, 1400);
-    const int m1 = tool._create_meander("meander_up", 200, 1800);
-    tool._create_meander("meander_down", 400, 1800);
-    const int sum = tool._create_meander_sum(800, 1800);
+    tool.create_frame(1200, 100);
+    tool.create_swimlane(0, 1400);
+    const int m1 = tool.create_meander("meander_up", 200, 1800);
+    tool.create_meander("meander_down", 400, 1800);
+    const int sum = tool.create_meander_sum(800, 1800);
     tool.editor.meander_sum(sum)->auto_top_meander_ids = {m1};
-    tool._recalculate_meander_sum_auto_value(sum, "auto_top");
+    tool.recalculate_meander_sum_auto_value(sum, "auto_top");
     tool.fields.field_visibility_rules["produktion"]["ziel_was_wozu"] = "wenn_gefüllt";
     BoxData& first_box = *tool.editor.box(a);
     *first_box.field_values.get("prozessname_produktion") = "Montage Größe ä";
-    first_box.data = _build_legacy_data_from_field_values(tool.fields, "produktion", first_box.field_values);
-    tool._zoom(0.1);
+    first_box.data = build_legacy_data_from_field_values(tool.fields, "produktion", first_box.field_values);
+    tool.zoom(0.1);
 
     const std::string first = save_as("karte.quom");
     EXPECT_EQ(tool.shell.label_file, "karte.quom");
@@ -137,7 +137,7 @@ TEST_F(Files, EveryKindAndLinkSurvivesASaveAndOpenRoundTrip) {
 
 TEST_F(Files, RefusedFilesChangeNothingAndSayWhy) {
     box("produktion", 100, 100);
-    tool._set_current_filename("/tmp/vorher.quom");
+    tool.set_current_filename("/tmp/vorher.quom");
     struct Case { const char* fixture; const char* kind; const char* text; };
     const Case cases[] = {
         {"no_version.quom", "info", "Die JSON-Speicher-Version 1 wird nicht mehr unterstützt."},
@@ -214,7 +214,7 @@ TEST_F(Files, FilesBeyondTheDiagramsBoundsAreRefusedAtOnce) {
         SCOPED_TRACE(c.name);
         tool.clear_diagram();
         box("produktion", 100, 100);
-        tool._set_current_filename("/tmp/vorher.quom");
+        tool.set_current_filename("/tmp/vorher.quom");
         platform.shown.clear();
         const std::string path = appdata.file("grenze.quom");
         QFile f(QString::fromStdString(path));
@@ -306,9 +306,9 @@ TEST_F(Files, OlderFilesAndOddValues) {
     ASSERT_TRUE(tool.open_path(test::fixture_path("persistence/version2_with_rhombs.quom")));
     EXPECT_EQ(tool.world.canvas_width_log, WorldState{}.canvas_width_log);
     EXPECT_EQ(tool.world.canvas_height_log, WorldState{}.canvas_height_log);
-    tool._expand_world_right(4000);
+    tool.expand_world_right(4000);
     platform.answers.push_back(Answer::No);
-    tool._new_valuestream();
+    tool.new_valuestream();
     EXPECT_EQ(tool.world.canvas_width_log, WorldState{}.canvas_width_log);
 }
 
@@ -327,20 +327,20 @@ TEST_F(Files, SaveFailuresAreReportedAndKeepThePreviousFile) {
     const std::string path = save_as("karte.quom");
     const std::string before = read_file(path);
     platform.file_answers.push_back(appdata.file("gibt/es/nicht/karte.quom"));
-    EXPECT_FALSE(tool._save_state_as());
+    EXPECT_FALSE(tool.save_state_as());
     ASSERT_NE(platform.last("error"), nullptr);
     EXPECT_EQ(platform.last("error")->title, "Fehler");
     EXPECT_EQ(read_file(path), before);
 
     // Cancelling the dialog writes nothing and keeps the name.
-    tool._set_current_filename(path);
-    EXPECT_FALSE(tool._save_state_as());
+    tool.set_current_filename(path);
+    EXPECT_FALSE(tool.save_state_as());
     EXPECT_EQ(tool.shell.current_filename, path);
 }
 
 TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
     box("produktion", 100, 100);
-    tool._save_state();
+    tool.save_state();
     ASSERT_EQ(platform.file_dialogs.size(), 1u);
     EXPECT_EQ(platform.file_dialogs[0].title, "Wertstrom-Zustand speichern");
     EXPECT_EQ(platform.file_dialogs[0].initial_file, "unbenannt");
@@ -348,14 +348,14 @@ TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
 
     // An empty drawing area opens without a prompt.
     tool.clear_diagram();
-    tool._open_file();
+    tool.open_file();
     EXPECT_EQ(platform.count("open_prompt"), 0);
     EXPECT_EQ(platform.count("open"), 1);
 
     box("produktion", 100, 100);
-    tool._zoom(0.2);
+    tool.zoom(0.2);
     platform.answers = {Answer::No};
-    tool._new_valuestream();
+    tool.new_valuestream();
     EXPECT_TRUE(tool.model.boxes.empty());
     EXPECT_EQ(tool.reg.next_box_id, 1);
     EXPECT_EQ(tool.shell.label_file, "unbenannt.quom");
@@ -364,7 +364,7 @@ TEST_F(Files, FirstSaveAsksForANameOpenPromptAndNewDiagram) {
 
 TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
     connector("pushmaterialconnector", 100, 100, 300, 100);
-    tool._create_rhomb("raute_material", 500, 500);
+    tool.create_rhomb("raute_material", 500, 500);
     const std::string path = save_as("symbole.quom");
     ordered_json j = ordered_json::parse(read_file(path));
     j["connections"][0]["symbol_key"] = "push_materiall_01";
@@ -381,7 +381,7 @@ TEST_F(Files, AMisspeltSymbolKeyShowsNoSymbolOnConnectorAndRhombAndIsKept) {
     const RhombData& r = tool.model.rhombs.front();
     EXPECT_FALSE(has_image(*tool.canvas.options(tool.views.rhomb(r.dict_rhomb_id)->symbol)));
     // Zooming redraws both without bringing a symbol back.
-    tool._zoom_via_button(0.5);
+    tool.zoom_via_button(0.5);
     EXPECT_FALSE(has_image(*tool.canvas.options(*tool.views.connector(ConnectorId{c.id})->symbol)));
 
     const ordered_json saved = ordered_json::parse(read_file(save_as("wieder.quom")));

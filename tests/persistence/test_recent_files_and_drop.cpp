@@ -68,12 +68,12 @@ TEST_F(Desktop, OpeningAndSavingRecordTheFileFailuresDoNot) {
     ASSERT_TRUE(tool.open_path(opened));
     const std::string saved = appdata.file("gespeichert.quom");
     platform.file_answers.push_back(saved);
-    ASSERT_TRUE(tool._save_state_as());
+    ASSERT_TRUE(tool.save_state_as());
     EXPECT_EQ(recent.paths(), (std::vector<std::string>{saved, opened}));
 
     // Plain save brings the file to the front again.
-    tool._set_current_filename(opened);
-    tool._save_state();
+    tool.set_current_filename(opened);
+    tool.save_state();
     EXPECT_EQ(recent.paths(), (std::vector<std::string>{opened, saved}));
 
     // A refused file and a failed write leave the list alone.

@@ -131,7 +131,7 @@ TEST_F(RecoveryTest, SnapshotRemovedBySaveOpenNewAndCloseButNotByACancelledNew) 
         bool removed;
     };
     const Case cases[] = {
-        {"save", [](RecoveryTest& t) { t.tool._save_state(); }, true},
+        {"save", [](RecoveryTest& t) { t.tool.save_state(); }, true},
         {"open", [&](RecoveryTest& t) {
              t.platform.answers = {Answer::No};
              EXPECT_TRUE(t.tool.open_file_at(other_file));
@@ -206,7 +206,7 @@ TEST_F(RecoveryTest, JaRestoresTheSnapshotUnderItsFileNameUnsavedAndSaveWritesTh
     EXPECT_FALSE(exists(gone));
     EXPECT_EQ(boxes_in(snapshot()), 2);
 
-    tool._save_state();
+    tool.save_state();
     EXPECT_EQ(boxes_in(user_file), 2);
     EXPECT_FALSE(recovery->unsaved());
     EXPECT_FALSE(exists(snapshot()));

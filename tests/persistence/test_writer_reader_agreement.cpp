@@ -40,8 +40,8 @@ std::string comparable(const std::string& text) {
 void set_box_text(ValueStreamTool& tool, BoxId key, const std::string& field_id, const std::string& text) {
     BoxData& b = *tool.editor.box(key);
     b.field_values.insert_or_assign(field_id, text);
-    b.data = _build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
-    tool._update_box_canvas_geometry(key);
+    b.data = build_legacy_data_from_field_values(tool.fields, b.type, b.field_values);
+    tool.update_box_canvas_geometry(key);
     tool.redraw_moved();  // as the box dialog does: docked ends follow its height
 }
 
@@ -94,7 +94,7 @@ void move_all(ValueStreamTool& tool, std::optional<double> to_x, std::optional<d
         place(m.log_y, to_y);
     }
     for (SwimlaneId k : typed_ids(tool.model.swimlanes)) place(tool.editor.swimlane(k)->dict_swimlane_log_y, to_y);
-    tool._redraw_every_element();
+    tool.redraw_every_element();
 }
 
 struct Edit {
@@ -131,10 +131,10 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
              for (int k : ids_of(t.model.meanders)) {
                  MeanderData& m = *t.editor.meander(k);
                  t.set_shown_text(m.dict_meander_text, t.views.meander(m.dict_meander_id)->text, label);
-                 t._refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
+                 t.refresh_meander_sum_auto_values_for_meander(k);  // as the meander dialog does
              }
              for (SwimlaneId k : typed_ids(t.model.swimlanes)) t.editor.swimlane(k)->dict_swimlane_text = label;
-             t._redraw_every_element();
+             t.redraw_every_element();
          },
          std::string(50000, 'L')},
         {"a box with 3,000 fields of the diagram's own",
@@ -151,11 +151,11 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
                  d.source_state = true;
                  own.push_back(d);
              }
-             _merge_box_field_definitions_from_sources(t.fields);
+             merge_box_field_definitions_from_sources(t.fields);
              // As the setup dialog does: every box gets the fields, every field a rule.
              std::vector<BoxData*> boxes;
              for (BoxId key : box_ids(t.model)) boxes.push_back(t.editor.box(key));
-             _synchronize_box_field_data_after_definition_change(t.fields, boxes, before);
+             synchronize_box_field_data_after_definition_change(t.fields, boxes, before);
              for (int i = 0; i < 3000; ++i)
                  t.fields.field_visibility_rules["produktion"].insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                                 FIELD_VISIBILITY_IMMER);
@@ -164,31 +164,31 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
                  t.editor.box(box)->field_values.insert_or_assign("eigenes_feld_" + std::to_string(i),
                                                                       "Wert " + std::to_string(i));
              set_box_text(t, box, "eigenes_feld_0", "Wert 0");
-             t._redraw_every_element();
+             t.redraw_every_element();
          },
          "\"eigenes_feld_2999\": \"Wert 2999\""},
         {"every element at the world's top-left edge", [](ValueStreamTool& t) { move_all(t, 0.0, 0.0); },
          "\"log_x\": 0,"},
         {"every element at the far edge of the largest world",
          [](ValueStreamTool& t) {
-             t._expand_world_right(MAX_WORLD_SIZE - t.world.canvas_width_log);
-             t._expand_world_bottom(MAX_WORLD_SIZE - t.world.canvas_height_log);
+             t.expand_world_right(MAX_WORLD_SIZE - t.world.canvas_width_log);
+             t.expand_world_bottom(MAX_WORLD_SIZE - t.world.canvas_height_log);
              move_all(t, MAX_WORLD_SIZE - 20, MAX_WORLD_SIZE - 20);
          },
          "\"log_x\": 999980,"},
         {"elements dragged out past the largest world",
          [](ValueStreamTool& t) {
-             t._expand_world_right(MAX_WORLD_SIZE - t.world.canvas_width_log);
+             t.expand_world_right(MAX_WORLD_SIZE - t.world.canvas_width_log);
              move_all(t, MAX_WORLD_SIZE + 3000, -2500.5);
          },
          "\"log_x\": 1003000,"},
         {"world enlarged to the left and the top",
          [](ValueStreamTool& t) {
              for (int i = 0; i < 5; ++i) {
-                 t._expand_world_left();
-                 t._expand_world_top();
+                 t.expand_world_left();
+                 t.expand_world_top();
              }
-             t._expand_world_left(MAX_WORLD_SIZE - t.world.canvas_width_log);
+             t.expand_world_left(MAX_WORLD_SIZE - t.world.canvas_width_log);
          },
          "\"version\": 4"},
     };
@@ -204,13 +204,13 @@ TEST(WriterReaderAgreement, WrittenFilesOpenAndWriteAgainToTheSameText) {
             edit.apply(tool);
             const std::string path = appdata.file("karte.quom");
             platform.file_answers.push_back(path);
-            ASSERT_TRUE(tool._save_state_as());
+            ASSERT_TRUE(tool.save_state_as());
             const std::string first = read_file(path);
             EXPECT_NE(first.find(edit.written), std::string::npos);
 
             platform.shown.clear();
             ASSERT_TRUE(tool.open_path(path)) << (platform.shown.empty() ? "" : platform.shown.back().text);
-            tool._save_state();
+            tool.save_state();
             const std::string second = read_file(path);
             EXPECT_TRUE(comparable(first) == comparable(second)) << "the second write differs";
             EXPECT_TRUE(platform.shown.empty()) << platform.shown.front().text;
@@ -222,14 +222,14 @@ TEST(WriterReaderAgreement, TheWorldStopsGrowingAtItsLargestSize) {
     test::TempAppData appdata;
     ScriptedPlatform platform;
     ValueStreamTool tool(platform);
-    tool._expand_world_right(MAX_WORLD_SIZE - tool.world.canvas_width_log);
+    tool.expand_world_right(MAX_WORLD_SIZE - tool.world.canvas_width_log);
     EXPECT_DOUBLE_EQ(tool.world.canvas_width_log, MAX_WORLD_SIZE);
     EXPECT_EQ(platform.count("info"), 0);
-    tool._expand_world_right();
-    tool._expand_world_left();
+    tool.expand_world_right();
+    tool.expand_world_left();
     EXPECT_DOUBLE_EQ(tool.world.canvas_width_log, MAX_WORLD_SIZE);
     ASSERT_EQ(platform.count("info"), 2);
     EXPECT_EQ(platform.last("info")->title, "Hinweis");
-    tool._expand_world_bottom();  // the other axis still grows
+    tool.expand_world_bottom();  // the other axis still grows
     EXPECT_DOUBLE_EQ(tool.world.canvas_height_log, 3500);
 }

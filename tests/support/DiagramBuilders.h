@@ -23,7 +23,7 @@ inline std::optional<std::pair<double, double>> drawn_port_centre(const ValueStr
 
 // A box created at a canvas position; returns its registry key.
 inline BoxId add_box(ValueStreamTool& tool, const std::string& type, double x, double y) {
-    tool._create_box(type, x, y);
+    tool.create_box(type, x, y);
     return BoxId{tool.model.boxes.back().id};
 }
 
@@ -43,8 +43,8 @@ inline bool write_one_box_diagram(const std::string& path) {
 // active with its end selected, which would swallow the test's next press).
 inline ConnectorId add_connector(ValueStreamTool& tool, const std::string& type, double x1, double y1, double x2,
                                  double y2) {
-    const ConnectorId id = tool._create_connector(type, x1, y1, x2, y2);
-    tool._connector_reset_state();
+    const ConnectorId id = tool.create_connector(type, x1, y1, x2, y2);
+    tool.connector_reset_state();
     return id;
 }
 

@@ -30,7 +30,7 @@ struct Map {
         tool.canvas.set_viewport_size(1600, 1000);
         // Only the first field is shown, so every box is 100 units high.
         for (const char* type : {"produktion", "logistik"}) {
-            auto defs = _get_box_field_definitions(tool.fields, type);
+            auto defs = get_box_field_definitions(tool.fields, type);
             for (size_t i = 1; i < defs.size(); ++i) tool.fields.field_visibility_rules[type][defs[i].field_id] = "editieren";
         }
         tool.hooks.popup_context_menu = [this](const std::string&, double, double) { ++menus; };
@@ -39,18 +39,18 @@ struct Map {
         c = add_box(tool, "produktion", 900, 400);
         d = add_box(tool, "produktion", 1200, 400);
         single = add_box(tool, "logistik", 100, 400);
-        docked_flow = tool._create_connector("pushmaterialconnector", 320, 140, 480, 140);
-        tool._connector_snap_selected_end_to_port(box_shown(b).ports[3]);
-        tool._connector_snap_selected_end_to_port(box_shown(a).ports[1]);
+        docked_flow = tool.create_connector("pushmaterialconnector", 320, 140, 480, 140);
+        tool.connector_snap_selected_end_to_port(box_shown(b).ports[3]);
+        tool.connector_snap_selected_end_to_port(box_shown(a).ports[1]);
         free_flow = add_connector(tool, "pushinfoconnector", 600, 700, 840, 700);
-        tool._create_frame(100, 700);
+        tool.create_frame(100, 700);
         frame = typed_ids(tool.model.frames).back();
-        lane = tool._create_swimlane(20, 1000);
-        meander = tool._create_meander("meander_up", 900, 800);
-        tool._create_circlebox("schrittmacher", 400, 300);
+        lane = tool.create_swimlane(20, 1000);
+        meander = tool.create_meander("meander_up", 900, 800);
+        tool.create_circlebox("schrittmacher", 400, 300);
         fixed_marker = BoxId{tool.model.boxes.back().id};
         drag({{400, 300}, {320, 90}});  // onto the top right fixation point of a
-        tool._create_circlebox("engpass", 1400, 800);
+        tool.create_circlebox("engpass", 1400, 800);
         free_marker = BoxId{tool.model.boxes.back().id};
     }
 
@@ -64,7 +64,7 @@ struct Map {
         return {(r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2};
     }
     std::string saved() {
-        auto state = tool._get_state();
+        auto state = tool.get_state();
         state.erase("meta_created_at");
         return state.dump(1);
     }
@@ -78,12 +78,12 @@ struct Map {
         return now.substr(line, now.find('\n', at) - line);
     }
     void drag(std::vector<std::pair<double, double>> path) {
-        tool._on_canvas_button_press({.x = path[0].first, .y = path[0].second});
-        for (size_t i = 1; i < path.size(); ++i) tool._on_canvas_motion({.x = path[i].first, .y = path[i].second});
-        tool._on_canvas_button_release({.x = path.back().first, .y = path.back().second});
+        tool.on_canvas_button_press({.x = path[0].first, .y = path[0].second});
+        for (size_t i = 1; i < path.size(); ++i) tool.on_canvas_motion({.x = path[i].first, .y = path[i].second});
+        tool.on_canvas_button_release({.x = path.back().first, .y = path.back().second});
     }
     void expect_idle(const std::string& what) {
-        EXPECT_TRUE(tool.fixation._fixation_debug_item_ids.empty()) << what;
+        EXPECT_TRUE(tool.fixation.fixation_debug_item_ids.empty()) << what;
         EXPECT_TRUE(tool.ui.meander_alignment_guide_ids.empty()) << what;
         EXPECT_FALSE(tool.ui.group_drag_active) << what;
         EXPECT_FALSE(tool.ui.dragging) << what;

@@ -5,5 +5,5 @@
 #include "session/ValueStreamTool.h"
 
 int main(int argc, char** argv) {
-    return quom::run_editor(argc, argv, [](quom::MainWindow& window) { window.tool()._create_box("produktion", 400, 300); });
+    return quom::run_editor(argc, argv, [](quom::MainWindow& window) { window.tool().create_box("produktion", 400, 300); });
 }

@@ -42,11 +42,11 @@ void build_map(ValueStreamTool& t) {
 // every element at once, then every docked end with its connector redrawn.
 void zoom_eagerly(ValueStreamTool& t, double delta) {
     t.world.zoom_level = std::round(std::clamp(t.world.zoom_level + delta, ZOOM_MIN, ZOOM_MAX) * 10) / 10;
-    t._draw_grid();
-    t._set_scroll_region();
-    t._update_all_element_geometry();
-    t._reconnect_all_connections_to_ports();
-    t._ensure_layering_order();
+    t.draw_grid();
+    t.set_scroll_region();
+    t.update_all_element_geometry();
+    t.reconnect_all_connections_to_ports();
+    t.ensure_layering_order();
 }
 
 // Same items in the same places and looks, and the same document. The
@@ -96,7 +96,7 @@ TEST(FullRedraw, ZoomDrawsEveryConnectorWhereAnEagerRedrawPutsIt) {
     expect_same_drawing(a, b, "built");
     for (double delta : {ZOOM_STEP, ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP, -ZOOM_STEP}) {
         const std::vector<ItemId> stack = a.canvas.find_all();
-        a._zoom(delta);
+        a.zoom(delta);
         zoom_eagerly(b, delta);
         expect_same_drawing(a, b, "zoom " + std::to_string(a.world.zoom_level));
         EXPECT_EQ(a.canvas.find_all(), stack) << "a zoom step keeps the stacking";
@@ -120,7 +120,7 @@ TEST(FullRedraw, ZoomedAndScrolledViewsPaintAsAFullRedrawDoes) {
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         look_at(a, places[i][0], places[i][1]);
         look_at(b, places[i][0], places[i][1]);
-        a._zoom(steps[i]);
+        a.zoom(steps[i]);
         zoom_eagerly(b, steps[i]);
         ASSERT_EQ(a.canvas.view_y(), b.canvas.view_y());
         EXPECT_TRUE(paint_view(a) == paint_view(b)) << "zoom " << a.world.zoom_level << ", the view of the step";

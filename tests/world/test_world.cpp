@@ -45,7 +45,7 @@ TEST_F(ToolFixture, GridSnappingRoundsHalvesToEven) {
     };
     for (const auto& c : cases) {
         tool.world.zoom_level = c.zoom;
-        EXPECT_DOUBLE_EQ(tool._snap_to_grid(c.canvas), c.logical) << "zoom " << c.zoom << " canvas " << c.canvas;
+        EXPECT_DOUBLE_EQ(tool.snap_to_grid(c.canvas), c.logical) << "zoom " << c.zoom << " canvas " << c.canvas;
     }
 }
 
@@ -59,7 +59,7 @@ TEST_F(ToolFixture, GridLineCountsFollowTheZoomWithAMinimumStep) {
     };
     for (const auto& c : cases) {
         tool.world.zoom_level = c.zoom;
-        tool._draw_grid();
+        tool.draw_grid();
         auto v = grid_lines(tool, true);
         auto h = grid_lines(tool, false);
         EXPECT_EQ(v.size(), c.vertical) << c.zoom;
@@ -72,7 +72,7 @@ TEST_F(ToolFixture, GridLineCountsFollowTheZoomWithAMinimumStep) {
 
 TEST_F(ToolFixture, GridStaysBelowEverythingAfterARedraw) {
     ItemId box = tool.canvas.create_rectangle(10, 10, 100, 100, {.fill = "#ffffff"}, {"box", "box_1"});
-    tool._zoom(0.1);
+    tool.zoom(0.1);
     const Canvas::AreaContent drawn = tool.canvas.content_in_area({0, 0, 200, 200});
     ASSERT_GT(drawn.items.size(), 1u);
     EXPECT_EQ(drawn.items.back()->id, box);
@@ -85,35 +85,35 @@ TEST_F(ToolFixture, GridStaysBelowEverythingAfterARedraw) {
 TEST_F(ToolFixture, ZoomStepsGoByTenthsToOneHundredFiftyThenByQuartersAndClampAtBothLimits) {
     const char* out[] = {"90%", "80%", "70%", "60%", "50%", "40%", "30%", "20%", "10%", "10%"};
     for (const char* label : out) {
-        tool._zoom_step(-ZOOM_STEP);
+        tool.zoom_step(-ZOOM_STEP);
         EXPECT_EQ(tool.shell.zoom_label, label);
     }
     EXPECT_NEAR(tool.world.zoom_level, 0.1, 1e-9);
     // At the limit nothing is redrawn.
     const auto before = tool.canvas.revision();
-    tool._zoom_step(-ZOOM_STEP);
+    tool.zoom_step(-ZOOM_STEP);
     EXPECT_EQ(tool.canvas.revision(), before);
 
     tool.zoom_to(1.0);
     const char* in[] = {"110%", "120%", "130%", "140%", "150%", "175%", "200%", "225%", "250%",
                         "275%", "300%", "325%", "350%", "375%", "400%", "400%"};
     for (const char* label : in) {
-        tool._zoom_step(ZOOM_STEP);
+        tool.zoom_step(ZOOM_STEP);
         EXPECT_EQ(tool.shell.zoom_label, label);
     }
     EXPECT_EQ(tool.world.zoom_level, 4.0);
     EXPECT_EQ(tool.canvas.scroll_region(), (Rect{0, 0, 4400 * 4.0, 3100 * 4.0}));
     for (const char* label : {"375%", "350%"}) {
-        tool._zoom_step(-ZOOM_STEP);
+        tool.zoom_step(-ZOOM_STEP);
         EXPECT_EQ(tool.shell.zoom_label, label);
     }
 
     // A level off the steps (from a file) goes to the next step either way.
     tool.world.zoom_level = 0.35;
-    tool._zoom_step(ZOOM_STEP);
+    tool.zoom_step(ZOOM_STEP);
     EXPECT_EQ(tool.world.zoom_level, 0.4);
     tool.world.zoom_level = 1.6;
-    tool._zoom_step(-ZOOM_STEP);
+    tool.zoom_step(-ZOOM_STEP);
     EXPECT_EQ(tool.world.zoom_level, 1.5);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ToolFixture, CtrlWheelZoomsAboutThePointer) {
     const int deltas[] = {120,  120,  120,  120,  120,  120,  120,  -120, -120, -120, -120,
                           -120, -120, -120, -120, -120, -120, -120, -120, -120, -120, 120};
     for (int delta : deltas) {
-        tool._on_ctrl_mousewheel_zoom({.delta = delta, .ctrl = true, .at = pointer});
+        tool.on_ctrl_mousewheel_zoom({.delta = delta, .ctrl = true, .at = pointer});
         const auto now = under_pointer();
         const double z = tool.world.zoom_level;
         EXPECT_NEAR(now.first * z, held.first * z, 1.0) << tool.shell.zoom_label;
@@ -145,18 +145,18 @@ TEST_F(ToolFixture, CtrlWheelZoomsAboutThePointer) {
 
 TEST_F(ToolFixture, CtrlWheelZoomsOneStepPerEventAndPlainWheelScrolls) {
     tool.canvas.set_viewport_size(1000, 500);
-    tool._on_ctrl_mousewheel_zoom({.delta = 480, .ctrl = true});
+    tool.on_ctrl_mousewheel_zoom({.delta = 480, .ctrl = true});
     EXPECT_EQ(tool.shell.zoom_label, "110%");
-    tool._on_ctrl_mousewheel_zoom({.delta = -120, .ctrl = false});  // no Ctrl: ignored
+    tool.on_ctrl_mousewheel_zoom({.delta = -120, .ctrl = false});  // no Ctrl: ignored
     EXPECT_EQ(tool.shell.zoom_label, "110%");
-    tool._on_ctrl_mousewheel_zoom({.num = 5, .ctrl = true});
+    tool.on_ctrl_mousewheel_zoom({.num = 5, .ctrl = true});
     EXPECT_EQ(tool.shell.zoom_label, "100%");
 
-    tool._on_mousewheel_vertical({.delta = -120});
+    tool.on_mousewheel_vertical({.delta = -120});
     EXPECT_DOUBLE_EQ(tool.canvas.view_y(), 50);  // a tenth of the visible height
-    tool._on_mousewheel_vertical({.num = 4});
+    tool.on_mousewheel_vertical({.num = 4});
     EXPECT_DOUBLE_EQ(tool.canvas.view_y(), 0);
-    tool._on_mousewheel_horizontal({.delta = -120});
+    tool.on_mousewheel_horizontal({.delta = -120});
     EXPECT_DOUBLE_EQ(tool.canvas.view_x(), 100);
     EXPECT_DOUBLE_EQ(tool.canvas.view_y(), 0);
 }
@@ -167,19 +167,19 @@ TEST_F(ToolFixture, SpacePanMovesTheViewWithThePointerAndEndsOnRelease) {
     tool.canvas.yview_moveto(0.1);
     const double x0 = tool.canvas.view_x(), y0 = tool.canvas.view_y();
     tool.ui.armed_element_type = "produktion";
-    tool._on_space_press();
-    tool._on_canvas_button_press({.x = 300, .y = 300});
+    tool.on_space_press();
+    tool.on_canvas_button_press({.x = 300, .y = 300});
     EXPECT_TRUE(tool.ui.canvas_pan_active);
-    tool._on_canvas_motion({.x = 250, .y = 320});
+    tool.on_canvas_motion({.x = 250, .y = 320});
     EXPECT_DOUBLE_EQ(tool.canvas.view_x(), x0 + 50);
     EXPECT_DOUBLE_EQ(tool.canvas.view_y(), y0 - 20);
-    tool._on_canvas_button_release({.x = 250, .y = 320});
+    tool.on_canvas_button_release({.x = 250, .y = 320});
     EXPECT_FALSE(tool.ui.canvas_pan_active);
     EXPECT_EQ(tool.ui.armed_element_type, "produktion");  // the pan never inserted it
     EXPECT_TRUE(tool.model.boxes.empty());
 
-    tool._on_canvas_button_press({.x = 10, .y = 10});
-    tool._on_space_release();  // releasing space ends an active pan too
+    tool.on_canvas_button_press({.x = 10, .y = 10});
+    tool.on_space_release();  // releasing space ends an active pan too
     EXPECT_FALSE(tool.ui.canvas_pan_active);
     EXPECT_FALSE(tool.ui.spacebar_pressed);
 }
@@ -191,13 +191,13 @@ TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) 
     tool.editor.add(MeanderData{.dict_meander_id = 1, .dict_meander_log_x1 = 0, .dict_meander_log_y1 = 50,
                                               .dict_meander_log_x2 = 200, .dict_meander_log_y2 = 50});
 
-    tool._expand_world_right();
-    tool._expand_world_bottom();
+    tool.expand_world_right();
+    tool.expand_world_bottom();
     EXPECT_EQ(tool.model.find_box(BoxId{1})->log_x, 100);
     EXPECT_EQ(tool.world.canvas_width_log, 4800);
     EXPECT_EQ(tool.world.canvas_height_log, 3500);
 
-    tool._expand_world_top();
+    tool.expand_world_top();
     EXPECT_EQ(tool.world.canvas_height_log, 3900);
     EXPECT_EQ(tool.model.find_box(BoxId{1})->log_y, 600);
     EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->start.log_y, 420);
@@ -205,7 +205,7 @@ TEST_F(ToolFixture, WorldEnlargementShiftsOnlyWhereSpaceIsAddedBeforeTheOrigin) 
     EXPECT_EQ(tool.model.find_swimlane(SwimlaneId{1})->dict_swimlane_log_y, 700);
     EXPECT_EQ(tool.model.find_meander(1)->dict_meander_log_y2, 450);
 
-    tool._expand_world_left();
+    tool.expand_world_left();
     EXPECT_EQ(tool.world.canvas_width_log, 5200);
     EXPECT_EQ(tool.model.find_box(BoxId{1})->log_x, 500);
     EXPECT_EQ(tool.model.find_connector(ConnectorId{1})->end.log_x, 430);
@@ -231,7 +231,7 @@ TEST(UserDataPath, FallsBackToTheHomeDirectoryAndCreatesTheFolder) {
 
 TEST_F(ToolFixture, MissingHelpDocumentIsReportedWithItsPath) {
     platform.resources = appdata.path();  // an empty resource directory
-    tool._open_instructions();
+    tool.open_instructions();
     const auto* e = platform.last("error");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->title, "Fehler");
@@ -247,7 +247,7 @@ TEST_F(ToolFixture, HelpDocumentThatCannotBeOpenedNamesTheReason) {
     f.close();
     platform.resources = appdata.path();
     platform.document_results.push_back(std::string("kein Programm"));
-    tool._open_why_description();
+    tool.open_why_description();
     ASSERT_NE(platform.last("error"), nullptr);
     EXPECT_EQ(platform.last("error")->text,
               "PDF konnte nicht geöffnet werden.\nBitte stellen Sie sicher, dass ein PDF-Reader installiert ist. "
@@ -258,15 +258,15 @@ TEST_F(ToolFixture, ClosePromptAnswers) {
     int destroyed = 0;
     tool.hooks.destroy_window = [&] { ++destroyed; };
     platform.answers = {Answer::Cancel};
-    EXPECT_FALSE(tool._on_close());
+    EXPECT_FALSE(tool.on_close());
     EXPECT_EQ(destroyed, 0);
 
     // "Ja" runs save-as; when nothing was written the program keeps running.
     platform.answers = {Answer::Yes};
-    EXPECT_FALSE(tool._on_close());
+    EXPECT_FALSE(tool.on_close());
     EXPECT_EQ(destroyed, 0);
 
     platform.answers = {Answer::No};
-    EXPECT_TRUE(tool._on_close());
+    EXPECT_TRUE(tool.on_close());
     EXPECT_EQ(destroyed, 1);
 }

@@ -42,11 +42,11 @@ struct LongTextBox : ::testing::Test {
                                   ", der über mehrere Zeilen umbricht und die Höhe des Kästchens bestimmt");
             return std::optional(a);
         };
-        tool._edit_box_fields(box, 0, 0);
+        tool.edit_box_fields(box, 0, 0);
         tool.reset_history();
     }
     double x() const { return tool.document().boxes.front().log_x; }
-    void select() { tool._set_selection({test::rect_of(tool, box)}); }
+    void select() { tool.set_selection({test::rect_of(tool, box)}); }
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ TEST(ZoomKeepsDocument, EveryLevelLeavesTheDiagramAsItIs) {
         else bench::generate_map(tool, 200, 7);
         const std::string before = saved_without_zoom(tool);
         for (double step : {-0.1, -0.1, -0.1, -0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, -0.1, -0.1, -0.1}) {
-            tool._zoom_via_button(step);
+            tool.zoom_via_button(step);
             ASSERT_EQ(saved_without_zoom(tool), before) << "at " << tool.world.zoom_level;
         }
     }
@@ -74,14 +74,14 @@ TEST(ZoomKeepsDocument, EveryLevelLeavesTheDiagramAsItIs) {
 TEST_F(LongTextBox, RedoAfterZoomingMovesTheBoxAgain) {
     const double start = x();
     select();
-    for (int i = 0; i < 3; ++i) tool._move_selection_by_grid(1, 0);
+    for (int i = 0; i < 3; ++i) tool.move_selection_by_grid(1, 0);
     const double moved = x();
     ASSERT_GT(moved, start);
     tool.undo();
     EXPECT_EQ(x(), start);
     EXPECT_EQ(tool.redo_menu_text(), "Wiederholen: Verschieben");
-    tool._zoom_via_button(-0.1);
-    tool._zoom_via_button(-0.1);
+    tool.zoom_via_button(-0.1);
+    tool.zoom_via_button(-0.1);
     EXPECT_EQ(tool.redo_menu_text(), "Wiederholen: Verschieben");
     ASSERT_TRUE(tool.history.can_redo());
     tool.redo();
@@ -92,9 +92,9 @@ TEST_F(LongTextBox, RedoAfterZoomingMovesTheBoxAgain) {
 TEST_F(LongTextBox, OneUndoAfterZoomingPutsTheBoxBack) {
     const double start = x();
     select();
-    tool._move_selection_by_grid(1, 0);
-    tool._zoom_via_button(-0.1);
-    tool._zoom_via_button(-0.1);
+    tool.move_selection_by_grid(1, 0);
+    tool.zoom_via_button(-0.1);
+    tool.zoom_via_button(-0.1);
     EXPECT_EQ(tool.history.undo_count(), 1u);
     tool.undo();
     EXPECT_EQ(x(), start);
@@ -105,7 +105,7 @@ TEST_F(LongTextBox, OneUndoAfterZoomingPutsTheBoxBack) {
 TEST_F(LongTextBox, SavesAtEveryLevelHoldTheSameHeights) {
     const std::string at_100 = appdata.file("100.quom"), at_50 = appdata.file("50.quom");
     ASSERT_TRUE(tool.write_diagram_file(at_100));
-    for (int i = 0; i < 5; ++i) tool._zoom_via_button(-0.1);
+    for (int i = 0; i < 5; ++i) tool.zoom_via_button(-0.1);
     ASSERT_EQ(tool.world.zoom_level, 0.5);
     ASSERT_TRUE(tool.write_diagram_file(at_50));
     auto read = [](const std::string& path) {
@@ -154,28 +154,28 @@ TEST_F(UnsavedMark, FollowsTheDiagramNotTheView) {
     };
     const std::vector<Step> steps = {
         {"open", [](UnsavedMark& t) { ASSERT_TRUE(t.tool.open_path(t.map)); }, false},
-        {"zoom in", [](UnsavedMark& t) { t.tool._zoom_via_button(0.1); }, false},
-        {"zoom out twice", [](UnsavedMark& t) { t.tool._zoom_via_button(-0.1); t.tool._zoom_via_button(-0.1); }, false},
+        {"zoom in", [](UnsavedMark& t) { t.tool.zoom_via_button(0.1); }, false},
+        {"zoom out twice", [](UnsavedMark& t) { t.tool.zoom_via_button(-0.1); t.tool.zoom_via_button(-0.1); }, false},
         {"scroll and resize", [](UnsavedMark& t) {
              t.tool.canvas.set_viewport_size(900, 700);
-             t.tool._on_canvas_xscroll_moveto(0.3);
-             t.tool._on_canvas_xscroll_units(3, true);
+             t.tool.on_canvas_xscroll_moveto(0.3);
+             t.tool.on_canvas_xscroll_units(3, true);
          }, false},
-        {"save after zooming", [](UnsavedMark& t) { t.tool._zoom_via_button(0.1); t.tool._save_state(); }, false},
+        {"save after zooming", [](UnsavedMark& t) { t.tool.zoom_via_button(0.1); t.tool.save_state(); }, false},
         {"edit", [](UnsavedMark& t) { test::add_box(t.tool, "produktion", 2000, 1600); t.tool.reset_history(); }, true},
-        {"save", [](UnsavedMark& t) { t.tool._save_state(); }, false},
+        {"save", [](UnsavedMark& t) { t.tool.save_state(); }, false},
         {"move a box", [](UnsavedMark& t) {
-             t.tool._set_selection({test::rect_of(t.tool, BoxId{t.tool.document().boxes.front().id})});
-             t.tool._move_selection_by_grid(1, 0);
+             t.tool.set_selection({test::rect_of(t.tool, BoxId{t.tool.document().boxes.front().id})});
+             t.tool.move_selection_by_grid(1, 0);
          }, true},
         {"undo back to the saved diagram", [](UnsavedMark& t) { t.tool.undo(); }, false},
         {"redo", [](UnsavedMark& t) { t.tool.redo(); }, true},
-        {"save again", [](UnsavedMark& t) { t.tool._save_state(); }, false},
+        {"save again", [](UnsavedMark& t) { t.tool.save_state(); }, false},
         {"open another file into the window", [](UnsavedMark& t) {
              t.platform.answers.push_back(Answer::No);  // should the prompt come, nothing is lost
              ASSERT_TRUE(t.tool.open_file_at(t.other));
          }, false},
-        {"zoom after opening", [](UnsavedMark& t) { t.tool._zoom_via_button(-0.1); }, false},
+        {"zoom after opening", [](UnsavedMark& t) { t.tool.zoom_via_button(-0.1); }, false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
