@@ -127,7 +127,8 @@ double walk_box_fields(const FieldsState& fields, const BoxData& box, const Merg
 
 void ValueStreamTool::layout_box_fields(BoxId box_id) {
     const Canvas::Quiet quiet(canvas);  // reads only the texts it places
-    BoxData* box = editor.box(box_id);
+    // Read: taking the box for writing would count as a change at every zoom step.
+    const BoxData* box = model.find_box(box_id);
     BoxView* shown = box ? views.box(box_id) : nullptr;
     if (!shown) return;
     const ElementRef element = element_ref(box_id);
@@ -147,7 +148,8 @@ void ValueStreamTool::layout_box_fields(BoxId box_id) {
 
     // Read in place: the walk below changes neither the definitions nor the rules.
     const MergedFieldDefinitionList* listed = fields.box_field_definitions.get(box->type);
-    if (box->field_values.empty()) box->field_values = build_field_values_from_legacy_data(fields, box->type, box->data);
+    if (box->field_values.empty())
+        editor.box(box_id)->field_values = build_field_values_from_legacy_data(fields, box->type, box->data);
     const double z = world.zoom_level;
     // Where the document puts them, whatever the texts: the ends docked on
     // them are put there too.

@@ -166,7 +166,7 @@ void ValueStreamTool::rebuild_all_fixation_points() {
     for (int id : ids_of(model.rhombs)) rebuild_rhomb_fixation_points(id);
     for (ConnectorId line : connector_ids(model)) rebuild_connection_fixation_points(line);
     for (BoxId rect : box_ids(model)) {
-        BoxData* m = editor.box(rect);
+        const BoxData* m = model.find_box(rect);  // read: taking it for writing counts as a change
         if (!m || !is_marker_type(m->type) || !m->is_marker_fixated) continue;
         if (m->fixated_target_type == std::string("connection")) {
             // Connector targets are found through their persistent id only; a

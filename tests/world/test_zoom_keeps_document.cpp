@@ -62,9 +62,13 @@ TEST(ZoomKeepsDocument, EveryLevelLeavesTheDiagramAsItIs) {
         if (source == "example") ASSERT_TRUE(tool.open_path(QUOM_EXAMPLE_FILE));
         else bench::generate_map(tool, 200, 7);
         const std::string before = saved_without_zoom(tool);
+        // Nor does the drawing take the elements for writing: the recovery
+        // poll would look at the whole map after every step.
+        const auto revision = tool.model.revision;
         for (double step : {-0.1, -0.1, -0.1, -0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, -0.1, -0.1, -0.1}) {
             tool.zoom_via_button(step);
             ASSERT_EQ(saved_without_zoom(tool), before) << "at " << tool.world.zoom_level;
+            EXPECT_EQ(tool.model.revision, revision) << "at " << tool.world.zoom_level;
         }
     }
 }
