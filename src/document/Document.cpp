@@ -53,19 +53,9 @@ std::size_t erase_all_from(std::vector<T>& list, const ElementSlots& index, cons
 
 }  // namespace
 
-std::vector<BoxId> box_ids(const Document& d) {
-    std::vector<BoxId> ids;
-    ids.reserve(d.boxes.size());
-    for (const BoxData& b : d.boxes) ids.push_back(BoxId{b.id});
-    return ids;
-}
+std::vector<BoxId> box_ids(const Document& d) { return typed_ids(d.boxes); }
 
-std::vector<ConnectorId> connector_ids(const Document& d) {
-    std::vector<ConnectorId> ids;
-    ids.reserve(d.connectors.size());
-    for (const ConnectorData& c : d.connectors) ids.push_back(ConnectorId{c.id});
-    return ids;
-}
+std::vector<ConnectorId> connector_ids(const Document& d) { return typed_ids(d.connectors); }
 
 namespace {
 

@@ -170,17 +170,6 @@ void for_each_list(ChangeSet& a, const ChangeSet& b, Fn fn) {
     fn(a.meander_sums, b.meander_sums);
 }
 
-template <class Fn>
-void for_each_list(const ChangeSet& c, Fn fn) {
-    fn(c.boxes);
-    fn(c.rhombs);
-    fn(c.connectors);
-    fn(c.frames);
-    fn(c.swimlanes);
-    fn(c.meanders);
-    fn(c.meander_sums);
-}
-
 FieldSetup setup_of(const Document& d) {
     return {d.state_box_field_definitions, d.box_field_order_by_type, d.field_visibility_rules};
 }

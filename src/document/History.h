@@ -2,10 +2,12 @@
 
 #include "document/Document.h"
 
+#include <concepts>
 #include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Undo history of the diagram: each user action is one change set holding
@@ -65,6 +67,19 @@ struct ChangeSet {
     // Bytes held, roughly: what bounds the history.
     std::size_t memory() const;
 };
+
+// Applies `fn` to each kind's change list, in the order files list the kinds.
+template <class Set, class Fn>
+    requires std::same_as<std::remove_const_t<Set>, ChangeSet>
+void for_each_list(Set& c, Fn fn) {
+    fn(c.boxes);
+    fn(c.rhombs);
+    fn(c.connectors);
+    fn(c.frames);
+    fn(c.swimlanes);
+    fn(c.meanders);
+    fn(c.meander_sums);
+}
 
 // What changed from `a` to `b`; the zoom level is not part of it.
 ChangeSet diff(const EditState& a, const EditState& b);

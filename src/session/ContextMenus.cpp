@@ -78,6 +78,22 @@ const std::vector<ContextMenuDef>& context_menus() {
     return menus;
 }
 
+std::string context_menu_name(const Document& d, const ElementKey& element) {
+    switch (element.kind) {
+    case ElementKind::Box: {
+        const BoxData* box = d.find_box(BoxId{static_cast<int>(element.key)});
+        return box && is_circlebox_type(box->type) ? "circlebox_menu" : "box_menu";
+    }
+    case ElementKind::Rhomb: return "rhomb_menu";
+    case ElementKind::Connection: return "conn_menu";
+    case ElementKind::Frame: return "frame_menu";
+    case ElementKind::Swimlane: return "swimlane_menu";
+    case ElementKind::MeanderSum: return "meander_sum_menu";
+    case ElementKind::Meander: return "meander_menu";
+    }
+    return "box_menu";
+}
+
 std::optional<ElementKey> ValueStreamTool::element_of_item(ItemId item) const {
     const std::vector<std::string>& tags = canvas.tags(item);
     // The first prefix met decides; an element tag that names nothing found
@@ -170,18 +186,7 @@ std::optional<std::string> ValueStreamTool::open_context_menu_at(double canvas_x
     }
     set_context_element(*element);
     ui.context_screen = {screen_x, screen_y};
-    std::string menu;
-    switch (element->kind) {
-    case ElementKind::Box:
-        menu = is_circlebox_type(model.find_box(BoxId{static_cast<int>(element->key)})->type) ? "circlebox_menu" : "box_menu";
-        break;
-    case ElementKind::Rhomb: menu = "rhomb_menu"; break;
-    case ElementKind::Connection: menu = "conn_menu"; break;
-    case ElementKind::Frame: menu = "frame_menu"; break;
-    case ElementKind::Swimlane: menu = "swimlane_menu"; break;
-    case ElementKind::MeanderSum: menu = "meander_sum_menu"; break;
-    case ElementKind::Meander: menu = "meander_menu"; break;
-    }
+    const std::string menu = context_menu_name(model, *element);
     if (hooks.popup_context_menu) hooks.popup_context_menu(menu, screen_x, screen_y);
     return menu;
 }

@@ -38,4 +38,7 @@ inline constexpr const char* CANVAS_MENU_NAME = "canvas_menu";
 // swimlane, meander, meander sum.
 const std::vector<ContextMenuDef>& context_menus();
 
+// The name of the menu that acts on `element` ("box_menu", ...).
+std::string context_menu_name(const Document& d, const ElementKey& element);
+
 }  // namespace quom

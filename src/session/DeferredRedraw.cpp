@@ -1,5 +1,7 @@
 #include "session/ValueStreamTool.h"
 
+#include "document/DocumentParts.h"
+
 #include <algorithm>
 
 namespace quom {
@@ -10,21 +12,6 @@ namespace {
 // where an element stands at an earlier level is only near where it goes.
 constexpr double CATCH_UP_MARGIN_LOG = 200;  // logical units
 constexpr double CATCH_UP_MARGIN_PX = 100;   // pixels at the current level
-
-// The order of a full redraw: boxes first (fixed markers follow their
-// targets), connectors held until the rest stands.
-int draw_order(ElementKind kind) {
-    switch (kind) {
-    case ElementKind::Box: return 0;
-    case ElementKind::Rhomb: return 1;
-    case ElementKind::Connection: return 2;
-    case ElementKind::Frame: return 3;
-    case ElementKind::Swimlane: return 4;
-    case ElementKind::Meander: return 5;
-    case ElementKind::MeanderSum: return 6;
-    }
-    return 7;
-}
 
 Rect scaled(const Rect& r, double f) { return Rect{r.x1 * f, r.y1 * f, r.x2 * f, r.y2 * f}; }
 
@@ -97,8 +84,10 @@ void ValueStreamTool::bring_up_to_date(const Rect* area) {
     for (double level : deferred.levels)
         if (level != z) collect(scaled(logical, level));
     if (todo.empty()) return;
+    // The kinds in the file's order: boxes first (fixed markers follow their
+    // targets); connectors are held until the rest stands.
     std::sort(todo.begin(), todo.end(), [](const ElementRef& a, const ElementRef& b) {
-        return std::pair(draw_order(a.kind), a.id) < std::pair(draw_order(b.kind), b.id);
+        return std::pair(file_order(a.kind), a.id) < std::pair(file_order(b.kind), b.id);
     });
     todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
     hold_connector_drawing();

@@ -215,20 +215,7 @@ std::optional<std::string> open_context_menu_of_selection(ValueStreamTool& tool,
     const std::optional<ElementKey> e = keyboard_element(tool);
     if (!e) return std::nullopt;
     tool.set_context_element(*e);
-    std::string menu;
-    switch (e->kind) {
-    case ElementKind::Box: {
-        const BoxData* box = tool.model.find_box(box_key(*e));
-        menu = box && is_circlebox_type(box->type) ? "circlebox_menu" : "box_menu";
-        break;
-    }
-    case ElementKind::Rhomb: menu = "rhomb_menu"; break;
-    case ElementKind::Connection: menu = "conn_menu"; break;
-    case ElementKind::Frame: menu = "frame_menu"; break;
-    case ElementKind::Swimlane: menu = "swimlane_menu"; break;
-    case ElementKind::MeanderSum: menu = "meander_sum_menu"; break;
-    case ElementKind::Meander: menu = "meander_menu"; break;
-    }
+    const std::string menu = context_menu_name(tool.model, *e);
     if (tool.hooks.popup_context_menu) tool.hooks.popup_context_menu(menu, sx, sy);
     return menu;
 }

@@ -492,34 +492,23 @@ struct ValueStreamTool::StepDrawing {
                });
     }
     bool starts_here() const {
-        const Document& d = t.model;
-        return ::quom::starts_here(d, change.boxes, forward) && ::quom::starts_here(d, change.rhombs, forward) &&
-               ::quom::starts_here(d, change.connectors, forward) && ::quom::starts_here(d, change.frames, forward) &&
-               ::quom::starts_here(d, change.swimlanes, forward) && ::quom::starts_here(d, change.meanders, forward) &&
-               ::quom::starts_here(d, change.meander_sums, forward);
+        bool all = true;
+        for_each_list(change, [&](const auto& l) { all = all && ::quom::starts_here(t.model, l, forward); });
+        return all;
     }
     bool landed() const {
-        const Document& d = t.model;
-        return ::quom::landed(d, change.boxes, forward) && ::quom::landed(d, change.rhombs, forward) &&
-               ::quom::landed(d, change.connectors, forward) && ::quom::landed(d, change.frames, forward) &&
-               ::quom::landed(d, change.swimlanes, forward) && ::quom::landed(d, change.meanders, forward) &&
-               ::quom::landed(d, change.meander_sums, forward);
+        bool all = true;
+        for_each_list(change, [&](const auto& l) { all = all && ::quom::landed(t.model, l, forward); });
+        return all;
     }
 
     void remove_gone() const {
         std::vector<ElementKey> gone;
-        auto collect = [&](const auto& changes) {
+        for_each_list(change, [&](const auto& changes) {
             for (const auto& c : changes)
                 if (old_of(c, forward) && !new_of(c, forward))
                     gone.push_back({kind_of(c), static_cast<long long>(id_of_change(c))});
-        };
-        collect(change.boxes);
-        collect(change.rhombs);
-        collect(change.connectors);
-        collect(change.frames);
-        collect(change.swimlanes);
-        collect(change.meanders);
-        collect(change.meander_sums);
+        });
         // Markers fixed to a removed element go with it and connector ends
         // docked on it come free: the step holds both as well.
         t.delete_elements(gone);
@@ -713,23 +702,16 @@ struct ValueStreamTool::StepDrawing {
         // Everything the step leaves drawn at its place: each connector
         // after the boxes it may be docked on, markers last.
         ChangeSet placed;
+        placed.boxes = change.boxes;
         placed.rhombs = change.rhombs;
         placed.connectors = change.connectors;
         placed.frames = change.frames;
         placed.swimlanes = change.swimlanes;
         placed.meanders = change.meanders;
         placed.meander_sums = change.meander_sums;
-        placed.boxes = change.boxes;
-        auto kept = [&](auto& changes) {
+        for_each_list(placed, [&](auto& changes) {
             std::erase_if(changes, [&](const auto& c) { return !new_of(c, forward); });
-        };
-        kept(placed.boxes);
-        kept(placed.rhombs);
-        kept(placed.connectors);
-        kept(placed.frames);
-        kept(placed.swimlanes);
-        kept(placed.meanders);
-        kept(placed.meander_sums);
+        });
         each(change.boxes, true, false, [&](const BoxData& d) {
             if (d.log_radius_circlebox) markers.push_back(t.create_box_from(d));
         });
@@ -749,13 +731,7 @@ struct ValueStreamTool::StepDrawing {
                 t.fixation.occupy(*p, BoxId{d.id});
         });
         // The order files are written in.
-        put_in_order(change.boxes);
-        put_in_order(change.rhombs);
-        put_in_order(change.connectors);
-        put_in_order(change.frames);
-        put_in_order(change.swimlanes);
-        put_in_order(change.meanders);
-        put_in_order(change.meander_sums);
+        for_each_list(change, [&](const auto& changes) { put_in_order(changes); });
         if (change.world_after) t.redraw_after_world_change();
         t.forget_deleted_references();
         t.ensure_layering_order();
@@ -767,13 +743,7 @@ struct ValueStreamTool::StepDrawing {
         EditState target{t.model, forward ? *change.world_after : *change.world_before};
         if (!change.world_after) target.world = {t.world.canvas_width_log, t.world.canvas_height_log};
         Document& d = target.document;
-        force(d, change.boxes, forward);
-        force(d, change.rhombs, forward);
-        force(d, change.connectors, forward);
-        force(d, change.frames, forward);
-        force(d, change.swimlanes, forward);
-        force(d, change.meanders, forward);
-        force(d, change.meander_sums, forward);
+        for_each_list(change, [&](const auto& changes) { force(d, changes, forward); });
         t.restore_edit_state(target);
     }
 };
