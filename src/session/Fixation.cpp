@@ -20,6 +20,12 @@ constexpr std::array<const char*, 2> SIDE_KEYS{"W", "E"};
 
 }  // namespace
 
+FixationPoint* FixationState::point_named_by(const BoxData& marker) {
+    const auto target = fixed_target_id(marker);
+    if (!marker.is_marker_fixated || !marker.fixated_target_type || !target || !marker.fixpoint_key) return nullptr;
+    return find(FixationKey{*marker.fixated_target_type, *target, *marker.fixpoint_key});
+}
+
 std::vector<const FixationPoint*> FixationState::ordered() const {
     std::vector<const Entry*> entries;
     entries.reserve(fixation_points.size());
@@ -106,14 +112,6 @@ bool ValueStreamTool::is_fixatable_marker_circlebox(BoxId box_id) const {
     return b && is_marker_type(b->type) && b->log_width <= 0 && b->log_height <= 0;
 }
 
-const FixationPoint* ValueStreamTool::get_fixation_point_for_marker(BoxId box_id) const {
-    const BoxData* b = model.find_box(box_id);
-    if (!b || !is_fixatable_marker_circlebox(box_id) || !b->is_marker_fixated) return nullptr;
-    const auto target = fixed_target_id(*b);
-    if (!b->fixated_target_type || !target || !b->fixpoint_key) return nullptr;
-    return fixation.find(FixationKey{*b->fixated_target_type, *target, *b->fixpoint_key});
-}
-
 const FixationPoint* ValueStreamTool::find_nearest_fixation_point_for_marker(
     double log_x, double log_y, std::optional<BoxId> current_marker, double max_distance_log) {
     const FixationState::Entry* best = nullptr;
@@ -176,9 +174,7 @@ void ValueStreamTool::rebuild_all_fixation_points() {
                 continue;
             }
         }
-        const auto target = fixed_target_id(*m);
-        if (!m->fixated_target_type || !target || !m->fixpoint_key) continue;
-        FixationPoint* p = fixation.find(FixationKey{*m->fixated_target_type, *target, *m->fixpoint_key});
+        FixationPoint* p = fixation.point_named_by(*m);
         if (!p || !p->marker_log_x || !p->marker_log_y) continue;
         fixation.occupy(*p, rect);
         // On its point, and what is docked on it with it.

@@ -16,9 +16,9 @@ bool changed_in_place(const std::vector<ElementChange<T>>& list) {
 }
 
 bool changed_in_place(const ChangeSet& c) {
-    return changed_in_place(c.boxes) && changed_in_place(c.rhombs) && changed_in_place(c.connectors) &&
-           changed_in_place(c.frames) && changed_in_place(c.swimlanes) && changed_in_place(c.meanders) &&
-           changed_in_place(c.meander_sums);
+    bool all = true;
+    for_each_list(c, [&](const auto& list) { all = all && changed_in_place(list); });
+    return all;
 }
 
 bool same_fixation(const BoxData& a, const BoxData& b) {
@@ -70,10 +70,8 @@ void ValueStreamTool::revert_gesture(const PointerGesture& start) {
         const bool fixation_changed = !same_fixation(*model.find_box(id), was);
         if (fixation_changed) release_marker_fixation(id);
         *editor.box(id) = was;
-        if (fixation_changed && was.is_marker_fixated && was.fixated_target_type && was.fixpoint_key)
-            if (const auto target = fixed_target_id(was))
-                if (FixationPoint* p = fixation.find(FixationKey{*was.fixated_target_type, *target, *was.fixpoint_key}))
-                    fixation.occupy(*p, id);
+        if (fixation_changed)
+            if (FixationPoint* p = fixation.point_named_by(was)) fixation.occupy(*p, id);
     }
     for (const auto& c : done.rhombs) *editor.rhomb(element_id(*c.before)) = *c.before;
     for (const auto& c : done.frames) *editor.frame(typed_id(*c.before)) = *c.before;

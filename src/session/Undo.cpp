@@ -225,13 +225,8 @@ bool ValueStreamTool::apply_box_structure(const ChangeSet& change, bool forward)
     if (!apply_moves(moved, forward)) return false;
 
     // Fixed markers added back sit on their points again.
-    for (BoxId key : markers) {
-        const BoxData& m = *model.find_box(key);
-        const auto target = fixed_target_id(m);
-        if (!m.is_marker_fixated || !m.fixated_target_type || !target || !m.fixpoint_key) continue;
-        if (FixationPoint* p = fixation.find(FixationKey{*m.fixated_target_type, *target, *m.fixpoint_key}))
-            fixation.occupy(*p, key);
-    }
+    for (BoxId key : markers)
+        if (FixationPoint* p = fixation.point_named_by(*model.find_box(key))) fixation.occupy(*p, key);
     // The order files are written in: the registry's list takes the same
     // edit as the document's (removed boxes are gone already, the added
     // ones go from the end to their indexes).
@@ -716,19 +711,11 @@ struct ValueStreamTool::StepDrawing {
             if (d.log_radius_circlebox) markers.push_back(t.create_box_from(d));
         });
         if (!t.apply_moves(placed, forward)) return true;
-        for (BoxId key : markers) {
-            const BoxData& m = *t.model.find_box(key);
-            const auto target = fixed_target_id(m);
-            if (!m.is_marker_fixated || !m.fixated_target_type || !target || !m.fixpoint_key) continue;
-            if (FixationPoint* p = t.fixation.find(FixationKey{*m.fixated_target_type, *target, *m.fixpoint_key}))
-                t.fixation.occupy(*p, key);
-        }
+        for (BoxId key : markers)
+            if (FixationPoint* p = t.fixation.point_named_by(*t.model.find_box(key))) t.fixation.occupy(*p, key);
         each(change.boxes, false, true, [&](const BoxData& d) {
-            if (!d.is_marker_fixated || !d.log_radius_circlebox) return;
-            const auto target = fixed_target_id(d);
-            if (!d.fixated_target_type || !target || !d.fixpoint_key) return;
-            if (FixationPoint* p = t.fixation.find(FixationKey{*d.fixated_target_type, *target, *d.fixpoint_key}))
-                t.fixation.occupy(*p, BoxId{d.id});
+            if (!d.log_radius_circlebox) return;
+            if (FixationPoint* p = t.fixation.point_named_by(d)) t.fixation.occupy(*p, BoxId{d.id});
         });
         // The order files are written in.
         for_each_list(change, [&](const auto& changes) { put_in_order(changes); });

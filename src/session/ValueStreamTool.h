@@ -214,6 +214,8 @@ struct FixationState {
         auto it = fixation_points.find(key);
         return it == fixation_points.end() ? nullptr : &it->second.point;
     }
+    // The point a fixed marker names, if it is there.
+    FixationPoint* point_named_by(const BoxData& marker);
     // Every point in insertion order.
     std::vector<const FixationPoint*> ordered() const;
 };
@@ -521,7 +523,6 @@ public:
                                           const FixationPointCache* kept = nullptr);
     void rebuild_all_fixation_points();
     bool is_fixatable_marker_circlebox(BoxId box_id) const;
-    const FixationPoint* get_fixation_point_for_marker(BoxId box_id) const;
     const FixationPoint* find_nearest_fixation_point_for_marker(double log_x, double log_y,
                                                                  std::optional<BoxId> current_marker,
                                                                  double max_distance_log = 60);
